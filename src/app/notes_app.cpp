@@ -155,6 +155,7 @@ void NotesApp::setSettings(AppSettings settings) {
     const AppSettings previous = settings_;
     settings_ = std::move(settings);
     if (settings_.locale != previous.locale) applyLocale();
+    if (settings_.editorPaperColorHex != previous.editorPaperColorHex) Q_EMIT editorPaperChanged();
     Q_EMIT settingsChanged(previous);
 }
 

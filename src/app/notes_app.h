@@ -61,6 +61,8 @@ class NotesApp : public QObject {
     Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY themeChanged)
     Q_PROPERTY(QString localeName READ localeName NOTIFY localeChanged)
     Q_PROPERTY(bool chinese READ isChinese NOTIFY localeChanged)
+    // The editor's paper ("#RRGGBB"), which a slides window presents on.
+    Q_PROPERTY(QString editorPaperColorHex READ editorPaperColorHex NOTIFY editorPaperChanged)
     // Said at the foot of the window when secrets cannot outlive the session.
     Q_PROPERTY(QString keychainNotice READ keychainNotice NOTIFY localeChanged)
 
@@ -97,6 +99,7 @@ public:
     QColor highlightColor() const { return highlight_; }
     QString fontFamily() const { return theme().fontFamily; }
     const AppSettings& settings() const { return settings_; }
+    QString editorPaperColorHex() const { return settings_.editorPaperColorHex; }
     // Where the settings are kept.
     SettingsService& settingsStore() const { return *store_; }
     // The locale the window shows ("en" or "zh").
@@ -130,6 +133,7 @@ public:
 Q_SIGNALS:
     void themeChanged();
     void localeChanged();
+    void editorPaperChanged();
     // The settings value was replaced; `previous` is what it was.
     void settingsChanged(const AppSettings& previous);
 

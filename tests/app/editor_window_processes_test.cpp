@@ -240,19 +240,29 @@ TEST_F(EditorWindowProcessesTest, ASlidesWindowFollowsTheConsoleAndTellsTheMainW
         closedReports << args;
         co_return Json();
     });
+    // The note holds a deck of six slides, which the window reads through this main window.
+    Json doc = blockDoc(QStringLiteral("the note's words"));
+    Json slideList = Json::array();
+    for (int i = 1; i <= 6; ++i) slideList.push_back(Json{{"id", std::to_string(i)}, {"layout", "bullets"}, {"title", "Slide title " + std::to_string(i)}});
+    doc["root"].push_back("deck1");
+    doc["blocks"]["deck1"] = Json{{"id", "deck1"}, {"type", "deck"}, {"content", Json{{"deck_data", Json{{"version", 1}, {"slides", slideList}}}}}};
+    store->savePrimaryJsonDebounced(doc, note, note->id());
+    runSync(store->flushPrimaryJson(note->id()));
     const int id = openSlides();
     const QString slides = QStringLiteral("slides");
     ASSERT_TRUE(pumpUntil([&] {
         if (!readMap(mapOf(id, slides))) return false;
         const std::optional<WindowMap> m = ask(id, slides);
-        return m && m->titles.contains(QStringLiteral("Harbor")) && host->link(id);
+        return m && m->titles.contains(QStringLiteral("Harbor")) && host->link(id) &&
+               textsOf(m->json, QStringLiteral("slidesCounter")).contains(QStringLiteral("1 / 6"));
     }, 30000));
 
     // The console moves to its fifth slide (the index may come as text).
     EXPECT_NO_THROW(runSync(host->invokeMethod(id, QStringLiteral("set_slide_index"), Json{{"index", "4"}})));
     EXPECT_TRUE(pumpUntil([&] {
         const std::optional<WindowMap> m = ask(id, slides);
-        return m && textsOf(m->json, QStringLiteral("slidesWindowIndex")).contains(QStringLiteral("Slide 5"));
+        return m && textsOf(m->json, QStringLiteral("slidesCounter")).contains(QStringLiteral("5 / 6")) &&
+               textsOf(m->json, QStringLiteral("slideTitle")).contains(QStringLiteral("Slide title 5"));
     }, 10000));
 
     EXPECT_NO_THROW(runSync(host->invokeMethod(id, QStringLiteral("close"), Json::object())));

@@ -243,6 +243,24 @@ TEST_P(SlidesJourney, AnInjectedDeckIsEditedInPlaceAndStaysAsLeft) {
             app->key(QStringLiteral("Left"));
             app->waitUntil([](const ItemMap& m) { return counterReads(m, "2 / 3"); }, QStringLiteral("back on the added slide"));
         });
+        j.step("present in a window: with one display it opens beside the main window on the deck; its keys move it; Escape closes it", [&] {
+            clickChrome(j, *app, QStringLiteral("slidesWindowButton"));
+            std::unique_ptr<SubWindowRun> shown = app->subWindow(QStringLiteral("slides1"));
+            shown->waitUntil([](const ItemMap& m) { return shownTitle(m) == QStringLiteral("The trip") && counterReads(m, "1 / 3"); },
+                             QStringLiteral("the deck's cover in the slides window"), 60000);
+            const Item slide = shown->waitFor(QStringLiteral("slideMain"), [](const Item& i) { return i.visible; });
+            check(slide.windowGeometry.width() == 1280 && slide.windowGeometry.height() == 800,
+                  QStringLiteral("the slides window is %1x%2").arg(slide.windowGeometry.width()).arg(slide.windowGeometry.height()));
+            check(!shown->map().shown(QStringLiteral("slidesEditButton")).has_value(), QStringLiteral("no editing in the slides window"));
+            keepScreen(j, QStringLiteral("slides_window_") + locale, 600);
+            shown->key(QStringLiteral("Right"));
+            shown->waitUntil([&](const ItemMap& m) { return shownTitle(m) == packing && counterReads(m, "2 / 3"); },
+                             QStringLiteral("the next slide in the slides window"));
+            shown->key(QStringLiteral("Escape"));
+            for (Deadline closed(20000); shown->running() && !closed.passed();) QThread::msleep(50);
+            check(!shown->running(), QStringLiteral("the slides window did not end"));
+            app->waitUntil([](const ItemMap& m) { return counterReads(m, "2 / 3"); }, QStringLiteral("the main window's deck as it was"));
+        });
         j.step("Export PowerPoint: every part well-formed, LibreOffice lays out three slides", [&] {
             const QString pptx = exportThroughChrome(j, *app, QStringLiteral("slidesPptxButton"), QStringLiteral("Trip talk.pptx"), zh,
                                                      QStringLiteral("slides_pptx_saved_") + locale);

@@ -72,6 +72,24 @@ Item {
                         item.paperColorHex = Qt.binding(() => slotView.paperColorHex)
                         item.sourceTitle = (id) => area.tabs ? area.tabs.sourceNoteTitle(id) : ""
                         item.openSource.connect((id) => { if (area.tabs) area.tabs.openSourceNote(id) })
+                        const decks = area.page ? area.page.part("decks") : null
+                        if (decks) {
+                            // While the deck shows in its own window, the console is here.
+                            const shown = item
+                            const follow = () => {
+                                // The slot may be gone by the time a console ends.
+                                try { if (!shown || slotView.item !== shown) return } catch (e) { return }
+                                item.consoleMode = decks.inConsole(slotView.noteId)
+                                item.hostIndex = item.consoleMode ? decks.consoleIndexFor(slotView.noteId) : null
+                                item.canPresentInWindow = !item.consoleMode && decks.canPresentInWindow()
+                                if (slotView.visible) item.focusView()
+                            }
+                            follow()
+                            item.canEndWindowPresentation = true
+                            item.presentInWindow.connect(() => decks.presentInWindow(slotView.noteId, item.screenState.index))
+                            item.endWindowPresentation.connect(() => decks.endDeckPresentation(slotView.noteId))
+                            decks.consoleChanged.connect((id) => { try { if (id === slotView.noteId) follow() } catch (e) {} })
+                        }
                         if (visible) item.focusView()
                         return
                     }

@@ -146,6 +146,22 @@ QCoro::Task<void> HomePageDecks::openDeckInNewWindow(std::shared_ptr<NoteEntry> 
     }
 }
 
+bool HomePageDecks::canPresentInWindow() const { return windows_->available(); }
+
+void HomePageDecks::presentInWindow(const QString& noteId, int shownIndex) {
+    std::shared_ptr<NoteEntry> note;
+    for (const auto& e : context().listedNotes()) {
+        if (e && e->id() == noteId) note = e;
+    }
+    if (!note) {
+        const std::shared_ptr<NoteEntry> current = context().currentNote();
+        if (current && current->id() == noteId) note = current;
+    }
+    if (!note) return;
+    if (!inConsole(noteId)) consoleIndexFor(noteId)->setValue(std::max(0, shownIndex));
+    openDeckInNewWindow(std::move(note));
+}
+
 void HomePageDecks::endDeckPresentation(const QString& noteId) {
     if (const std::optional<int> window = windowOf(noteId); window && windows_->available()) {
         [](QPointer<HomePageDecks> self, int window) -> QCoro::Task<void> {

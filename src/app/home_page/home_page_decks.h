@@ -71,15 +71,20 @@ public:
     QCoro::Task<void> openDeckInNewWindow(std::shared_ptr<NoteEntry> note);
     // The first display that is not the primary one, when there are two.
     std::optional<DisplayInfo> findExternalDisplay() const;
+    // The slides screen's button: the listed note's deck in a window, the
+    // console (when there is one) starting on the slide shown here.
+    Q_INVOKABLE void presentInWindow(const QString& noteId, int shownIndex);
+    // Whether windows can be made here at all.
+    Q_INVOKABLE bool canPresentInWindow() const;
     // Made with 0 on first use; sends each change to the note's window.
-    ConsoleIndex* consoleIndexFor(const QString& noteId);
+    Q_INVOKABLE ConsoleIndex* consoleIndexFor(const QString& noteId);
     // The console's end action: the window closes, the console goes.
-    void endDeckPresentation(const QString& noteId);
+    Q_INVOKABLE void endDeckPresentation(const QString& noteId);
     void clearDeckConsole(const QString& noteId);
 
     // The slides window reports its slide; not sent back.
     void applyConsoleIndexFromWindow(const QString& noteId, int index);
-    bool inConsole(const QString& noteId) const { return consoleNotes_.contains(noteId); }
+    Q_INVOKABLE bool inConsole(const QString& noteId) const { return consoleNotes_.contains(noteId); }
     std::optional<int> windowOf(const QString& noteId) const;
     // The slides screen's key: built anew when a console starts or ends.
     Q_INVOKABLE QString deckKey(const QString& noteId) const;

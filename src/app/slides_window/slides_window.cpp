@@ -6,12 +6,14 @@
 #include "core/window_manager/main_window_ipc.h"
 #include "core/window_manager/window_message_bus.h"
 #include "platform/window_native.h"
+#include "services/note_service/note_service.h"
 #include "services/window_channel/local_window_channel.h"
 #include "ui/slides/slides_window_state.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
@@ -32,12 +34,15 @@ int run(const SubWindowLaunch& launch) {
     const std::shared_ptr<WindowLink> link = start->link;
     const WindowTicket* ticket = &start->ticket;
 
-    NotesApp app;
-    app.loadAppSettings();
+    // The brand's seed, light or dark as the system is.
+    NotesApp::Options appOptions;
+    appOptions.brandLook = true;
+    NotesApp app(appOptions);
     auto ipc = std::make_shared<MainWindowIPC>(link);
     QtWindowNative native;
 
     SlidesWindowState::Deps deps;
+    deps.windowId = int(launch.windowId);
     deps.noteId = launch.noteId;
     deps.borderless = launch.borderless;
     deps.link = link;
@@ -45,7 +50,15 @@ int run(const SubWindowLaunch& launch) {
     deps.bus = &WindowMessageBus::instance();
     deps.ping = [ipc](qint64 limitMs) -> QCoro::Task<bool> { co_return co_await ipc->ping(limitMs); };
     deps.closeWindow = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); };
+    QPointer<QQuickWindow> shown;
+    deps.hideWindow = [&shown] {
+        if (shown) shown->hide();
+    };
+    deps.loadSettings = [&app]() -> QCoro::Task<void> { co_await app.loadAppSettings(); };
+    deps.systemDark = [&app] { return app.isDark(); };
     SlidesWindowState state(std::move(deps));
+    // The deck and its pictures are read through the main window.
+    NoteService::instance().setMainWindowChannel(link);
 
     QQmlApplicationEngine engine;
     const QRect frame = ticket->placement ? ticket->placement->frame : QRect(80, 80, 1280, 800);
@@ -54,6 +67,7 @@ int run(const SubWindowLaunch& launch) {
                                   {QStringLiteral("state"), QVariant::fromValue(&state)}},
                                  frame);
     if (!window) return 1;
+    shown = window;
     if (ticket->placement && !ticket->placement->title.isEmpty()) window->setTitle(ticket->placement->title);
     native.setWindow(window);
     QObject::connect(window, &QQuickWindow::frameSwapped, &state, [&state] {
@@ -66,6 +80,7 @@ int run(const SubWindowLaunch& launch) {
     ItemMapWriter::installFromEnvironment(&engine, QStringLiteral("slides%1").arg(launch.windowId));
     state.start();
     const int code = QGuiApplication::exec();
+    NoteService::instance().setMainWindowChannel(nullptr);
     link->close();
     return code;
 }

@@ -11,6 +11,9 @@ Item {
     property string fontFamily: Qt.application.font.family
     // In the full-screen route: no editing, and the button leaves full screen.
     property bool isFullscreen: false
+    // The host can present the deck in a window of its own.
+    property bool canPresentInWindow: false
+    signal presentInWindow()
     signal toggleLayoutPicker()
     signal toggleMediaPanel()
     signal exportPdf()
@@ -88,6 +91,8 @@ Item {
                     out.push({name: "slidesNotesButton", icon: "notes", tip: "Speaker notes (S)"})
                     out.push({name: "slidesPdfButton", icon: "picture_as_pdf", tip: chrome.t("Export PDF", "导出 PDF")})
                     out.push({name: "slidesPptxButton", icon: "slideshow", tip: chrome.t("Export PowerPoint", "导出 PowerPoint")})
+                    if (chrome.canPresentInWindow)
+                        out.push({name: "slidesWindowButton", icon: "open_in_new", tip: "Present in a separate window"})
                     out.push({name: "slidesFullscreenButton", icon: chrome.isFullscreen ? "fullscreen_exit" : "fullscreen", tip: "", size: 22})
                     return out
                 }
@@ -123,6 +128,7 @@ Item {
                             else if (n === "slidesNotesButton") chrome.screenState.notesVisible = !chrome.screenState.notesVisible
                             else if (n === "slidesPdfButton") chrome.exportPdf()
                             else if (n === "slidesPptxButton") chrome.exportPptx()
+                            else if (n === "slidesWindowButton") chrome.presentInWindow()
                             else if (n === "slidesFullscreenButton") chrome.toggleFullscreen()
                         }
                     }

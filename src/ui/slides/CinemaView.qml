@@ -16,6 +16,11 @@ Item {
     // The instance in the full-screen route: F, Escape and the chrome's
     // button close the route; without it F opens one.
     property bool isFullscreen: false
+    // Given by the host: a separate window, and what Escape does last.
+    property bool canPresentInWindow: false
+    property bool canClose: false
+    signal presentInWindow()
+    signal closeRequested()
     signal openSource(string noteId)
     signal enterFullscreen()
     signal closeFullscreen()
@@ -62,6 +67,7 @@ Item {
         case Qt.Key_Escape:
             if (presenting) { screenState.presenterMode = false; return true }
             if (isFullscreen) { closeFullscreen(); return true }
+            if (canClose) { closeRequested(); return true }
             return false
         }
         return false
@@ -180,6 +186,11 @@ Item {
             opacity: view.screenState && view.screenState.chromeVisible ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 160 } }
             isFullscreen: view.isFullscreen
+            canPresentInWindow: view.canPresentInWindow
+            onPresentInWindow: {
+                if (view.isFullscreen) view.closeFullscreen()
+                view.presentInWindow()
+            }
             onExportPdf: view.exportPdf()
             onExportPptx: view.exportPptx()
             onToggleFullscreen: if (view.isFullscreen) view.closeFullscreen(); else view.enterFullscreen()

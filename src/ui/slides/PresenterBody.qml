@@ -128,48 +128,15 @@ Rectangle {
             Column {
                 width: 300
                 height: parent.height
-                Item {
-                    objectName: "presenterTimer"
+                TimerStrip {
                     width: parent.width
-                    height: 36
-                    Row {
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
-                        MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "timer"; size: 18; color: body.labelGreen }
-                        Text {
-                            objectName: "presenterElapsed"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: body.screenState ? body.screenState.elapsedText : "00:00"
-                            color: body.ink
-                            font.family: body.fontFamily
-                            font.pixelSize: 26
-                            font.weight: 700
-                        }
-                        Item {
-                            objectName: "presenterReset"
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 28
-                            height: 28
-                            MaterialIcon { anchors.centerIn: parent; name: "refresh"; size: 16; color: body.grey }
-                            ToolTipText { shown: resetArea.containsMouse; text: "Reset timer" }
-                            MouseArea {
-                                id: resetArea
-                                anchors.fill: parent
-                                hoverEnabled: true
-                                onClicked: if (body.screenState) body.screenState.resetStopwatch()
-                            }
-                        }
-                    }
-                    Text {
-                        objectName: "presenterCounter"
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: (body.current + 1) + " / " + body.count
-                        color: body.grey
-                        font.family: body.fontFamily
-                        font.pixelSize: 14
-                        font.weight: 600
-                    }
+                    elapsed: body.screenState ? body.screenState.elapsedText : "00:00"
+                    counter: (body.current + 1) + " / " + body.count
+                    accent: body.labelGreen
+                    ink: body.ink
+                    muted: body.grey
+                    fontFamily: body.fontFamily
+                    onReset: if (body.screenState) body.screenState.resetStopwatch()
                 }
                 Item { width: 1; height: 16 }
                 Text {

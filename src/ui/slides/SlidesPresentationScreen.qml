@@ -14,9 +14,24 @@ Item {
     property string fontFamily: Qt.application.font.family
     property var sourceTitle: function(id) { return "" }
     signal openSource(string noteId)
+    // What the host offers: a window of its own for the deck, what Escape
+    // does last, and, while the deck is presented in that window, the
+    // speaker's console in place of the slides with the exit that ends it.
+    property bool canPresentInWindow: false
+    signal presentInWindow()
+    property bool canClose: false
+    signal closeRequested()
+    property bool consoleMode: false
+    property bool canEndWindowPresentation: false
+    signal endWindowPresentation()
+    // The host's slide (an object with an integer "value"), followed both ways.
+    property QtObject hostIndex: null
     readonly property alias screenState: deckState
     function t(en, zh) { return chinese ? zh : en }
-    function focusView() { if (cinema.item) cinema.item.forceActiveFocus() }
+    function focusView() {
+        if (consoleView.item) consoleView.item.forceActiveFocus()
+        else if (cinema.item) cinema.item.forceActiveFocus()
+    }
 
     // The loading and empty views' paper: white unless the note gives one.
     readonly property color paper: /^#[0-9A-Fa-f]{6}$/.test(paperColorHex) ? paperColorHex : "white"
@@ -30,10 +45,28 @@ Item {
     SlidesPresentationScreenState {
         id: deckState
         noteTitle: screen.noteTitle
-        canEdit: screen.canEdit
+        canEdit: screen.canEdit && !screen.consoleMode
     }
     onNoteIdChanged: deckState.noteId = noteId
-    Component.onCompleted: deckState.noteId = noteId
+    Component.onCompleted: {
+        deckState.noteId = noteId
+        if (hostIndex) deckState.index = hostIndex.value
+    }
+    onHostIndexChanged: if (hostIndex) deckState.index = hostIndex.value
+    Connections {
+        target: screen.hostIndex
+        function onValueChanged() { if (screen.hostIndex) deckState.index = screen.hostIndex.value }
+    }
+    Connections {
+        target: deckState
+        function onIndexChanged() {
+            // Not while the deck is read: the host's slide waits for it.
+            if (screen.hostIndex && !deckState.loading && screen.hostIndex.value !== deckState.index)
+                screen.hostIndex.value = deckState.index
+        }
+    }
+    // Presenting elsewhere: edits end (and are written) here.
+    onConsoleModeChanged: if (consoleMode && deckState.editing) deckState.toggleEdit()
 
     Rectangle {
         anchors.fill: parent
@@ -87,7 +120,7 @@ Item {
         parent: screen.Window.window ? screen.Window.window.contentItem : screen
         anchors.fill: parent
         z: 100000
-        active: screen.fullscreen && deckState.hasDeck
+        active: screen.fullscreen && deckState.hasDeck && !screen.consoleMode
         sourceComponent: Rectangle {
             color: deckState.theme.background || "white"
             opacity: 0
@@ -102,6 +135,8 @@ Item {
                 fontFamily: screen.fontFamily
                 sourceTitle: screen.sourceTitle
                 onOpenSource: (id) => screen.openSource(id)
+                canPresentInWindow: screen.canPresentInWindow
+                onPresentInWindow: screen.presentInWindow()
                 onCloseFullscreen: screen.closeFullscreen()
                 onExportPdf: screen.exportDeck("pdf")
                 onExportPptx: screen.exportDeck("pptx")
@@ -110,11 +145,29 @@ Item {
         onLoaded: item.children[0].forceActiveFocus()
     }
     Loader {
+        id: consoleView
+        anchors.fill: parent
+        active: screen.consoleMode && !deckState.loading && deckState.hasDeck
+        sourceComponent: ConsoleView {
+            screenState: deckState
+            chinese: screen.chinese
+            fontFamily: screen.fontFamily
+            sourceTitle: screen.sourceTitle
+            canExit: screen.canEndWindowPresentation
+            onExit: screen.endWindowPresentation()
+            onOpenSource: (id) => screen.openSource(id)
+        }
+    }
+    Loader {
         id: cinema
         anchors.fill: parent
-        active: !deckState.loading && deckState.hasDeck
+        active: !screen.consoleMode && !deckState.loading && deckState.hasDeck
         sourceComponent: CinemaView {
             screenState: deckState
+            canPresentInWindow: screen.canPresentInWindow
+            onPresentInWindow: screen.presentInWindow()
+            canClose: screen.canClose
+            onCloseRequested: screen.closeRequested()
             paperColorHex: screen.paperColorHex
             chinese: screen.chinese
             fontFamily: screen.fontFamily

@@ -353,7 +353,8 @@ QCoro::Task<void> SlidesPresentationScreenState::reloadIfUnchangedHere() {
 }
 
 void SlidesPresentationScreenState::setIndex(int index) {
-    const int clamped = std::clamp(index, 0, std::max(0, count() - 1));
+    // A host's slide given before the deck is read is held until it is.
+    const int clamped = loading_ ? std::max(0, index) : std::clamp(index, 0, std::max(0, count() - 1));
     if (clamped == index_) return;
     index_ = clamped;
     Q_EMIT indexChanged();
@@ -368,17 +369,27 @@ void SlidesPresentationScreenState::setNotesVisible(bool visible) {
 void SlidesPresentationScreenState::setPresenterMode(bool on) {
     if (on == presenterMode_) return;
     presenterMode_ = on;
-    if (on && !stopwatchStartUs_) stopwatchStartUs_ = deps_.nowUs();
     Q_EMIT presenterModeChanged();
+    showsTime(on || consoleShown_);
+}
+
+void SlidesPresentationScreenState::setConsoleShown(bool shown) {
+    if (shown == consoleShown_) return;
+    consoleShown_ = shown;
+    showsTime(shown || presenterMode_);
+}
+
+void SlidesPresentationScreenState::showsTime(bool shown) {
+    if (shown && !stopwatchStartUs_) stopwatchStartUs_ = deps_.nowUs();
     Q_EMIT elapsedChanged();
     tickTimer_.reset();
-    if (on) tick();
+    if (shown) tick();
 }
 
 void SlidesPresentationScreenState::tick() {
     // Once a second, and only while the layout that shows the time is up.
     tickTimer_ = deps_.timers->startSingleShot(std::chrono::seconds(1), [this] {
-        if (!presenterMode_) return;
+        if (!presenterMode_ && !consoleShown_) return;
         Q_EMIT elapsedChanged();
         tick();
     });

@@ -107,6 +107,10 @@ public:
     // Turning it on starts the stopwatch when it is not running; nothing here stops it.
     void setPresenterMode(bool on);
     Q_INVOKABLE void togglePresenter() { setPresenterMode(!presenterMode_); }
+    // The speaker's console shows (the deck presented in a window of its
+    // own): it starts the stopwatch when it is not running and reads it once
+    // a second while it shows.
+    Q_INVOKABLE void setConsoleShown(bool shown);
     // Zero, and running (also when it never ran).
     Q_INVOKABLE void resetStopwatch();
     qint64 elapsedUs() const;
@@ -227,6 +231,8 @@ private:
     bool editing_ = false;
     bool notesVisible_ = false;
     bool presenterMode_ = false;
+    bool consoleShown_ = false;
+    void showsTime(bool shown);
     std::optional<qint64> stopwatchStartUs_;
     std::unique_ptr<TimerSource::Handle> tickTimer_;
     void tick();

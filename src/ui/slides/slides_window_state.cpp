@@ -4,6 +4,7 @@
 #include "core/window_manager/window_message_bus.h"
 #include "platform/window_native.h"
 #include "services/window_channel/window_channel.h"
+#include "utils/errors.h"
 
 #include <QtCore/QDebug>
 
@@ -43,6 +44,13 @@ void SlidesWindowState::start() {
         });
     }
     loadTitle();
+    reloadSettings();
+    dark_ = deps_.systemDark ? deps_.systemDark() : false;
+    try {
+        if (deps_.native) deps_.native->setTitleBarTheme();
+    } catch (...) {
+        qWarning().noquote() << "⚠️ [SlidesWindow] Failed to init window manager: " + failureMessage(std::current_exception());
+    }
     if (deps_.bus) {
         connect(deps_.bus, &WindowMessageBus::received, this, &SlidesWindowState::onMessage);
         deps_.bus->startListening();
@@ -60,8 +68,12 @@ void SlidesWindowState::start() {
 }
 
 void SlidesWindowState::onMessage(const WindowMessage& message) {
+    if (deps_.windowId >= 0 && message.fromWindowId == deps_.windowId) return;
     if (message.type == window_messages::kMainWindowClosing) {
+        if (deps_.hideWindow) deps_.hideWindow();
         requestClose();
+    } else if (message.type == window_messages::kSettingsChanged) {
+        reloadSettings();
     } else if (message.type == window_messages::kFocus && deps_.native) {
         try {
             deps_.native->focusWindow();
@@ -141,4 +153,71 @@ void SlidesWindowState::requestClose() {
         }
         finish();
     }(deps_.link, std::move(args), finish);
+}
+
+QCoro::Task<void> SlidesWindowState::reloadSettings() {
+    if (!deps_.loadSettings) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    std::function<QCoro::Task<void>()> load = deps_.loadSettings;
+    try {
+        co_await load();
+    } catch (...) {
+        if (!alive.expired()) qWarning().noquote() << "⚠️ [SlidesWindow] Failed to load settings: " + failureMessage(std::current_exception());
+    }
+}
+
+void SlidesWindowState::platformBrightnessChanged() {
+    const bool dark = deps_.systemDark ? deps_.systemDark() : false;
+    if (dark == dark_) return;
+    dark_ = dark;
+    try {
+        if (deps_.native) deps_.native->setTitleBarTheme();
+    } catch (...) {
+    }
+}
+
+QString SlidesWindowState::sourceTitle(const QString& noteId) {
+    if (const auto it = titles_.constFind(noteId); it != titles_.constEnd()) return *it;
+    if (!pendingTitles_.contains(noteId) && deps_.link) {
+        pendingTitles_.insert(noteId);
+        lookUpTitle(noteId);
+    }
+    return {};
+}
+
+QCoro::Task<void> SlidesWindowState::lookUpTitle(QString noteId) {
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<WindowChannel> link = deps_.link;
+    QString title;
+    try {
+        Json args = Json::object();
+        args["note_id"] = json::toStd(noteId);
+        const Json answer = co_await link->invokeMethod(QStringLiteral("resolve_note_title"), std::move(args));
+        if (const std::optional<QString> text = json::optStr(answer); text && !text->trimmed().isEmpty()) title = *text;
+    } catch (...) {
+    }
+    if (alive.expired()) co_return;
+    // An empty answer is kept too: it is not asked again.
+    titles_.insert(noteId, title);
+    pendingTitles_.remove(noteId);
+    ++titlesRevision_;
+    Q_EMIT titlesChanged();
+}
+
+void SlidesWindowState::openSource(const QString& noteId) { jumpToSource(noteId); }
+
+QCoro::Task<void> SlidesWindowState::jumpToSource(QString noteId) {
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<WindowChannel> link = deps_.link;
+    if (link) {
+        try {
+            Json args = Json::object();
+            args["note_id"] = json::toStd(noteId);
+            co_await link->invokeMethod(QStringLiteral("navigate_to_note"), std::move(args));
+            co_await link->invokeMethod(QStringLiteral("focus_main_window"), Json::object());
+        } catch (...) {
+            qWarning().noquote() << "⚠️ [SlidesWindow] jump-to-source failed: " + failureMessage(std::current_exception());
+        }
+    }
+    if (!alive.expired()) requestClose();
 }

@@ -90,7 +90,7 @@ protected:
         SlidesPresentationScreenState::Deps d;
         d.store = store;
         d.timers = timers;
-        d.nowUs = [] { return qint64(1700000000000000); };
+        d.nowUs = [this] { return nowUs; };
         state = new SlidesPresentationScreenState(std::move(d));
         QQmlComponent component(&engine_);
         component.setData(QByteArrayLiteral(R"(
@@ -141,6 +141,7 @@ Window {
 
     std::shared_ptr<FixedDeckStore> store = std::make_shared<FixedDeckStore>();
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    qint64 nowUs = 1700000000000000;
     SlidesPresentationScreenState* state = nullptr;
 };
 
@@ -494,6 +495,83 @@ TEST_F(SlideViewTest, FullScreenKeysAndChromeFollowTheViewsPlace) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(window(), &escape);
     EXPECT_FALSE(escape.isAccepted());
+}
+
+// The speaker's console while the deck shows in a window of its own: the
+// presenter layout, the slide keys of its table and nothing else, the
+// screen's stopwatch started when it first shows and read once a second on
+// the driven clock, Escape only when the host can end the presentation.
+TEST_F(SlideViewTest, TheConsoleMovesTheSlideByItsKeysAndReadsTheSharedStopwatch) {
+    for (bool canExit : {false, true}) {
+        SCOPED_TRACE(canExit ? "with an end" : "without an end");
+        store->doc = nineLayouts("editorial", "16:9");
+        showDoc(false, canExit ? R"(
+    ConsoleView { anchors.fill: parent; screenState: deckState; canExit: true; property int exits: 0; objectName: "console"; onExit: exits++ })"
+                               : R"(
+    ConsoleView { anchors.fill: parent; screenState: deckState; property int exits: 0; objectName: "console"; onExit: exits++ })");
+        auto shown = [this](const char* name) { return visibleItem(window()->contentItem(), QString::fromLatin1(name)); };
+        ASSERT_TRUE(shown("slidesPresenter"));
+        EXPECT_EQ(shown("presenterElapsed")->property("text"), QStringLiteral("00:00"));
+        EXPECT_FALSE(state->presenterMode()) << "the console is not the cinema's presenter layout";
+
+        struct KeyCase {
+            Qt::Key key;
+            int from;
+            int to;
+            bool taken;
+        };
+        for (const KeyCase& c : {KeyCase{Qt::Key_Right, 0, 1, true}, KeyCase{Qt::Key_Down, 1, 2, true},
+                                 KeyCase{Qt::Key_Space, 2, 3, true}, KeyCase{Qt::Key_PageDown, 3, 4, true},
+                                 KeyCase{Qt::Key_Left, 4, 3, true}, KeyCase{Qt::Key_Up, 3, 2, true},
+                                 KeyCase{Qt::Key_PageUp, 2, 1, true}, KeyCase{Qt::Key_End, 1, 8, true},
+                                 KeyCase{Qt::Key_Right, 8, 8, true}, KeyCase{Qt::Key_Home, 8, 0, true},
+                                 KeyCase{Qt::Key_Left, 0, 0, true}, KeyCase{Qt::Key_S, 0, 0, false},
+                                 KeyCase{Qt::Key_P, 0, 0, false}, KeyCase{Qt::Key_F, 0, 0, false}}) {
+            state->setIndex(c.from);
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QCoreApplication::sendEvent(window(), &press);
+            EXPECT_EQ(state->index(), c.to) << QKeySequence(c.key).toString().toStdString();
+            EXPECT_EQ(press.isAccepted(), c.taken) << QKeySequence(c.key).toString().toStdString();
+        }
+        EXPECT_FALSE(state->notesVisible());
+        EXPECT_FALSE(state->presenterMode());
+        settle(20);
+        EXPECT_EQ(shown("presenterCounter")->property("text"), QStringLiteral("1 / 9"));
+
+        // The stopwatch runs from the console's first showing, a tick a second.
+        nowUs += 59 * 60 * 1000000LL + 59 * 1000000LL;
+        timers->advance(std::chrono::seconds(1));
+        settle(10);
+        EXPECT_EQ(shown("presenterElapsed")->property("text"), QStringLiteral("59:59"));
+        nowUs += 1000000;
+        timers->advance(std::chrono::seconds(1));
+        settle(10);
+        EXPECT_EQ(shown("presenterElapsed")->property("text"), QStringLiteral("1:00:00"));
+        QQuickItem* reset = shown("presenterReset");
+        ASSERT_TRUE(reset);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, reset->mapToScene(QPointF(14, 14)).toPoint());
+        settle(10);
+        EXPECT_EQ(shown("presenterElapsed")->property("text"), QStringLiteral("00:00"));
+        nowUs += 65 * 1000000LL;
+        timers->advance(std::chrono::seconds(1));
+        settle(10);
+        EXPECT_EQ(shown("presenterElapsed")->property("text"), QStringLiteral("01:05")) << "reset keeps it running";
+
+        QQuickItem* console = shown("console");
+        ASSERT_TRUE(console);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window(), &escape);
+        EXPECT_EQ(escape.isAccepted(), canExit);
+        QQuickItem* exit = shown("presenterExit");
+        ASSERT_TRUE(exit);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, exit->mapToScene(QPointF(18, 18)).toPoint());
+        settle(10);
+        EXPECT_EQ(console->property("exits").toInt(), canExit ? 2 : 0) << "Escape and the close button end it, when it can end";
+        nextFrame();
+        keep(grab(), QStringLiteral("console_") + (canExit ? "exit" : "plain"));
+        root_.reset();
+        EXPECT_EQ(timers->pendingCount(), 0) << "gone, nothing ticks";
+    }
 }
 
 }  // namespace slide_views_test
