@@ -1,12 +1,15 @@
 // The PowerPoint package of a deck: read back by outside programs (every
 // part through xmllint, the whole package laid out by LibreOffice and its
-// PDF read by poppler), and its parts checked where the format is exact:
+// PDF read by poppler, its titles, bullets and notes read back by
+// officeparser), and its parts checked where the format is exact:
 // ids, relationships, optional notes parts, media entries, shape geometry.
 #include "ui/slides/slide_pptx_exporter.h"
 
 #include "core/backup/zip_archive.h"
 #include "support/coro.h"
+#include "support/helpers.h"
 #include "support/json_text.h"
+#include "support/node_oracle.h"
 #include "support/program_output.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +115,45 @@ QByteArray build(const DeckSpec& deck, const Media& media, QList<std::pair<int, 
 
 int count(const QString& text, const QString& what) { return int(text.count(what)); }
 
+// What officeparser reads of the fixture deck's package: each slide's title
+// (in any case: some themes set labels in capitals), its bullets with their
+// depth and its speaker notes line by line, the control characters gone.
+void readBackByOfficeParser(const QString& file) {
+    struct Expected {
+        const char* title;
+        std::vector<std::pair<const char*, int>> bullets;
+        std::vector<const char*> notes;
+    };
+    const std::vector<Expected> expected = {
+        {"Cover title", {}, {"Open with a story", "  indented line"}},
+        {"Section title", {}, {}},
+        {"Bullets title 🎉", {{"First point", 0}, {"Nested point", 1}}, {"Notes with  a bell"}},
+        {"Image slide", {{"Beside the picture", 0}}, {}},
+        {"Columns", {{"a1", 0}, {"a2", 0}, {"a3", 0}, {"b1", 0}, {"b2", 0}}, {}},
+        {"Quoted words", {}, {}},
+        {"Table title", {}, {}},
+        {"Growth", {}, {}},
+        {"Thanks", {}, {}},
+    };
+    const Json answer = askNode({testSourcePath(QStringLiteral("ui/slides/oracle/pptx_read_back.js"))}, Json{{"file", json::toStd(file)}});
+    ASSERT_TRUE(answer.is_object() && answer.contains("slides")) << jsonText(answer);
+    const Json& slides = answer["slides"];
+    ASSERT_EQ(slides.size(), expected.size()) << jsonText(answer);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("slide " + std::to_string(i + 1));
+        const Json& got = slides[i];
+        QStringList paragraphs;
+        for (const Json& p : got["paragraphs"]) paragraphs << json::toQ(p.get<std::string>());
+        EXPECT_TRUE(paragraphs.contains(QString::fromUtf8(expected[i].title), Qt::CaseInsensitive)) << jsonText(got);
+        Json bullets = Json::array();
+        for (const auto& [text, level] : expected[i].bullets) bullets.push_back(Json{{"text", text}, {"level", level}});
+        EXPECT_EQ(got["bullets"], bullets);
+        Json notes = Json::array();
+        for (const char* line : expected[i].notes) notes.push_back(line);
+        EXPECT_EQ(got["notes"], notes);
+    }
+}
+
 TEST(SlidePptx, OutsideProgramsReadEveryPartAndLibreOfficeLaysOutEverySlide) {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     ASSERT_FALSE(soffice.isEmpty()) << "scripts/install-deps.sh installs libreoffice-impress-nogui";
@@ -162,6 +204,7 @@ TEST(SlidePptx, OutsideProgramsReadEveryPartAndLibreOfficeLaysOutEverySlide) {
         out.write(bytes);
         out.close();
         files << file;
+        readBackByOfficeParser(file);
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), dir.path());
