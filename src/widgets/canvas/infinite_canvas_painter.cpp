@@ -154,6 +154,37 @@ void paintNodeLayer(QPainter& p, const InfiniteCanvasWidgetState& s, const QSize
     if (pictures) pictures->removeIf([](const auto& it) { return !it.value().used; });
 }
 
+// The hint card in the middle of an empty board.
+void paintEmptyGuide(QPainter& p, const QSizeF& size, const QColor& paper, const QColor& ink,
+                     const std::optional<QString>& family) {
+    QFont big, small;
+    if (family && !family->isEmpty()) {
+        big.setFamily(*family);
+        small.setFamily(*family);
+    }
+    big.setPixelSize(15);
+    small.setPixelSize(13);
+    const QString first = bilingual(QStringLiteral("Double-click to add a card"), QStringLiteral("双击空白处创建卡片"));
+    const QString second = bilingual(QStringLiteral("Right-click for more"), QStringLiteral("右键查看更多选项"));
+    const QFontMetricsF fb(big), fs(small);
+    const double textW = std::max(fb.horizontalAdvance(first), fs.horizontalAdvance(second));
+    const double textH = fb.height() + 4 + fs.height();
+    const QRectF box(QPointF(0, 0), QSizeF(textW + 64, textH + 48));
+    const QRectF card = box.translated(QPointF(size.width(), size.height()) / 2 - box.center());
+    p.save();
+    p.setPen(QPen(QVwithOpacity(ink, 0.12), 1));
+    p.setBrush(QVwithOpacity(paper, 0.85));
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.setFont(big);
+    p.setPen(QVwithOpacity(ink, 0.5));
+    p.drawText(QRectF(card.left(), card.top() + 24, card.width(), fb.height()), Qt::AlignHCenter | Qt::AlignVCenter, first);
+    p.setFont(small);
+    p.setPen(QVwithOpacity(ink, 0.35));
+    p.drawText(QRectF(card.left(), card.top() + 24 + fb.height() + 4, card.width(), fs.height()),
+               Qt::AlignHCenter | Qt::AlignVCenter, second);
+    p.restore();
+}
+
 }  // namespace tessik::detail_canvas_painter
 
 void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const QSizeF& size,
@@ -213,11 +244,11 @@ void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const 
     }
     if (const auto marquee = s.marqueeRect(); marquee && !exporting) {
         const QRectF r(s.canvasToScreen(marquee->topLeft()), s.canvasToScreen(marquee->bottomRight()));
-        const QColor accent = canvasAccentFor(paper);
-        p.setPen(QPen(QVwithOpacity(accent, 0.8), 1));
-        p.setBrush(QVwithOpacity(accent, 0.08));
-        p.drawRect(r);
+        p.setPen(QPen(QVwithOpacity(ink, 0.30), 1));
+        p.setBrush(QVwithOpacity(ink, 0.06));
+        p.drawRect(r.normalized());
     }
+    if (d.nodes.isEmpty() && s.editable() && !exporting) tessik::detail_canvas_painter::paintEmptyGuide(p, size, paper, ink, w.fontFamily);
     if (infiniteCanvasShowsMinimap(s)) {
         const QRectF frame = CanvasMinimap::frameIn(size);
         CanvasMinimap::Inputs in;

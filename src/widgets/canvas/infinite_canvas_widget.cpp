@@ -1,10 +1,15 @@
 #include "widgets/canvas/infinite_canvas_widget.h"
 
+#include "widgets/canvas/canvas_context_menu_view.h"
 #include "widgets/canvas/canvas_edge_geometry.h"
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/infinite_canvas_painter.h"
+#include "widgets/frosted_menu.h"
+#include "utils/bilingual.h"
+#include "utils/color_utils.h"
 
 #include <QtCore/QLineF>
+#include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 #include <QtGui/QCursor>
 #include <QtGui/QEventPoint>
@@ -198,6 +203,13 @@ void InfiniteCanvasWidget::mousePressEvent(QMouseEvent* event) {
                                            ? CanvasPointerDevice::touch
                                            : CanvasPointerDevice::mouse;
     state_->onPointerDown(pos, event->buttons(), device);
+    if (event->button() == Qt::RightButton && state_->editable() && !state_->popupOpen()) {
+        // After this press is done with, so the menu's layer does not take it.
+        const QPointF global = event->globalPosition();
+        QPointer<InfiniteCanvasWidget> self(this);
+        QMetaObject::invokeMethod(
+            this, [self, global, pos] { if (self) self->showContextMenu(global, pos); }, Qt::QueuedConnection);
+    }
     if (event->button() == Qt::LeftButton) {
         gesture_ = true;
         state_->onScaleStart(pos);
@@ -348,4 +360,96 @@ void InfiniteCanvasWidget::keyReleaseEvent(QKeyEvent* event) {
         state_->onKeyEvent(event->isAutoRepeat() ? CanvasKeyPhase::repeat : CanvasKeyPhase::up, event->key());
     updateCursor();
     event->setAccepted(handled);
+}
+
+// --- context menu -------------------------------------------------------------
+
+QColor InfiniteCanvasWidget::paperColor() const { return state_ ? infiniteCanvasPaper(state_->widget()) : QColor(Qt::white); }
+
+bool InfiniteCanvasWidget::offers(CanvasMenuAction action) const {
+    using A = CanvasMenuAction;
+    if (InfiniteCanvasWidgetState::carriesOut(action)) return true;
+    return action == A::changeColor || action == A::changeEdgeColor;
+}
+
+void InfiniteCanvasWidget::showContextMenu(const QPointF& globalPos, const QPointF& viewPos) {
+    if (!state_ || !state_->editable() || state_->popupOpen()) return;
+    const CanvasMenuHit hit = state_->menuHitAt(viewPos);
+    QList<CanvasMenuItem> rows =
+        keepOffered(buildCanvasContextMenu(state_->contextMenuInputs(hit)), [this](CanvasMenuAction a) { return offers(a); });
+    const QColor paper = paperColor();
+    state_->setPopupOpen(true);
+    QPointer<InfiniteCanvasWidget> self(this);
+    showCanvasContextMenu(this, std::move(rows), QVgetHighContrastInkColor(paper), paper, globalPos,
+                          [self, hit, globalPos](std::optional<CanvasMenuAction> action) {
+                              if (!self || !self->state_) return;
+                              self->state_->setPopupOpen(false);
+                              if (action && self->state_->isShown()) self->performMenuAction(*action, hit, globalPos);
+                          });
+}
+
+void InfiniteCanvasWidget::pickColor(const QPointF& globalPos, const std::optional<QString>& current,
+                                     std::function<void(QString)> chosen) {
+    const QString now = current ? current->toUpper() : QString();
+    QList<FrostedMenuEntry*> entries;
+    auto* none = new FrostedMenuEntry;
+    none->value = QStringLiteral("__clear__");
+    none->label = bilingual(QStringLiteral("No color"), QStringLiteral("无颜色"));
+    none->icon = QStringLiteral("block");
+    none->checked = !current;
+    entries << none;
+    for (const QString& c : InfiniteCanvasWidgetState::nodePalette()) {
+        auto* e = new FrostedMenuEntry;
+        e->value = c;
+        e->label = c;
+        e->icon = QStringLiteral("circle");
+        e->iconColor = QColor(c);
+        e->checked = c == now;
+        entries << e;
+    }
+    const QColor paper = paperColor();
+    FrostedMenuController::Options options;
+    options.globalPosition = globalPos;
+    options.width = 280;
+    state_->setPopupOpen(true);
+    QPointer<InfiniteCanvasWidget> self(this);
+    showFrostedMenu(this, entries, QVgetHighContrastInkColor(paper), paper, options,
+                    [self, chosen = std::move(chosen)](const QVariant& v) {
+                        if (!self || !self->state_) return;
+                        self->state_->setPopupOpen(false);
+                        if (v.isValid() && self->state_->isShown()) chosen(v.toString());
+                    });
+}
+
+void InfiniteCanvasWidget::performMenuAction(CanvasMenuAction action, const CanvasMenuHit& hit, const QPointF& globalPos) {
+    using A = CanvasMenuAction;
+    if (!state_) return;
+    const QString node = hit.nodeId.value_or(QString());
+    const QString edge = hit.edgeId.value_or(QString());
+    QPointer<InfiniteCanvasWidget> self(this);
+    switch (action) {
+    case A::changeColor: {
+        const CanvasNode* n = state_->data().nodeById(node);
+        if (!n) return;
+        pickColor(globalPos, n->color, [self, node](const QString& c) {
+            if (self) self->state_->applyNodeColor(node, c);
+        });
+        return;
+    }
+    case A::changeEdgeColor: {
+        std::optional<QString> current;
+        bool found = false;
+        for (const CanvasEdge& e : state_->data().edges)
+            if (e.id == edge) {
+                current = e.color;
+                found = true;
+            }
+        if (!found) return;
+        pickColor(globalPos, current, [self, edge](const QString& c) {
+            if (self) self->state_->setEdgeColor(edge, c);
+        });
+        return;
+    }
+    default: state_->runMenuAction(action, hit);
+    }
 }

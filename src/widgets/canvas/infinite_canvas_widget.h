@@ -47,6 +47,13 @@ public:
     // minimap, and the view's zoom and node count as "canvasView".
     Q_INVOKABLE QVariantList itemMapParts() const;
 
+    // The right-click menu for what lies at the view point, opened at the
+    // global position; what the board cannot carry out is not offered.
+    void showContextMenu(const QPointF& globalPos, const QPointF& viewPos);
+    // Actions needing a picker or a dialog of the view, then the board's own.
+    bool offers(CanvasMenuAction action) const;
+    void performMenuAction(CanvasMenuAction action, const CanvasMenuHit& hit, const QPointF& globalPos);
+
 signals:
     void revisionChanged();
 
@@ -71,6 +78,8 @@ private:
     bool editText(QKeyEvent* event);
     void setMinimapHovered(bool hovered);
     void stepMinimapFade();
+    QColor paperColor() const;
+    void pickColor(const QPointF& globalPos, const std::optional<QString>& current, std::function<void(QString)> chosen);
 
     std::unique_ptr<InfiniteCanvasWidgetState> state_;
     CanvasNodeViewCache views_;

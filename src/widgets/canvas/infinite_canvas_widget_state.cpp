@@ -527,8 +527,7 @@ void InfiniteCanvasWidgetState::onScaleUpdate(const QPointF& f, double scale) {
         }
         dragMoved_ = true;
         guides_.update(data(), dragNodeId_, m, visibleRect());
-        // Dropping into groups arrives with the group features.
-        dropTargetGroupId_.reset();
+        dropTargetGroupId_ = computeGroupDropTarget();
         requestRebuild();
         return;
     }
@@ -711,6 +710,7 @@ void InfiniteCanvasWidgetState::onScaleEnd() {
                 n.y += dy;
             }
         }
+        applyGroupMembershipOnDrop();
         if (gx || gy || grid) requestRebuild();
         notifyCanvasChanged();
     }
@@ -1252,5 +1252,420 @@ bool InfiniteCanvasWidgetState::openWebEmbedUrl(const std::optional<QString>& ur
         return UrlLauncher::instance().open(parsed);
     } catch (...) {
         return false;
+    }
+}
+
+// --- groups -----------------------------------------------------------------
+
+void InfiniteCanvasWidgetState::createGroupNode(const QPointF& p) {
+    if (!editable()) return;
+    const QSizeF size = CanvasNodeRendererRegistry::instance().get(QStringLiteral("group")).defaultSize();
+    CanvasNode n;
+    n.id = QStringLiteral("n_") + QString::number(nextIdBase(1));
+    n.type = QStringLiteral("group");
+    n.x = p.x() - size.width() / 2;
+    n.y = p.y() - size.height() / 2;
+    n.width = size.width();
+    n.height = size.height();
+    n.label = QString();
+    const QString id = n.id;
+    data().nodes.append(n);
+    setState([&] {
+        selectedNodeIds_.clear();
+        selectedNodeIds_.insert(id);
+        editingNodeId_.reset();
+    });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::createGroupNodeAtCenter() {
+    if (!editable() || nodeCount() >= kNodeLimit) return;
+    createGroupNode(viewportCenterInCanvas());
+}
+
+void InfiniteCanvasWidgetState::groupSelectedNodes() {
+    if (!editable() || selectedNodeIds_.size() < 2) return;
+    std::optional<QRectF> box;
+    for (const QString& id : selectedNodeIds_.list())
+        if (const CanvasNode* n = data().nodeById(id)) box = box ? box->united(n->bounds()) : n->bounds();
+    if (!box) return;
+    CanvasNode g;
+    g.id = QStringLiteral("n_") + QString::number(nextIdBase(1));
+    g.type = QStringLiteral("group");
+    g.x = box->left() - 20;
+    g.y = box->top() - 20;
+    g.width = box->width() + 40;
+    g.height = box->height() + 40;
+    g.zIndex = -1;
+    g.label = QString();
+    g.children = selectedNodeIds_.list();
+    const QString id = g.id;
+    data().nodes.append(g);
+    setState([&] {
+        selectedNodeIds_.clear();
+        selectedEdgeIds_.clear();
+        selectedNodeIds_.insert(id);
+        editingNodeId_.reset();
+    });
+    notifyCanvasChanged();
+}
+
+std::optional<QString> InfiniteCanvasWidgetState::findParentGroupId(const QString& nodeId) const {
+    for (const CanvasNode& n : data().nodes)
+        if (n.isGroup() && n.children && n.children->contains(nodeId)) return n.id;
+    return std::nullopt;
+}
+
+void InfiniteCanvasWidgetState::removeNodesFromGroup(const QStringList& ids) {
+    if (!editable()) return;
+    bool any = false;
+    for (const QString& id : ids) {
+        const std::optional<QString> parent = findParentGroupId(id);
+        if (!parent) continue;
+        data().nodeById(*parent)->children->removeOne(id);
+        any = true;
+    }
+    if (!any) return;
+    requestRebuild();
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::addNodesToGroup(const QString& groupId, const QStringList& ids) {
+    if (!editable()) return;
+    CanvasNode* target = data().nodeById(groupId);
+    if (!target || !target->isGroup()) return;
+    bool changed = false;
+    for (const QString& id : ids) {
+        if (id == groupId) continue;
+        const std::optional<QString> parent = findParentGroupId(id);
+        if (parent == groupId) continue;
+        if (parent) {
+            data().nodeById(*parent)->children->removeOne(id);
+            changed = true;
+        }
+        // The lookup again: the list may have moved while a parent changed.
+        target = data().nodeById(groupId);
+        if (!target->children) target->children = QStringList();
+        if (!target->children->contains(id)) {
+            target->children->append(id);
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    requestRebuild();
+    notifyCanvasChanged();
+}
+
+QList<CanvasGroupTarget> InfiniteCanvasWidgetState::computeEligibleGroupTargets(const CanvasNode& node) const {
+    QSet<QString> excluded{node.id};
+    if (const auto parent = findParentGroupId(node.id)) excluded.insert(*parent);
+    if (node.isGroup()) collectGroupDescendants(node.id, excluded);
+    QList<CanvasGroupTarget> out;
+    for (const CanvasNode& n : data().nodes)
+        if (n.isGroup() && !excluded.contains(n.id)) out.append({n.id, n.label.value_or(n.id)});
+    std::stable_sort(out.begin(), out.end(), [](const CanvasGroupTarget& a, const CanvasGroupTarget& b) {
+        return a.label.toLower() < b.label.toLower();
+    });
+    return out;
+}
+
+const CanvasNode* InfiniteCanvasWidgetState::smallestGroupAt(const QPointF& c,
+                                                           const std::function<bool(const CanvasNode&)>& skip) const {
+    const CanvasNode* best = nullptr;
+    for (const CanvasNode& g : data().nodes) {
+        if (!g.isGroup() || skip(g)) continue;
+        if (!(g.x <= c.x() && c.x() < g.x + g.width && g.y <= c.y() && c.y() < g.y + g.height)) continue;
+        if (!best || g.width * g.height < best->width * best->height) best = &g;
+    }
+    return best;
+}
+
+std::optional<QString> InfiniteCanvasWidgetState::computeGroupDropTarget() const {
+    if (!dragNodeId_) return std::nullopt;
+    const CanvasNode* dragged = data().nodeById(*dragNodeId_);
+    if (!dragged) return std::nullopt;
+    const CanvasNode* winner = smallestGroupAt(dragged->bounds().center(), [&](const CanvasNode& g) {
+        return selectedNodeIds_.contains(g.id);
+    });
+    const std::optional<QString> target = winner ? std::optional<QString>(winner->id) : std::nullopt;
+    if (target == findParentGroupId(dragged->id)) return std::nullopt;
+    return target;
+}
+
+void InfiniteCanvasWidgetState::applyGroupMembershipOnDrop() {
+    // A node that moved with its selected group keeps its place in it.
+    QSet<QString> carried;
+    for (const QString& id : selectedNodeIds_.list()) {
+        const CanvasNode* g = data().nodeById(id);
+        if (g && g->isGroup() && g->children)
+            for (const QString& child : *g->children)
+                if (selectedNodeIds_.contains(child)) carried.insert(child);
+    }
+    for (const QString& id : selectedNodeIds_.list()) {
+        if (carried.contains(id)) continue;
+        const CanvasNode* n = data().nodeById(id);
+        if (!n) continue;
+        const CanvasNode* t = smallestGroupAt(n->bounds().center(), [&](const CanvasNode& g) {
+            return g.id == id || selectedNodeIds_.contains(g.id);
+        });
+        const std::optional<QString> target = t ? std::optional<QString>(t->id) : std::nullopt;
+        const std::optional<QString> old = findParentGroupId(id);
+        if (old == target) continue;
+        if (old) data().nodeById(*old)->children->removeOne(id);
+        if (target) {
+            CanvasNode* g = data().nodeById(*target);
+            if (!g->children) g->children = QStringList();
+            if (!g->children->contains(id)) g->children->append(id);
+        }
+    }
+}
+
+void InfiniteCanvasWidgetState::setGroupLabel(const QString& groupId, const QString& label) {
+    CanvasNode* g = editable() ? data().nodeById(groupId) : nullptr;
+    if (!g) return;
+    setState([&] { g->label = label; });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::setEdgeLabel(const QString& edgeId, const QString& label) {
+    changeEdge(edgeId, [&](CanvasEdge& e) { e.label = label.isEmpty() ? std::nullopt : std::optional<QString>(label); });
+}
+
+void InfiniteCanvasWidgetState::toggleCollapse(const QString& nodeId) {
+    const CanvasNode* clicked = editable() ? data().nodeById(nodeId) : nullptr;
+    if (!clicked) return;
+    const bool collapse = !clicked->collapsed;
+    const QStringList ids = batchTargets(nodeId);
+    setState([&] {
+        for (const QString& id : ids) {
+            CanvasNode* n = data().nodeById(id);
+            if (!n || n->isGroup()) continue;
+            if (collapse && !n->collapsed) {
+                n->expandedHeight = n->height;
+                n->collapsed = true;
+                n->height = CanvasNode::kCollapsedHeight;
+            } else if (!collapse && n->collapsed) {
+                n->collapsed = false;
+                n->height = n->expandedHeight.value_or(CanvasNode::kExpandedFallbackHeight);
+                n->expandedHeight.reset();
+            }
+        }
+    });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::toggleFrame(const QString& groupId) {
+    CanvasNode* g = editable() ? data().nodeById(groupId) : nullptr;
+    if (!g || !g->isGroup()) return;
+    setState([&] { g->isFrame = !g->isFrame; });
+    notifyCanvasChanged();
+}
+
+int InfiniteCanvasWidgetState::edgesWithCustomStyleCount() const {
+    return int(std::count_if(data().edges.begin(), data().edges.end(), [](const CanvasEdge& e) { return e.style.has_value(); }));
+}
+
+void InfiniteCanvasWidgetState::applyDefaultEdgeStyleToAll() {
+    if (!editable() || edgesWithCustomStyleCount() == 0) return;
+    setState([&] {
+        for (CanvasEdge& e : data().edges) e.style.reset();
+    });
+    notifyCanvasChanged();
+}
+
+QStringList InfiniteCanvasWidgetState::selectionOr(const QString& nodeId) const {
+    return selectedNodeIds_.isEmpty() ? QStringList{nodeId} : selectedNodeIds_.list();
+}
+
+// --- context menu -------------------------------------------------------------
+
+CanvasMenuHit InfiniteCanvasWidgetState::menuHitAt(const QPointF& viewPos) const {
+    CanvasMenuHit hit;
+    hit.canvasPoint = screenToCanvas(viewPos);
+    if (const CanvasNode* n = hitTestNode(hit.canvasPoint)) hit.nodeId = n->id;
+    else if (const CanvasEdge* e = hitTestEdge(hit.canvasPoint)) hit.edgeId = e->id;
+    return hit;
+}
+
+CanvasContextMenuInputs InfiniteCanvasWidgetState::contextMenuInputs(const CanvasMenuHit& hit) {
+    CanvasContextMenuInputs in;
+    in.aiAvailable = aiAvailable();
+    in.data = &data();
+    in.canPaste = hasClipboard();
+    in.edgeId = hit.edgeId;
+    in.selectedIds = selectedNodeIds_.list();
+    in.snapToGrid = snapToGrid();
+    const CanvasNode* node = hit.nodeId ? data().nodeById(*hit.nodeId) : nullptr;
+    if (!node) return in;
+    in.node = *node;
+    if (const auto parent = findParentGroupId(node->id)) {
+        const CanvasNode* g = data().nodeById(*parent);
+        in.parentGroupLabel = g->label.value_or(g->id);
+    }
+    const QStringList ids = selectionOr(node->id);
+    in.nodeInGroup = std::any_of(ids.begin(), ids.end(), [&](const QString& id) { return findParentGroupId(id).has_value(); });
+    const CanvasNode copy = *node;
+    in.groupTargets = [this, copy] { return computeEligibleGroupTargets(copy); };
+    // The selection is read as the menu closes, not as it opens.
+    in.onAddToGroup = [this, id = copy.id](const QString& groupId) { addNodesToGroup(groupId, selectionOr(id)); };
+    in.onRemoveFromGroup = [this, id = copy.id] { removeNodesFromGroup(selectionOr(id)); };
+    return in;
+}
+
+bool InfiniteCanvasWidgetState::carriesOut(CanvasMenuAction action) {
+    using A = CanvasMenuAction;
+    switch (action) {
+    case A::addTextNode:
+    case A::addGroup:
+    case A::editNode:
+    case A::collapseToggle:
+    case A::togglePin:
+    case A::copy:
+    case A::cut:
+    case A::duplicate:
+    case A::paste:
+    case A::deleteSelected:
+    case A::groupSelected:
+    case A::alignLeft:
+    case A::alignRight:
+    case A::alignTop:
+    case A::alignBottom:
+    case A::alignCenterH:
+    case A::alignCenterV:
+    case A::distributeH:
+    case A::distributeV:
+    case A::distributeSpaceH:
+    case A::distributeSpaceV:
+    case A::defaultEdgeStyleBezier:
+    case A::defaultEdgeStyleStraight:
+    case A::defaultEdgeStyleOrthogonal:
+    case A::defaultEdgeStyleBracket:
+    case A::snapToGrid:
+    case A::fitToView:
+    case A::fitReadable:
+    case A::arrowForward:
+    case A::arrowBackward:
+    case A::arrowBoth:
+    case A::arrowNone:
+    case A::edgeStyleBezier:
+    case A::edgeStyleStraight:
+    case A::edgeStyleOrthogonal:
+    case A::edgeStyleBracket:
+    case A::edgeWidthThin:
+    case A::edgeWidthMedium:
+    case A::edgeWidthThick:
+    case A::edgeDashedToggle:
+    case A::reverseEdgeDirection:
+    case A::shapeRect:
+    case A::shapeRounded:
+    case A::shapeCircle:
+    case A::shapeDiamond:
+    case A::shapeCapsule:
+    case A::shapeHexagon:
+    case A::borderSolid:
+    case A::borderDashed:
+    case A::borderNone:
+    case A::toggleFrame:
+        return true;
+    default:
+        return presetIndexFromAction(action).has_value();
+    }
+}
+
+void InfiniteCanvasWidgetState::runMenuAction(CanvasMenuAction action, const CanvasMenuHit& hit) {
+    using A = CanvasMenuAction;
+    if (!editable()) return;
+    const QString node = hit.nodeId.value_or(QString());
+    const QString edge = hit.edgeId.value_or(QString());
+    const auto style = [](A a, A first) {
+        static const QStringList keys{QStringLiteral("bezier"), QStringLiteral("straight"), QStringLiteral("orthogonal"),
+                                      QStringLiteral("bracket")};
+        return keys.value(int(a) - int(first));
+    };
+    if (const auto preset = presetIndexFromAction(action)) {
+        if (!node.isEmpty()) applyStylePreset(node, *preset);
+        return;
+    }
+    switch (action) {
+    case A::addTextNode:
+        if (nodeCount() < kNodeLimit) createTextNode(hit.canvasPoint);
+        return;
+    case A::addGroup:
+        if (nodeCount() < kNodeLimit) createGroupNode(hit.canvasPoint);
+        return;
+    case A::editNode:
+        if (const CanvasNode* n = data().nodeById(node); n && n->type == u"text")
+            setState([&] {
+                selectedNodeIds_.clear();
+                selectedNodeIds_.insert(node);
+                editingNodeId_ = node;
+            });
+        return;
+    case A::collapseToggle: toggleCollapse(node); return;
+    case A::togglePin: {
+        // With nothing selected the pin row named the node alone.
+        if (!selectedNodeIds_.isEmpty()) return togglePinSelection();
+        if (CanvasNode* n = data().nodeById(node)) {
+            setState([&] { n->pinned = !n->pinned; });
+            notifyCanvasChanged();
+        }
+        return;
+    }
+    case A::copy: copySelected(); return;
+    case A::cut: cutSelected(); return;
+    case A::duplicate: duplicateSelected(); return;
+    case A::paste: pasteFromClipboard(); return;
+    case A::deleteSelected:
+        if (!node.isEmpty()) selectedNodeIds_.insert(node);
+        if (!edge.isEmpty()) selectedEdgeIds_.insert(edge);
+        deleteSelected();
+        return;
+    case A::groupSelected: groupSelectedNodes(); return;
+    case A::alignLeft: alignSelected(QStringLiteral("left")); return;
+    case A::alignRight: alignSelected(QStringLiteral("right")); return;
+    case A::alignTop: alignSelected(QStringLiteral("top")); return;
+    case A::alignBottom: alignSelected(QStringLiteral("bottom")); return;
+    case A::alignCenterH: alignSelected(QStringLiteral("center-h")); return;
+    case A::alignCenterV: alignSelected(QStringLiteral("center-v")); return;
+    case A::distributeH: distributeSelected(QStringLiteral("horizontal")); return;
+    case A::distributeV: distributeSelected(QStringLiteral("vertical")); return;
+    case A::distributeSpaceH: distributeSelected(QStringLiteral("space-h")); return;
+    case A::distributeSpaceV: distributeSelected(QStringLiteral("space-v")); return;
+    case A::defaultEdgeStyleBezier:
+    case A::defaultEdgeStyleStraight:
+    case A::defaultEdgeStyleOrthogonal:
+    case A::defaultEdgeStyleBracket: setDefaultEdgeStyle(style(action, A::defaultEdgeStyleBezier)); return;
+    case A::snapToGrid: toggleSnapToGrid(); return;
+    case A::fitToView: fitToView(); return;
+    case A::fitReadable: {
+        FitOptions f;
+        f.minReadableNodePx = 30;
+        fitToView(f);
+        return;
+    }
+    case A::arrowForward: setEdgeArrowMode(edge, QStringLiteral("forward")); return;
+    case A::arrowBackward: setEdgeArrowMode(edge, QStringLiteral("backward")); return;
+    case A::arrowBoth: setEdgeArrowMode(edge, QStringLiteral("both")); return;
+    case A::arrowNone: setEdgeArrowMode(edge, QStringLiteral("none")); return;
+    case A::edgeStyleBezier:
+    case A::edgeStyleStraight:
+    case A::edgeStyleOrthogonal:
+    case A::edgeStyleBracket: setEdgeStyle(edge, style(action, A::edgeStyleBezier)); return;
+    case A::edgeWidthThin: setEdgeStrokeWidth(edge, 1); return;
+    case A::edgeWidthMedium: setEdgeStrokeWidth(edge, 1.5); return;
+    case A::edgeWidthThick: setEdgeStrokeWidth(edge, 3); return;
+    case A::edgeDashedToggle: toggleEdgeDashed(edge); return;
+    case A::reverseEdgeDirection: reverseEdgeDirection(edge); return;
+    case A::shapeRect: applyShape(node, QStringLiteral("rect")); return;
+    case A::shapeRounded: applyShape(node, QStringLiteral("rounded")); return;
+    case A::shapeCircle: applyShape(node, QStringLiteral("circle")); return;
+    case A::shapeDiamond: applyShape(node, QStringLiteral("diamond")); return;
+    case A::shapeCapsule: applyShape(node, QStringLiteral("capsule")); return;
+    case A::shapeHexagon: applyShape(node, QStringLiteral("hexagon")); return;
+    case A::borderSolid: applyBorder(node, QStringLiteral("solid")); return;
+    case A::borderDashed: applyBorder(node, QStringLiteral("dashed")); return;
+    case A::borderNone: applyBorder(node, QStringLiteral("none")); return;
+    case A::toggleFrame: toggleFrame(node); return;
+    default: return;
     }
 }

@@ -8,6 +8,7 @@
 #include "core/layout/smart_guides.h"
 #include "models/canvas/canvas_data.h"
 #include "utils/clock.h"
+#include "widgets/canvas/canvas_context_menu.h"
 #include "widgets/canvas/canvas_edge_painter.h"
 #include "widgets/canvas/canvas_shape.h"
 
@@ -99,6 +100,13 @@ enum class CanvasCursor { arrow, openHand, closedHand, resizeFDiag, resizeBDiag 
 
 enum class CanvasGestureMode { none, pan, nodeDrag, marquee, resize, edgeDrag };
 
+// What a right click found: a node, else an edge, else the canvas point.
+struct CanvasMenuHit {
+    std::optional<QString> nodeId;
+    std::optional<QString> edgeId;
+    QPointF canvasPoint;
+};
+
 class InfiniteCanvasWidgetState : public QObject {
     Q_OBJECT
 
@@ -159,7 +167,12 @@ public:
     const std::optional<QList<CanvasEdge>>& clipboardEdges() const { return clipboardEdges_; }
     bool spaceHeld() const { return spaceHeld_; }
     bool popupOpen() const { return popupOpen_; }
-    void setPopupOpen(bool open) { popupOpen_ = open; }
+    // The selection toolbar hides while a menu of the board is open.
+    void setPopupOpen(bool open) {
+        if (open == popupOpen_) return;
+        popupOpen_ = open;
+        requestRebuild();
+    }
     // A menu of the selection toolbar is open: the board stays live, and the
     // toolbar stays shown under it.
     bool toolMenuOpen() const { return toolMenuOpen_; }
@@ -292,6 +305,41 @@ public:
     // The nodes of a group, their nodes and so on, each once.
     void collectGroupDescendants(const QString& groupId, QSet<QString>& into) const;
 
+    // Groups. An empty one 400 x 300 centred on the point (callers check
+    // the node limit); one around two or more selected nodes, 20 beyond
+    // them. Membership never moves or resizes anything.
+    void createGroupNode(const QPointF& canvasPoint);
+    void createGroupNodeAtCenter();
+    void groupSelectedNodes();
+    // The first group, in node order, that lists the node.
+    std::optional<QString> findParentGroupId(const QString& nodeId) const;
+    void removeNodesFromGroup(const QStringList& ids);
+    void addNodesToGroup(const QString& groupId, const QStringList& ids);
+    // Groups the node may join: not itself, its parent or (for a group) its
+    // descendants; by label ignoring case, the id standing for an unset one.
+    QList<CanvasGroupTarget> computeEligibleGroupTargets(const CanvasNode& node) const;
+    // The smallest unselected group holding the dragged node's centre, when
+    // that is not its parent already.
+    std::optional<QString> computeGroupDropTarget() const;
+    // The text exactly, "" included.
+    void setGroupLabel(const QString& groupId, const QString& label);
+    // An empty text unsets the label; every other field stays.
+    void setEdgeLabel(const QString& edgeId, const QString& label);
+    // Collapses the node's batch targets, or expands them when it is collapsed.
+    void toggleCollapse(const QString& nodeId);
+    void toggleFrame(const QString& groupId);
+    // Edges with a style of their own, and clearing it so they follow the
+    // default (nothing, and no report, when none has one).
+    int edgesWithCustomStyleCount() const;
+    void applyDefaultEdgeStyleToAll();
+
+    // The context menu: what lies under a view point, the menu's inputs for
+    // it, whether the board carries an action out by itself, and doing so.
+    CanvasMenuHit menuHitAt(const QPointF& viewPos) const;
+    CanvasContextMenuInputs contextMenuInputs(const CanvasMenuHit& hit);
+    static bool carriesOut(CanvasMenuAction action);
+    void runMenuAction(CanvasMenuAction action, const CanvasMenuHit& hit);
+
 signals:
     void rebuildTickChanged();
 
@@ -314,6 +362,11 @@ private:
     void completeEdgeDrag(const QPointF& p);
     const CanvasNode* edgeTarget(const QPointF& p, double margin) const;
     QSet<QString> movingSet() const;
+    // The smallest group holding c (left and top edges inside), earlier on ties.
+    const CanvasNode* smallestGroupAt(const QPointF& c, const std::function<bool(const CanvasNode&)>& skip) const;
+    void applyGroupMembershipOnDrop();
+    // The selection, or the node alone when nothing is selected.
+    QStringList selectionOr(const QString& nodeId) const;
     QSizeF minSizeFor(const QString& type) const;
     // Microseconds since the epoch, never the same twice in one view.
     qint64 nextIdBase(qint64 count);
