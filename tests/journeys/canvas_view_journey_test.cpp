@@ -10,9 +10,12 @@
 // view's middle from its Text Card, sets the default line style to
 // Orthogonal and turns Snap to Grid on; the bar over the rail's card and the
 // second (added by a Shift click) colours them, makes them diamonds and, behind
-// More, aligns their left edges; Escape clears the selection and
-// then leaves the board. After a restart the board holds exactly those
-// changes. In English and in Chinese.
+// More, aligns their left edges. Right clicks open the board's menus: the
+// edge's Line Style makes it orthogonal, a selected card's Create Group
+// wraps the two cards in a group, which a drag moves with both, and the
+// empty board's Text Card makes a card where it was opened. Escape clears
+// the selection and then leaves the board. After a restart the board holds
+// exactly those changes. In English and in Chinese.
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
@@ -36,6 +39,10 @@ struct Look {
     QString diamond;
     QString alignLeft;
     QString filter;  // typed after "/" to narrow the menu
+    QString fourth;  // the card added from the board's own menu
+    QString lineStyle;
+    QString createGroup;
+    QString straight;
 };
 
 void shot(Journey& j, const QString& name) {
@@ -121,6 +128,41 @@ void addCard(AppRun& app, const Item& board, QPoint at, const QString& text) {
 
 bool near(int a, int b, int by = 2) { return std::abs(a - b) <= by; }
 
+// A row of the open context menu or its submenu, by its text.
+Item menuRow(AppRun& app, const QString& label) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("canvasMenuLabel"), label)).has_value(); },
+                  QStringLiteral("the board's menu row ") + label);
+    return *hit;
+}
+
+// The last row chosen: the menu goes.
+void chooseInMenu(AppRun& app, const QString& label) {
+    app.click(menuRow(app, label));
+    app.waitGone(QStringLiteral("canvasContextMenu"));
+}
+
+// The one group on the board (its label is empty, so it goes by its id).
+std::optional<Item> groupOf(const ItemMap& m, const Look& look) {
+    for (const Item& i : m.shownWithPrefix(QStringLiteral("canvasNode_n_")))
+        if (i.text.isEmpty() && i.name != QStringLiteral("canvasNode_") + look.fourth) return i;
+    return std::nullopt;
+}
+
+// A point of the board well away from every card and edge.
+QPoint emptyPointOf(const ItemMap& m, const Item& board) {
+    QRect taken;
+    for (const Item& i : m.shownWithPrefix(QStringLiteral("canvasNode_"))) taken = taken.united(i.rect);
+    const QRect inner = board.rect.adjusted(70, 50, -90, -110);
+    for (int fy = 1; fy < 10; ++fy)
+        for (int fx = 1; fx < 10; ++fx) {
+            const QPoint p(inner.left() + inner.width() * fx / 10, inner.top() + inner.height() * fy / 10);
+            if (!taken.adjusted(-90, -50, 90, 50).contains(p)) return p;
+        }
+    check(false, QStringLiteral("no empty point on the board"));
+    return {};
+}
+
 // A point of the card no other card covers, for a click that must reach it.
 QPoint clearPointOf(const ItemMap& m, const Item& target) {
     const QList<Item> cards = m.shownWithPrefix(QStringLiteral("canvasNode_"));
@@ -203,18 +245,33 @@ void runJourney(const Look& look) {
                            QStringLiteral("an edge between the cards"));
             shot(j, QStringLiteral("edge_drawn"));
         });
-        j.step("a click on the edge shows its panel, where it becomes orthogonal and thick", [&] {
+        j.step("a click on the edge shows its panel, where it becomes straight and thick", [&] {
             const QList<Item> edges = app->settledMap().shownWithPrefix(QStringLiteral("canvasEdge_"));
             check(edges.size() == 1, QStringLiteral("one edge"));
             app->click(edges.first());
             app->waitFor(QStringLiteral("canvasEdgePanel"));
             app->waitFor(QStringLiteral("canvasEdgeWidth_1"), [](const Item& i) { return i.checked.value_or(false); });
             shot(j, QStringLiteral("edge_panel"));
-            app->click(app->waitFor(QStringLiteral("canvasEdgeStyle_orthogonal")));
-            app->waitFor(QStringLiteral("canvasEdgeStyle_orthogonal"), [](const Item& i) { return i.checked.value_or(false); });
+            app->click(app->waitFor(QStringLiteral("canvasEdgeStyle_straight")));
+            app->waitFor(QStringLiteral("canvasEdgeStyle_straight"), [](const Item& i) { return i.checked.value_or(false); });
             app->click(app->waitFor(QStringLiteral("canvasEdgeWidth_2")));
             app->waitFor(QStringLiteral("canvasEdgeWidth_2"), [](const Item& i) { return i.checked.value_or(false); });
             shot(j, QStringLiteral("edge_panel_changed"));
+        });
+        j.step("a right click on the edge opens its menu, whose Line Style makes it orthogonal", [&] {
+            // The straight edge leaves the first card's right side; halfway to its middle no card covers it.
+            const ItemMap m = app->settledMap();
+            const Item edge = m.shownWithPrefix(QStringLiteral("canvasEdge_")).first();
+            const Item a = *card(m, look.first);
+            const QPoint on = (QPoint(a.rect.right() + 1, a.rect.center().y()) + edge.rect.center()) / 2;
+            app->rightClickAt(board, on - board.rect.topLeft());
+            app->click(menuRow(*app, look.lineStyle));
+            app->waitFor(QStringLiteral("canvasContextSubmenu"));
+            menuRow(*app, look.straight);
+            shot(j, QStringLiteral("edge_menu"));
+            chooseInMenu(*app, look.orthogonal);
+            app->waitFor(QStringLiteral("canvasEdgeStyle_orthogonal"), [](const Item& i) { return i.checked.value_or(false); });
+            EXPECT_TRUE(app->settledMap().shown(QStringLiteral("canvasEdgeWidth_2"))->checked.value_or(false)) << "the width kept";
         });
         j.step("the wheel zooms in about the pointer and out again", [&] {
             const double before = viewNumber(app->settledMap(), QStringLiteral("zoom"));
@@ -346,6 +403,61 @@ void runJourney(const Look& look) {
                 QStringLiteral("both cards' left edges in line"));
             shot(j, QStringLiteral("selection_aligned"));
         });
+        j.step("a right click on a selected card: Create Group wraps both, and a drag moves the group with them", [&] {
+            const ItemMap m = app->settledMap();
+            const Item third = *card(m, look.third);
+            // Both are selected: the menu of either groups them.
+            app->rightClickAt(third, QPoint(third.rect.width() / 2, third.rect.height() / 2));
+            menuRow(*app, look.createGroup);
+            shot(j, QStringLiteral("card_menu"));
+            chooseInMenu(*app, look.createGroup);
+            std::optional<Item> group;
+            app->waitUntil([&](const ItemMap& mm) { return (group = groupOf(mm, look)) && group->kind == QLatin1String("selected"); },
+                           QStringLiteral("the new group, selected"));
+            const ItemMap before = app->settledMap();
+            const Item a = *card(before, look.third), b = *card(before, look.second);
+            group = groupOf(before, look);
+            check(group->rect.contains(a.rect.united(b.rect)), QStringLiteral("the group holds both cards: ") + group->describe());
+            shot(j, QStringLiteral("grouped"));
+            // A press on the group where no card lies over it, clear of its handles.
+            std::optional<QPoint> free;
+            const QRect r = group->rect.adjusted(4, 4, -4, -4);
+            for (int y = r.bottom(); y > r.top() && !free; y -= 3)
+                for (int x = r.left() + 16; x < r.right() - 16 && !free; x += 3) {
+                    bool covered = std::abs(x - group->rect.center().x()) < 16;
+                    for (const Item& c : before.shownWithPrefix(QStringLiteral("canvasNode_")))
+                        if (c.rect != group->rect && c.rect.adjusted(-2, -2, 2, 2).contains(QPoint(x, y))) covered = true;
+                    if (!covered) free = QPoint(x, y);
+                }
+            check(free.has_value(), QStringLiteral("a free point on the group"));
+            const QPoint from = *free;
+            dragBy(j, board, from, from + QPoint(-40, 30));
+            app->waitUntil(
+                [&](const ItemMap& mm) {
+                    const auto ma = card(mm, look.third), mb = card(mm, look.second), g = groupOf(mm, look);
+                    return ma && mb && g && near(ma->rect.left(), a.rect.left() - 40, 3) && near(mb->rect.top(), b.rect.top() + 30, 3) &&
+                           near(g->rect.left(), group->rect.left() - 40, 3);
+                },
+                QStringLiteral("the group and both its cards moved"));
+            shot(j, QStringLiteral("group_moved"));
+        });
+        j.step("a right click on the empty board: its Text Card makes a card there", [&] {
+            const QPoint at = emptyPointOf(app->settledMap(), board);
+            app->rightClickAt(board, at - board.rect.topLeft());
+            menuRow(*app, look.textCard);
+            shot(j, QStringLiteral("canvas_menu"));
+            chooseInMenu(*app, look.textCard);
+            app->waitUntil([](const ItemMap& m) {
+                for (const Item& i : m.shownWithPrefix(QStringLiteral("canvasNode_")))
+                    if (i.kind == QLatin1String("editing")) return viewNumber(m, QStringLiteral("nodes")) == 6;
+                return false;
+            }, QStringLiteral("a card from the menu being typed into"));
+            app->type(look.fourth);
+            const Item made = waitForCard(*app, look.fourth);
+            EXPECT_LT((made.rect.center() - at).manhattanLength(), 6) << made.describe().toStdString();
+            app->key(QStringLiteral("Escape"));
+            waitForCard(*app, look.fourth, [](const Item& i) { return i.kind == QLatin1String("selected"); });
+        });
         j.step("Escape clears the selection, and again leaves the board", [&] {
             app->key(QStringLiteral("Escape"));
             app->waitUntil([](const ItemMap& m) { return viewNumber(m, QStringLiteral("selected")) == 0; },
@@ -365,12 +477,19 @@ void runJourney(const Look& look) {
             if (json::str(b, "type") == u"canvas") stored = b["content"]["canvas_data"];
         ASSERT_TRUE(stored.has_value()) << "a whiteboard stored";
         const Json& nodes = (*stored)["nodes"];
-        ASSERT_EQ(nodes.size(), 4u) << json::dumpString(*stored).toStdString();
-        // In the order made: the first, the second, the first's copy, the rail's card.
+        ASSERT_EQ(nodes.size(), 6u) << json::dumpString(*stored).toStdString();
+        // In the order made: the first, the second, the first's copy, the rail's card, the group, the menu's card.
         EXPECT_EQ(json::str(nodes[0], "text"), look.first);
         EXPECT_EQ(json::str(nodes[1], "text"), look.second);
         EXPECT_EQ(json::str(nodes[2], "text"), look.first);
         EXPECT_EQ(json::str(nodes[3], "text"), look.third);
+        EXPECT_EQ(json::str(nodes[4], "type"), u"group");
+        EXPECT_EQ(json::str(nodes[5], "text"), look.fourth);
+        ASSERT_EQ(nodes[4]["children"].size(), 2u);
+        EXPECT_EQ(QString::fromStdString(nodes[4]["children"][0].get<std::string>()), json::str(nodes[3], "id"));
+        EXPECT_EQ(QString::fromStdString(nodes[4]["children"][1].get<std::string>()), json::str(nodes[1], "id"));
+        // Moved with its cards: still 20 beyond their left edges.
+        EXPECT_NEAR(nodes[4]["x"].get<double>(), nodes[3]["x"].get<double>() - 20, 0.01);
         EXPECT_EQ(json::str((*stored)["viewport"], "default_edge_style"), u"orthogonal");
         // The bar styled the second card and the rail's, and put them in line.
         for (const int i : {1, 3}) {
@@ -380,31 +499,32 @@ void runJourney(const Look& look) {
         EXPECT_EQ(json::str(nodes[0], "shape"), u"") << "the first card kept its shape";
         EXPECT_NEAR(nodes[1]["x"].get<double>(), nodes[3]["x"].get<double>(), 0.01);
         EXPECT_TRUE((*stored)["viewport"].value("snap_to_grid", false));
-        EXPECT_NEAR(nodes[0]["y"].get<double>(), nodes[1]["y"].get<double>(), 0.01) << "the guide's snap kept";
+        // The guide's snap (level with the second) is checked in its step: the group's drag moved the second since.
         EXPECT_NEAR(nodes[2]["x"].get<double>(), nodes[0]["x"].get<double>() + 30, 0.01) << "the copy beside the first";
         EXPECT_GT(nodes[1]["width"].get<double>(), nodes[0]["width"].get<double>() + 40) << "the second grew";
         const Json& edges = (*stored)["edges"];
         ASSERT_EQ(edges.size(), 1u) << json::dumpString(*stored).toStdString();
         EXPECT_EQ(json::str(edges[0], "from"), json::str(nodes[0], "id"));
         EXPECT_EQ(json::str(edges[0], "to"), json::str(nodes[1], "id"));
-        EXPECT_EQ(json::str(edges[0], "style"), u"orthogonal") << "set in the edge panel";
+        EXPECT_EQ(json::str(edges[0], "style"), u"orthogonal") << "set from the edge's menu";
         EXPECT_EQ(edges[0].value("stroke_width", 0.0), 3.0);
 
         AppRun& again = j.start();
-        j.step("after a restart the board shows the four cards and the edge", [&] {
+        j.step("after a restart the board shows the five cards, the group and the edge", [&] {
             unlockAtLaunch(again, kPassword);
             again.click(waitForTitleRow(again, look.title));
             const Item preview = atRest(again, QStringLiteral("canvasBlockPreview"));
             again.waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) {
-                return i.text.count(look.first) == 2 && i.text.count(look.second) == 1 && i.text.count(look.third) == 1;
+                return i.text.count(look.first) == 2 && i.text.count(look.second) == 1 && i.text.count(look.third) == 1 &&
+                       i.text.count(look.fourth) == 1;
             });
             again.multiClickAt(preview, QPoint(preview.rect.width() / 2, preview.rect.height() / 2), 2);
             atRest(again, QStringLiteral("canvasBlockActive"));
             again.waitUntil(
                 [&](const ItemMap& m) {
-                    return viewNumber(m, QStringLiteral("nodes")) == 4 && m.shownWithPrefix(QStringLiteral("canvasEdge_")).size() == 1;
+                    return viewNumber(m, QStringLiteral("nodes")) == 6 && m.shownWithPrefix(QStringLiteral("canvasEdge_")).size() == 1;
                 },
-                QStringLiteral("four cards and an edge"));
+                QStringLiteral("five cards, the group and an edge"));
             shot(j, QStringLiteral("restarted"));
         });
         j.step("quit again", [&] { EXPECT_EQ(quit(again), 0); });
@@ -415,13 +535,15 @@ void runJourney(const Look& look) {
 TEST(CanvasViewJourney, InEnglish) {
     runJourney({"en", QStringLiteral("Camp board"), QStringLiteral("Tents"), QStringLiteral("Stove"), QStringLiteral("Water"),
                 QStringLiteral("Add node"), QStringLiteral("Text Card"), QStringLiteral("Orthogonal"), QStringLiteral("Diamond"),
-                QStringLiteral("Align Left"), QStringLiteral("whiteb")});
+                QStringLiteral("Align Left"), QStringLiteral("whiteb"), QStringLiteral("Kettle"), QStringLiteral("Line Style"),
+                QStringLiteral("Create Group"), QStringLiteral("Straight")});
 }
 
 TEST(CanvasViewJourney, InChinese) {
     runJourney({"zh", QStringLiteral("露营白板"), QStringLiteral("帐篷"), QStringLiteral("炉子"), QStringLiteral("水壶"),
                 QStringLiteral("添加节点"), QStringLiteral("文本卡片"), QStringLiteral("正交折线"), QStringLiteral("菱形"),
-                QStringLiteral("左对齐"), QStringLiteral("canvas")});
+                QStringLiteral("左对齐"), QStringLiteral("canvas"), QStringLiteral("水杯"), QStringLiteral("线型"),
+                QStringLiteral("创建分组"), QStringLiteral("直线")});
 }
 
 }  // namespace journeys::canvas_view

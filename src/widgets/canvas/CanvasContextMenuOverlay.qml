@@ -54,7 +54,7 @@ Item {
                     anchors.leftMargin: 4; anchors.rightMargin: 4
                     radius: 6
                     color: area.containsMouse && !row.modelData.disabled
-                           || (!panel.sub && overlay.controller.openRow === row.index)
+                           || (!panel.sub && overlay.controller && overlay.controller.openRow === row.index)
                            ? overlay.at(overlay.ink, 0.08) : "transparent"
                 }
                 MaterialIcon {

@@ -89,6 +89,11 @@ void CanvasContextMenuController::closeAll(std::optional<CanvasMenuAction> resul
     if (window_) window_->removeEventFilter(this);
     if (tessik::detail_context_menu_view::g_open == this) tessik::detail_context_menu_view::g_open = nullptr;
     Q_EMIT finished();
+    // The view goes first: its bindings read this controller to the end.
+    if (view_) {
+        view_->setVisible(false);
+        view_->deleteLater();
+    }
     if (Done done = std::exchange(done_, nullptr)) done(result);
     deleteLater();
 }
@@ -127,9 +132,9 @@ CanvasContextMenuController* showCanvasContextMenu(QQuickItem* context, QList<Ca
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
-    // The view goes with its menu.
-    view->setParent(menu);
+    view->setParent(overlay);
     view->setParentItem(overlay);
+    menu->view_ = view;
     view->setZ(1e6);
     menu->window_ = overlay->window();
     overlay->window()->installEventFilter(menu);

@@ -81,6 +81,7 @@ private:
 
     friend CanvasContextMenuController* showCanvasContextMenu(QQuickItem*, QList<CanvasMenuItem>, QColor, QColor, QPointF, Done);
     QPointer<QObject> window_;
+    QPointer<QQuickItem> view_;
 };
 
 // Shows the rows at the global position over the context's whole window
