@@ -136,7 +136,9 @@ void ExportService::registerDocumentWriters() {
     // Both PDF writers; the vector one serves PDF until a run chooses, as
     // the export panel starts on it.
     const auto current = renderer(ExportFormat::pdf);
-    installPdfRenderers(std::make_shared<PdfVisualRenderer>(), std::make_shared<PdfSemanticRenderer>());
+    auto semantic = std::make_shared<PdfSemanticRenderer>();
+    semantic->setDiagramDrawer(PdfSemanticRenderer::diagramServiceDrawer());
+    installPdfRenderers(std::make_shared<PdfVisualRenderer>(), semantic);
     registerRenderer(ExportFormat::pdf, current ? current : pdfSemanticRenderer_);
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/ink/ink_raster_exporter.h"
 #include "core/math/math_typesetter.h"
+#include "core/diagram/diagram_render_service.h"
+#include "utils/bilingual.h"
 #include "export/layout/pdf_post_process.h"
 #include "export/theme/export_theme_options.h"
 #include "export/typography/typography_service.h"
@@ -101,8 +103,10 @@ NodePtr coverImage(const ExportDocument& doc, double width, double height) {
     if (!doc.metadata.coverImageId) return std::make_shared<SpacerNode>(0);
     const ResolvedResource* res = doc.resources.find(*doc.metadata.coverImageId);
     if (!res || !res->isImage()) return std::make_shared<SpacerNode>(0);
-    QImage image;
-    if (!image.loadFromData(res->data())) return std::make_shared<SpacerNode>(0);
+    // Decoded no larger than the band needs (a cover crops, so by its width
+    // or its height, whichever it fills).
+    const QImage image = PdfSemanticRenderer::decodePicture(res->data(), QSizeF(width, width).expandedTo(QSizeF(height, height)));
+    if (image.isNull()) return std::make_shared<SpacerNode>(0);
     return std::make_shared<ImageNode>(image, QSizeF(width, height), ImageNode::Fit::cover);
 }
 
@@ -391,8 +395,22 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
     case ExportBlockType::codeBlock:
         return renderCodeBlock(block, styles.code, f);
     case ExportBlockType::hr:
-        return d::group({d::spacer(styles.hr.marginTop), std::make_shared<RuleNode>(styles.hr.thickness, styles.hr.color),
-                         d::spacer(styles.hr.marginBottom)});
+        // Always a solid line 1 high with 16 on each side, whatever the theme's rule says.
+        return d::group({d::spacer(16), std::make_shared<RuleNode>(1, styles.hr.color), d::spacer(16)});
+    case ExportBlockType::image:
+    case ExportBlockType::asset:
+    case ExportBlockType::canvas:
+    case ExportBlockType::inkCanvas:
+        return renderImage(block, styles, run);
+    case ExportBlockType::diagram:
+        return renderDiagram(block, styles, run);
+    case ExportBlockType::raw:
+        return renderRaw(block, styles, run);
+    case ExportBlockType::embed:
+    case ExportBlockType::refBlock:
+        return renderReference(block, styles, run);
+    case ExportBlockType::collapsible:
+        return renderCollapsible(block, styles, run);
     case ExportBlockType::mathBlock: {
         const QString tex = block.latex().value_or(block.run.text).trimmed();
         auto it = run.formulas.constFind(QStringLiteral("block:") + tex);
@@ -425,42 +443,184 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
         return renderTable(block, styles, run);
     case ExportBlockType::paragraph:
     default: {
-        // Blocks this writer has no drawing of yet keep their text.
-        ExportTextRun textRun = block.run;
-        if (textRun.text.isEmpty() && block.type != ExportBlockType::paragraph) {
-            // Attributes are read as they come: a value of another kind is no text.
-            auto text = [&](auto read) -> std::optional<QString> {
-                try {
-                    return read();
-                } catch (const std::exception&) {
-                    return std::nullopt;
-                }
-            };
-            if (auto code = text([&] { return block.diagramCode(); })) textRun.text = *code;
-            else if (auto raw = text([&] { return block.rawMarkdown(); })) textRun.text = *raw;
-            else if (auto preview = text([&] { return block.refPreview(); })) textRun.text = *preview;
-            else if (auto target = text([&] { return block.embedTarget(); })) textRun.text = *target;
-            else if (auto alt = text([&] { return block.altText(); })) textRun.text = *alt;
-        }
-        if (block.type == ExportBlockType::collapsible) {
-            std::optional<ExportTextRun> title;
-            try {
-                title = block.collapsibleTitle();
-            } catch (const std::exception&) {
-            }
-            if (title && title->isNotEmpty()) {
-                const auto bold = pdf_text_spans::buildBoldTextSpan(*title, f, run.theme, s);
-                QList<NodePtr> items{std::make_shared<TextNode>(pdf_text_spans::toRichText(bold.pieces, f))};
-                if (textRun.isNotEmpty()) items.append(d::runText(textRun, run, s));
-                items.append(d::spacer(styles.text.marginBottom));
-                return d::group(items);
-            }
-        }
+        const ExportTextRun& textRun = block.run;
         if (textRun.text.isEmpty() && block.type != ExportBlockType::paragraph) return d::spacer(0);
         const std::optional<double> indent = block.type == ExportBlockType::paragraph ? styles.text.firstLineIndent : std::nullopt;
         return d::group({d::runText(textRun, run, s, false, indent), d::spacer(styles.text.marginBottom)});
     }
     }
+}
+
+namespace tessik_pdf_semantic_detail {
+
+// An attribute's text, none when absent or of another kind.
+std::optional<QString> textAttr(const ExportBlock& block, const char* key) {
+    auto it = block.attrs.find(key);
+    if (it == block.attrs.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+Qt::Alignment pictureAlign(const ExportBlock& block) {
+    std::optional<QString> align;
+    try {
+        align = block.imageAlign();
+    } catch (const std::exception&) {
+    }
+    if (!align || *align == u"left") return Qt::AlignLeft;
+    if (*align == u"right") return Qt::AlignRight;
+    return Qt::AlignHCenter;
+}
+
+}  // namespace tessik_pdf_semantic_detail
+
+PdfDiagramDrawer PdfSemanticRenderer::diagramServiceDrawer() {
+    return [](QString source, QString language) -> QCoro::Task<PdfDiagramPicture> {
+        const DiagramRenderResult r = co_await DiagramRenderService::instance().renderAsync(source, language);
+        co_return PdfDiagramPicture{r.pngBytes, r.width, r.height};
+    };
+}
+
+QString PdfSemanticRenderer::diagramSource(const ExportBlock& block) {
+    namespace d = tessik_pdf_semantic_detail;
+    return d::textAttr(block, "code").value_or(block.run.text);
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::renderImage(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const std::optional<QString> id = d::textAttr(block, "resourceId");
+    const ResolvedResource* res = id && run.resources ? run.resources->find(*id) : nullptr;
+    if (!res || !res->isImage()) return d::spacer(0);
+    const double W = run.resolved.contentSize.width();
+    const double H = run.resolved.contentSize.height();
+    const double b = styles.text.fontSize;
+    std::optional<int> wanted;
+    try {
+        wanted = block.imageWidth();
+    } catch (const std::exception&) {
+    }
+    const double maxW = wanted && *wanted > 0 ? std::clamp(double(*wanted), 50.0, W) : 0.6 * W;
+    const QSizeF limit(maxW, 0.7 * H);
+    const Qt::Alignment align = d::pictureAlign(block);
+    NodePtr picture;
+    const QImage image = decodePicture(res->data(), limit);
+    if (!image.isNull()) {
+        // Smaller pictures are enlarged to the limits too.
+        const QSizeF shown = QSizeF(image.size()).scaled(limit, Qt::KeepAspectRatio);
+        picture = std::make_shared<DrawingNode>(shown, [image](QPainter& p, const QRectF& r) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(r, image);
+        }, align);
+    } else {
+        const QFont font = run.fonts.qfont(run.fonts.bodyRegular, b);
+        const QString text = bilingual(QStringLiteral("Image unavailable"), QStringLiteral("图片不可用"));
+        picture = std::make_shared<DrawingNode>(QSizeF(200, 100), [font, text](QPainter& p, const QRectF& r) {
+            p.fillRect(r, QColor(0xEE, 0xEE, 0xEE));
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(r, Qt::AlignCenter, text);
+        }, align);
+    }
+    ++run.figure;
+    QList<NodePtr> items{d::spacer(16), picture};
+    const std::optional<QString> alt = d::textAttr(block, "alt");
+    if (alt && !alt->isEmpty()) {
+        const QString caption = styles.image.captionPrefix + u' ' + QString::number(run.figure) + QStringLiteral(": ") + *alt;
+        items << d::spacer(4) << d::plainText(caption, run.fonts.qfont(run.fonts.bodyRegular, 0.9 * b), QColor(0x75, 0x75, 0x75), align);
+    }
+    items << d::spacer(16);
+    return std::make_shared<VGroupNode>(items, Qt::AlignLeft, false);
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::renderDiagram(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const QString source = diagramSource(block);
+    const double W = run.resolved.contentSize.width();
+    const double H = run.resolved.contentSize.height();
+    if (auto it = run.diagrams.constFind(source.trimmed()); it != run.diagrams.constEnd() && it->png) {
+        QImage image;
+        if (image.loadFromData(*it->png, "PNG")) {
+            const double w0 = it->width.value_or(0.9 * W);
+            const double w = std::clamp(w0, 80.0, 0.95 * W);
+            const double h = it->height && w0 > 0 ? std::clamp(*it->height * w / w0, 40.0, 0.7 * H) : 0.7 * H;
+            const QSizeF shown = QSizeF(image.size()).scaled(QSizeF(w, h), Qt::KeepAspectRatio);
+            auto node = std::make_shared<DrawingNode>(shown, [image](QPainter& p, const QRectF& r) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(r, image);
+            }, Qt::AlignHCenter);
+            return std::make_shared<VGroupNode>(QList<NodePtr>{d::spacer(6), node, d::spacer(6)}, Qt::AlignLeft, false);
+        }
+        qDebug().noquote() << "[PdfSemanticRenderer] Failed to load diagram image: not a PNG picture";
+    }
+    // No picture: the source as code.
+    ExportBlock code;
+    code.type = ExportBlockType::codeBlock;
+    code.run.text = source;
+    std::optional<QString> language;
+    try {
+        language = block.diagramLanguage();
+    } catch (const std::exception&) {
+    }
+    code.attrs["language"] = language.value_or(QStringLiteral("mermaid")).toStdString();
+    return renderCodeBlock(code, styles.code, run.fonts);
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::renderRaw(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const QString raw = d::textAttr(block, "raw").value_or(block.run.text);
+    RichText rich;
+    rich.pieces.append(textPiece(pdf_text_spans::sanitize(raw), textStyle(run.fonts.qfont(run.fonts.codeRegular, 0.8 * styles.text.fontSize))));
+    return d::group({d::spacer(8), std::make_shared<pdf_layout::TextNode>(rich), d::spacer(8)});
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::renderReference(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const double size = 0.85 * styles.text.fontSize;
+    const QString label = d::textAttr(block, "target").value_or(d::textAttr(block, "targetTitle").value_or(QString()));
+    pdf_text_spans::SpanStyle mark;
+    mark.face = run.fonts.bodyRegular;
+    mark.size = size;
+    pdf_text_spans::SpanStyle bold = mark;
+    bold.face = run.fonts.bodyBold;
+    QList<pdf_text_spans::Piece> row{{QStringLiteral("🔗 "), mark}};
+    if (!label.isEmpty()) row.append(pdf_text_spans::cjkBreakSpans(pdf_text_spans::sanitize(label), bold));
+    QList<NodePtr> items{std::make_shared<TextNode>(pdf_text_spans::toRichText(row, run.fonts))};
+    if (block.run.isNotEmpty()) items << d::spacer(4) << d::runText(block.run, run, size);
+    BoxDecoration deco;
+    deco.fill = QColor(0xF5, 0xF5, 0xF5);
+    deco.radius = 4;
+    deco.padding = QMarginsF(8, 8, 8, 8);
+    return d::group({d::spacer(12), std::make_shared<BoxNode>(d::group(items), deco), d::spacer(12)});
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::renderCollapsible(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const double b = styles.text.fontSize;
+    std::optional<ExportTextRun> title;
+    try {
+        title = block.collapsibleTitle();
+    } catch (const std::exception&) {
+    }
+    ExportTextRun heading = title && title->isNotEmpty() ? *title : ExportTextRun{QStringLiteral("Details"), {}};
+    // The marker leads the title as one bold line: it wraps with it.
+    heading.text.prepend(QStringLiteral("▼ "));
+    for (ExportSpan& span : heading.spans) {
+        span.start += 2;
+        span.end += 2;
+    }
+    const auto bold = pdf_text_spans::buildBoldTextSpan(heading, run.fonts, run.theme, b);
+    QList<NodePtr> items{std::make_shared<TextNode>(pdf_text_spans::toRichText(bold.pieces, run.fonts)), d::spacer(4)};
+    if (block.run.isNotEmpty()) items << d::runText(block.run, run, b);
+    BoxDecoration deco;
+    deco.border = QColor(0xE0, 0xE0, 0xE0);
+    deco.borderWidth = 1;
+    deco.radius = 4;
+    deco.padding = QMarginsF(8, 8, 8, 8);
+    return d::group({d::spacer(12), std::make_shared<BoxNode>(d::group(items), deco), d::spacer(12)});
 }
 
 QImage PdfSemanticRenderer::decodePicture(const QByteArray& bytes, QSizeF box) {
@@ -825,6 +985,22 @@ QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportD
                                 FormulaDrawing(formula, run.theme.colors.text));
         }
 
+    // Every diagram once per run, before layout.
+    if (diagrams_)
+        for (const ExportDocument& doc : documents)
+            for (const ExportBlock& b : doc.blocks) {
+                if (b.type != ExportBlockType::diagram) continue;
+                const QString source = diagramSource(b).trimmed();
+                if (source.isEmpty() || run.diagrams.contains(source)) continue;
+                context.cancelToken->throwIfCancelled();
+                std::optional<QString> language;
+                try {
+                    language = b.diagramLanguage();
+                } catch (const std::exception&) {
+                }
+                run.diagrams.insert(source, co_await diagrams_(source, language.value_or(QStringLiteral("mermaid"))));
+            }
+
     const PageDecorator decorator(run.layoutSpec, run.fonts, 0.8 * run.styles.text.fontSize);
     const MarginSpec& m = run.layoutSpec.margins;
     PageTemplate page;
@@ -841,6 +1017,7 @@ QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportD
         section.title = doc.metadata.title;
         section.dateText = dateText(doc.metadata.updated);
         run.resources = &doc.resources;
+        run.figure = 0;
         section.items.append(buildHeader(doc, styles, run));
         const int dropCap = dropCapBlock(doc);
         for (int i = 0; i < doc.blocks.size(); ++i) {

@@ -12,6 +12,15 @@
 
 #include <QtCore/QHash>
 
+// A diagram's picture as the diagram service drew it (sizes in logical
+// pixels); no PNG when it gave only SVG or failed.
+struct PdfDiagramPicture {
+    std::optional<QByteArray> png;
+    std::optional<double> width;
+    std::optional<double> height;
+};
+using PdfDiagramDrawer = std::function<QCoro::Task<PdfDiagramPicture>(QString source, QString language)>;
+
 class PdfSemanticRenderer : public BinaryExportRenderer {
 public:
     ExportFormat format() const override { return ExportFormat::pdf; }
@@ -26,6 +35,10 @@ public:
     using Typeset = std::function<QCoro::Task<TypesetFormula>(QString tex, MathMode mode)>;
     void setTypeset(Typeset typeset) { typeset_ = std::move(typeset); }
 
+    // Draws diagrams before layout; without one a diagram shows its source.
+    void setDiagramDrawer(PdfDiagramDrawer drawer) { diagrams_ = std::move(drawer); }
+    // The diagram service as a drawer.
+    static PdfDiagramDrawer diagramServiceDrawer();
     // Colours code by its tokens; the default is the writers' shared lexer.
     void setCodeHighlighter(CodeHighlighter highlighter) { highlighter_ = std::move(highlighter); }
 
@@ -43,6 +56,9 @@ public:
         bool showMetadata = true;
         // The pictures and files of the document being set.
         const OrderedMap<QString, ResolvedResource>* resources = nullptr;
+        QHash<QString, PdfDiagramPicture> diagrams;  // by trimmed source
+        // Figures drawn so far in the note being set.
+        mutable int figure = 0;
     };
     // One block's drawing; public for the tests of single blocks.
     pdf_layout::NodePtr renderBlock(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
@@ -64,6 +80,16 @@ public:
     // A code block: monospaced lines in a light frame, coloured by token
     // when the block names its language.
     pdf_layout::NodePtr renderCodeBlock(const ExportBlock& block, const CodeBlockStyle& style, const PdfFontSet& fonts) const;
+    // Pictures (image, asset and the pictured boards and drawings), sized to
+    // the page and numbered as the note's figures.
+    pdf_layout::NodePtr renderImage(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
+    pdf_layout::NodePtr renderDiagram(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
+    pdf_layout::NodePtr renderRaw(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
+    pdf_layout::NodePtr renderReference(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
+    pdf_layout::NodePtr renderCollapsible(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
+    // A diagram's source: its "code", else its text.
+    static QString diagramSource(const ExportBlock& block);
+
     // A table: one grid whose header row repeats on every page, or, with
     // merged cells, a stack of one-row strips in which cells span.
     pdf_layout::NodePtr renderTable(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
@@ -104,4 +130,5 @@ public:
 private:
     Typeset typeset_;
     CodeHighlighter highlighter_ = &code_highlighter::highlight;
+    PdfDiagramDrawer diagrams_;
 };

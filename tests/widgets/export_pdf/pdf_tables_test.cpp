@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace pdf_tables_test {
 
 using pdf_layout::NodePtr;
 
@@ -65,7 +65,6 @@ QByteArray png(QSize size) {
     return bytes;
 }
 
-}  // namespace
 
 TEST(PdfTables, ColumnWidthsAreSharesOnlyWhenTheyFitTheColumns) {
     const PdfSemanticRenderer renderer;
@@ -235,3 +234,5 @@ TEST(PdfTables, ALongTableRepeatsItsHeaderOnEveryPage) {
     EXPECT_TRUE(check.contains(QStringLiteral("No syntax or stream encoding errors"))) << check.toStdString();
     if (!qEnvironmentVariableIsEmpty("TESSIK_SAVE_GRABS")) QFile::copy(path, QDir(qEnvironmentVariable("TESSIK_SAVE_GRABS")).filePath(QStringLiteral("tables.pdf")));
 }
+
+}  // namespace pdf_tables_test
