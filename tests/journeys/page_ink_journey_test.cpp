@@ -2,7 +2,9 @@
 // paragraphs, Handwrite on the toolbar, a stroke over the second paragraph
 // with the mouse, Done, a line typed above that moves the writing down with
 // its paragraph; then in pen mode the strip dragged, a red stroke, clear and
-// its question, undo; after a restart the handwriting is where it was.
+// its question, undo; Print Note with the handwriting included shows the red
+// stroke on the previewed page; after a restart the handwriting is where it
+// was.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 
@@ -10,6 +12,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtGui/QImage>
 
 namespace journeys::page_ink {
 
@@ -47,6 +50,20 @@ void drawStroke(Journey& j, const Item& in, QPoint from, QPoint to) {
         QThread::msleep(16);
     }
     xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// Pixels of the red ink inside the item as the window draws it; on a
+// reduced page a thin stroke shows only as its pale antialiased edge.
+int redPixels(Journey& j, const Item& item) {
+    const QImage shot = j.desktop().grabWindow(item.window);
+    int n = 0;
+    for (int y = item.rect.top(); y <= item.rect.bottom(); ++y)
+        for (int x = item.rect.left(); x <= item.rect.right(); ++x) {
+            if (!shot.rect().contains(x, y)) continue;
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 150 && c.red() - c.green() > 50 && c.red() - c.blue() > 50) ++n;
+        }
+    return n;
 }
 
 class PageInkJourney : public ::testing::TestWithParam<Look> {};
@@ -154,6 +171,28 @@ TEST_P(PageInkJourney, WriteOverAParagraphThatMovesWithTheTextAndFindItAfterARes
             check(strokeItem(back, 1)->rect == written, QStringLiteral("the first stroke back where it was"));
             app->key(QStringLiteral("Escape"));
             app->waitGone(QStringLiteral("pageInkStrip"));
+        });
+        j.step("Print Note with Include handwriting: the preview's page shows the red stroke", [&] {
+            const Item third = *blockWithText(app->map(), QStringLiteral("Third paragraph closes it"));
+            app->rightClickAt(third, QPoint(30, third.rect.height() / 2));
+            app->click(app->waitFor(QStringLiteral("contextRow_print")));
+            app->waitFor(QStringLiteral("printSavePdf"), [](const Item& i) { return i.enabled; }, 60000);
+            const Item page = app->waitFor(QStringLiteral("printPageImage"));
+            check(redPixels(j, page) == 0, QStringLiteral("handwriting printed before it was asked for"));
+            app->click(app->waitFor(QStringLiteral("printIncludeHandwriting")));
+            app->waitFor(QStringLiteral("printIncludeHandwriting"), [](const Item& i) { return i.checked.value_or(false); });
+            app->waitFor(QStringLiteral("printSavePdf"), [](const Item& i) { return i.enabled; }, 60000);
+            int red = 0;
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    const std::optional<Item> shown = m.shown(QStringLiteral("printPageImage"));
+                    red = shown ? redPixels(j, *shown) : 0;
+                    return red > 20;
+                },
+                QStringLiteral("the red stroke on the previewed page"));
+            keepScreen(j, QStringLiteral("page_ink_print_preview_") + lang, 300);
+            app->click(QStringLiteral("printClose"));
+            app->waitGone(QStringLiteral("printPreviewDialog"));
             EXPECT_EQ(quit(*app), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

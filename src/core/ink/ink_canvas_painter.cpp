@@ -114,6 +114,10 @@ void InkCanvasPainter::paint(QPainter* p, const QSizeF& size) const {
         for (const InkEntityPtr& e : extraEntities) paintExtra(p, e);
         if (tileCache) {
             paintTiled(p);
+        } else if (visibleRect) {
+            // Only what can show: a long page's strokes cost those in view.
+            for (const InkStroke& s : strokes)
+                if (overlapsStrictly(strokeBoundsOf(s), *visibleRect)) paintInkStroke(p, s, false);
         } else {
             for (const InkStroke& s : strokes) paintInkStroke(p, s, false);
         }

@@ -17,6 +17,8 @@
 EditorPanePen::EditorPanePen(EditorPaneContext& pane) : EditorPanePart(pane, QStringLiteral("pen")) {
     connect(&pane, &EditorPaneContext::noteSwitched, this, &EditorPanePen::availabilityChanged);
     pane.registerOperation(PaneOperation::togglePenMode, [this] { togglePenMode(); }, [this] { return isPenAvailable(); });
+    // None on the desktop: the page draws with its own strokes.
+    pageInkNative_.attachChannel(PageInkNativeChannel::attach());
 }
 
 bool EditorPanePen::isPenAvailable() const {
@@ -129,6 +131,8 @@ QColor EditorPanePen::inkPaper() const {
     return QVcolorWithFallback(args.paperColorHex.isEmpty() ? args.settings.editorPaperColorHex : args.paperColorHex,
                                Qt::white);
 }
+
+bool EditorPanePen::nativePencilKit() const { return pane().args().settings.pageInkNativePencilKit; }
 
 bool EditorPanePen::stylusAutoEnter() const { return pane().args().settings.pageInkStylusAutoEnter; }
 

@@ -5,6 +5,7 @@
 // toolbar's place, and undo and redo, which are the ink's in pen mode.
 #include "models/ink/page_ink_anchor.h"
 #include "widgets/editor_pane/editor_pane_part.h"
+#include "widgets/page_ink/page_ink_native_controller.h"
 #include "widgets/page_ink/page_ink_undo_controller.h"
 
 #include <QtCore/QPointF>
@@ -39,6 +40,9 @@ public:
     std::optional<QString> pageInkBlobId() const;
     PageInkAnchors pageInkAnchors() const;
     PageInkUndoController& pageInkUndo() { return pageInkUndo_; }
+    // The bridge to a native pencil view over the page, where the system gives one.
+    PageInkNativeController& pageInkNative() { return pageInkNative_; }
+    bool nativePencilKit() const;
     // A new blob id is kept in the note and saved; the same one does nothing.
     void onPageInkBlobIdAssigned(const QString& blobId);
     void onPageInkAnchorsChanged(const PageInkAnchors& anchors);
@@ -71,4 +75,5 @@ private:
     double pageInkBottom_ = 0;
     double inkTailPad_ = 0;
     PageInkUndoController pageInkUndo_;
+    PageInkNativeController pageInkNative_;
 };

@@ -12,11 +12,13 @@
 #include "core/math/math_typesetter.h"
 #include "markdown/md_preview.h"
 #include "models/note_model.h"
+#include "services/ink_stroke_store/ink_stroke_store.h"
 #include "utils/bilingual.h"
 #include "widgets/decorations/decoration_anchor_resolver.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
@@ -106,6 +108,20 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveImageForPrint(QSt
     const QString id = QUrl::fromPercentEncoding(rest.toUtf8());
     if (id.isEmpty() || !args_.note) co_return std::nullopt;
     std::weak_ptr<bool> alive = alive_;
+    // A drawing's newest strokes wait in the ink store for its debounce: a
+    // print right after writing would read the blob as it was before them.
+    InkStrokeStore& ink = InkStrokeStore::instance();
+    const QString noteId = args_.note->id();
+    if (ink.isPending(noteId, id) || ink.isWriting(noteId, id)) {
+        try {
+            auto flushing = ink.flush(noteId, id);
+            co_await std::move(flushing);
+        } catch (...) {
+            // The store keeps the state to try again; the page prints what is stored.
+            qDebug().noquote() << "[Print] ink not written before printing:" << failureMessage(std::current_exception());
+        }
+        if (alive.expired()) co_return std::nullopt;
+    }
     try {
         auto loading = resolveResourceBytes(id);
         std::optional<QByteArray> bytes = co_await std::move(loading);

@@ -1,5 +1,7 @@
 #include "widgets/page_ink/page_ink_layer.h"
 
+#include "widgets/page_ink/page_ink_painting.h"
+
 #include "core/ink/ink_canvas_painter.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
@@ -8,6 +10,8 @@
 #include "widgets/frosted_menu.h"
 #include "widgets/ink_canvas/ink_pointer_input.h"
 #include "widgets/ink_canvas/ink_color_picker.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -48,6 +52,18 @@ QString quoted(const QString& s) {
     return u'"' + out + u'"';
 }
 
+// The stroke being drawn, over the layer's strokes: a pointer sample
+// repaints this alone, whatever the page holds.
+class LiveStrokeItem final : public QQuickPaintedItem {
+public:
+    LiveStrokeItem(QQuickItem* parent, std::function<void(QPainter*)> paint)
+        : QQuickPaintedItem(parent), paint_(std::move(paint)) {}
+    void paint(QPainter* p) override { paint_(p); }
+
+private:
+    std::function<void(QPainter*)> paint_;
+};
+
 }  // namespace tessik::detail_page_ink_layer
 
 namespace pil_detail = tessik::detail_page_ink_layer;
@@ -57,12 +73,16 @@ PageInkLayer::PageInkLayer(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptTouchEvents(false);
     makeState();
+    // First among the children: under the tool strip and its shields.
+    live_ = new pil_detail::LiveStrokeItem(this, [this](QPainter* p) {
+        paintPageInkLive(p, liveStroke_, scrollOffset(), contentOrigin(), QSizeF(width(), height()));
+    });
     multiFinger_ = std::make_unique<InkMultiFingerGestureDetector>(InkMultiFingerGestureDetector::Callbacks{
         .onMultiFingerStart =
             [this] {
                 collectorController_.cancelActiveStroke();
                 *liveStroke_ = std::nullopt;
-                update();
+                live_->update();
             },
         .onPanZoomStart = [this](QPointF c, double) { lastPanFocal_ = c; },
         .onPanZoomUpdate =
@@ -80,8 +100,11 @@ PageInkLayer::PageInkLayer(QQuickItem* parent) : QQuickPaintedItem(parent) {
 
 PageInkLayer::~PageInkLayer() {
     *alive_ = false;
-    // A pane gone first took its undo controller with it.
-    if (!pen_) state_->forgetUndo();
+    // A pane gone first took its undo controller and native bridge with it.
+    if (!pen_) {
+        state_->forgetUndo();
+        state_->forgetNative();
+    }
     InkColorPicker::liveListener() = nullptr;
     rearmTimer_.reset();
     if (watched_) watched_->removeEventFilter(this);
@@ -144,8 +167,13 @@ void PageInkLayer::setPenObject(QObject* pen) { setPen(qobject_cast<EditorPanePe
 
 void PageInkLayer::setPen(EditorPanePen* pen) {
     if (pen_ == pen) return;
-    if (pen_) state_->attachUndo(nullptr);
-    else state_->forgetUndo();
+    if (pen_) {
+        state_->attachUndo(nullptr);
+        state_->attachNative(nullptr);
+    } else {
+        state_->forgetUndo();
+        state_->forgetNative();
+    }
     for (const auto& c : paneConnections_) disconnect(c);
     paneConnections_.clear();
     pen_ = pen;
@@ -163,18 +191,25 @@ void PageInkLayer::connectPane() {
     paneConnections_ << connect(&pane, &EditorPaneContext::metaChanged, this, &PageInkLayer::metaChanged);
     paneConnections_ << connect(&pane, &EditorPaneContext::editorItemChanged, this, &PageInkLayer::editorChanged);
     paneConnections_ << connect(&pane, &EditorPaneContext::paperChanged, this, [this] { stateChanged(); });
-    paneConnections_ << connect(&pane, &EditorPaneContext::settingsApplied, this, [this] { stateChanged(); });
+    paneConnections_ << connect(&pane, &EditorPaneContext::settingsApplied, this, [this] {
+        if (pen_) state_->setNativePencilKit(pen_->nativePencilKit());
+        stateChanged();
+    });
     // A pane taken down before this layer: from its first step nothing of it
     // may be read, though its parts still stand and the view's bindings ask
     // for the paper again as they go.
     paneConnections_ << connect(&pane, &QObject::destroyed, this, [this] {
         state_->attachUndo(nullptr);
+        state_->attachNative(nullptr);
         for (const auto& c : paneConnections_) disconnect(c);
         paneConnections_.clear();
         pen_ = nullptr;
         Q_EMIT penChanged();
     });
     state_->attachUndo(&pen_->pageInkUndo());
+    state_->setInkColor(QColor(inkColor().rgb()).rgba());
+    state_->setNativePencilKit(pen_->nativePencilKit());
+    state_->attachNative(&pen_->pageInkNative());
     state_->initToolbar(pen_->storedToolbarOffset(), pen_->storedToolbarVertical());
     editorChanged();
     noteShown();
@@ -224,10 +259,11 @@ void PageInkLayer::penModeChanged() {
     if (on) grabPenFocus();
     else if (hasActiveFocus()) setFocus(false);
     Q_EMIT changed();
-    update();
+    repaintAll();
 }
 
 void PageInkLayer::stateChanged() {
+    state_->setInkColor(QColor(inkColor().rgb()).rgba());
     refreshInput();
     Q_EMIT changed();
     update();
@@ -235,7 +271,10 @@ void PageInkLayer::stateChanged() {
 
 bool PageInkLayer::penMode() const { return pen_ && pen_->penMode(); }
 
-bool PageInkLayer::inputOn() const { return penMode() && state_->phase() == PageInkLayerState::LoadPhase::ready; }
+// A native pencil view, when one took the page, draws and takes the pen itself.
+bool PageInkLayer::inputOn() const {
+    return penMode() && state_->phase() == PageInkLayerState::LoadPhase::ready && !state_->nativePkActive();
+}
 
 void PageInkLayer::refreshInput() {
     const bool on = inputOn();
@@ -258,11 +297,22 @@ void PageInkLayer::grabPenFocus() {
         Qt::QueuedConnection);
 }
 
+// Strokes are kept in the coordinates the editor gives its blocks in, so
+// that each hangs on the block under it: their origin is where the editor's
+// text surface begins inside this layer, past the page's margins and the
+// editor's own insets.
+QPointF PageInkLayer::contentOrigin() const {
+    RichDocEditor* editor = pen_ ? pen_->pane().editorItem() : nullptr;
+    const docedit::DocumentEditorItem* surface = editor ? editor->surface() : nullptr;
+    if (surface && surface->window() && surface->window() == window()) return mapFromItem(surface, QPointF(0, 0));
+    return contentOrigin_;
+}
+
 void PageInkLayer::setContentOrigin(QPointF origin) {
     if (origin == contentOrigin_) return;
     contentOrigin_ = origin;
     Q_EMIT contentOriginChanged();
-    update();
+    repaintAll();
 }
 
 void PageInkLayer::setTopInset(double inset) {
@@ -279,14 +329,14 @@ void PageInkLayer::startResettle() {
     // A page without handwriting has nothing to follow: typing and scrolling
     // draw no frame of the layer.
     if (state_->strokes().isEmpty() && !liveStroke_->has_value()) return;
-    update();
+    repaintAll();
     resettleFramesLeft_ = 5;
     if (frameConnection_ || !window()) return;
     frameConnection_ = connect(window(), &QQuickWindow::frameSwapped, this, &PageInkLayer::resettleStep, Qt::QueuedConnection);
 }
 
 void PageInkLayer::resettleStep() {
-    if (isVisible()) update();
+    if (isVisible()) repaintAll();
     if (resettleFramesLeft_ > 0) {
         --resettleFramesLeft_;
         return;
@@ -298,6 +348,7 @@ void PageInkLayer::resettleStep() {
 void PageInkLayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
+        live_->setSize(newGeometry.size());
         startResettle();
         Q_EMIT changed();
     }
@@ -328,25 +379,7 @@ QColor PageInkLayer::activeColor() const {
 }
 
 void PageInkLayer::paint(QPainter* p) {
-    const double s = scrollOffset();
-    const double w = width();
-    const double h = height();
-    p->save();
-    p->setClipRect(QRectF(0, 0, w, h));
-    p->translate(0, -s);
-    InkCanvasPainter strokes;
-    strokes.strokes = state_->resolveDisplayStrokes();
-    strokes.canvasSize = QSizeF(w, s + h + 4);
-    strokes.originOffset = contentOrigin_;
-    strokes.visibleRect = QRectF(0, s - contentOrigin_.y(), w, h);
-    strokes.paint(p, strokes.canvasSize);
-    if (liveStroke_->has_value()) {
-        ActiveStrokePainter live;
-        live.liveStroke = liveStroke_;
-        live.originOffset = contentOrigin_;
-        live.paint(p, strokes.canvasSize);
-    }
-    p->restore();
+    paintPageInkStrokes(p, *state_, scrollOffset(), contentOrigin(), QSizeF(width(), height()));
 }
 
 QString PageInkLayer::phaseName() const {
@@ -377,7 +410,8 @@ QVariantList PageInkLayer::itemMapParts() const {
     auto* self = const_cast<PageInkLayer*>(this);
     const double s = scrollOffset();
     for (const InkStroke& st : self->state_->resolveDisplayStrokes()) {
-        const QRectF b = InkCanvasPainter::strokeBoundsOf(st).translated(contentOrigin_.x(), contentOrigin_.y() - s);
+        const QPointF o = contentOrigin();
+        const QRectF b = InkCanvasPainter::strokeBoundsOf(st).translated(o.x(), o.y() - s);
         const QRectF shown = b.intersected(QRectF(0, 0, width(), height()));
         if (shown.isEmpty()) continue;
         parts << part(QStringLiteral("pageInkStroke_%1").arg(st.id), shown,
@@ -399,7 +433,7 @@ InkStrokeCollector::Config PageInkLayer::collectorConfig() {
     c.onComplete = [this](const InkStroke& s) { strokeCompleted(s); };
     c.onCancel = [this] {
         *liveStroke_ = std::nullopt;
-        update();
+        live_->update();
     };
     c.minSampleIntervalUs = 8000;
     c.smoothing = true;
@@ -410,15 +444,20 @@ InkStrokeCollector::Config PageInkLayer::collectorConfig() {
 
 void PageInkLayer::strokeUpdated(const InkStroke& stroke) {
     if (PageInkLayerState::isEraser(state_->tool())) return;
-    *liveStroke_ = pageInkStrokeToContent(stroke, contentOrigin_, scrollOffset());
-    update();
+    *liveStroke_ = pageInkStrokeToContent(stroke, contentOrigin(), scrollOffset());
+    live_->update();
 }
 
 void PageInkLayer::strokeCompleted(const InkStroke& stroke) {
-    const InkStroke s = pageInkStrokeToContent(stroke, contentOrigin_, scrollOffset());
+    const InkStroke s = pageInkStrokeToContent(stroke, contentOrigin(), scrollOffset());
     *liveStroke_ = std::nullopt;
     state_->commitStroke(s);
+    repaintAll();
+}
+
+void PageInkLayer::repaintAll() {
     update();
+    live_->update();
 }
 
 void PageInkLayer::wheelScroll(double dy) {
@@ -463,7 +502,7 @@ bool PageInkLayer::tabletEvent(QTabletEvent* e) {
     // A press on the strip is the strip's.
     if (e->type() == QEvent::TabletPress) {
         for (QQuickItem* child : childItems()) {
-            if (child->isVisible() && child->contains(child->mapFromItem(this, local))) return false;
+            if (child != live_ && child->isVisible() && child->contains(child->mapFromItem(this, local))) return false;
         }
     }
     tabletSeen_ = true;

@@ -26,7 +26,8 @@ class PageInkLayer : public QQuickPaintedItem {
     QML_ELEMENT
     // The pane's pen part: pen mode, the note, its editor and the reports.
     Q_PROPERTY(QObject* pen READ penObject WRITE setPenObject NOTIFY penChanged)
-    // Where the editor's content begins inside the layer (a fixed page's margins).
+    // Where the editor's content begins inside the layer: its text surface's
+    // corner; the value set (a fixed page's margins) until there is one.
     Q_PROPERTY(QPointF contentOrigin READ contentOrigin WRITE setContentOrigin NOTIFY contentOriginChanged)
     Q_PROPERTY(double topInset READ topInset WRITE setTopInset NOTIFY changed)
     Q_PROPERTY(bool penMode READ penMode NOTIFY changed)
@@ -61,7 +62,7 @@ public:
     void setPen(EditorPanePen* pen);
     QObject* penObject() const;
     void setPenObject(QObject* pen);
-    QPointF contentOrigin() const { return contentOrigin_; }
+    QPointF contentOrigin() const;
     void setContentOrigin(QPointF origin);
     double topInset() const { return topInset_; }
     void setTopInset(double inset);
@@ -146,6 +147,7 @@ private:
     void strokeUpdated(const InkStroke& stroke);
     void strokeCompleted(const InkStroke& stroke);
     void wheelScroll(double dy);
+    void repaintAll();
     void watchWindow(QQuickWindow* w);
 
     QPointer<EditorPanePen> pen_;
@@ -164,6 +166,8 @@ private:
     std::unique_ptr<InkMultiFingerGestureDetector> multiFinger_;
     std::optional<QPointF> lastPanFocal_;
     std::shared_ptr<std::optional<InkStroke>> liveStroke_ = std::make_shared<std::optional<InkStroke>>();
+    // Paints the live stroke above the others; a child of this item.
+    QQuickPaintedItem* live_ = nullptr;
     bool stylusArmed_ = true;
     std::unique_ptr<TimerSource::Handle> rearmTimer_;
     bool tabletDown_ = false;

@@ -2,7 +2,11 @@
 
 #include "core/ink/ink_canvas_painter.h"
 #include "core/ink/ink_eraser.h"
+#include "models/ink/ink_entity_codec.h"
+#include "widgets/page_ink/page_ink_native_controller.h"
 #include "widgets/page_ink/page_ink_undo_controller.h"
+
+#include <QtCore/QDebug>
 
 #include <algorithm>
 #include <utility>
@@ -77,6 +81,10 @@ void PageInkLayerState::dispose() {
     if (undoController_) {
         undoController_->detach(this);
         undoController_ = nullptr;
+    }
+    if (native_) {
+        native_->clearHandlers(this);
+        native_ = nullptr;
     }
     if (disposed_) return;
     disposed_ = true;
@@ -186,12 +194,21 @@ void PageInkLayerState::restore(Snapshot s) {
 }
 
 void PageInkLayerState::undoInk() {
+    // The native view keeps its own history and syncs the drawing after.
+    if (nativePkActive()) {
+        native_->invoke(QStringLiteral("undo"));
+        return;
+    }
     if (undo_.isEmpty()) return;
     redo_.append({strokes_, anchors_});
     restore(undo_.takeLast());
 }
 
 void PageInkLayerState::redoInk() {
+    if (nativePkActive()) {
+        native_->invoke(QStringLiteral("redo"));
+        return;
+    }
     if (redo_.isEmpty()) return;
     undo_.append({strokes_, anchors_});
     restore(redo_.takeLast());
@@ -349,17 +366,139 @@ double PageInkLayerState::activeWidth() const {
 void PageInkLayerState::selectTool(InkTool tool) {
     if (tool == tool_) return;
     tool_ = tool;
+    pushPkTool();
     changed();
 }
 
 void PageInkLayerState::setColorOverride(quint32 argb) {
     colorOverrides_.insert(int(tool_), argb);
+    pushPkTool();
     changed();
 }
 
 void PageInkLayerState::setWidthOverride(double width) {
     widthOverrides_.insert(int(tool_), width);
+    pushPkTool();
     changed();
+}
+
+// ---- A native pencil view -----------------------------------------------------------------
+
+void PageInkLayerState::attachNative(PageInkNativeController* controller) {
+    if (native_ == controller) return;
+    if (native_) native_->clearHandlers(this);
+    native_ = controller;
+    if (!controller) return;
+    const std::weak_ptr<bool> alive = alive_;
+    controller->setHandlers({[this, alive](const QString& method, const QVariant& arguments) {
+                                 if (!alive.expired()) handlePkCall(method, arguments);
+                             },
+                             [this, alive] {
+                                 if (alive.expired()) return;
+                                 onPkAttached();
+                                 changed();
+                             }},
+                            this);
+    if (controller->hasChannel()) {
+        onPkAttached();
+        changed();
+    }
+}
+
+void PageInkLayerState::setNativePencilKit(bool on) {
+    if (on == nativePencilKit_) return;
+    nativePencilKit_ = on;
+    changed();
+}
+
+bool PageInkLayerState::nativePkActive() const {
+    return nativePencilKit_ && native_ && native_->hasChannel() && phase_ == LoadPhase::ready;
+}
+
+void PageInkLayerState::onPkAttached() {
+    if (!nativePkActive()) return;
+    pushPkTool();
+    if (!strokes_.isEmpty()) {
+        // The view shows the strokes where the user saw them: the shown
+        // places become the stored ones, and each anchor still holds, since
+        // a shown stroke's top is its block's top plus the anchor's distance.
+        const QList<InkStroke> display = resolveDisplayStrokes();
+        bool moved = display.size() != strokes_.size();
+        for (qsizetype i = 0; !moved && i < display.size(); ++i) moved = !(display[i] == strokes_[i]);
+        if (moved) {
+            strokes_ = display;
+            displayDirty_ = true;
+        }
+        native_->invoke(QStringLiteral("loadDrawing"), {{QStringLiteral("blob"), encodeStrokeBlob(strokes_)}});
+    }
+    native_->requestViewportPush();
+}
+
+void PageInkLayerState::pushPkTool() {
+    if (!native_ || !native_->hasChannel()) return;
+    native_->invoke(QStringLiteral("setPKTool"), {{QStringLiteral("tool"), pageInkNativeToolName(tool_)},
+                                                  {QStringLiteral("color"), qint64(activeColor(inkColor_))},
+                                                  {QStringLiteral("width"), collectWidth()}});
+}
+
+void PageInkLayerState::handlePkCall(const QString& method, const QVariant& arguments) {
+    const QVariantMap args = arguments.toMap();
+    if (method == u"onDrawingChanged") {
+        auto exactlyTrue = [&](const char* key) {
+            const QVariant v = args.value(QString::fromLatin1(key));
+            return v.typeId() == QMetaType::Bool && v.toBool();
+        };
+        const bool canUndo = exactlyTrue("canUndo");
+        const bool canRedo = exactlyTrue("canRedo");
+        if (canUndo == pkCanUndo_ && canRedo == pkCanRedo_) return;
+        pkCanUndo_ = canUndo;
+        pkCanRedo_ = canRedo;
+        if (reports_.onUndoStateChanged) reports_.onUndoStateChanged();
+        changed();
+    } else if (method == u"onDrawingSync") {
+        if (arguments.typeId() != QMetaType::QVariantMap) return;
+        const QVariant blob = args.value(QStringLiteral("blob"));
+        if (blob.typeId() != QMetaType::QByteArray) return;
+        commitPkBlob(blob.toByteArray());
+    } else if (method == u"onPkLaidOut") {
+        if (native_) native_->requestViewportPush();
+        pushPkTool();
+    }
+}
+
+void PageInkLayerState::commitPkBlob(const QByteArray& bytes) {
+    if (phase_ != LoadPhase::ready) return;
+    QList<InkStroke> decoded;
+    try {
+        decoded = decodeStrokeBlob(bytes);
+    } catch (const std::exception& e) {
+        qDebug() << "[PageInk] native drawing not read:" << e.what();
+        return;
+    }
+    QHash<QString, QList<const InkStroke*>> byKey;
+    for (const InkStroke& s : strokes_) byKey[pageInkGeomKey(s)].append(&s);
+    QList<InkStroke> next;
+    next.reserve(decoded.size());
+    for (const InkStroke& d : decoded) {
+        QList<const InkStroke*>& same = byKey[pageInkGeomKey(d)];
+        const InkStroke* match = same.isEmpty() ? nullptr : same.takeFirst();
+        InkStroke s = d;
+        s.id = allocId();
+        if (match) {
+            s.tool = match->tool;
+            s.color = match->color;
+            s.textured = match->textured;
+        } else if (d.tool == InkTool::marker && (tool_ == InkTool::marker || tool_ == InkTool::highlighter)) {
+            s.tool = tool_;
+        }
+        next.append(std::move(s));
+    }
+    strokes_ = std::move(next);
+    anchors_.clear();
+    for (const InkStroke& s : strokes_) anchorStroke(s);
+    displayDirty_ = true;
+    changed();
+    persist();
 }
 
 // ---- Tool strip ---------------------------------------------------------------------------
@@ -419,6 +558,26 @@ InkStroke pageInkTranslateStrokeY(const InkStroke& stroke, double dy) {
     InkStroke out = stroke;
     for (InkPoint& p : out.points) p = p.movedTo(p.x(), p.y() + dy);
     return out;
+}
+
+QString pageInkGeomKey(const InkStroke& stroke) {
+    if (stroke.points.isEmpty()) return QStringLiteral("empty");
+    const InkPoint& a = stroke.points.first();
+    const InkPoint& b = stroke.points.last();
+    auto d = [](double v) { return QString::number(v, 'f', 1); };
+    return QStringLiteral("%1:%2:%3:%4:%5").arg(stroke.points.size()).arg(d(a.x()), d(a.y()), d(b.x()), d(b.y()));
+}
+
+QString pageInkNativeToolName(InkTool tool) {
+    switch (tool) {
+        case InkTool::highlighter: return QStringLiteral("highlighter");
+        case InkTool::eraserVector: return QStringLiteral("eraserVector");
+        case InkTool::eraserPixel: return QStringLiteral("eraserPixel");
+        case InkTool::pencil: return QStringLiteral("pencil");
+        case InkTool::marker: return QStringLiteral("marker");
+        case InkTool::select: return QStringLiteral("lasso");
+        default: return QStringLiteral("pen");
+    }
 }
 
 bool pageInkBlockTopsEqual(const QHash<QString, double>& a, const QHash<QString, double>& b) {

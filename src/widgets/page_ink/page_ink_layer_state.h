@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class PageInkNativeController;
 class PageInkUndoController;
 
 class PageInkLayerState {
@@ -85,8 +86,9 @@ public:
     // for an eraser what it passes over is taken away.
     void commitStroke(const InkStroke& stroke);
     void pushUndo();
-    bool canUndoInk() const { return !undo_.isEmpty(); }
-    bool canRedoInk() const { return !redo_.isEmpty(); }
+    // While a native view draws, its history is the one that counts.
+    bool canUndoInk() const { return nativePkActive() ? pkCanUndo_ : !undo_.isEmpty(); }
+    bool canRedoInk() const { return nativePkActive() ? pkCanRedo_ : !redo_.isEmpty(); }
     void undoInk();
     void redoInk();
     void clearAll();
@@ -114,6 +116,22 @@ public:
 
     bool confirmingClear() const { return confirmingClear_; }
     void setConfirmingClear(bool on);
+
+    // ---- A native pencil view --------------------------------------------------
+    // The pane's bridge; a view it hands over takes the page's drawing while
+    // the setting allows it.
+    void attachNative(PageInkNativeController* controller);
+    void forgetNative() { native_ = nullptr; }
+    void setNativePencilKit(bool on);
+    bool nativePkActive() const;
+    // The paper's ink colour, for the tool the native view draws with.
+    void setInkColor(quint32 argb) { inkColor_ = argb; }
+    void onPkAttached();
+    void handlePkCall(const QString& method, const QVariant& arguments);
+    void pushPkTool();
+    // The native view's drawing as a stroke blob: every stroke renumbered
+    // and anchored again, matched strokes keeping their tool, colour and grain.
+    void commitPkBlob(const QByteArray& bytes);
 
     // ---- The tool strip's place -------------------------------------------------
     // First use takes the stored settings.
@@ -171,6 +189,12 @@ private:
     QPointF toolbarOffset_;
     bool toolbarVertical_ = false;
     std::optional<QSizeF> toolStripSize_;
+
+    PageInkNativeController* native_ = nullptr;
+    bool nativePencilKit_ = true;
+    bool pkCanUndo_ = false;
+    bool pkCanRedo_ = false;
+    quint32 inkColor_ = 0xFF111111;
 };
 
 // The stroke moved from layer to content coordinates; the same stroke when
@@ -179,5 +203,10 @@ InkStroke pageInkStrokeToContent(const InkStroke& stroke, QPointF origin, double
 // The pencil's strokes keep the paper grain.
 InkStroke pageInkStampTexture(const InkStroke& stroke, InkTool tool);
 InkStroke pageInkTranslateStrokeY(const InkStroke& stroke, double dy);
+// "empty", or the point count and the first and last points with one
+// decimal, joined by ":": what matches a native view's stroke to one of ours.
+QString pageInkGeomKey(const InkStroke& stroke);
+// The tool's name for a native view: fill, text and sticker draw as the pen.
+QString pageInkNativeToolName(InkTool tool);
 // Equal sizes and values, NaN matching NaN.
 bool pageInkBlockTopsEqual(const QHash<QString, double>& a, const QHash<QString, double>& b);

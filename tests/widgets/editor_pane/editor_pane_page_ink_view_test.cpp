@@ -3,17 +3,26 @@
 // it when a line is typed above, strokes written while scrolled keep their
 // place in the text, the drawn frame shows the ink where it belongs, a
 // stylus enters pen mode by itself and waits 250 ms after Done, a locked
-// note shows only its message, and the strip stays inside the page.
+// note shows only its message, the strip stays inside the page, and a
+// stroke printed at once is on the printed page beside its paragraph.
 #include "editor_pane_view_fixture.h"
 
 #include "support/ink_memory_vault.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/page_ink/page_ink_layer.h"
+#include "widgets/print_preview/print_preview_dialog.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPointingDevice>
 #include <QtGui/QTabletEvent>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 
 namespace editor_pane_page_ink_view_test {
 
@@ -53,6 +62,12 @@ protected:
     QString block(int i) const { return block0 + QString::number(i); }
     double blockTop(EditorPaneState& pane, int i) { return pane.controller()->getBlockRect(block(i))->top(); }
 
+    // Where the editor draws a block, in the window.
+    QRectF drawnBlock(EditorPaneState& pane, int i) {
+        docedit::DocumentEditorItem* surface = pane.editorItem()->surface();
+        const QRectF r = *surface->componentRect(block(i));
+        return QRectF(surface->mapToScene(surface->documentToItem(r.topLeft())), r.size());
+    }
     // A content point of the note in the window.
     QPointF sceneAt(EditorPaneState& pane, double x, double contentY) {
         const QPointF o = layer->contentOrigin();
@@ -251,6 +266,95 @@ TEST_F(EditorPanePageInkViewTest, TheStripDragsToTheEdgeAndADoubleClickBringsItB
     EXPECT_EQ(layer->state().toolbarOffset(), QPointF());
     EXPECT_NEAR(layer->width() - strip->x() - strip->width(), 8, 0.5);
     EXPECT_NEAR(strip->y(), 8, 0.5);
+}
+
+// Printed before the ink store's debounce wrote it, and after the text
+// above it grew, the stroke still lands on the printed sheet beside its
+// paragraph's words as laid out for paper.
+TEST_F(EditorPanePageInkViewTest, AStrokePrintedRightAfterWritingIsOnThePrintedPage) {
+    EditorPaneState& pane = shown(3, [this](EditorPaneArgs& a) {
+        a.onLoadAttachment = [this](QString id) -> QCoro::Task<QByteArray> {
+            co_return inkVault.files.value(note->id() + u'/' + id);
+        };
+    });
+    penMode(true);
+    layer->state().setColorOverride(0xFFE53935);
+    const double top = blockTop(pane, 1);
+    // Across the paragraph's text as the editor draws it, 40 from its start.
+    const QRectF para = drawnBlock(pane, 1);
+    penStroke(QPointF(para.left() + 40, para.center().y()), QPointF(para.left() + 240, para.center().y() + 2));
+    ASSERT_EQ(layer->strokeCount(), 1);
+    ASSERT_EQ(layer->state().anchors().find(1)->block, block(1));
+    penMode(false);
+    const QString blob = layer->state().blobId().value_or(QString());
+    ASSERT_TRUE(inkStore.isPending(note->id(), blob)) << "not written yet";
+    // The text above grows: on paper too the stroke stays with its paragraph.
+    typeAtEnd(pane, QStringLiteral(" and a good many more words that fill this first paragraph to a second line of its "
+                                   "own, and then some more words again to be sure it wraps"));
+    frame(pane);
+    nextFrame();
+    settle();
+    ASSERT_GT(blockTop(pane, 1), top + 10);
+
+    pane.handlePrint();
+    PrintPreviewDialog* dialog = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        dialog = qobject_cast<PrintPreviewDialog*>(DialogController::topDialog());
+        return dialog && dialog->ready();
+    }));
+    ASSERT_TRUE(dialog->hasPageInk());
+    dialog->setIncludeHandwriting(true);
+    ASSERT_TRUE(pumpUntil([&] { return dialog->ready() && !dialog->generating(); }));
+    ASSERT_TRUE(inkVault.files.contains(note->id() + u'/' + blob)) << "written before the print read it";
+    EXPECT_EQ(inkVault.strokesOf(note->id(), blob).size(), 1);
+    const PrintLayout& layout = *dialog->layout();
+    ASSERT_EQ(layout.overlays().keys(), QList<int>{0});
+    const QImage sheet = layout.overlays().value(0);
+    // The red ink on the sheet (ratio 3), in the printed column's pixels.
+    QRect red;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            if (c.alpha() > 150 && c.red() > 150 && c.green() < 110) red |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(red.isEmpty());
+    const PageMargins m = layout.setup().margins;
+    const QRectF ink = QRectF(red.x() / 3.0, red.y() / 3.0, red.width() / 3.0, red.height() / 3.0)
+                           .translated(-m.left * 96 / 25.4, -m.top * 96 / 25.4);
+    // Where the paragraph's text itself printed, found by its words.
+    const QTextDocument& doc = layout.document();
+    const QTextCursor words = doc.find(QStringLiteral("Paragraph 1 of the page"));
+    ASSERT_FALSE(words.isNull());
+    const QTextLine line = words.block().layout()->lineForTextPosition(words.positionInBlock());
+    const double lineTop = doc.documentLayout()->blockBoundingRect(words.block()).top() + line.y();
+    EXPECT_GT(ink.center().y(), lineTop) << "on its paragraph's printed line, not above";
+    EXPECT_LT(ink.center().y(), lineTop + line.height()) << "nor below";
+    // As far from the text's start as on screen.
+    EXPECT_NEAR(ink.left(), 40, 4);
+    EXPECT_NEAR(ink.width(), 200, 8);
+    dialog->close();
+    settle();
+}
+
+// The strokes keep the editor's own coordinates, wherever its text surface
+// sits in the page: one written across a paragraph's line as the editor
+// draws it hangs on that paragraph, and shows where it was written.
+TEST_F(EditorPanePageInkViewTest, AStrokeAcrossAParagraphsLineHangsOnThatParagraph) {
+    EditorPaneState& pane = shown(3);
+    penMode(true);
+    for (int i = 0; i < 3; ++i) {
+        const QRectF drawn = drawnBlock(pane, i);
+        const QPointF from(drawn.left() + 30, drawn.center().y());
+        penStroke(from, from + QPointF(160, 1));
+        const InkStroke& s = layer->state().strokes().last();
+        ASSERT_NE(layer->state().anchors().find(s.id), nullptr);
+        EXPECT_EQ(layer->state().anchors().find(s.id)->block, block(i)) << "the paragraph it was written across";
+        const InkPoint& first = s.points.first();
+        const QPointF shown = layer->mapToScene(layer->contentOrigin() +
+                                                QPointF(first.x(), first.y() - pane.controller()->scrollOffset()));
+        EXPECT_NEAR(shown.x(), from.x(), 1) << "shown where it was written";
+        EXPECT_NEAR(shown.y(), from.y(), 1);
+    }
 }
 
 }  // namespace editor_pane_page_ink_view_test

@@ -1,10 +1,11 @@
 // The page's handwriting without a window: anchoring to blocks and where
 // strokes show as blocks move, loading with a slow store across a note
-// switch, saving and its reports, undo, erasers, clearing, and the strip's
-// place.
+// switch, saving and its reports, undo, erasers, clearing, the strip's
+// place, and a native pencil view taking the page where a system gives one.
 #include "widgets/page_ink/page_ink_layer_state.h"
 
 #include "support/ink_memory_vault.h"
+#include "widgets/page_ink/page_ink_native_controller.h"
 #include "widgets/page_ink/page_ink_undo_controller.h"
 
 #include <gtest/gtest.h>
@@ -448,6 +449,87 @@ TEST(PageInkStrokeHelpers, ContentCoordinatesFollowTheScrollAndTheMargins) {
     EXPECT_EQ(moved.points[0], InkPoint(-20, 80, 0.5, 0.1, 0.2, 7));
     EXPECT_EQ(moved.id, s.id);
     EXPECT_EQ(pageInkTranslateStrokeY(s, 5).points[1].y(), s.points[1].y() + 5);
+}
+
+// A native pencil view, where the system gives one, takes the page: it gets
+// the tool and the strokes where they show, and its drawing comes back as
+// the page's strokes, matched ones keeping their tool, colour and grain.
+TEST_F(PageInkLayerStateTest, ANativeViewGetsTheShownStrokesAndItsDrawingBecomesThePage) {
+    PageInkNativeController native;
+    layer->attachNative(&native);
+    ready();
+    layer->selectTool(InkTool::pencil);
+    layer->commitStroke(strokeAt(layer->allocId(), 10, 50, 6, InkTool::pencil));
+    const InkStroke pencil = layer->strokes().first();
+    ASSERT_TRUE(pencil.textured);
+    layer->selectTool(InkTool::highlighter);
+    layer->setColorOverride(0xFF00FF00);
+    EXPECT_FALSE(layer->nativePkActive()) << "without a view the layer draws";
+    blocks.insertAbove(1, 20);
+
+    auto view = std::make_shared<InMemoryPageInkNativeChannel>();
+    native.attachChannel(view);
+    ASSERT_TRUE(layer->nativePkActive());
+    ASSERT_EQ(view->methodsSent(), (QStringList{QStringLiteral("setPKTool"), QStringLiteral("loadDrawing")}));
+    const QVariantMap tool = view->sent[0].second;
+    EXPECT_EQ(tool.value(QStringLiteral("tool")).toString(), QStringLiteral("highlighter"));
+    EXPECT_EQ(tool.value(QStringLiteral("color")).toLongLong(), 0xFF00FF00);
+    EXPECT_EQ(tool.value(QStringLiteral("width")).toDouble(), 14);
+    const QList<InkStroke> loaded = decodeStrokeBlob(view->sent[1].second.value(QStringLiteral("blob")).toByteArray());
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_DOUBLE_EQ(*pageInkStrokeRefY(loaded[0]), 70) << "sent where it shows, its block 20 lower";
+    EXPECT_DOUBLE_EQ(*pageInkStrokeRefY(layer->strokes()[0]), 70) << "and stored there";
+    EXPECT_DOUBLE_EQ(shownTop(1), 70) << "its anchor still holds";
+    layer->selectTool(InkTool::eraserPixel);
+    EXPECT_EQ(view->sent.last().second.value(QStringLiteral("width")).toDouble(), 24) << "a tool change reaches the view";
+
+    // The view syncs the same stroke as a plain pen stroke, and a new one
+    // it reports as a marker while the highlighter is chosen.
+    layer->selectTool(InkTool::highlighter);
+    InkStroke same = loaded[0];
+    same.id = 77;
+    same.tool = InkTool::pen;
+    same.color = 0xFF000000;
+    same.textured = false;
+    const InkStroke fresh = strokeAt(78, 30, 105, 6, InkTool::marker);
+    const qsizetype saves = reported.anchors.size();
+    view->call(QStringLiteral("onDrawingSync"), QVariantMap{{QStringLiteral("blob"), encodeStrokeBlob({same, fresh})}});
+    ASSERT_EQ(layer->strokes().size(), 2);
+    const InkStroke& kept = layer->strokes()[0];
+    EXPECT_EQ(kept.tool, InkTool::pencil);
+    EXPECT_EQ(kept.color, pencil.color);
+    EXPECT_TRUE(kept.textured);
+    EXPECT_NE(kept.id, pencil.id) << "every stroke renumbered";
+    EXPECT_EQ(layer->strokes()[1].tool, InkTool::highlighter);
+    EXPECT_EQ(layer->anchors().find(kept.id)->block, QStringLiteral("b"));
+    EXPECT_EQ(layer->anchors().find(layer->strokes()[1].id)->block, QStringLiteral("c")) << "anchored anew";
+    EXPECT_EQ(reported.anchors.size(), saves + 1) << "saved";
+
+    // Only an exact true counts; an unreadable drawing changes nothing.
+    view->call(QStringLiteral("onDrawingChanged"), QVariantMap{{QStringLiteral("canUndo"), true}, {QStringLiteral("canRedo"), 1}});
+    EXPECT_TRUE(layer->canUndoInk());
+    EXPECT_FALSE(layer->canRedoInk());
+    view->call(QStringLiteral("onDrawingSync"), QVariantMap{{QStringLiteral("blob"), QByteArray("not ink")}});
+    view->call(QStringLiteral("onDrawingSync"), QVariantList{});
+    EXPECT_EQ(layer->strokes().size(), 2);
+    layer->undoInk();
+    EXPECT_EQ(view->sent.last().first, QStringLiteral("undo")) << "the view keeps the history";
+
+    // Turned off in the settings, the layer draws again.
+    layer->setNativePencilKit(false);
+    EXPECT_FALSE(layer->nativePkActive());
+    // Gone, the layer no longer hears the view.
+    layer.reset();
+    view->call(QStringLiteral("onDrawingSync"), QVariantMap{{QStringLiteral("blob"), encodeStrokeBlob({same})}});
+}
+
+TEST(PageInkStrokeHelpers, TheGeometryKeyOfANativeStroke) {
+    InkStroke s;
+    EXPECT_EQ(pageInkGeomKey(s), QStringLiteral("empty"));
+    s.points << InkPoint(10, 20.54);
+    for (int i = 0; i < 10; ++i) s.points << InkPoint(20, 30);
+    s.points << InkPoint(30.26, 40);
+    EXPECT_EQ(pageInkGeomKey(s), QStringLiteral("12:10.0:20.5:30.3:40.0"));
 }
 
 }  // namespace page_ink_layer_state_test

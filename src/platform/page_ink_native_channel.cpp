@@ -1,0 +1,3 @@
+#include "platform/page_ink_native_channel.h"
+
+std::shared_ptr<PageInkNativeChannel> PageInkNativeChannel::attach() { return nullptr; }
