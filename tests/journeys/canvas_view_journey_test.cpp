@@ -13,7 +13,9 @@
 // More, aligns their left edges. Right clicks open the board's menus: the
 // edge's Line Style makes it orthogonal, a selected card's Create Group
 // wraps the two cards in a group, which a drag moves with both, and the
-// empty board's Text Card makes a card where it was opened. Escape clears
+// empty board's Text Card makes a card where it was opened. Its Apply
+// default to all edges asks first and then resets the orthogonal edge to
+// the default, and the group's Edit names the group. Escape clears
 // the selection and then leaves the board. After a restart the board holds
 // exactly those changes. In English and in Chinese.
 #include "journeys/journey.h"
@@ -43,6 +45,10 @@ struct Look {
     QString lineStyle;
     QString createGroup;
     QString straight;
+    QString lineStyleDefault;  // the canvas menu's Default Line Style
+    QString applyAll;
+    QString edit;
+    QString gear;  // the group's label
 };
 
 void shot(Journey& j, const QString& name) {
@@ -147,6 +153,20 @@ std::optional<Item> groupOf(const ItemMap& m, const Look& look) {
     for (const Item& i : m.shownWithPrefix(QStringLiteral("canvasNode_n_")))
         if (i.text.isEmpty() && i.name != QStringLiteral("canvasNode_") + look.fourth) return i;
     return std::nullopt;
+}
+
+// A point on the group where no card lies over it, clear of its handles.
+QPoint freePointOn(const ItemMap& m, const Item& group) {
+    const QRect r = group.rect.adjusted(4, 4, -4, -4);
+    for (int y = r.bottom(); y > r.top(); y -= 3)
+        for (int x = r.left() + 16; x < r.right() - 16; x += 3) {
+            bool covered = std::abs(x - group.rect.center().x()) < 16;
+            for (const Item& c : m.shownWithPrefix(QStringLiteral("canvasNode_")))
+                if (c.rect != group.rect && c.rect.adjusted(-2, -2, 2, 2).contains(QPoint(x, y))) covered = true;
+            if (!covered) return QPoint(x, y);
+        }
+    check(false, QStringLiteral("no free point on ") + group.describe());
+    return {};
 }
 
 // A point of the board well away from every card and edge.
@@ -272,6 +292,19 @@ void runJourney(const Look& look) {
             chooseInMenu(*app, look.orthogonal);
             app->waitFor(QStringLiteral("canvasEdgeStyle_orthogonal"), [](const Item& i) { return i.checked.value_or(false); });
             EXPECT_TRUE(app->settledMap().shown(QStringLiteral("canvasEdgeWidth_2"))->checked.value_or(false)) << "the width kept";
+        });
+        j.step("the empty board's Apply default to all edges asks first; OK makes the edge follow the default", [&] {
+            const QPoint at = emptyPointOf(app->settledMap(), board);
+            app->rightClickAt(board, at - board.rect.topLeft());
+            app->click(menuRow(*app, look.lineStyleDefault));
+            app->waitFor(QStringLiteral("canvasContextSubmenu"));
+            chooseInMenu(*app, look.applyAll);
+            app->waitFor(QStringLiteral("confirmText"), [](const Item& i) { return i.text.contains(QLatin1Char('1')); });
+            shot(j, QStringLiteral("apply_default_question"));
+            app->click(app->waitFor(QStringLiteral("choice_ok")));
+            app->waitGone(QStringLiteral("confirmDialog"));
+            // The edge is still selected: its panel shows the default, Bezier.
+            app->waitFor(QStringLiteral("canvasEdgeStyle_bezier"), [](const Item& i) { return i.checked.value_or(false); });
         });
         j.step("the wheel zooms in about the pointer and out again", [&] {
             const double before = viewNumber(app->settledMap(), QStringLiteral("zoom"));
@@ -419,18 +452,7 @@ void runJourney(const Look& look) {
             group = groupOf(before, look);
             check(group->rect.contains(a.rect.united(b.rect)), QStringLiteral("the group holds both cards: ") + group->describe());
             shot(j, QStringLiteral("grouped"));
-            // A press on the group where no card lies over it, clear of its handles.
-            std::optional<QPoint> free;
-            const QRect r = group->rect.adjusted(4, 4, -4, -4);
-            for (int y = r.bottom(); y > r.top() && !free; y -= 3)
-                for (int x = r.left() + 16; x < r.right() - 16 && !free; x += 3) {
-                    bool covered = std::abs(x - group->rect.center().x()) < 16;
-                    for (const Item& c : before.shownWithPrefix(QStringLiteral("canvasNode_")))
-                        if (c.rect != group->rect && c.rect.adjusted(-2, -2, 2, 2).contains(QPoint(x, y))) covered = true;
-                    if (!covered) free = QPoint(x, y);
-                }
-            check(free.has_value(), QStringLiteral("a free point on the group"));
-            const QPoint from = *free;
+            const QPoint from = freePointOn(before, *group);
             dragBy(j, board, from, from + QPoint(-40, 30));
             app->waitUntil(
                 [&](const ItemMap& mm) {
@@ -440,6 +462,20 @@ void runJourney(const Look& look) {
                 },
                 QStringLiteral("the group and both its cards moved"));
             shot(j, QStringLiteral("group_moved"));
+        });
+        j.step("the group's Edit names it in a field at the pointer", [&] {
+            const ItemMap m = app->settledMap();
+            const Item group = *groupOf(m, look);
+            const QPoint at = freePointOn(m, group);
+            app->rightClickAt(board, at - board.rect.topLeft());
+            chooseInMenu(*app, look.edit);
+            app->waitFor(QStringLiteral("canvasLabelField"), [](const Item& i) { return i.focus; });
+            app->type(look.gear);
+            shot(j, QStringLiteral("group_label_editor"));
+            app->key(QStringLiteral("Return"));
+            app->waitGone(QStringLiteral("canvasLabelEditor"));
+            waitForCard(*app, look.gear);
+            shot(j, QStringLiteral("group_labelled"));
         });
         j.step("a right click on the empty board: its Text Card makes a card there", [&] {
             const QPoint at = emptyPointOf(app->settledMap(), board);
@@ -484,6 +520,7 @@ void runJourney(const Look& look) {
         EXPECT_EQ(json::str(nodes[2], "text"), look.first);
         EXPECT_EQ(json::str(nodes[3], "text"), look.third);
         EXPECT_EQ(json::str(nodes[4], "type"), u"group");
+        EXPECT_EQ(json::str(nodes[4], "label"), look.gear);
         EXPECT_EQ(json::str(nodes[5], "text"), look.fourth);
         ASSERT_EQ(nodes[4]["children"].size(), 2u);
         EXPECT_EQ(QString::fromStdString(nodes[4]["children"][0].get<std::string>()), json::str(nodes[3], "id"));
@@ -506,7 +543,8 @@ void runJourney(const Look& look) {
         ASSERT_EQ(edges.size(), 1u) << json::dumpString(*stored).toStdString();
         EXPECT_EQ(json::str(edges[0], "from"), json::str(nodes[0], "id"));
         EXPECT_EQ(json::str(edges[0], "to"), json::str(nodes[1], "id"));
-        EXPECT_EQ(json::str(edges[0], "style"), u"orthogonal") << "set from the edge's menu";
+        // Made orthogonal from its menu, then reset to follow the default, which the rail made orthogonal.
+        EXPECT_FALSE(edges[0].contains("style")) << json::dumpString(edges[0]).toStdString();
         EXPECT_EQ(edges[0].value("stroke_width", 0.0), 3.0);
 
         AppRun& again = j.start();
@@ -536,14 +574,16 @@ TEST(CanvasViewJourney, InEnglish) {
     runJourney({"en", QStringLiteral("Camp board"), QStringLiteral("Tents"), QStringLiteral("Stove"), QStringLiteral("Water"),
                 QStringLiteral("Add node"), QStringLiteral("Text Card"), QStringLiteral("Orthogonal"), QStringLiteral("Diamond"),
                 QStringLiteral("Align Left"), QStringLiteral("whiteb"), QStringLiteral("Kettle"), QStringLiteral("Line Style"),
-                QStringLiteral("Create Group"), QStringLiteral("Straight")});
+                QStringLiteral("Create Group"), QStringLiteral("Straight"), QStringLiteral("Default Line Style"),
+                QStringLiteral("Apply default to all edges"), QStringLiteral("Edit"), QStringLiteral("Gear")});
 }
 
 TEST(CanvasViewJourney, InChinese) {
     runJourney({"zh", QStringLiteral("露营白板"), QStringLiteral("帐篷"), QStringLiteral("炉子"), QStringLiteral("水壶"),
                 QStringLiteral("添加节点"), QStringLiteral("文本卡片"), QStringLiteral("正交折线"), QStringLiteral("菱形"),
                 QStringLiteral("左对齐"), QStringLiteral("canvas"), QStringLiteral("水杯"), QStringLiteral("线型"),
-                QStringLiteral("创建分组"), QStringLiteral("直线")});
+                QStringLiteral("创建分组"), QStringLiteral("直线"), QStringLiteral("默认线型"),
+                QStringLiteral("应用默认线型到所有连线"), QStringLiteral("编辑"), QStringLiteral("装备")});
 }
 
 }  // namespace journeys::canvas_view

@@ -197,6 +197,9 @@ void CanvasBlockController::configureCanvas() {
     s.onExit = [self] {
         if (self) self->deactivate();
     };
+    s.onMessage = [self](const QString& message) {
+        if (self) self->say(message);
+    };
     canvas_->setWidget(std::move(s));
     if (!active_) canvas_->state()->clearSelection();
 }

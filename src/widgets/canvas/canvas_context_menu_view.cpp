@@ -1,6 +1,8 @@
 #include "widgets/canvas/canvas_context_menu_view.h"
 
 #include <QtGui/QKeyEvent>
+
+#include <algorithm>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -140,4 +142,59 @@ CanvasContextMenuController* showCanvasContextMenu(QQuickItem* context, QList<Ca
     overlay->window()->installEventFilter(menu);
     tessik::detail_context_menu_view::g_open = menu;
     return menu;
+}
+
+CanvasLabelEditorController::CanvasLabelEditorController(QString text, QString hint, QPointF origin, QColor ink,
+                                                         QColor paper, Done done, QObject* parent)
+    : QObject(parent), text_(std::move(text)), hint_(std::move(hint)), origin_(origin), ink_(ink), paper_(paper),
+      done_(std::move(done)) {}
+
+CanvasLabelEditorController::~CanvasLabelEditorController() {
+    if (Done done = std::exchange(done_, nullptr)) done(std::nullopt);
+}
+
+void CanvasLabelEditorController::close(std::optional<QString> text) {
+    if (closed_) return;
+    closed_ = true;
+    Q_EMIT finished();
+    if (view_) {
+        view_->setVisible(false);
+        view_->deleteLater();
+    }
+    if (Done done = std::exchange(done_, nullptr)) done(std::move(text));
+    deleteLater();
+}
+
+CanvasLabelEditorController* showCanvasLabelEditor(QQuickItem* context, const QString& text, const QString& hint,
+                                                   QPointF globalPosition, QColor ink, QColor paper,
+                                                   CanvasLabelEditorController::Done done) {
+    const auto fail = [&]() -> CanvasLabelEditorController* {
+        if (done) done(std::nullopt);
+        return nullptr;
+    };
+    if (!context || !context->window()) return fail();
+    QQuickItem* overlay = context->window()->contentItem();
+    QQmlEngine* engine = qmlEngine(context);
+    if (!overlay || overlay->width() <= 0 || !engine) return fail();
+    QPointF at = overlay->mapFromGlobal(globalPosition);
+    at.setX(std::clamp(at.x(), 8.0, std::max(8.0, overlay->width() - 200 - 8)));
+    at.setY(std::clamp(at.y(), 8.0, std::max(8.0, overlay->height() - 48 - 8)));
+    auto* editor = new CanvasLabelEditorController(text, hint, at, ink, paper, std::move(done), overlay);
+    QQmlEngine::setObjectOwnership(editor, QQmlEngine::CppOwnership);
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasLabelEditor.qml")));
+    QObject* created = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(editor)}},
+                                                             engine->rootContext());
+    auto* view = qobject_cast<QQuickItem*>(created);
+    if (!view) {
+        qWarning("[CanvasLabelEditor] editor could not be created: %s", qPrintable(component.errorString()));
+        delete created;
+        editor->cancel();
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    view->setParent(overlay);
+    view->setParentItem(overlay);
+    view->setZ(1e6);
+    editor->setView(view);
+    return editor;
 }

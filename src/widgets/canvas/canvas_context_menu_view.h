@@ -1,7 +1,8 @@
 #pragma once
 // One open whiteboard context menu: its rows and the one submenu open
 // beside it, where both stand in the window, and the action it ends with.
-// The overlay view draws what this holds and reports taps.
+// The overlay view draws what this holds and reports taps. And the small
+// label editor its Edit (a group) and Label (an edge) open.
 #include "widgets/canvas/canvas_context_menu.h"
 
 #include <QtCore/QObject>
@@ -90,3 +91,47 @@ private:
 CanvasContextMenuController* showCanvasContextMenu(QQuickItem* context, QList<CanvasMenuItem> rows, QColor ink,
                                                    QColor paper, QPointF globalPosition,
                                                    CanvasContextMenuController::Done done);
+
+// The one-line label editor at a point: Enter or a press outside gives the
+// text, Escape gives none.
+class CanvasLabelEditorController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("opened through showCanvasLabelEditor")
+    Q_PROPERTY(QString text MEMBER text_ CONSTANT)
+    Q_PROPERTY(QString hint MEMBER hint_ CONSTANT)
+    Q_PROPERTY(QPointF origin MEMBER origin_ CONSTANT)
+    Q_PROPERTY(QColor ink MEMBER ink_ CONSTANT)
+    Q_PROPERTY(QColor paper MEMBER paper_ CONSTANT)
+    Q_PROPERTY(bool closed READ closed NOTIFY finished)
+
+public:
+    using Done = std::function<void(std::optional<QString>)>;
+    CanvasLabelEditorController(QString text, QString hint, QPointF origin, QColor ink, QColor paper, Done done,
+                                QObject* parent = nullptr);
+    ~CanvasLabelEditorController() override;
+    bool closed() const { return closed_; }
+    Q_INVOKABLE void commit(const QString& text) { close(text); }
+    Q_INVOKABLE void cancel() { close(std::nullopt); }
+    void setView(QQuickItem* view) { view_ = view; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void close(std::optional<QString> text);
+
+    QString text_;
+    QString hint_;
+    QPointF origin_;
+    QColor ink_;
+    QColor paper_;
+    Done done_;
+    bool closed_ = false;
+    QPointer<QQuickItem> view_;
+};
+
+// Shows the editor 200 wide with its top-left at the global position.
+CanvasLabelEditorController* showCanvasLabelEditor(QQuickItem* context, const QString& text, const QString& hint,
+                                                   QPointF globalPosition, QColor ink, QColor paper,
+                                                   CanvasLabelEditorController::Done done);

@@ -74,6 +74,10 @@ QVariantList CanvasSideToolbarController::edgeStyleEntries() const {
     const QString current = defaultEdgeStyle();
     for (const CanvasEdgeStyleSpec& s : kCanvasEdgeStyleSpecs())
         out << tessik::detail_side_toolbar::row(s.key, s.label(), s.icon, s.key == current);
+    out << QVariantMap{{QStringLiteral("isDivider"), true}};
+    out << tessik::detail_side_toolbar::row(QStringLiteral("__apply_default_to_all__"),
+                                            bilingual(QStringLiteral("Apply default to all edges"), QStringLiteral("应用默认线型到所有连线")),
+                                            QStringLiteral("restart_alt"), false);
     return out;
 }
 
@@ -91,6 +95,10 @@ void CanvasSideToolbarController::align(const QString& modeKey) {
 }
 
 void CanvasSideToolbarController::chooseDefaultEdgeStyle(const QString& styleKey) {
+    if (styleKey == u"__apply_default_to_all__") {
+        if (canvas_) canvas_->confirmApplyDefaultToAllEdges();
+        return;
+    }
     if (!state() || !canvasSpecByKey(kCanvasEdgeStyleSpecs(), styleKey)) return;
     state()->setDefaultEdgeStyle(styleKey);
 }

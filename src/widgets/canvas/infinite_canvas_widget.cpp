@@ -4,6 +4,7 @@
 #include "widgets/canvas/canvas_edge_geometry.h"
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/infinite_canvas_painter.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frosted_menu.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
@@ -369,7 +370,8 @@ QColor InfiniteCanvasWidget::paperColor() const { return state_ ? infiniteCanvas
 bool InfiniteCanvasWidget::offers(CanvasMenuAction action) const {
     using A = CanvasMenuAction;
     if (InfiniteCanvasWidgetState::carriesOut(action)) return true;
-    return action == A::changeColor || action == A::changeEdgeColor;
+    return action == A::changeColor || action == A::changeEdgeColor || action == A::editEdgeLabel ||
+           action == A::applyDefaultStyleToAllEdges;
 }
 
 void InfiniteCanvasWidget::showContextMenu(const QPointF& globalPos, const QPointF& viewPos) {
@@ -450,6 +452,69 @@ void InfiniteCanvasWidget::performMenuAction(CanvasMenuAction action, const Canv
         });
         return;
     }
-    default: state_->runMenuAction(action, hit);
+    case A::editNode: {
+        const CanvasNode* n = state_->data().nodeById(node);
+        if (!n || !n->isGroup()) break;
+        editLabel(globalPos, n->label.value_or(QString()), bilingual(QStringLiteral("Group"), QStringLiteral("分组")),
+                  [self, node](const QString& text) {
+                      if (self) self->state_->setGroupLabel(node, text);
+                  });
+        return;
     }
+    case A::editEdgeLabel: {
+        for (const CanvasEdge& e : state_->data().edges) {
+            if (e.id != edge) continue;
+            editLabel(globalPos, e.label.value_or(QString()), bilingual(QStringLiteral("Label"), QStringLiteral("标签")),
+                      [self, edge](const QString& text) {
+                          if (self) self->state_->setEdgeLabel(edge, text);
+                      });
+            return;
+        }
+        return;
+    }
+    case A::applyDefaultStyleToAllEdges: confirmApplyDefaultToAllEdges(); return;
+    default: break;
+    }
+    state_->runMenuAction(action, hit);
+}
+
+void InfiniteCanvasWidget::editLabel(const QPointF& globalPos, const QString& text, const QString& hint,
+                                     std::function<void(QString)> done) {
+    const QColor paper = paperColor();
+    state_->setPopupOpen(true);
+    QPointer<InfiniteCanvasWidget> self(this);
+    showCanvasLabelEditor(this, text, hint, globalPos, QVgetHighContrastInkColor(paper), paper,
+                          [self, done = std::move(done)](std::optional<QString> text) {
+                              if (!self || !self->state_) return;
+                              self->state_->setPopupOpen(false);
+                              if (!self->state_->isShown()) return;
+                              if (text) done(*text);
+                              self->state_->requestKeyboardFocus();
+                          });
+}
+
+QCoro::Task<> InfiniteCanvasWidget::confirmApplyDefaultToAllEdges() {
+    if (!state_ || !state_->editable()) co_return;
+    const int n = state_->edgesWithCustomStyleCount();
+    if (n == 0) {
+        if (state_->widget().onMessage)
+            state_->widget().onMessage(bilingual(QStringLiteral("No customized edges to reset."), QStringLiteral("没有已自定义的连线需要重置。")));
+        co_return;
+    }
+    ConfirmDialogOptions q;
+    q.title = bilingual(QStringLiteral("Apply default to all edges"), QStringLiteral("应用默认线型到所有连线"));
+    q.text = bilingual(QStringLiteral("Reset %1 customized edge(s) to follow the canvas default. This is undoable (Ctrl+Z).").arg(n),
+                       QStringLiteral("将 %1 条已自定义的连线重置为跟随白板默认线型。可通过 Ctrl+Z 撤销。").arg(n));
+    q.choices = {{QStringLiteral("cancel"), bilingual(QStringLiteral("Cancel"), QStringLiteral("取消"))},
+                 {QStringLiteral("ok"), bilingual(QStringLiteral("OK"), QStringLiteral("确定")), QStringLiteral("filled")}};
+    const QColor paper = paperColor();
+    q.surface = paper;
+    q.ink = QVgetHighContrastInkColor(paper);
+    QPointer<InfiniteCanvasWidget> self(this);
+    state_->setPopupOpen(true);
+    const QString answer = co_await showConfirmDialog(this, std::move(q));
+    if (!self || !self->state_) co_return;
+    state_->setPopupOpen(false);
+    if (answer == u"ok" && state_->isShown()) state_->applyDefaultEdgeStyleToAll();
+    state_->requestKeyboardFocus();
 }

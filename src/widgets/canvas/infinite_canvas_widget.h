@@ -7,6 +7,7 @@
 #include "utils/timer_source.h"
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
@@ -53,6 +54,9 @@ public:
     // Actions needing a picker or a dialog of the view, then the board's own.
     bool offers(CanvasMenuAction action) const;
     void performMenuAction(CanvasMenuAction action, const CanvasMenuHit& hit, const QPointF& globalPos);
+    // Asks before every edge with a style of its own follows the default;
+    // with none, says so.
+    QCoro::Task<> confirmApplyDefaultToAllEdges();
 
 signals:
     void revisionChanged();
@@ -80,6 +84,7 @@ private:
     void stepMinimapFade();
     QColor paperColor() const;
     void pickColor(const QPointF& globalPos, const std::optional<QString>& current, std::function<void(QString)> chosen);
+    void editLabel(const QPointF& globalPos, const QString& text, const QString& hint, std::function<void(QString)> done);
 
     std::unique_ptr<InfiniteCanvasWidgetState> state_;
     CanvasNodeViewCache views_;

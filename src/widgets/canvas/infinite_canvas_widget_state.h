@@ -79,6 +79,8 @@ struct InfiniteCanvasSettings {
     ResourceLoader loadResource;
     std::function<void(const QString& filePath, TextAnswer)> importFile;
     std::function<void(const QString& resourceId)> onOpenAttachment;
+    // A short message for the user (the host's snack bar).
+    std::function<void(const QString& message)> onMessage;
     std::function<void()> onUndo;
     std::function<void()> onRedo;
     std::optional<QString> paperColorHex;

@@ -445,3 +445,45 @@ TEST_F(CanvasMenuBoard, DraggedGroupCarriesItsMembersAndDropsChangeMembership) {
     EXPECT_FALSE(state->dropTargetGroupId());
 }
 }  // namespace canvas_context_menu_test
+
+namespace canvas_context_menu_test {
+
+TEST_F(CanvasMenuBoard, LabelsOfEdgesAndGroupsKeepEverythingElse) {
+    CanvasEdge& e = data.edges[0];
+    e.dashed = true;
+    e.strokeWidth = 3;
+    e.waypoints = QList<QPointF>{QPointF(1, 2)};
+    state->setEdgeLabel("e", "flows");
+    EXPECT_EQ(e.label, "flows");
+    EXPECT_EQ(e.dashed, true);
+    EXPECT_EQ(e.strokeWidth, 3.0);
+    EXPECT_EQ(e.waypoints, (QList<QPointF>{QPointF(1, 2)}));
+    state->setEdgeLabel("e", "");
+    EXPECT_FALSE(e.label) << "an empty edge label is unset";
+    state->selectNodes({"a", "b"});
+    state->groupSelectedNodes();
+    const QString g = data.nodes.last().id;
+    state->setGroupLabel(g, "Camp");
+    EXPECT_EQ(node(g).label, "Camp");
+    state->setGroupLabel(g, "");
+    EXPECT_EQ(node(g).label, QString()) << "an empty group label stays, as \"\"";
+    EXPECT_EQ(changes, 5);
+}
+
+TEST_F(CanvasMenuBoard, DefaultStyleForAllEdgesClearsOnlyTheirOwnStyles) {
+    CanvasEdge second = data.edges[0];
+    second.id = QStringLiteral("e2");
+    second.style = QStringLiteral("bracket");
+    second.strokeWidth = 3;
+    data.edges[0].style = QStringLiteral("straight");
+    data.edges.append(second);
+    EXPECT_EQ(state->edgesWithCustomStyleCount(), 2);
+    state->applyDefaultEdgeStyleToAll();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(state->edgesWithCustomStyleCount(), 0);
+    EXPECT_EQ(data.edges[1].strokeWidth, 3.0);
+    state->applyDefaultEdgeStyleToAll();
+    EXPECT_EQ(changes, 1) << "nothing to reset, nothing reported";
+}
+
+}  // namespace canvas_context_menu_test

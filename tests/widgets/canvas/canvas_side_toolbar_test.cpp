@@ -181,6 +181,15 @@ TEST_F(CanvasSideToolbarTest, TheDefaultLineStyleMenuMarksTheCurrentAndSetsANewO
     EXPECT_EQ(data.viewport.defaultEdgeStyle, QStringLiteral("orthogonal"));
     EXPECT_EQ(data.edges[0].style, QStringLiteral("straight")) << "an edge's own style stays";
     EXPECT_EQ(checked(), QStringList{QStringLiteral("orthogonal")});
+    // Below a divider, the row that resets every edge asks first and never sets a default.
+    const QVariantList rows = rail.edgeStyleEntries();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_TRUE(rows[4].toMap().value(QStringLiteral("isDivider")).toBool());
+    EXPECT_EQ(rows[5].toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Apply default to all edges"));
+    rail.chooseDefaultEdgeStyle(rows[5].toMap().value(QStringLiteral("value")).toString());
+    EXPECT_EQ(data.viewport.defaultEdgeStyle, QStringLiteral("orthogonal"));
+    EXPECT_EQ(data.edges[0].style, QStringLiteral("straight")) << "no question could be shown here: nothing reset";
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(CanvasSideToolbarTest, FitAndSnapRunTheirBoardOperations) {
