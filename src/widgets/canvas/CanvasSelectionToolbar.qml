@@ -3,7 +3,7 @@ import Tessik
 
 // The bar over a whiteboard's selection: the count of selected cards, then
 // colour, shape, style preset, collapse, copy, duplicate and delete, and
-// behind More the border, pin, align and distribute. It is placed, shown
+// behind More the border, pin, align, distribute and Create Group. It is placed, shown
 // and hidden by its controller from the board's state at every change; each
 // button names itself after the pointer rests on it.
 Item {
@@ -157,6 +157,12 @@ Item {
             visible: bar.ctl.expanded && bar.ctl.count > 1
             icon: "space_bar"; tip: bar.tx.distribute
             onTapped: bar.menu(distributeBtn, bar.ctl.distributeEntries(), function(v) { bar.ctl.distribute(v) })
+        }
+        Btn {
+            objectName: "canvasSelGroup"
+            visible: bar.ctl.expanded && bar.ctl.count > 1
+            icon: "group_work"; tip: bar.tx.group
+            onTapped: bar.ctl.group()
         }
         Sep {}
         Btn {

@@ -79,6 +79,7 @@ QVariantMap CanvasSelectionToolbarController::texts() const {
             {QStringLiteral("pin"), allPinned() ? t("Unpin", "取消钉住") : t("Pin Position", "钉住位置")},
             {QStringLiteral("align"), t("Align", "对齐")},
             {QStringLiteral("distribute"), t("Distribute", "等间距分布")},
+            {QStringLiteral("group"), t("Create Group", "创建分组")},
             {QStringLiteral("more"), expanded() ? t("Less", "收起") : t("More", "更多")}};
 }
 
@@ -221,4 +222,8 @@ void CanvasSelectionToolbarController::hoverTip(const QString& button, bool insi
         shownTip_.clear();
         emit tipChanged();
     }
+}
+
+void CanvasSelectionToolbarController::group() {
+    if (state()) state()->groupSelectedNodes();
 }

@@ -73,6 +73,8 @@ public:
     Q_INVOKABLE void toggleCollapse();
     Q_INVOKABLE void togglePin();
     Q_INVOKABLE void toggleExpanded();
+    // The selection wrapped in a new group.
+    Q_INVOKABLE void group();
     // A menu of the bar opened or closed: the board stays live under it and
     // takes the keyboard back after it.
     Q_INVOKABLE void menuOpened();

@@ -1012,7 +1012,7 @@ std::optional<QRectF> InfiniteCanvasWidgetState::selectionToolbarRect() const {
     const std::optional<QRectF> b = selectionScreenBounds();
     if (!b) return std::nullopt;
     const double vw = viewSize_.width(), vh = viewSize_.height();
-    const int buttons = !toolbarExpanded_ ? 8 : selectedNodeIds_.size() < 2 ? 11 : 13;
+    const int buttons = !toolbarExpanded_ ? 8 : selectedNodeIds_.size() < 2 ? 11 : 14;
     const double w = std::clamp(buttons * 32.0 + 40, 0.0, std::max(0.0, vw - 16));
     const double left = std::clamp(b->center().x() - w / 2, 8.0, std::max(8.0, vw - w - 8));
     double top = b->top() - 36 - 8;

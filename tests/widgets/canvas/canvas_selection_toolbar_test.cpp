@@ -118,9 +118,9 @@ TEST_F(CanvasSelectionToolbarTest, TheBarStandsOverTheSelectionOrUnderItNearTheT
     // Eight buttons: 8 × 32 + 40 wide, centred over b, 8 above it.
     EXPECT_EQ(bar.place(), QRectF(350 - 148, 220 - 44, 296, 36));
     state().toggleToolbarExpanded();
-    EXPECT_EQ(bar.place().width(), 11 * 32 + 40) << "one card: no align, distribute";
+    EXPECT_EQ(bar.place().width(), 11 * 32 + 40) << "one card: no align, distribute or group";
     state().selectNodes({QStringLiteral("a"), QStringLiteral("b")});
-    EXPECT_EQ(bar.place().width(), 13 * 32 + 40);
+    EXPECT_EQ(bar.place().width(), 14 * 32 + 40);
     state().clearSelection();
     EXPECT_FALSE(state().toolbarExpanded()) << "cleared with the selection";
     CanvasNode top = card(QStringLiteral("t"), 0, 20, 60, 30);
@@ -200,6 +200,22 @@ TEST_F(CanvasSelectionToolbarTest, LabelsFollowTheLanguageAndEveryIconHasAGlyph)
                       "chevron_left", "chevron_right", "square", "circle", "block"};
     for (const auto& rows : {bar.shapeEntries(), bar.borderEntries()}) icons << field(rows, "icon");
     for (const QString& icon : icons) EXPECT_NE(material_icons::codePoint(icon), 0u) << icon.toStdString();
+}
+
+}  // namespace canvas_selection_toolbar_test
+
+namespace canvas_selection_toolbar_test {
+
+TEST_F(CanvasSelectionToolbarTest, CreateGroupWrapsTheSelectionInOneChange) {
+    state().selectNodes({QStringLiteral("a"), QStringLiteral("b")});
+    bar.group();
+    ASSERT_EQ(data.nodes.size(), 4);
+    EXPECT_EQ(data.nodes.last().type, QStringLiteral("group"));
+    EXPECT_EQ(data.nodes.last().children, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(bar.texts().value(QStringLiteral("group")).toString(), QStringLiteral("Create Group"));
+    bar.group();
+    EXPECT_EQ(changes, 1) << "the group alone is selected now: nothing to wrap";
 }
 
 }  // namespace canvas_selection_toolbar_test
