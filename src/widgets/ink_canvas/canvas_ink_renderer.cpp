@@ -15,6 +15,7 @@
 #include "widgets/ink_canvas/ink_canvas_settings_panel.h"
 #include "widgets/ink_canvas/ink_color_picker.h"
 #include "widgets/ink_canvas/ink_layers_panel.h"
+#include "widgets/ink_canvas/ink_popover_source.h"
 #include "widgets/ink_canvas/ink_size_picker.h"
 #include "widgets/material_icons.h"
 
@@ -871,12 +872,6 @@ namespace tessik::detail_canvas_ink_renderer {
 
 // A menu needs an item QML made (for its engine): the surface is made in
 // C++, so the nearest such item above it.
-QQuickItem* menuContext(QQuickItem* item) {
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (qmlEngine(i)) return i;
-    return nullptr;
-}
-
 // Where a panel of this size opens at `global` so that it stays inside the
 // window, 8 from its edges (its left and top edge first).
 QPointF keepInside(const QQuickWindow* w, const QPointF& global, const QSizeF& panel) {
@@ -899,17 +894,12 @@ QCoro::Task<bool> askLayers(CanvasInkRenderer* self, std::weak_ptr<bool> alive, 
     q.text = std::move(text);
     q.choices = {{QStringLiteral("cancel"), bilingual(QStringLiteral("Cancel"), QStringLiteral("取消"))},
                  {QStringLiteral("confirm"), std::move(confirm), QStringLiteral("danger")}};
-    auto asking = showConfirmDialog(menuContext(self), q);
+    auto asking = showConfirmDialog(ink_popover::engineItem(self), q);
     const QString answer = co_await std::move(asking);
     co_return !alive.expired() && answer == u"confirm";
 }
 
-// Text as a QML string literal.
-QString qmlString(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
+using ink_popover::qmlString;
 
 QString widthText(double w) {
     return (std::abs(w - std::round(w)) < 1e-9 ? QString::number(qint64(std::round(w))) : QString::number(w, 'f', 1)) +
@@ -1006,7 +996,7 @@ void CanvasInkRenderer::runChromeRequest(InkChromeRequest request, const QPointF
 
 void CanvasInkRenderer::openCanvasSettingsPopover(const QPointF& global) {
     using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !window()) return;
     const std::weak_ptr<bool> alive = alive_;
@@ -1049,7 +1039,7 @@ void CanvasInkRenderer::openCanvasSettingsPopover(const QPointF& global) {
 
 void CanvasInkRenderer::openLayersPopover(const QPointF& global) {
     using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !window()) return;
     const std::weak_ptr<bool> alive = alive_;
@@ -1093,7 +1083,7 @@ void CanvasInkRenderer::openLayersPopover(const QPointF& global) {
 
 void CanvasInkRenderer::openMoreActionsPopover(const QPointF& global) {
     using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !window()) return;
     // Text boxes and fills alone are nothing to export or clear here.
@@ -1134,7 +1124,7 @@ void CanvasInkRenderer::openMoreActionsPopover(const QPointF& global) {
 
 void CanvasInkRenderer::openExportMenuAt(const QPointF& global) {
     using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !window()) return;
     struct Format {
@@ -1178,7 +1168,7 @@ void CanvasInkRenderer::openExportMenuAt(const QPointF& global) {
 
 void CanvasInkRenderer::openSizePopover(const QPointF& global) {
     using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !window()) return;
     const InkCanvasAttrs& a = in_.attrs;
@@ -1216,7 +1206,7 @@ void CanvasInkRenderer::openSizePopover(const QPointF& global) {
 
 void CanvasInkRenderer::openMorePensMenu(const QPointF& global) {
     using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     if (!context || !window()) return;
     const QColor paper = paperColor(), ink = inkColor();
     QList<FrostedMenuEntry*> entries;
@@ -1359,22 +1349,13 @@ void CanvasInkRenderer::paintChrome(QPainter* p) {
 
 void CanvasInkRenderer::openColorPopover(const QPointF& global) {
     using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !window()) return;
     InkColorPicker::hydrateRecentColors();
     auto* entry = new FrostedMenuEntry;
     auto* body = new QQmlComponent(engine, entry);
-    const QString source =
-        QStringLiteral("import QtQuick\nimport Tessik\nInkColorPopover { ink: %1; startArgb: %2; title: %3; "
-                       "presetsCaption: %4; recentCaption: %5; hexLabel: %6; showEyedropper: true; eyedropperTip: %7 }\n")
-            .arg(qmlString(inkColor().name(QColor::HexArgb)))
-            .arg(double(chrome_.chipColor()), 0, 'f', 0)
-            .arg(qmlString(bilingual(QStringLiteral("Color"), QStringLiteral("颜色"))),
-                 qmlString(bilingual(QStringLiteral("Presets"), QStringLiteral("预设"))),
-                 qmlString(bilingual(QStringLiteral("Recent"), QStringLiteral("最近"))),
-                 qmlString(bilingual(QStringLiteral("Hex"), QStringLiteral("色值"))),
-                 qmlString(bilingual(QStringLiteral("Eyedropper — pick a colour from the drawing"), QStringLiteral("吸管 — 从画布上取色"))));
+    const QString source = ink_popover::colorSource(inkColor(), chrome_.chipColor(), true);
     body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/color_popover.qml")));
     entry->builder = body;
     FrostedMenuController::Options o;
@@ -1415,19 +1396,13 @@ void CanvasInkRenderer::openColorPopover(const QPointF& global) {
 
 void CanvasInkRenderer::openWidthPopover(const QPointF& global) {
     using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !window()) return;
     auto* entry = new FrostedMenuEntry;
     auto* body = new QQmlComponent(engine, entry);
     const QString source =
-        QStringLiteral("import QtQuick\nimport Tessik\nInkWidthPopover { ink: %1; stroke: %2; startWidth: %3; title: %4; "
-                       "presetsCaption: %5 }\n")
-            .arg(qmlString(inkColor().name(QColor::HexArgb)),
-                 qmlString(QColor::fromRgba(chrome_.chipColor()).name(QColor::HexArgb)))
-            .arg(chrome_.chipWidth())
-            .arg(qmlString(bilingual(QStringLiteral("Width"), QStringLiteral("画笔宽度"))),
-                 qmlString(bilingual(QStringLiteral("Presets"), QStringLiteral("预设"))));
+        ink_popover::widthSource(inkColor(), QColor::fromRgba(chrome_.chipColor()), chrome_.chipWidth());
     body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/width_popover.qml")));
     entry->builder = body;
     FrostedMenuController::Options o;
@@ -1466,7 +1441,7 @@ InkContextMenuState CanvasInkRenderer::menuState() const {
 }
 
 void CanvasInkRenderer::showContextMenuAt(const QPointF& global) {
-    QQuickItem* context = cir_detail::menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     if (!context || !window()) return;
     const QList<InkContextEntry> rows =
         surface_.editing() ? inkContextMenuEntries(menuState()) : inkBlockMenuEntries(menuState());
@@ -1615,7 +1590,7 @@ void CanvasInkRenderer::confirmClear() {
         q.choices = {{QStringLiteral("cancel"), bilingual(QStringLiteral("Cancel"), QStringLiteral("取消"))},
                      {QStringLiteral("clear"), bilingual(QStringLiteral("Clear"), QStringLiteral("清空")), QStringLiteral("danger")}};
         ++self->popoversOpen_;
-        auto asking = showConfirmDialog(cir_detail::menuContext(self), q);
+        auto asking = showConfirmDialog(ink_popover::engineItem(self), q);
         const QString answer = co_await std::move(asking);
         if (alive.expired()) co_return;
         --self->popoversOpen_;
@@ -1640,7 +1615,7 @@ void CanvasInkRenderer::confirmDeleteBlock() {
                      {QStringLiteral("delete"), bilingual(QStringLiteral("Delete drawing"), QStringLiteral("删除画板")),
                       QStringLiteral("danger")}};
         ++self->popoversOpen_;
-        auto asking = showConfirmDialog(cir_detail::menuContext(self), q);
+        auto asking = showConfirmDialog(ink_popover::engineItem(self), q);
         const QString answer = co_await std::move(asking);
         if (alive.expired()) co_return;
         --self->popoversOpen_;
@@ -1703,7 +1678,7 @@ void CanvasInkRenderer::openFullscreen() {
     QQuickWindow* w = window();
     QQuickItem* root = w ? w->contentItem() : nullptr;
     if (!root || !parentItem()) return;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     auto* host = new QQuickItem(root);
     host->setObjectName(QStringLiteral("inkFullscreen"));
     // Menus and popovers opened from here look for their engine above the
@@ -1767,7 +1742,7 @@ void CanvasInkRenderer::syncFullscreenButton() {
     using namespace cir_detail;
     const bool shown = surface_.editing() && !in_.readOnly && surface_.loadPhase() == InkLoadPhase::ready;
     if (!fullscreenButton_ && shown && !fullscreenButtonTried_) {
-        QQuickItem* context = menuContext(this);
+        QQuickItem* context = ink_popover::engineItem(this);
         QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
         if (!engine) return;
         fullscreenButtonTried_ = true;
@@ -1821,7 +1796,7 @@ void CanvasInkRenderer::paintResizeHandle(QPainter* p) {
 
 void CanvasInkRenderer::openNibMenu(const QString& id) {
     using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     const InkChromeControl* c = chrome_.control(id);
     if (!context || !window() || !c) return;
     // Every stroke is drawn with the round nib: the menu shows it and a

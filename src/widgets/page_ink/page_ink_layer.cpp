@@ -10,6 +10,7 @@
 #include "widgets/frosted_menu.h"
 #include "widgets/ink_canvas/ink_pointer_input.h"
 #include "widgets/ink_canvas/ink_color_picker.h"
+#include "widgets/ink_canvas/ink_popover_source.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -39,18 +40,6 @@ constexpr ToolName kTools[] = {
     {InkTool::eraserVector, "eraserVector"},
     {InkTool::eraserPixel, "eraserPixel"},
 };
-
-QQuickItem* qmlContextItem(QQuickItem* item) {
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (qmlEngine(i)) return i;
-    return nullptr;
-}
-
-QString quoted(const QString& s) {
-    QString out = s;
-    out.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    return u'"' + out + u'"';
-}
 
 // The stroke being drawn, over the layer's strokes: a pointer sample
 // repaints this alone, whatever the page holds.
@@ -730,22 +719,14 @@ QString PageInkLayer::text(const QString& key) const {
 }
 
 void PageInkLayer::openColorPopover(QQuickItem* button) {
-    QQuickItem* context = pil_detail::qmlContextItem(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !window() || !button) return;
     const QPointF global = button->mapToGlobal(QPointF(0, button->height()));
     InkColorPicker::hydrateRecentColors();
     auto* entry = new FrostedMenuEntry;
     auto* body = new QQmlComponent(engine, entry);
-    const QString source =
-        QStringLiteral("import QtQuick\nimport Tessik\nInkColorPopover { ink: %1; startArgb: %2; title: %3; "
-                       "presetsCaption: %4; recentCaption: %5; hexLabel: %6 }\n")
-            .arg(pil_detail::quoted(inkColor().name(QColor::HexArgb)))
-            .arg(double(activeColor().rgba()), 0, 'f', 0)
-            .arg(pil_detail::quoted(text(QStringLiteral("color"))),
-                 pil_detail::quoted(bilingual(QStringLiteral("Presets"), QStringLiteral("预设"))),
-                 pil_detail::quoted(bilingual(QStringLiteral("Recent"), QStringLiteral("最近"))),
-                 pil_detail::quoted(bilingual(QStringLiteral("Hex"), QStringLiteral("色值"))));
+    const QString source = ink_popover::colorSource(inkColor(), activeColor().rgba(), false);
     body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/page_ink/color_popover.qml")));
     entry->builder = body;
     FrostedMenuController::Options o;
@@ -769,20 +750,13 @@ void PageInkLayer::openColorPopover(QQuickItem* button) {
 }
 
 void PageInkLayer::openWidthPopover(QQuickItem* button) {
-    QQuickItem* context = pil_detail::qmlContextItem(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !window() || !button) return;
     const QPointF global = button->mapToGlobal(QPointF(0, button->height()));
     auto* entry = new FrostedMenuEntry;
     auto* body = new QQmlComponent(engine, entry);
-    const QString source =
-        QStringLiteral("import QtQuick\nimport Tessik\nInkWidthPopover { ink: %1; stroke: %2; startWidth: %3; title: %4; "
-                       "presetsCaption: %5 }\n")
-            .arg(pil_detail::quoted(inkColor().name(QColor::HexArgb)),
-                 pil_detail::quoted(activeColor().name(QColor::HexArgb)))
-            .arg(state_->activeWidth())
-            .arg(pil_detail::quoted(text(QStringLiteral("width"))),
-                 pil_detail::quoted(bilingual(QStringLiteral("Presets"), QStringLiteral("预设"))));
+    const QString source = ink_popover::widthSource(inkColor(), activeColor(), state_->activeWidth());
     body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/page_ink/width_popover.qml")));
     entry->builder = body;
     FrostedMenuController::Options o;
