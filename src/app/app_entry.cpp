@@ -61,6 +61,8 @@
 
 #include "services/note_thumbnail_service/note_thumbnail_service.h"
 #include "widgets/thumbnails/thumbnail_generator.h"
+#include "export/export_service.h"
+#include "widgets/canvas/canvas_pre_renderer.h"
 
 #include <vector>
 
@@ -81,6 +83,8 @@ void prepareProcess() {
         const AppSettings settings = co_await SettingsService::instance().loadApp();
         co_return settings.primaryJsonEnabled;
     });
+    // Whiteboards leave an export as pictures drawn by the board's own painter.
+    ExportService::instance().setCanvasPreRenderer(&canvas_pre_renderer::preRenderAll);
     // Thumbnails are drawn with the views' painters, which the service below them cannot reach.
     NoteThumbnailService::instance().setRenderer(thumbnail_generator::renderNote);
 }

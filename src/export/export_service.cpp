@@ -1,6 +1,8 @@
 #include "export/export_service.h"
 
 #include "core/diagram/diagram_render_service.h"
+#include "core/ink/ink_raster_exporter.h"
+#include "models/ink/ink_entity_codec.h"
 #include "core/doc_codec/ecma_regex.h"
 #include "export/models/export_file_names.h"
 #include "export/models/export_json_reads.h"
@@ -93,7 +95,24 @@ ExportService& ExportService::instance() {
     });
 }
 
+InkCanvasRasterizer ExportService::drawingRasterizer() {
+    return [](InkCanvasAttrs attrs, std::optional<QByteArray> blob) -> QCoro::Task<std::optional<QByteArray>> {
+        QList<InkStroke> strokes;
+        InkEntityList extra;
+        if (blob && !blob->isEmpty()) {
+            for (const InkEntityPtr& e : decodeEntityBlob(*blob)) {
+                if (e->kind() == InkEntityKind::stroke) strokes.append(static_cast<const StrokeEntity&>(*e).toStroke());
+                else extra.append(e);
+            }
+        }
+        const InkExportResult png = InkRasterExporter::exportToPng(attrs, attrs.decorations, Qt::white, strokes, extra, false);
+        if (!png.ok()) throw std::runtime_error(png.error.toStdString());
+        co_return png.bytes;
+    };
+}
+
 void ExportService::registerDocumentWriters() {
+    inkRasterizer_ = drawingRasterizer();
     auto markdown = std::make_shared<MarkdownRenderer>();
     registerRenderer(ExportFormat::markdownFolder, markdown);
     registerRenderer(ExportFormat::markdownZip, markdown);

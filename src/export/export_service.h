@@ -103,6 +103,9 @@ public:
     }
     void setCanvasPreRenderer(CanvasPreRenderer preRenderer) { canvasPreRenderer_ = std::move(preRenderer); }
     void setInkCanvasRasterizer(InkCanvasRasterizer rasterizer) { inkRasterizer_ = std::move(rasterizer); }
+    // Drawings as pictures of what their block shows, on white paper: the
+    // application's own rasteriser.
+    static InkCanvasRasterizer drawingRasterizer();
     // Times of notes without a record, and the time stamps of file names.
     void setClock(std::shared_ptr<const Clock> clock) { clock_ = std::move(clock); }
 

@@ -1,6 +1,9 @@
 #include "export/export_service.h"
 
 #include "export/export_fixture.h"
+#include "models/ink/ink_entity_codec.h"
+
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +307,42 @@ TEST(ExportService, ExportSingleGivesTheResult) {
     cancelled.cancelToken->cancel();
     const ExportResult none = coro::waitFor(r.service.exportSingle(cancelled, QStringLiteral("a")));
     EXPECT_TRUE(none.artifacts.isEmpty() && none.failures.isEmpty());
+}
+
+
+// A drawing leaves as the picture its block shows, its strokes from the
+// note's blob on white paper; a blob that does not read leaves the block as
+// stored and the export goes on.
+TEST(ExportService, DrawingsLeaveAsPicturesOfTheirStrokes) {
+    ServiceRig r;
+    r.service.setInkCanvasRasterizer(ExportService::drawingRasterizer());
+    const char* note = R"({"doc": {"root": ["d", "e"], "blocks": {
+        "d": {"type": "ink_canvas", "content": {}, "attrs": {"width": 400, "height": 300, "stroke_blob_id": "strokes.ink"}},
+        "e": {"type": "ink_canvas", "content": {}, "attrs": {"width": 400, "height": 300, "stroke_blob_id": "broken.ink"}}}}})";
+    r.addNote(QStringLiteral("a"), QStringLiteral("Sketch"), note);
+    InkStroke stroke;
+    stroke.id = 1;
+    stroke.color = 0xFF1565C0;
+    stroke.width = 14;
+    for (int i = 0; i < 20; ++i) stroke.points.append(InkPoint(40 + 15 * i, 150));
+    r.vault->attachments.insert(QStringLiteral("a:strokes.ink"), encodeStrokeBlob({stroke}));
+    r.vault->attachments.insert(QStringLiteral("a:broken.ink"), QByteArray("not ink"));
+    QList<ExportDocument> seen;
+    r.word->onRender = [&seen](const ExportDocument& d) { seen.append(d); };
+    const ExportResult result = resultOf(r.run({QStringLiteral("a")}, ExportFormat::doc));
+    EXPECT_TRUE(result.failures.isEmpty());
+    ASSERT_EQ(seen.size(), 1);
+    const ExportBlock& drawn = seen[0].blocks[0];
+    ASSERT_TRUE(drawn.attrs.contains("resourceId")) << json::dumpString(drawn.attrs).toStdString();
+    const ResolvedResource* picture = seen[0].resources.find(QString::fromStdString(drawn.attrs["resourceId"].get<std::string>()));
+    ASSERT_TRUE(picture);
+    const QImage image = QImage::fromData(picture->data(), "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white)) << "white paper";
+    const QColor ink = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_LT(ink.red(), 80);
+    EXPECT_GT(ink.blue(), 150);
+    EXPECT_FALSE(seen[0].blocks[1].attrs.contains("resourceId"));
 }
 
 }  // namespace export_service_test

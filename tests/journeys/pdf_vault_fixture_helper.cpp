@@ -62,6 +62,20 @@ int main(int argc, char** argv) {
                     QStringLiteral("Evening %1: the soil stayed damp, the leaves stood up again and the first flowers opened.").arg(i + 1));
             add(QStringLiteral("k1"), QStringLiteral("code_block"),
                 QStringLiteral("def water(rows):\n    return \"twice a day\"  # evenings"), Json{{"language", "python"}});
+            // A whiteboard of two cards, which leaves as a picture.
+            {
+                Json board{{"version", 2},
+                           {"nodes", Json::array({Json{{"id", "n1"}, {"type", "text"}, {"x", 0}, {"y", 0}, {"width", 240}, {"height", 120},
+                                                       {"text", "Sow"}, {"color", "#FFCDD2"}},
+                                                  Json{{"id", "n2"}, {"type", "text"}, {"x", 320}, {"y", 0}, {"width", 240}, {"height", 120},
+                                                       {"text", "Harvest"}, {"color", "#C8E6C9"}}})},
+                           {"edges", Json::array({Json{{"id", "e1"}, {"from", "n1"}, {"to", "n2"}}})},
+                           {"viewport", Json{{"x", 0}, {"y", 0}, {"zoom", 1}}}};
+                Json b = primary_note::textBlock(QStringLiteral("w1"), QStringLiteral("canvas"), QString());
+                b["content"] = Json{{"canvas_data", board}};
+                root.push_back("w1");
+                blocks["w1"] = std::move(b);
+            }
             add(QStringLiteral("h3"), QStringLiteral("heading"), QStringLiteral("Yield 产量"), Json{{"level", 2}});
             add(QStringLiteral("m1"), QStringLiteral("math_block"), QStringLiteral("\\text{产量} = \\sum_{k=1}^{n} r_k"));
             (*document)["doc"]["root"] = root;

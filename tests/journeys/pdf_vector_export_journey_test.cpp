@@ -77,6 +77,14 @@ void checkFile(Journey& j, const Look& look, const QString& pdf) {
         check(!line.endsWith(u'（') && !line.endsWith(u'「'), QStringLiteral("an opening mark ends: ") + line);
         check(!line.startsWith(u'。') && !line.startsWith(u'，') && !line.startsWith(u'）'), QStringLiteral("a closing mark starts: ") + line);
     }
+    // The whiteboard as one picture of its 1600 x 1000 view.
+    const QString images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    int boards = 0;
+    for (const QString& line : images.split(u'\n').mid(2)) {
+        const QStringList cols = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (cols.size() > 4 && cols[2] == QStringLiteral("image") && std::abs(cols[3].toDouble() / cols[4].toDouble() - 1.6) < 0.01) ++boards;
+    }
+    check(boards == 1, QStringLiteral("not one whiteboard picture: ") + images);
     const QString qpdfCheck = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
     check(qpdfCheck.contains(QStringLiteral("No syntax or stream encoding errors")), qpdfCheck);
     // Page 2: the running header (the title) at its top, its number at its foot.

@@ -275,6 +275,7 @@ QImage renderInfiniteCanvasImage(CanvasData& data, const QSizeF& size, double pi
     w.initialViewport = options.viewport;
     w.paperColorHex = options.paperColorHex;
     w.fontFamily = options.fontFamily;
+    w.fontSize = options.fontSize;
     w.loadResource = options.loadResource;
     InfiniteCanvasWidgetState state(std::move(w));
     state.setViewSize(size);

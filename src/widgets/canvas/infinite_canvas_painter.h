@@ -43,6 +43,7 @@ struct InfiniteCanvasImageOptions {
     std::optional<CanvasViewport> viewport;
     std::optional<QString> paperColorHex;
     std::optional<QString> fontFamily;
+    double fontSize = 13;
     CanvasNodeViewCache::Loader loadResource;
     CanvasNodeViewCache* views = nullptr;
 };
