@@ -7,6 +7,8 @@
 #include <QtCore/QBuffer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPolygonF>
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +72,48 @@ void BM_PngExportOf10000StrokesAt4000x3000(benchmark::State& state) {
     state.counters["png_kb"] = double(bytes) / 1024;
 }
 BENCHMARK(BM_PngExportOf10000StrokesAt4000x3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One exported page's handwriting: 10,000 strokes over an A4 editor page,
+// rasterised at the vector PDF's ratio 2 to a transparent PNG, against
+// drawing the same polylines with the same pens into a picture of that size
+// and encoding it (the floor: no stroke shaping, no pressure).
+void BM_PageInkPngOf10000Strokes(benchmark::State& state) {
+    const QSizeF page(794, 1123);
+    const double ratio = 2;
+    const QList<InkStroke> strokes = drawing(10000, page.width(), page.height());
+    double ours = 0, floor = 0;
+    for (auto _ : state) {
+        const auto t0 = SteadyClock::now();
+        const InkExportResult png = InkRasterExporter::exportPageInkToPng(page, strokes, ratio);
+        const auto t1 = SteadyClock::now();
+        QImage plain((page * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        plain.fill(Qt::transparent);
+        {
+            QPainter p(&plain);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(ratio, ratio);
+            for (const InkStroke& s : strokes) {
+                QPolygonF line;
+                line.reserve(s.points.size());
+                for (const InkPoint& pt : s.points) line << QPointF(pt.x(), pt.y());
+                p.setPen(QPen(QColor::fromRgba(s.color), s.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawPolyline(line);
+            }
+        }
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        plain.save(&buffer, "PNG");
+        const auto t2 = SteadyClock::now();
+        if (!png.ok()) state.SkipWithError(png.error.toStdString().c_str());
+        benchmark::DoNotOptimize(encoded.constData());
+        ours += seconds(t0, t1);
+        floor += seconds(t1, t2);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    setFloorCounters(state, ours * 1000, floor * 1000);
+}
+BENCHMARK(BM_PageInkPngOf10000Strokes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace bench_ink_export
 
