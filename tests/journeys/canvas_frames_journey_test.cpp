@@ -5,8 +5,10 @@
 // the block's menu presents the two frames as slides, the arrow key pages
 // to the second and Escape leaves. A double click makes the board live and
 // the other note, dragged from the library onto it, becomes a second
-// reference card. After quitting the vault holds it, and after a restart the
-// board shows it. In English and Chinese.
+// reference card; the rail's Add Web Embed takes the address of a page on a
+// local web site, and its card shows the host, then the page's title, text
+// and picture. After quitting the vault holds both, and after a restart the
+// board shows them. In English and Chinese.
 #include "journeys/journey.h"
 #include "journeys/mcp_client.h"
 #include "support/helpers.h"
@@ -16,6 +18,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -30,6 +33,27 @@ struct Look {
     const char* locale;
     QString firstSlide;
     QString secondSlide;
+    QString addWebEmbed;
+};
+
+// The local web site (web_page_server_helper) for as long as the journey runs.
+class WebSite {
+public:
+    WebSite() {
+        process_.start(programPath(QStringLiteral("web_page_server_helper")), {});
+        check(process_.waitForStarted(10000) && process_.waitForReadyRead(10000), QStringLiteral("the web site did not start"));
+        port_ = process_.readLine().trimmed().toInt();
+        check(port_ > 0, QStringLiteral("the web site printed no port"));
+    }
+    ~WebSite() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    QString page() const { return QStringLiteral("http://127.0.0.1:%1/camp").arg(port_); }
+
+private:
+    QProcess process_;
+    int port_ = 0;
 };
 
 void shot(Journey& j, const QString& name) {
@@ -200,7 +224,22 @@ void runJourney(const Look& look) {
                            QStringLiteral("a second reference card to Gear"));
             shot(j, QStringLiteral("note_dropped"));
         });
-        j.step("leave the board and quit; the vault holds the new card", [&] {
+        j.step("the rail's Add Web Embed takes a page's address; the card fills in from the page", [&] {
+            WebSite site;
+            app->click(app->waitFor(QStringLiteral("canvasSideAddNode")));
+            app->waitFor(QStringLiteral("frostedMenuRow0"));
+            chooseMenuRow(*app, look.addWebEmbed);
+            app->waitFor(QStringLiteral("webEmbedAddressField"), [](const Item& i) { return i.focus; });
+            app->type(site.page());
+            app->waitFor(QStringLiteral("webEmbedAddressField"), [&](const Item& i) { return i.text == site.page(); });
+            shot(j, QStringLiteral("web_address"));
+            app->key(QStringLiteral("Return"));
+            app->waitGone(QStringLiteral("webEmbedAddressField"));
+            app->waitUntil([](const ItemMap& m) { return cardsNamed(m, QStringLiteral("Camp by the lake")) == 1; },
+                           QStringLiteral("the web card with the page's title"), 30000);
+            shot(j, QStringLiteral("web_card"));
+        });
+        j.step("leave the board and quit; the vault holds the new cards", [&] {
             app->key(QStringLiteral("Escape"));
             app->key(QStringLiteral("Escape"));
             app->waitFor(QStringLiteral("canvasBlockPreview"));
@@ -212,20 +251,28 @@ void runJourney(const Look& look) {
                 if (n.value("title", std::string()) == "Trip board") note = n;
             check(note.has_value(), QStringLiteral("no note of that title"));
             const std::optional<Json> stored = storedBoard(*note);
-            check(stored.has_value() && (*stored)["nodes"].size() == 8, QStringLiteral("the board: ") +
+            check(stored.has_value() && (*stored)["nodes"].size() == 9, QStringLiteral("the board: ") +
                                                                              (stored ? json::dump(*stored) : QStringLiteral("none")));
             const Json& added = (*stored)["nodes"][7];
             EXPECT_EQ(added.value("type", std::string()), "note_ref");
             EXPECT_EQ(added.value("target_note_id", std::string()), gearId);
             EXPECT_EQ(added.value("target_title", std::string()), "Gear");
             EXPECT_EQ((*stored)["nodes"][5].value("resource_id", std::string()), picture) << "the picture kept";
+            const Json& web = (*stored)["nodes"][8];
+            EXPECT_EQ(web.value("type", std::string()), "web_embed");
+            EXPECT_EQ(web.value("embed_title", std::string()), "Camp by the lake");
+            EXPECT_EQ(web.value("embed_description", std::string()), "Two days, one tent & a canoe");
+            EXPECT_EQ(web.value("embed_site_name", std::string()), "Lakeside");
+            EXPECT_EQ(web.value("embed_thumbnail_resource_id", std::string()).rfind("att://", 0), 0u) << json::dump(web).toStdString();
         });
-        j.step("after a restart the board shows both references", [&] {
+        j.step("after a restart the board shows both references and the web card", [&] {
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
             app->click(noteRow(*app, "Trip board"));
-            app->waitUntil([](const ItemMap& m) { return cardsNamed(m, QStringLiteral("Gear")) == 2 && everyCardShows(m); },
-                           QStringLiteral("the board with both references"));
+            app->waitUntil([](const ItemMap& m) {
+                return cardsNamed(m, QStringLiteral("Gear")) == 2 && everyCardShows(m) &&
+                       cardsNamed(m, QStringLiteral("Camp by the lake")) == 1;
+            }, QStringLiteral("the board with both references and the web card"));
             shot(j, QStringLiteral("after_restart"));
             EXPECT_EQ(quit(*app), 0);
         });
@@ -239,7 +286,8 @@ TEST_P(CanvasFramesJourney, EveryCardKindShowsTheFramesArePresentedAndADroppedNo
 
 INSTANTIATE_TEST_SUITE_P(Languages, CanvasFramesJourney,
                          ::testing::Values(Look{"en", QStringLiteral("Start Presentation  ·  1 / 2"),
-                                                QStringLiteral("Start Presentation  ·  2 / 2")},
-                                           Look{"zh", QStringLiteral("开始演示  ·  1 / 2"), QStringLiteral("开始演示  ·  2 / 2")}));
+                                                QStringLiteral("Start Presentation  ·  2 / 2"), QStringLiteral("Add Web Embed")},
+                                           Look{"zh", QStringLiteral("开始演示  ·  1 / 2"), QStringLiteral("开始演示  ·  2 / 2"),
+                                                QStringLiteral("添加网页嵌入")}));
 
 }  // namespace journeys::canvas_frames

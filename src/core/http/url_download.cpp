@@ -37,17 +37,21 @@ QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits
     co_return std::move(got->bytes);
 }
 
-QCoro::Task<std::optional<DownloadedBody>> downloadUrl(QUrl url, DownloadLimits limits, DownloadHeaders headers) {
-    using namespace tessik::detail_url_download;
-    if (!url.isValid() || !isWebScheme(url)) co_return std::nullopt;
+namespace tessik::detail_url_download {
 
-    QNetworkAccessManager manager;
-    manager.setCookieJar(new NoCookies(&manager));
+// One request's outcome: a body, a redirect to follow, or nothing.
+struct Hop {
+    std::optional<DownloadedBody> body;
+    std::optional<QUrl> redirect;
+};
+
+// One GET without following redirects: Qt's own following, verified hop by
+// hop, fetched a page behind two redirects twice and aborted it.
+QCoro::Task<Hop> getOnce(QNetworkAccessManager& manager, QUrl url, DownloadLimits limits, DownloadHeaders headers) {
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "tessiknotes");
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(limits.response.count()));
 
     QNetworkReply* reply = manager.get(request);
@@ -63,6 +67,9 @@ QCoro::Task<std::optional<DownloadedBody>> downloadUrl(QUrl url, DownloadLimits 
         if (*stop == Stop::none) *stop = why;
         reply->abort();
     };
+    const auto isRedirect = [](const QVariant& status) {
+        return status.isValid() && status.toInt() >= 300 && status.toInt() < 400;
+    };
 
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
@@ -74,32 +81,27 @@ QCoro::Task<std::optional<DownloadedBody>> downloadUrl(QUrl url, DownloadLimits 
         connectTimer.stop();
         if (!responseTimer.isActive()) responseTimer.start(limits.response);
     });
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, halt](const QUrl& to) {
-        if (isWebScheme(to)) {
-            Q_EMIT reply->redirectAllowed();
-        } else {
-            halt(Stop::refusedRedirect);
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, halt, limits, &responseTimer] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, halt, limits, isRedirect, &responseTimer] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) return;
-        const int code = status.toInt();
-        if (code >= 300 && code < 400) return;  // a redirect on its way
         responseTimer.stop();
-        if (code < 200 || code >= 300) {
+        if (isRedirect(status)) return;
+        const int code = status.toInt();
+        if (code < 200 || code >= 300 || (limits.onlyOk && code != 200)) {
             halt(Stop::badStatus);
             return;
         }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limits.maxBytes) halt(Stop::tooLarge);
+        if (!limits.keepHeadPastLimit && length.isValid() && length.toLongLong() > limits.maxBytes) halt(Stop::tooLarge);
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, halt, limits] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400) return;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, halt, limits, isRedirect] {
+        if (isRedirect(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute))) {
+            reply->readAll();
+            return;
+        }
         body->append(reply->readAll());
         if (body->size() > limits.maxBytes) {
-            body->clear();
+            if (!limits.keepHeadPastLimit) body->clear();
             halt(Stop::tooLarge);
         }
     });
@@ -111,20 +113,44 @@ QCoro::Task<std::optional<DownloadedBody>> downloadUrl(QUrl url, DownloadLimits 
     // signal first, or the reply and its manager are freed under it.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 
-    if (*stop != Stop::none) co_return std::nullopt;
+    const QString contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+    if (*stop == Stop::tooLarge && limits.keepHeadPastLimit && !body->isEmpty())
+        co_return Hop{DownloadedBody{std::move(*body), contentType}, std::nullopt};
+    if (*stop != Stop::none) co_return Hop{};
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isRedirect(status)) {
+        const QByteArray location = reply->rawHeader("Location");
+        if (location.isEmpty()) co_return Hop{};
+        co_return Hop{std::nullopt, url.resolved(QUrl::fromEncoded(location.trimmed()))};
+    }
     const QNetworkReply::NetworkError error = reply->error();
     // Qt reports its own transfer time-out as a cancelled operation.
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) co_return std::nullopt;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) co_return Hop{};
     if (!status.isValid()) {
         const QString detail = reply->errorString();
         throw IoError(QStringLiteral("The server could not be reached: %1").arg(detail),
                       QStringLiteral("无法连接服务器：%1").arg(detail), QStringLiteral("network_error"));
     }
     const int code = status.toInt();
-    if (code < 200 || code >= 300) co_return std::nullopt;
+    if (code < 200 || code >= 300 || (limits.onlyOk && code != 200)) co_return Hop{};
     body->append(reply->readAll());
-    if (body->size() > limits.maxBytes) co_return std::nullopt;
-    DownloadedBody out{std::move(*body), QString::fromLatin1(reply->rawHeader("Content-Type"))};
-    co_return out;
+    if (body->size() > limits.maxBytes && !limits.keepHeadPastLimit) co_return Hop{};
+    co_return Hop{DownloadedBody{std::move(*body), contentType}, std::nullopt};
+}
+
+}  // namespace tessik::detail_url_download
+
+QCoro::Task<std::optional<DownloadedBody>> downloadUrl(QUrl url, DownloadLimits limits, DownloadHeaders headers) {
+    using namespace tessik::detail_url_download;
+    if (!url.isValid() || !isWebScheme(url)) co_return std::nullopt;
+
+    QNetworkAccessManager manager;
+    manager.setCookieJar(new NoCookies(&manager));
+    for (int hops = 0;; ++hops) {
+        Hop hop = co_await getOnce(manager, url, limits, headers);
+        if (!hop.redirect) co_return std::move(hop.body);
+        // Every hop stays on the web: a redirect to file:, data: or ftp: ends it.
+        if (hops >= limits.maxRedirects || !hop.redirect->isValid() || !isWebScheme(*hop.redirect)) co_return std::nullopt;
+        url = *hop.redirect;
+    }
 }

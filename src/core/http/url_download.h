@@ -19,6 +19,12 @@ struct DownloadLimits {
     // Until the response's head arrives, and the longest stall of its body.
     std::chrono::milliseconds response{std::chrono::seconds(30)};
     qint64 maxBytes = 52'428'800;
+    int maxRedirects = 10;
+    // Only a 200 answer gives a body; other 2xx answers give nothing.
+    bool onlyOk = false;
+    // A body past maxBytes gives what had arrived, the chunk that crossed
+    // the limit included, instead of nothing (a page's head is enough).
+    bool keepHeadPastLimit = false;
 };
 
 struct DownloadedBody {

@@ -7,6 +7,7 @@
 #include "utils/errors.h"
 #include "models/canvas/canvas_repair.h"
 #include "widgets/canvas/canvas_export.h"
+#include "widgets/canvas/canvas_web_embed_dialog.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 #include "widgets/blocks/live_block_view.h"
 #include "widgets/dialogs/confirm_dialog.h"
@@ -185,6 +186,38 @@ void CanvasBlockController::configureCanvas() {
     s.fontFamily = inputs_.fontFamily.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.fontFamily);
     s.fontSize = 13;
     s.loadResource = canvasResourceLoader(hooks_.loadResource);
+    if (active_) {
+        s.askWebAddress = [self](InfiniteCanvasSettings::TextAnswer answer) {
+            auto ask = [](QPointer<CanvasBlockController> self, InfiniteCanvasSettings::TextAnswer answer) -> QCoro::Task<> {
+                std::optional<QString> typed;
+                if (self && self->hooks_.askWebAddress) {
+                    typed = co_await self->hooks_.askWebAddress();
+                } else if (self && self->item_) {
+                    typed = co_await WebEmbedAddressDialog::show(self->item_, self->paperColor());
+                }
+                answer(self ? typed : std::nullopt);
+            };
+            auto pending = ask(self, std::move(answer));
+        };
+        if (hooks_.savePicture) {
+            s.importBytes = [save = hooks_.savePicture](const QByteArray& bytes, InfiniteCanvasSettings::TextAnswer answer) {
+                auto store = [](std::function<QCoro::Task<std::optional<QString>>(QByteArray)> save, QByteArray bytes,
+                                InfiniteCanvasSettings::TextAnswer answer) -> QCoro::Task<> {
+                    std::optional<QString> id;
+                    try {
+                        id = co_await save(std::move(bytes));
+                    } catch (const std::exception& e) {
+                        qWarning() << "[CanvasBlock] picture not stored:" << e.what();
+                    }
+                    answer(std::move(id));
+                };
+                auto pending = store(save, bytes, std::move(answer));
+            };
+        }
+        s.showMessage = [self](const QString& message) {
+            if (self) self->say(message);
+        };
+    }
     s.onChanged = [self](CanvasData&) {
         if (self) self->boardChanged();
     };

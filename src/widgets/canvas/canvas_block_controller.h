@@ -49,6 +49,10 @@ struct CanvasBlockHooks {
     std::function<void(const QString& message)> toast;
     // The bytes of one of the note's attachments ("att://" and its name).
     std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> loadResource;
+    // Stores a picture as an attachment of the note; its "att://" address.
+    std::function<QCoro::Task<std::optional<QString>>(QByteArray bytes)> savePicture;
+    // The address of a new web card (tests); a dialog over the block when not given.
+    std::function<QCoro::Task<std::optional<QString>>()> askWebAddress;
 };
 
 // The whiteboard's resource loader over the note's: image and thumbnail

@@ -55,9 +55,10 @@ QVariantMap CanvasSideToolbarController::texts() const {
 QVariantList CanvasSideToolbarController::addNodeEntries() const {
     QVariantList out;
     for (const CanvasAddNodeSpec& s : kCanvasAddNodeSpecs()) {
-        // Note references, pictures, files and web embeds need a picker or
-        // an import the board is not given yet: only what it can make is offered.
-        if (s.kind != CanvasAddNodeKind::text) continue;
+        // Note references, pictures and files need a picker or an import
+        // the board is not given yet: only what it can make is offered.
+        const bool web = s.kind == CanvasAddNodeKind::webEmbed && state() && state()->canAddWebEmbeds();
+        if (s.kind != CanvasAddNodeKind::text && !web) continue;
         out << tessik::detail_side_toolbar::row(canvasAddNodeKindKey(s.kind), s.label(), s.icon);
     }
     return out;
@@ -86,6 +87,8 @@ void CanvasSideToolbarController::addNode(const QString& kindKey) {
     const std::optional<CanvasAddNodeKind> kind = canvasAddNodeKindFromKey(kindKey);
     if (kind == CanvasAddNodeKind::text) {
         state()->createTextNodeAtCenter();
+    } else if (kind == CanvasAddNodeKind::webEmbed) {
+        state()->createWebEmbedNodeAtCenter();
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -86,7 +87,16 @@ struct InfiniteCanvasSettings {
     std::optional<QString> paperColorHex;
     std::optional<QString> fontFamily;
     double fontSize = 13;
+    // The address dialog of a new web card: the text as typed, or nothing.
+    std::function<void(TextAnswer)> askWebAddress;
+    // Stores a picture's bytes as an attachment of the note (no file in the
+    // shared temporary folder); answers its resource id.
+    std::function<void(const QByteArray& bytes, TextAnswer)> importBytes;
+    // A short message over the board ("Invalid URL").
+    std::function<void(const QString& message)> showMessage;
 };
+
+struct OgMetadata;
 
 // The zoom that shows the median node at least minReadableNodePx high, held
 // within 0.1 and maxZoom, unless the fit zoom is already larger.
@@ -247,6 +257,18 @@ public:
     // A note dropped on the board: its reference card centred at the drop
     // point (view coordinates), alone selected; nothing read-only or at the limit.
     void createNoteRefFromDrop(const QPointF& viewPos, const QString& noteId, const QString& title);
+    // A web page card: the address dialog, then the card centred at the
+    // point with its host as title; its page is then read in the background.
+    // Nothing read-only, at the limit or without a dialog.
+    bool canAddWebEmbeds() const { return editable() && bool(widget_.askWebAddress); }
+    void createWebEmbedNodeAtCenter();
+    void createWebEmbedNode(const QPointF& canvasPoint);
+    // The card for an address as typed, alone selected; its id, or nothing
+    // (empty, or "Invalid URL" said).
+    std::optional<QString> addWebEmbed(const QPointF& canvasPoint, const QString& typed);
+    // The page's title, description, site name and picture put on the card
+    // when it still exists; an answer for a closed view changes nothing.
+    QCoro::Task<> fetchAndApplyOgMetadata(QString nodeId, QString address);
     // The selection toolbar: whether it may show, the selection's box on
     // screen, and where the 36-high bar goes above it (below when there is
     // no room), kept 8 inside the view.
@@ -353,6 +375,7 @@ private:
         requestRebuild();
     }
     void requestRebuild();
+    void applyOgMetadata(const QString& nodeId, const OgMetadata& meta, const std::optional<QString>& thumbnailId);
     void notifyCanvasChanged(bool decorationsOnly = false);
     void notifyViewportChanged();
     void zoomAbout(const QPointF& focal, double newZoom);

@@ -564,6 +564,16 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (!state || !state->params().resolveResourceBytes) co_return std::nullopt;
             co_return co_await state->params().resolveResourceBytes(std::move(url));
         };
+        h.savePicture = [state](QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
+            if (!state || !state->params().savePastedImage) co_return std::nullopt;
+            // The editor's store answers the picture's markdown: its address is in the parentheses.
+            const std::optional<QString> markdown = co_await state->params().savePastedImage(std::move(bytes));
+            if (!markdown) co_return std::nullopt;
+            const qsizetype open = markdown->lastIndexOf(QLatin1Char('('));
+            const qsizetype close = markdown->lastIndexOf(QLatin1Char(')'));
+            if (open < 0 || close <= open + 1) co_return std::nullopt;
+            co_return markdown->mid(open + 1, close - open - 1);
+        };
         return h;
     };
     host->canvases = canvases;

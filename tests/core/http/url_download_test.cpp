@@ -41,6 +41,8 @@ TEST(UrlDownload, GivesTheBodyOfASuccessAndNothingOtherwise) {
     server.answers["/to-ftp"] = Server::reply("302 Found", "", "Location: ftp://127.0.0.1/a.png\r\n");
     server.answers["/to-file"] = Server::reply("302 Found", "", "Location: file:///etc/passwd\r\n");
     server.answers["/hop"] = Server::reply("302 Found", "", "Set-Cookie: session=secret\r\nLocation: /a.png\r\n");
+    // Two hops: Qt's own following asked for the picture twice and gave nothing.
+    server.answers["/twice"] = Server::reply("301 Moved Permanently", "", "Location: /hop\r\n");
 
     DownloadLimits limits;
     limits.maxBytes = 100'000;
@@ -55,6 +57,7 @@ TEST(UrlDownload, GivesTheBodyOfASuccessAndNothingOtherwise) {
     const std::vector<Case> cases{
         {"/a.png", limits, picture},
         {"/hop", limits, picture},
+        {"/twice", limits, picture},
         {"/missing.png", limits, std::nullopt},
         {"/big.png", small, std::nullopt},
         {"/stream.png", small, std::nullopt},
