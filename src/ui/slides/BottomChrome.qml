@@ -14,6 +14,8 @@ Item {
     // The host can present the deck in a window of its own.
     property bool canPresentInWindow: false
     signal presentInWindow()
+    property bool canEndPresentation: false
+    signal endPresentation()
     signal toggleLayoutPicker()
     signal toggleMediaPanel()
     signal exportPdf()
@@ -94,6 +96,8 @@ Item {
                     if (chrome.canPresentInWindow)
                         out.push({name: "slidesWindowButton", icon: "open_in_new", tip: "Present in a separate window"})
                     out.push({name: "slidesFullscreenButton", icon: chrome.isFullscreen ? "fullscreen_exit" : "fullscreen", tip: "", size: 22})
+                    if (chrome.canEndPresentation)
+                        out.push({name: "slidesEndButton", icon: "close", tip: chrome.t("End of presentation", "演示结束"), size: 22})
                     return out
                 }
                 delegate: Item {
@@ -130,6 +134,7 @@ Item {
                             else if (n === "slidesPptxButton") chrome.exportPptx()
                             else if (n === "slidesWindowButton") chrome.presentInWindow()
                             else if (n === "slidesFullscreenButton") chrome.toggleFullscreen()
+                            else if (n === "slidesEndButton") chrome.endPresentation()
                         }
                     }
                 }

@@ -19,6 +19,8 @@ Item {
     // Given by the host: a separate window, and what Escape does last.
     property bool canPresentInWindow: false
     property bool canClose: false
+    property bool canEndPresentation: false
+    signal endPresentation()
     signal presentInWindow()
     signal closeRequested()
     signal openSource(string noteId)
@@ -187,6 +189,8 @@ Item {
             Behavior on opacity { NumberAnimation { duration: 160 } }
             isFullscreen: view.isFullscreen
             canPresentInWindow: view.canPresentInWindow
+            canEndPresentation: view.canEndPresentation
+            onEndPresentation: view.endPresentation()
             onPresentInWindow: {
                 if (view.isFullscreen) view.closeFullscreen()
                 view.presentInWindow()

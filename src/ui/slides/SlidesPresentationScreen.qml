@@ -21,6 +21,8 @@ Item {
     signal presentInWindow()
     property bool canClose: false
     signal closeRequested()
+    property bool canEndPresentation: false
+    signal endPresentation()
     property bool consoleMode: false
     property bool canEndWindowPresentation: false
     signal endWindowPresentation()
@@ -137,6 +139,8 @@ Item {
                 onOpenSource: (id) => screen.openSource(id)
                 canPresentInWindow: screen.canPresentInWindow
                 onPresentInWindow: screen.presentInWindow()
+                canEndPresentation: screen.canEndPresentation
+                onEndPresentation: { screen.closeFullscreen(); screen.endPresentation() }
                 onCloseFullscreen: screen.closeFullscreen()
                 onExportPdf: screen.exportDeck("pdf")
                 onExportPptx: screen.exportDeck("pptx")
@@ -168,6 +172,8 @@ Item {
             onPresentInWindow: screen.presentInWindow()
             canClose: screen.canClose
             onCloseRequested: screen.closeRequested()
+            canEndPresentation: screen.canEndPresentation
+            onEndPresentation: screen.endPresentation()
             paperColorHex: screen.paperColorHex
             chinese: screen.chinese
             fontFamily: screen.fontFamily

@@ -51,6 +51,8 @@ struct BlockBuilderHost {
     std::function<quint64()> listStartGeneration;
     std::function<void(const QString& nodeId)> deleteHrNode;
     std::function<void(const QString& resourceId, const QString& name, const std::optional<QString>& mime)> openAsset;
+    // A deck card's click: the host shows the note's slides; nothing without one.
+    std::function<void()> openDeck;
     // Without one the checkbox changes the node through the view's editor.
     std::function<void(const QString& nodeId, bool checked)> setTaskChecked;
     // A task's due date and reminder; the active tables when not given.

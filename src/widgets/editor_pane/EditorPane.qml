@@ -510,4 +510,34 @@ Rectangle {
     onPaneStateChanged: editorHost.adopt()
     // Typing goes to the note as soon as it shows.
     function focusEditor() { if (paneState) paneState.focusEditor() }
+
+    // A deck card's slides over the whole window: read-only here, Escape or
+    // the end button leave them and the keyboard returns to the note.
+    Loader {
+        id: deckRoute
+        objectName: "paneDeckRoute"
+        parent: pane.Window.window ? pane.Window.window.contentItem : pane
+        anchors.fill: parent
+        z: 99000
+        active: pane.paneState !== null && pane.paneState.embeddedDeckShown
+        sourceComponent: Rectangle {
+            color: pane.paper.a > 0 ? pane.paper : "white"
+            SlidesPresentationScreen {
+                id: deckScreen
+                anchors.fill: parent
+                noteId: pane.paneState ? pane.paneState.noteId : ""
+                noteTitle: pane.paneState ? pane.paneState.title : ""
+                paperColorHex: pane.paneState ? pane.paneState.paperColor : ""
+                canEdit: false
+                chinese: pane.chinese
+                fontFamily: pane.fontFamily
+                canClose: true
+                onCloseRequested: if (pane.paneState) pane.paneState.closeEmbeddedDeck()
+                canEndPresentation: true
+                onEndPresentation: if (pane.paneState) pane.paneState.closeEmbeddedDeck()
+                Component.onCompleted: focusView()
+            }
+        }
+        onActiveChanged: if (!active && pane.paneState) pane.paneState.focusEditor()
+    }
 }

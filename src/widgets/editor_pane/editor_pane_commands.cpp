@@ -219,6 +219,9 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
         if (current() && args_.onOpenLink) args_.onOpenLink(QStringLiteral("att://") + resourceId);
         co_return;
     };
+    p.openDeck = [this, current] {
+        if (current()) presentEmbeddedDeck();
+    };
     p.onTaskReminderSchedule = [this, current](const QString& nodeId, const QString& text, const QDateTime& due,
                                                int minutes) {
         if (current()) onTaskReminderSchedule(nodeId, text, due, minutes);
@@ -266,4 +269,18 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
 bool EditorPaneState::hasTypingFocus() const {
     // The rich editor's text, not the title or the source field.
     return isWysiwyg() && editorHasFocus();
+}
+
+void EditorPaneState::presentEmbeddedDeck() {
+    // The slides read the deck from the note store: what was typed goes there first.
+    if (embeddedDeckShown_ || !args_.note) return;
+    flushSaveChain();
+    embeddedDeckShown_ = true;
+    Q_EMIT embeddedDeckShownChanged();
+}
+
+void EditorPaneState::closeEmbeddedDeck() {
+    if (!embeddedDeckShown_) return;
+    embeddedDeckShown_ = false;
+    Q_EMIT embeddedDeckShownChanged();
 }

@@ -120,6 +120,8 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(qreal createdMs READ createdMsValue NOTIFY metaChanged)
     Q_PROPERTY(QDateTime noteUpdated READ noteUpdated NOTIFY metaChanged)
     Q_PROPERTY(int backlinkCount READ backlinkCount NOTIFY backlinkCountChanged)
+    // The note's slides over the whole window, opened from a deck card.
+    Q_PROPERTY(bool embeddedDeckShown READ embeddedDeckShown NOTIFY embeddedDeckShownChanged)
 
 public:
     explicit EditorPaneState(EditorPaneArgs args, QObject* parent = nullptr,
@@ -206,6 +208,9 @@ public:
     void outdent();
     // An empty find in the editor's search bar.
     void activateSearchBar();
+    bool embeddedDeckShown() const { return embeddedDeckShown_; }
+    Q_INVOKABLE void presentEmbeddedDeck();
+    Q_INVOKABLE void closeEmbeddedDeck();
     void findNext();
     void findPrevious();
     // The editor font of the application: 2 larger (up to 64), 2 smaller
@@ -462,6 +467,7 @@ Q_SIGNALS:
     void scrollRequested(const QString& blockId);
     void backlinksPanelChanged();
     void backlinkCountChanged();
+    void embeddedDeckShownChanged();
 
 public:
     // The stored document was changed by an action or an outside client:
@@ -488,6 +494,7 @@ private:
     void registerCoreOperations();
     void sendKeyToEditor(int key, Qt::KeyboardModifiers modifiers);
     void wireEditorCallbacks(RichDocEditorParams& p);
+    bool embeddedDeckShown_ = false;
     // The slash menu's actions: only blocks the editor can show get one.
     InsertMenuActions buildInsertMenuActions();
     // Runs `command` on the controller in rich mode only.

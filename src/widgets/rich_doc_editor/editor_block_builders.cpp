@@ -6,6 +6,7 @@
 #include "widgets/blocks/qvnote_collapsible_block.h"
 #include "widgets/blocks/qvnote_embed_ref_builders.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
+#include "widgets/blocks/qvnote_deck_block_builder.h"
 #include "widgets/blocks/qvnote_ink_canvas_block_builder.h"
 #include "widgets/canvas/qvnote_canvas_block_builder.h"
 #include "widgets/blocks/qvnote_list_task_builders.h"
@@ -115,6 +116,7 @@ void installEditorBlockBuilders(BlockBuilderRegistry& r) {
         }
         return out;
     });
+    r.add(P::drawings, QStringLiteral("deck"), [](const Host& h) { return std::make_shared<blocks::QVDeckBlockBuilder>(h); });
     r.add(P::drawings, QStringLiteral("inkCanvas"),
           [](const Host& h) { return std::make_shared<blocks::QVInkCanvasBlockBuilder>(h); });
     r.add(P::references, QStringLiteral("embed"), [](const Host& h) { return std::make_shared<blocks::QVEmbedBlockComponentBuilder>(h); });

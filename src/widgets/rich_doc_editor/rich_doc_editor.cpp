@@ -587,6 +587,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     host->openRefTarget = [state](const QString&, const QString& title) {
         if (state) state->embeddedBlocks().openReferenceLink(title);
     };
+    host->openDeck = p.openDeck;
     auto openAttachment = p.openAttachment;
     host->openAsset = [openAttachment](const QString& resourceId, const QString&, const std::optional<QString>&) {
         blocks::openExternalUrl(resourceId, [openAttachment](const QString& url) {

@@ -122,6 +122,8 @@ struct RichDocEditorParams {
     std::function<QCoro::Task<std::optional<QString>>(QByteArray bytes)> savePastedImage;
     std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> resolveResourceBytes;
     std::function<QCoro::Task<>(QString resourceId, QString name, std::optional<QString> mime)> openAttachment;
+    // A deck card was clicked: the host shows the note's slides.
+    std::function<void()> openDeck;
     std::function<QCoro::Task<std::optional<QString>>(QString title)> queryNoteContentForPreview;
     std::function<QCoro::Task<QStringList>(QString title)> queryNoteTagsForPreview;
     std::function<QCoro::Task<std::optional<QString>>(QString title)> resolveNoteIdByTitle;

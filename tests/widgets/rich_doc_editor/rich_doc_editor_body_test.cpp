@@ -155,7 +155,7 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
     };
     EXPECT_EQ(names(editorComponentBuilders(p)),
               (QStringList{"italicSpacing", "hr", "collapsible", "imageProxy", "imageCaption", "listItem", "task", "asset",
-                           "codeBlock", "blockquote", "mathBlock", "inkCanvas", "embed", "refBlock",
+                           "codeBlock", "blockquote", "mathBlock", "deck", "inkCanvas", "embed", "refBlock",
                            "framework.paragraph",
                            "framework.listItem", "framework.task", "framework.image", "framework.horizontalRule"}));
     // Tables are drawn only with a table host, right after rules and collapsible blocks.
