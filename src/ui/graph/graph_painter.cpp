@@ -1,6 +1,3 @@
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include "ui/graph/graph_painter.h"
 
 #include <QtCore/QCache>
@@ -11,6 +8,9 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRadialGradient>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -68,17 +68,20 @@ QPointF cubicAt(const QPointF& a, const QPointF& b, const QPointF& c, const QPoi
     return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
 }
 
-void smoothPolyline(QPainterPath& path, const QList<QPointF>& p) {
-    path.moveTo(p.first());
-    if (p.size() == 2) {
-        path.lineTo(p[1]);
-        return;
-    }
+// The cubic segments of the smoothed polyline below, as control points
+// p0 c1 c2 p1 c1 c2 p2 …: a straight segment for two points.
+QList<QPointF> smoothPolylineControls(const QList<QPointF>& p) {
+    QList<QPointF> out{p.first()};
     const int n = int(p.size());
+    if (n == 2) {
+        out << p[0] + (p[1] - p[0]) / 3 << p[0] + 2 * (p[1] - p[0]) / 3 << p[1];
+        return out;
+    }
     const auto at = [&](int i) { return p[std::clamp(i, 0, n - 1)]; };
     for (int i = 0; i + 1 < n; ++i) {
-        path.cubicTo(at(i) + (at(i + 1) - at(i - 1)) / 6, at(i + 1) - (at(i + 2) - at(i)) / 6, at(i + 1));
+        out << at(i) + (at(i + 1) - at(i - 1)) / 6 << at(i + 1) - (at(i + 2) - at(i)) / 6 << at(i + 1);
     }
+    return out;
 }
 
 // Text with its halo, set once per text, font and colours and kept between
@@ -91,14 +94,36 @@ struct HaloSprite {
     QPointF origin;  // the baseline's start within the picture
 };
 
+const QString& fontKey(const QFont& font) {
+    // The few fonts of a frame, without building their keys per text.
+    thread_local QList<std::pair<QFont, QString>> known;
+    for (const auto& [f, key] : known) {
+        if (f == font) return key;
+    }
+    if (known.size() >= 8) known.removeFirst();
+    known.append({font, font.key()});
+    return known.last().second;
+}
+
+struct HaloSpriteKey {
+    QString shown;
+    QString font;
+    QRgb ink, halo;
+    int share;
+    double haloWidth;
+    qreal dpr;
+    bool operator==(const HaloSpriteKey&) const = default;
+};
+
+size_t qHash(const HaloSpriteKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.shown, k.font, k.ink, k.halo, k.share, k.haloWidth, k.dpr);
+}
+
 const HaloSprite& haloSprite(const QString& shown, const QFont& font, QRgb ink, QRgb halo, double haloShare,
                              double haloWidth, qreal dpr) {
     // Per thread: views may paint on their windows' render threads.
-    thread_local QCache<QString, HaloSprite> cache(16 * 1024);  // in KiB
-    const QString key = shown + QChar(0x1f) + font.key() + QChar(0x1f) +
-                        QString::number(ink, 16) + QChar(0x1f) + QString::number(halo, 16) + QChar(0x1f) +
-                        QString::number(qRound(haloShare * 255)) + QChar(0x1f) + QString::number(haloWidth) +
-                        QChar(0x1f) + QString::number(dpr);
+    thread_local QCache<HaloSpriteKey, HaloSprite> cache(16 * 1024);  // in KiB
+    const HaloSpriteKey key{shown, fontKey(font), ink, halo, qRound(haloShare * 255), haloWidth, dpr};
     if (const HaloSprite* hit = cache.object(key)) return *hit;
     const QFontMetricsF fm(font);
     const double pad = std::ceil(haloWidth) + 1;
@@ -164,19 +189,22 @@ namespace {
 int quarters(double v) { return int(std::lround(v * 4)); }
 }  // namespace
 
+struct DotCacheKey {
+    QRgb fill, ring;
+    int ringShare, radius, ringWidth, qx, qy;
+    qreal dpr;
+    bool operator==(const DotCacheKey&) const = default;
+};
+
+size_t qHash(const DotCacheKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.fill, k.ring, k.ringShare, k.radius, k.ringWidth, k.qx, k.qy, k.dpr);
+}
+
 const DotSprite& dotSprite(const DotKey& k) {
-    thread_local QCache<QString, DotSprite> cache(8 * 1024);  // in KiB
+    thread_local QCache<DotCacheKey, DotSprite> cache(8 * 1024);  // in KiB
     const double fx = k.centre.x() - std::floor(k.centre.x()), fy = k.centre.y() - std::floor(k.centre.y());
     const int qx = quarters(fx) % 4, qy = quarters(fy) % 4;
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
-                            .arg(k.fill, 0, 16)
-                            .arg(k.ring, 0, 16)
-                            .arg(qRound(k.ringShare * 255))
-                            .arg(quarters(k.radius))
-                            .arg(quarters(k.ringWidth))
-                            .arg(qx)
-                            .arg(qy)
-                            .arg(k.dpr);
+    const DotCacheKey key{k.fill, k.ring, qRound(k.ringShare * 255), quarters(k.radius), quarters(k.ringWidth), qx, qy, k.dpr};
     // Where the sprite goes: the pixel holding the centre, less the margin.
     const double R = quarters(k.radius) / 4.0, RW = quarters(k.ringWidth) / 4.0;
     const int half = int(std::ceil(R + RW / 2)) + 2;
@@ -212,16 +240,47 @@ const DotSprite& dotSprite(const DotKey& k) {
     return placed;
 }
 
+// What setting a text in a box gives: the elided text, its advance and the
+// font's ascent. Kept between frames with the sprite: shaping every title
+// of a large graph again each frame took longer than drawing them.
+struct SetTextKey {
+    QString text;
+    QString font;
+    double boxWidth;
+    bool operator==(const SetTextKey&) const = default;
+};
+
+size_t qHash(const SetTextKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.boxWidth); }
+
+struct SetText {
+    QString shown;
+    double advance = 0;
+    double ascent = 0;
+};
+
+const SetText& setText(const QString& text, const QFont& font, double boxWidth) {
+    thread_local QCache<SetTextKey, SetText> cache(20000);
+    SetTextKey key{text, fontKey(font), boxWidth};
+    if (const SetText* hit = cache.object(key)) return *hit;
+    const QFontMetricsF fm(font);
+    auto set = std::make_unique<SetText>();
+    set->shown = fm.elidedText(text, Qt::ElideRight, boxWidth);
+    set->advance = fm.horizontalAdvance(set->shown);
+    set->ascent = fm.ascent();
+    const SetText* kept = set.get();
+    cache.insert(std::move(key), set.release());
+    return *kept;
+}
+
 void drawHaloText(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& ink,
                   const QColor& halo, double haloWidth) {
     if (ink.alpha() == 0) return;
-    const QFontMetricsF fm(font);
-    const QString shown = fm.elidedText(text, Qt::ElideRight, box.width());
-    const double x = box.center().x() - fm.horizontalAdvance(shown) / 2;
-    const double y = box.top() + fm.ascent();
+    const SetText& set = setText(text, font, box.width());
+    const double x = box.center().x() - set.advance / 2;
+    const double y = box.top() + set.ascent;
     const double share = halo.alpha() > 0 && haloWidth > 0 ? std::min(1.0, double(halo.alphaF()) / ink.alphaF()) : 0;
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const HaloSprite& sprite = haloSprite(shown, font, ink.rgb(), halo.rgb(), share, haloWidth, dpr);
+    const HaloSprite& sprite = haloSprite(set.shown, font, ink.rgb(), halo.rgb(), share, haloWidth, dpr);
     const qreal opacity = p.opacity();
     p.setOpacity(opacity * ink.alphaF());
     p.drawImage(QPointF(x, y) - sprite.origin, sprite.image);
@@ -280,28 +339,215 @@ void GraphPainter::paint(QPainter& p) const {
             pillRects_.insert(n.id, QRectF(n.x - w / 2, n.y - h / 2, w, h));
         }
     }
-    auto t0 = std::chrono::steady_clock::now();
     drawEdges(p);
-    auto t1 = std::chrono::steady_clock::now();
     drawNodes(p);
-    auto t2 = std::chrono::steady_clock::now();
     p.restore();
     if (in_.nodeShape == GraphNodeShape::dot && in_.scale > 0.5) drawLabels(p);
-    auto t3 = std::chrono::steady_clock::now();
-    auto ms=[](auto a, auto b){return std::chrono::duration<double,std::milli>(b-a).count();};
-    if (getenv("PT")) fprintf(stderr, "edges %.1f nodes %.1f labels %.1f\n", ms(t0,t1), ms(t1,t2), ms(t2,t3));
 }
+
+namespace tessik::detail_graph_painter {
+
+// The edges of a frame as straight antialiased chords, set straight into a
+// layer the size of the picture, in bands on the global pool's threads, and
+// laid over the picture at once. Through QPainter every edge took a gradient
+// pen and a stroke of its own, and the raster engine handed each batch of a
+// thin line's one-pixel spans to the pool and waited for it: a large graph's
+// edges took most of its frame, more than their pixels.
+class EdgeRaster {
+public:
+    explicit EdgeRaster(const QTransform& toDevice) : toDevice_(toDevice), scale_(std::sqrt(std::abs(toDevice.determinant()))) {}
+
+    // Chords for a cubic in world units: enough that they stay within a
+    // third of a pixel of the curve.
+    int pieces(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d) const {
+        const QPointF d1 = a - 2 * b + c, d2 = b - 2 * c + d;
+        const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y())) * scale_;
+        return int(std::clamp(std::ceil(std::sqrt(0.75 * bend / 0.35)), 1.0, 64.0));
+    }
+
+    // The chords pts[0] → pts[count − 1] of one edge in world units, in a
+    // colour whose alpha goes from a0 to a1 (0 … 255) along start → end.
+    void add(const QPointF* pts, int count, const QPointF& start, const QPointF& end, const QColor& color, double a0,
+             double a1, double width) {
+        const QPointF axis = end - start;
+        const double axisLen2 = QPointF::dotProduct(axis, axis);
+        const double deviceWidth = width * scale_;
+        const auto alphaAt = [&](const QPointF& pt) {
+            const double t = axisLen2 > 0 ? std::clamp(QPointF::dotProduct(pt - start, axis) / axisLen2, 0.0, 1.0) : 0.0;
+            return std::clamp(a0 + (a1 - a0) * t, 0.0, 255.0) / 255;
+        };
+        const QRgb opaque = color.rgb() | 0xff000000u;
+        QPointF prev = toDevice_.map(pts[0]);
+        double prevAlpha = alphaAt(pts[0]);
+        for (int i = 0; i + 1 < count; ++i) {
+            const QPointF next = toDevice_.map(pts[i + 1]);
+            const double nextAlpha = alphaAt(pts[i + 1]);
+            const bool finite = std::isfinite(next.x()) && std::isfinite(next.y()) && std::isfinite(prev.x()) && std::isfinite(prev.y());
+            if (finite && (prevAlpha > 0 || nextAlpha > 0)) chords_.push_back(Chord{prev, next, deviceWidth, opaque, prevAlpha, nextAlpha});
+            prev = next;
+            prevAlpha = nextAlpha;
+        }
+    }
+
+    void draw(QPainter& p) const {
+        if (chords_.empty()) return;
+        // The picture in device pixels: the painter's window under its
+        // device transform without the world part.
+        const QRectF window(p.window());
+        const QRectF device = (p.worldTransform().inverted() * p.deviceTransform()).mapRect(window);
+        const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
+        if (size.isEmpty() || size.width() > 16384 || size.height() > 16384) return;
+        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        const int bands = std::clamp(QThread::idealThreadCount(), 1, 8);
+        const int bandHeight = (size.height() + bands - 1) / bands;
+        // Taken once here: the threads write their own rows of it.
+        const Pixels pixels{reinterpret_cast<quint32*>(layer.bits()), layer.bytesPerLine() / 4, size.width(), device.topLeft()};
+        QSemaphore done;
+        int count = 0;
+        for (int y0 = 0; y0 < size.height(); y0 += bandHeight, ++count) {
+            const int y1 = std::min(size.height(), y0 + bandHeight);
+            const auto job = [this, pixels, &done, y0, y1] {
+                for (const Chord& c : chords_) stroke(pixels, y0, y1, c);
+                done.release();
+            };
+            // A band the busy pool cannot take now is drawn here.
+            if (!QThreadPool::globalInstance()->tryStart(job)) job();
+        }
+        done.acquire(count);
+        p.save();
+        p.resetTransform();
+        p.drawImage(window, layer);
+        p.restore();
+    }
+
+private:
+    struct Pixels {
+        quint32* bits;
+        qsizetype stride;  // in pixels
+        int width;
+        QPointF origin;  // the device point of the first pixel
+    };
+    struct Chord {
+        QPointF a, b;
+        double width;  // device pixels
+        QRgb color;    // opaque
+        // The gradient's alpha (0 … 1) at a and at b; linear between.
+        double alphaA, alphaB;
+    };
+
+    // x · a / 255 for the four channels at once.
+    static quint32 byteMul(quint32 x, quint32 a) {
+        quint32 t = (x & 0xff00ff) * a;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * a;
+        x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return x | t;
+    }
+
+    static void blend(quint32* px, quint32 color, double coverage) {
+        const int c = int(coverage * 255 + 0.5);
+        if (c >= 255) {
+            *px = color;
+            return;
+        }
+        if (c <= 0) return;
+        const quint32 s = byteMul(color, quint32(std::min(c, 255)));
+        *px = s + byteMul(*px, 255 - qAlpha(s));
+    }
+
+    // One chord as a band of its width: along its longer axis, each pixel
+    // column (or row) gets the part of the band's cross-section that falls
+    // in each of its pixels, and the columns at the ends the part of them
+    // the chord spans. Only the rows y0 … y1 − 1 are touched.
+    static void stroke(const Pixels& layer, int y0, int y1, const Chord& chord) {
+        Chord c = chord;
+        c.a -= layer.origin;
+        c.b -= layer.origin;
+        const double w = std::max(c.width, 0.05);
+        const double reach = w / 2 + 1;
+        if (std::max(c.a.y(), c.b.y()) + reach < y0 || std::min(c.a.y(), c.b.y()) - reach > y1) return;
+        const int width = layer.width;
+        const double dx = c.b.x() - c.a.x(), dy = c.b.y() - c.a.y();
+        const bool xMajor = std::abs(dx) >= std::abs(dy);
+        // Along u (the major axis) the minor coordinate v and the alpha go
+        // linearly from the chord's end a.
+        const double ua = xMajor ? c.a.x() : c.a.y(), va = xMajor ? c.a.y() : c.a.x();
+        const double du = xMajor ? dx : dy, dv = xMajor ? dy : dx;
+        const double u0 = std::min(ua, ua + du), u1 = std::max(ua, ua + du);
+        const double slope = std::abs(du) > 1e-12 ? dv / du : 0;
+        const double alphaSlope = std::abs(du) > 1e-12 ? (c.alphaB - c.alphaA) / du : 0;
+        const double half = w / 2 * std::sqrt(1 + slope * slope);
+        // Far outside the picture only the part on it counts; kept in int range.
+        const auto cell = [](double v) { return int(std::floor(std::clamp(v, -2.0, 20000.0))); };
+        int uStart = cell(u0), uEnd = cell(u1);
+        int vLow = 0, vHigh = width;
+        if (xMajor) {
+            uStart = std::max(uStart, 0);
+            uEnd = std::min(uEnd, width - 1);
+            vLow = y0;
+            vHigh = y1;
+            // Only the columns whose band reaches these rows.
+            if (std::abs(slope) > 1e-12) {
+                const double ka = ua + (y0 - half - 1 - va) / slope, kb = ua + (y1 + half + 1 - va) / slope;
+                uStart = std::max(uStart, cell(std::min(ka, kb)));
+                uEnd = std::min(uEnd, cell(std::max(ka, kb)));
+            }
+        } else {
+            uStart = std::max(uStart, y0);
+            uEnd = std::min(uEnd, y1 - 1);
+        }
+        const bool dot = u1 - u0 < 1e-9;
+        for (int u = uStart; u <= uEnd; ++u) {
+            const double along = dot ? 1.0 : std::min(double(u + 1), u1) - std::max(double(u), u0);
+            if (along <= 0) continue;
+            const double uc = std::clamp(u + 0.5, u0, u1);
+            const double vc = va + (uc - ua) * slope;
+            const double alpha = (c.alphaA + (uc - ua) * alphaSlope) * along;
+            if (alpha <= 0) continue;
+            const double top = vc - half, bottom = vc + half;
+            const int vFirst = std::max(vLow, cell(top));
+            const int vLast = std::min(vHigh - 1, cell(bottom));
+            for (int v = vFirst; v <= vLast; ++v) {
+                const double cover = std::min(double(v + 1), bottom) - std::max(double(v), top);
+                if (cover <= 0) continue;
+                const int x = xMajor ? u : v, y = xMajor ? v : u;
+                blend(layer.bits + qsizetype(y) * layer.stride + x, c.color, std::min(1.0, cover) * alpha);
+            }
+        }
+    }
+
+    QTransform toDevice_;
+    double scale_;
+    std::vector<Chord> chords_;
+};
+
+}  // namespace tessik::detail_graph_painter
 
 void GraphPainter::drawEdges(QPainter& p) const {
     namespace d = tessik::detail_graph_painter;
     const GraphData& g = *in_.data;
-    QSet<QString> keys;
-    for (const GraphEdge& e : g.edges()) keys.insert(e.key());
+    // Reverse pairs by node, not by key text: the same ids, without building
+    // two strings for every edge of every frame.
+    const GraphNode* base = g.nodes().data();
+    const auto pairKey = [base](const GraphNode* a, const GraphNode* b) {
+        return quint64(quint32(a - base)) << 32 | quint64(quint32(b - base));
+    };
+    QSet<quint64> pairs;
+    pairs.reserve(qsizetype(g.edges().size()));
+    for (const GraphEdge& e : g.edges()) {
+        if (e.source && e.target) pairs.insert(pairKey(e.source, e.target));
+    }
     const double t = in_.hoverProgress;
     const bool highlight = t > 0 && in_.hoveredNodeId;
     const bool curvedShape = in_.edgeStyle == GraphEdgeStyle::curved ||
                              (in_.edgeStyle == GraphEdgeStyle::followShape && in_.nodeShape == GraphNodeShape::pill);
-    for (const GraphEdge& e : g.edges()) {
+    // Only edges that reach the picture are drawn.
+    const QRectF visible = p.worldTransform().inverted().mapRect(QRectF(p.window()));
+    d::EdgeRaster raster(p.deviceTransform());
+    QList<QPointF> pts, control;
+    for (qsizetype index = 0; index < qsizetype(g.edges().size()); ++index) {
+        const GraphEdge& e = g.edges()[size_t(index)];
         if (!e.source || !e.target) continue;
         const QPointF s(e.source->x, e.source->y), tg(e.target->x, e.target->y);
         const double dist = std::hypot(tg.x() - s.x(), tg.y() - s.y());
@@ -344,9 +590,9 @@ void GraphPainter::drawEdges(QPainter& p) const {
             opacity = 0.03;
         }
 
-        const bool reverse = keys.contains(e.targetId + QStringLiteral("->") + e.sourceId);
+        const bool reverse = pairs.contains(pairKey(e.target, e.source));
         const QPointF n(-u.y(), u.x());
-        const double w = e.sourceId < e.targetId ? 1 : -1;
+        const double w = e.sourceId < e.targetId ? 1.0 : -1.0;
         QPointF c1, c2;
         if (curvedShape) {
             const double k = std::clamp((dist - 80) / 400, 0.0, 1.0);
@@ -361,35 +607,51 @@ void GraphPainter::drawEdges(QPainter& p) const {
             c1 = start + 2.0 / 3 * (q - start);
             c2 = end + 2.0 / 3 * (q - end);
         }
-        QPainterPath path;
         const QList<QPointF>* route = nullptr;
         if (in_.bundleRoutes) {
             const auto it = in_.bundleRoutes->constFind(e.key());
             if (it != in_.bundleRoutes->constEnd() && it->size() >= 3) route = &*it;
         }
+        // The curve's control points: the cubic, or the bundled route smoothed.
+        control.clear();
+        control << start << c1 << c2 << end;
         if (route) {
             const QList<QPointF>& r = *route;
             const int N = int(r.size());
-            QList<QPointF> pts{start};
+            QList<QPointF> via{start};
             for (int j = 1; j <= N - 2; ++j) {
                 const double sj = double(j) / (N - 1);
                 const QPointF dev = r[j] - (r.first() * (1 - sj) + r.last() * sj);
                 const double weight = std::min(std::clamp(sj / 0.35, 0.0, 1.0), std::clamp((1 - sj) / 0.35, 0.0, 1.0));
-                pts << d::cubicAt(start, c1, c2, end, sj) + dev * weight;
+                via << d::cubicAt(start, c1, c2, end, sj) + dev * weight;
             }
-            pts << end;
-            d::smoothPolyline(path, pts);
-        } else {
-            path.moveTo(start);
-            path.cubicTo(c1, c2, end);
+            via << end;
+            control = d::smoothPolylineControls(via);
         }
-        QLinearGradient grad(start, end);
-        grad.setColorAt(0, d::withAlpha(color, std::round(opacity * 255) / 255));
-        grad.setColorAt(1, d::withAlpha(color, std::round(opacity * 0.35 * 255) / 255));
-        p.setPen(QPen(QBrush(grad), width, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
+        double left = control.first().x(), right = left, top = control.first().y(), bottom = top;
+        for (const QPointF& c : control) {
+            left = std::min(left, c.x()), right = std::max(right, c.x());
+            top = std::min(top, c.y()), bottom = std::max(bottom, c.y());
+        }
+        if (right + width < visible.left() || left - width > visible.right() || bottom + width < visible.top() ||
+            top - width > visible.bottom()) {
+            continue;
+        }
+        // The stroke fades towards the target: from the colour at
+        // round(opacity × 255) to round(opacity × 0.35 × 255).
+        const double a0 = std::round(std::clamp(opacity, 0.0, 1.0) * 255);
+        const double a1 = std::round(std::clamp(opacity, 0.0, 1.0) * 0.35 * 255);
+        pts.clear();
+        pts << control.first();
+        for (qsizetype k = 0; k + 3 < control.size(); k += 3) {
+            const int pieces = raster.pieces(control[k], control[k + 1], control[k + 2], control[k + 3]);
+            for (int i = 1; i <= pieces; ++i) {
+                pts << d::cubicAt(control[k], control[k + 1], control[k + 2], control[k + 3], double(i) / pieces);
+            }
+        }
+        raster.add(pts.constData(), int(pts.size()), start, end, color, a0, a1, width);
     }
+    raster.draw(p);
 }
 
 void GraphPainter::drawNodes(QPainter& p) const {

@@ -4,11 +4,37 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QEasingCurve>
+#include <QtCore/QThreadPool>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
+
+// One frame's ticks of a large graph. The pool thread owns the simulation
+// from the start of the batch until `finished`; the controller touches it
+// again only after seeing that.
+struct GraphViewController::TickBatch {
+    std::shared_ptr<ForceSimulation> sim;
+    int ticks = 0;
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    std::atomic<bool> finished{false};
+
+    void run() {
+        for (int i = 0; i < ticks; ++i) {
+            sim->tick();
+            if (sim->isSettled() && !sim->draggedNodeId) break;
+        }
+        std::lock_guard lock(mutex);
+        finished.store(true, std::memory_order_release);
+        doneSignal.notify_all();
+    }
+};
 
 GraphViewController::GraphViewController(std::shared_ptr<const Clock> clock, std::shared_ptr<TimerSource> timers)
     : clock_(std::move(clock)), timers_(std::move(timers)), runStart_(clock_->nowMs()) {}
@@ -61,7 +87,7 @@ void GraphViewController::rebuildGraph() {
 void GraphViewController::setViewportSize(const QSizeF& size) {
     if (size == viewport_) return;
     viewport_ = size;
-    if (sim_) sim_->updateBoundary(size.width(), size.height());
+    withSimulation([size](ForceSimulation& sim) { sim.updateBoundary(size.width(), size.height()); });
     if (data_ && !data_->isEmpty() && data_->nodes().front().x == 0 && data_->nodes().front().y == 0) {
         layoutPending_ = true;
         ensureFrames();
@@ -117,12 +143,12 @@ void GraphViewController::initializeLayout() {
     runStart_ = clock_->nowMs();
     QHash<QString, QPointF> kept;
     const bool hadSimulation = bool(sim_);
-    if (sim_) {
-        const LayoutResult previous = sim_->currentResult();
-        for (const QString& id : sim_->pinnedNodeIds()) {
-            if (data_->getNode(id) && previous.positions.contains(id)) kept.insert(id, previous.positions.value(id));
-        }
+    for (auto it = pinnedAt_.constBegin(); it != pinnedAt_.constEnd(); ++it) {
+        if (data_->getNode(it.key())) kept.insert(it.key(), it.value());
     }
+    // A batch still ticking the old simulation ends on its own; its result is dropped.
+    batch_.reset();
+    pendingChanges_.clear();
     LayoutInput input;
     for (const GraphNode& n : data_->nodes()) {
         LayoutNode ln{n.id, n.title};
@@ -143,11 +169,12 @@ void GraphViewController::initializeLayout() {
         seed.positions.insert(n.id, hadSimulation && placed ? QPointF(n.x, n.y) : pre.value(n.id, QPointF(n.x, n.y)));
     }
     seed.bounds = QRectF(0, 0, viewport_.width(), viewport_.height());
-    sim_ = std::make_unique<ForceSimulation>(input, false, seed, viewport_.width(), viewport_.height());
+    sim_ = std::make_shared<ForceSimulation>(input, false, seed, viewport_.width(), viewport_.height());
     sim_->repulsionStrength = 480;
     sim_->springStrength = 0.05;
     sim_->centerGravity = 0.012;
     for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) sim_->pinNode(it.key(), it.value());
+    pinnedAt_ = kept;
     syncPositions();
     fitPending_ = true;
     startRun();
@@ -214,24 +241,13 @@ void GraphViewController::frame() {
     if (animating_) {
         if (!sim_ || !data_) {
             animating_ = false;
-        } else {
-            const bool dragging = sim_->draggedNodeId.has_value();
-            const int ticks = ticksPerFrame(int(data_->nodes().size()), dragging);
-            for (int i = 0; i < ticks; ++i) {
-                sim_->tick();
-                if (sim_->isSettled() && !sim_->draggedNodeId) break;
+        } else if (!stepRun(now)) {
+            animating_ = false;
+            if (fitPending_) {
+                fitPending_ = false;
+                fitToView();
             }
-            syncPositions();
-            viewChanged();
-            const bool goOn = (!sim_->isSettled() || sim_->draggedNodeId) && now - runStart_ <= kRunBudgetMs;
-            if (!goOn) {
-                animating_ = false;
-                if (fitPending_) {
-                    fitPending_ = false;
-                    fitToView();
-                }
-                recomputeBundling();
-            }
+            recomputeBundling();
         }
     }
     if (fading_) {
@@ -259,6 +275,50 @@ void GraphViewController::frame() {
         viewChanged();
     }
     ensureFrames();
+}
+
+bool GraphViewController::stepRun(qint64 now) {
+    const auto goesOn = [&] { return (!sim_->isSettled() || sim_->draggedNodeId) && now - runStart_ <= kRunBudgetMs; };
+    const int nodes = int(data_->nodes().size());
+    if (nodes <= kInlineTickNodes && !batch_) {
+        const int ticks = ticksPerFrame(nodes, sim_->draggedNodeId.has_value());
+        for (int i = 0; i < ticks; ++i) {
+            sim_->tick();
+            if (sim_->isSettled() && !sim_->draggedNodeId) break;
+        }
+        syncPositions();
+        viewChanged();
+        return goesOn();
+    }
+    if (batch_) {
+        // Still ticking: the picture stays as the last batch left it.
+        if (!batch_->finished.load(std::memory_order_acquire)) return true;
+        batch_.reset();
+        for (const auto& change : std::exchange(pendingChanges_, {})) change(*sim_);
+        syncPositions();
+        viewChanged();
+    }
+    if (!goesOn()) return false;
+    auto batch = std::make_shared<TickBatch>();
+    batch->sim = sim_;
+    batch->ticks = ticksPerFrame(nodes, sim_->draggedNodeId.has_value());
+    batch_ = batch;
+    QThreadPool::globalInstance()->start([batch] { batch->run(); });
+    return true;
+}
+
+bool GraphViewController::ticking() const { return batch_ && !batch_->finished.load(std::memory_order_acquire); }
+
+void GraphViewController::waitForTicks() const {
+    if (!batch_) return;
+    std::unique_lock lock(batch_->mutex);
+    batch_->doneSignal.wait(lock, [&] { return batch_->finished.load(std::memory_order_acquire); });
+}
+
+void GraphViewController::withSimulation(std::function<void(ForceSimulation&)> change) {
+    if (!sim_) return;
+    if (batch_) pendingChanges_.push_back(std::move(change));
+    else change(*sim_);
 }
 
 void GraphViewController::ensureFrames() {
@@ -307,8 +367,11 @@ void GraphViewController::resetView() { flyTo(QPointF(0, 0), 1.0); }
 
 void GraphViewController::resetPins() {
     if (!sim_) return;
-    for (const QString& id : sim_->pinnedNodeIds()) sim_->unpinNode(id);
-    sim_->restart();
+    withSimulation([](ForceSimulation& sim) {
+        for (const QString& id : sim.pinnedNodeIds()) sim.unpinNode(id);
+        sim.restart();
+    });
+    pinnedAt_.clear();
     fitPending_ = true;
     startRun();
     changed();
@@ -316,8 +379,9 @@ void GraphViewController::resetPins() {
 
 QSet<QString> GraphViewController::pinnedNodeIds() const {
     if (!sim_) return {};
-    const QList<QString> ids = sim_->pinnedNodeIds();
-    return QSet<QString>(ids.begin(), ids.end());
+    QSet<QString> out;
+    for (auto it = pinnedAt_.constBegin(); it != pinnedAt_.constEnd(); ++it) out.insert(it.key());
+    return out;
 }
 
 std::optional<QString> GraphViewController::hitTest(const QPointF& screen) const {
@@ -472,11 +536,14 @@ void GraphViewController::gestureStart(const QPointF& focal) {
     fitPending_ = false;
     dragged_ = hit;
     bundles_.reset();
-    sim_->startDrag(*hit);
-    if (!animating_) {
-        sim_->restart();
-        startRun();
-    }
+    const QString id = *hit;
+    const bool wake = !animating_;
+    withSimulation([id, wake](ForceSimulation& sim) {
+        sim.startDrag(id);
+        if (wake) sim.restart();
+    });
+    if (const GraphNode* n = data_ ? data_->getNode(id) : nullptr) pinnedAt_.insert(id, QPointF(n->x, n->y));
+    if (wake) startRun();
 }
 
 void GraphViewController::gestureUpdate(const QPointF& focal, double spread) {
@@ -484,7 +551,9 @@ void GraphViewController::gestureUpdate(const QPointF& focal, double spread) {
         GraphNode* n = data_ ? data_->getNode(*dragged_) : nullptr;
         if (!n || !lastFocal_ || !sim_) return;
         const QPointF p = QPointF(n->x, n->y) + (focal - *lastFocal_) / scale_;
-        sim_->updateDrag(*dragged_, p);
+        const QString id = *dragged_;
+        withSimulation([id, p](ForceSimulation& sim) { sim.updateDrag(id, p); });
+        pinnedAt_.insert(id, p);
         n->x = p.x();
         n->y = p.y();
         lastFocal_ = focal;
@@ -503,7 +572,7 @@ void GraphViewController::gestureUpdate(const QPointF& focal, double spread) {
 }
 
 void GraphViewController::gestureEnd() {
-    if (dragged_ && data_ && sim_) sim_->endDrag();
+    if (dragged_ && data_) withSimulation([](ForceSimulation& sim) { sim.endDrag(); });
     dragged_.reset();
     lastFocal_.reset();
 }

@@ -64,6 +64,10 @@ public:
     static constexpr int kDoubleTapMs = 300;
     // A press held this long without moving is a long press.
     static constexpr int kLongPressMs = 500;
+    // Above this many nodes the ticks of a frame run on a pool thread and
+    // the frame draws what the last batch left: a tick of a large graph
+    // takes longer than a frame. Smaller graphs tick within the frame.
+    static constexpr int kInlineTickNodes = 1000;
     static constexpr double kMinScale = 0.05;
     static constexpr double kMaxScale = 50;
 
@@ -92,9 +96,15 @@ public:
     bool isAnimating() const { return animating_; }
     // Anything still moves: a layout to place, a run, a fade or a flight.
     bool isMoving() const { return layoutPending_ || animating_ || fading_ || flight_.has_value(); }
-    bool hasPinnedNodes() const { return sim_ && !sim_->pinnedNodeIds().isEmpty(); }
+    bool hasPinnedNodes() const { return sim_ && !pinnedAt_.isEmpty(); }
     QSet<QString> pinnedNodeIds() const;
+    // The simulation; read it only while no batch of ticks runs (ticking()).
     const ForceSimulation* simulation() const { return sim_.get(); }
+    // A batch of ticks runs on a pool thread.
+    bool ticking() const;
+    // Blocks until the running batch, if any, is done: for tests, which then
+    // step frames as they would on a fast machine.
+    void waitForTicks() const;
     std::shared_ptr<const QHash<QString, QList<QPointF>>> bundles() const { return bundles_; }
     // Ticks of the simulation in one frame.
     static int ticksPerFrame(int nodeCount, bool dragging);
@@ -156,6 +166,11 @@ private:
     void fadeTo(double target);
     void applyTap(const QPointF& screen);
     void ensureFrames();
+    // Advances the run by one frame's ticks; false when the run is over.
+    bool stepRun(qint64 now);
+    // Runs the change on the simulation now, or once the running batch of
+    // ticks is done, in the order asked.
+    void withSimulation(std::function<void(ForceSimulation&)> change);
     void changed();
     void viewChanged();
 
@@ -166,7 +181,13 @@ private:
     GraphViewInputs in_;
 
     std::shared_ptr<GraphData> data_;
-    std::unique_ptr<ForceSimulation> sim_;
+    std::shared_ptr<ForceSimulation> sim_;
+    struct TickBatch;
+    std::shared_ptr<TickBatch> batch_;
+    std::vector<std::function<void(ForceSimulation&)>> pendingChanges_;
+    // The simulation's pinned nodes and where they are held, kept here so
+    // the frame reads them while a batch of ticks runs.
+    QHash<QString, QPointF> pinnedAt_;
     double scale_ = 1;
     QPointF offset_;
     QSizeF viewport_;
