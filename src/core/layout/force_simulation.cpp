@@ -1,5 +1,8 @@
 #include "core/layout/force_simulation.h"
 
+#include <QtCore/QSemaphore>
+#include <QtCore/QThreadPool>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -90,64 +93,6 @@ std::vector<int> SpatialHashGrid::getNeighborsOfRect(const QRectF& rect) const {
     }
     for (int i : oversized_) out.push_back(i);
     return out;
-}
-
-namespace {
-
-// The coordinates a cell holds under cellOf's truncation towards zero: cell
-// 0 spans both sides of the axis, and the outermost cells hold everything
-// beyond them.
-double cellLow(int c) {
-    if (c <= -32767) return -std::numeric_limits<double>::infinity();
-    return c > 0 ? c * SpatialHashGrid::kCellSize : (c - 1) * SpatialHashGrid::kCellSize;
-}
-
-double cellHigh(int c) {
-    if (c >= 32767) return std::numeric_limits<double>::infinity();
-    return c < 0 ? c * SpatialHashGrid::kCellSize : (c + 1) * SpatialHashGrid::kCellSize;
-}
-
-}  // namespace
-
-void SpatialHashGrid::collectNearSegment(const QPointF& a, const QPointF& b, double radius, std::vector<int>& out) const {
-    out.clear();
-    const double r = std::max(0.0, radius);
-    const double minX = std::min(a.x(), b.x()), maxX = std::max(a.x(), b.x());
-    const int cx0 = cellOf(minX - r), cx1 = cellOf(maxX + r);
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    // The band's vertical extent over each column: the segment's y over the
-    // part of it whose x comes within r of the column, widened by r.
-    struct Column {
-        int cx, cy0, cy1;
-    };
-    std::vector<Column> columns;
-    long long cellsTotal = 0;
-    for (int cx = cx0; cx <= cx1; ++cx) {
-        double t0 = 0, t1 = 1;
-        if (std::abs(dx) > 1e-12) {
-            const double lo = (cellLow(cx) - r - a.x()) / dx;
-            const double hi = (cellHigh(cx) + r - a.x()) / dx;
-            t0 = std::clamp(std::min(lo, hi), 0.0, 1.0);
-            t1 = std::clamp(std::max(lo, hi), 0.0, 1.0);
-        }
-        const double ya = a.y() + t0 * dy, yb = a.y() + t1 * dy;
-        const int cy0 = cellOf(std::min(ya, yb) - r), cy1 = cellOf(std::max(ya, yb) + r);
-        columns.push_back({cx, cy0, cy1});
-        cellsTotal += cy1 - cy0 + 1;
-        if (cellsTotal > kMaxSegmentCells) break;
-    }
-    if (cellsTotal > kMaxSegmentCells) {
-        out.resize(count_);
-        for (int i = 0; i < count_; ++i) out[i] = i;
-        return;
-    }
-    freshMarks();
-    for (const Column& c : columns) {
-        for (int cy = c.cy0; cy <= c.cy1; ++cy) {
-            collectCell(cellKey(c.cx, cy), out);
-        }
-    }
-    for (int i : oversized_) out.push_back(i);
 }
 
 ForceSimulation::ForceSimulation(const LayoutInput& raw, bool hierarchical, const std::optional<LayoutResult>& seed,
@@ -305,55 +250,130 @@ void ForceSimulation::applySpringAttraction() {
 }
 
 void ForceSimulation::applyEdgeNodeRepulsion() {
-    // A node farther from a spring's box than the largest reach of any node
-    // cannot be pushed by it, so the exact test runs only for the few near
-    // ones: the same forces as testing every node, at a fraction of the cost.
-    // The loop reads positions only; a compact copy keeps it in cache.
+    // A node whose centre lies farther from a spring than the largest reach
+    // of any node cannot be pushed by it, so the exact test runs only for
+    // the nodes of the grid cells near the spring: the same forces as
+    // testing every node, at a fraction of the cost. Each node takes at most
+    // one push per spring, so the order the cells hand them in changes
+    // nothing. The grid is its own, by centre, with cells as large as that
+    // reach: the 100-unit cells of repulsion offered several times the nodes
+    // that can be reached.
     struct Probe {
         double x, y, reach;
         int rank;
         bool pinned;
     };
+    const int n = int(nodes_.size());
     std::vector<Probe> probes(nodes_.size());
     double reachAll = 0;
-    for (size_t k = 0; k < nodes_.size(); ++k) {
+    double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+    for (int k = 0; k < n; ++k) {
         const SimNode& p = nodes_[k];
         probes[k] = {p.x, p.y, std::sqrt(p.width * p.width + p.height * p.height) / 2 + edgeNodeMargin, idRank_[k], p.pinned};
         reachAll = std::max(reachAll, probes[k].reach);
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
-    std::vector<int> near;
-    for (size_t i = 0; i < edges_.size(); ++i) {
-        const int si = springEnds_[i].first, ti = springEnds_[i].second;
-        const double sx = nodes_[si].x, sy = nodes_[si].y;
-        const double ex = nodes_[ti].x - sx, ey = nodes_[ti].y - sy;
-        const double q = ex * ex + ey * ey;
-        if (q < 1) continue;
-        const double nx = -ey / std::sqrt(q), ny = ex / std::sqrt(q);
-        const double left = std::min(sx, sx + ex) - reachAll, right = std::max(sx, sx + ex) + reachAll;
-        const double top = std::min(sy, sy + ey) - reachAll, bottom = std::max(sy, sy + ey) + reachAll;
-        // Equal ranks are equal ids: a node that shares an end's id is that end.
-        const int sourceRank = idRank_[si], targetRank = idRank_[ti];
-        // Each node takes at most one push per spring, so the order the grid
-        // hands them in changes nothing.
-        grid_.collectNearSegment(QPointF(sx, sy), QPointF(sx + ex, sy + ey), reachAll, near);
-        for (const int k : near) {
-            const Probe& p = probes[k];
-            if (p.x < left || p.x > right || p.y < top || p.y > bottom || p.pinned) continue;
-            if (p.rank == sourceRank || p.rank == targetRank) continue;
-            const double t = std::clamp(((p.x - sx) * ex + (p.y - sy) * ey) / q, 0.0, 1.0);
-            const double rx = p.x - (sx + t * ex), ry = p.y - (sy + t * ey);
-            const double delta = std::sqrt(rx * rx + ry * ry);
-            if (delta >= p.reach) continue;
-            const double g = (1 - delta / p.reach) * edgeNodeRepulsion;
-            SimNode& moved = nodes_[k];
-            if (delta >= 0.5) {
-                moved.vx += rx / delta * g;
-                moved.vy += ry / delta * g;
-            } else {
-                moved.vx += nx * g;
-                moved.vy += ny * g;
+    if (n == 0 || edges_.empty() || !(reachAll > 0) || !std::isfinite(reachAll)) return;
+    // Cells of the reach, grown while the grid would have far more cells than nodes.
+    double cell = reachAll;
+    const double spanX = std::max(0.0, maxX - minX), spanY = std::max(0.0, maxY - minY);
+    const double most = 4.0 * n + 4096;
+    while ((spanX / cell + 1) * (spanY / cell + 1) > most) cell *= 2;
+    const int gx = int(spanX / cell) + 1, gy = int(spanY / cell) + 1;
+    const auto column = [&](double x) { return int(std::clamp(std::floor((x - minX) / cell), 0.0, double(gx - 1))); };
+    const auto row = [&](double y) { return int(std::clamp(std::floor((y - minY) / cell), 0.0, double(gy - 1))); };
+    std::vector<int> cellStart(size_t(gx) * size_t(gy) + 1, 0);
+    std::vector<int> cellOf(nodes_.size());
+    for (int k = 0; k < n; ++k) {
+        cellOf[k] = column(probes[k].x) * gy + row(probes[k].y);
+        ++cellStart[size_t(cellOf[k]) + 1];
+    }
+    for (size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+    std::vector<int> members(nodes_.size());
+    {
+        std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
+        for (int k = 0; k < n; ++k) members[size_t(fill[size_t(cellOf[k])]++)] = k;
+    }
+
+    // The pushes of the springs from..to − 1, added to (vx, vy) of each node
+    // in spring order.
+    const auto pushFrom = [&](size_t from, size_t to, double* vx, double* vy) {
+        for (size_t i = from; i < to; ++i) {
+            const int si = springEnds_[i].first, ti = springEnds_[i].second;
+            const double sx = nodes_[si].x, sy = nodes_[si].y;
+            const double ex = nodes_[ti].x - sx, ey = nodes_[ti].y - sy;
+            const double q = ex * ex + ey * ey;
+            if (q < 1) continue;
+            const double nx = -ey / std::sqrt(q), ny = ex / std::sqrt(q);
+            const double left = std::min(sx, sx + ex) - reachAll, right = std::max(sx, sx + ex) + reachAll;
+            const double top = std::min(sy, sy + ey) - reachAll, bottom = std::max(sy, sy + ey) + reachAll;
+            // Equal ranks are equal ids: a node that shares an end's id is that end.
+            const int sourceRank = idRank_[si], targetRank = idRank_[ti];
+            const int c0 = column(left), c1 = column(right);
+            for (int cx = c0; cx <= c1; ++cx) {
+                // The band's rows in this column: the spring's y where its x
+                // comes within the reach of the column, widened by the reach.
+                double r0 = 0, r1 = 1;
+                if (std::abs(ex) > 1e-12) {
+                    const double lo = (minX + cx * cell - reachAll - sx) / ex, hi = (minX + (cx + 1) * cell + reachAll - sx) / ex;
+                    r0 = std::clamp(std::min(lo, hi), 0.0, 1.0);
+                    r1 = std::clamp(std::max(lo, hi), 0.0, 1.0);
+                }
+                const double ya = sy + r0 * ey, yb = sy + r1 * ey;
+                const int rowFirst = row(std::min(ya, yb) - reachAll), rowLast = row(std::max(ya, yb) + reachAll);
+                const size_t first = size_t(cellStart[size_t(cx) * gy + rowFirst]);
+                const size_t last = size_t(cellStart[size_t(cx) * gy + rowLast + 1]);
+                for (size_t m = first; m < last; ++m) {
+                    const int k = members[m];
+                    const Probe& p = probes[size_t(k)];
+                    if (p.x < left || p.x > right || p.y < top || p.y > bottom || p.pinned) continue;
+                    if (p.rank == sourceRank || p.rank == targetRank) continue;
+                    const double t = std::clamp(((p.x - sx) * ex + (p.y - sy) * ey) / q, 0.0, 1.0);
+                    const double rx = p.x - (sx + t * ex), ry = p.y - (sy + t * ey);
+                    const double delta = std::sqrt(rx * rx + ry * ry);
+                    if (delta >= p.reach) continue;
+                    const double g = (1 - delta / p.reach) * edgeNodeRepulsion;
+                    if (delta >= 0.5) {
+                        vx[k] += rx / delta * g;
+                        vy[k] += ry / delta * g;
+                    } else {
+                        vx[k] += nx * g;
+                        vy[k] += ny * g;
+                    }
+                }
             }
         }
+    };
+    std::vector<double> vx(nodes_.size()), vy(nodes_.size());
+    if (n < kParallelEdgeNodes || edges_.size() < size_t(kParallelEdgeNodes)) {
+        for (int k = 0; k < n; ++k) vx[size_t(k)] = nodes_[size_t(k)].vx, vy[size_t(k)] = nodes_[size_t(k)].vy;
+        pushFrom(0, edges_.size(), vx.data(), vy.data());
+        for (int k = 0; k < n; ++k) nodes_[size_t(k)].vx = vx[size_t(k)], nodes_[size_t(k)].vy = vy[size_t(k)];
+        return;
+    }
+    // A large graph splits its springs into a fixed number of runs, each
+    // summing its pushes apart, then adds them in run order: the same sums
+    // whichever threads take the runs, and on any machine.
+    constexpr int kRuns = 8;
+    std::vector<std::vector<double>> runX(kRuns, std::vector<double>(nodes_.size())), runY = runX;
+    QSemaphore done;
+    for (int r = 0; r < kRuns; ++r) {
+        const size_t from = edges_.size() * size_t(r) / kRuns, to = edges_.size() * size_t(r + 1) / kRuns;
+        const auto job = [&, r, from, to] {
+            pushFrom(from, to, runX[size_t(r)].data(), runY[size_t(r)].data());
+            done.release();
+        };
+        // A run the busy pool cannot take now is done here.
+        if (!QThreadPool::globalInstance()->tryStart(job)) job();
+    }
+    done.acquire(kRuns);
+    for (int k = 0; k < n; ++k) {
+        SimNode& moved = nodes_[size_t(k)];
+        double dx = 0, dy = 0;
+        for (int r = 0; r < kRuns; ++r) dx += runX[size_t(r)][size_t(k)], dy += runY[size_t(r)][size_t(k)];
+        moved.vx += dx;
+        moved.vy += dy;
     }
 }
 

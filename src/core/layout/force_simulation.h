@@ -67,15 +67,6 @@ public:
     // comes within one cell of the rectangle. All nodes when the rectangle
     // itself spans more than kMaxCellSpan cells.
     std::vector<int> getNeighborsOfRect(const QRectF& rect) const;
-    // Into `out` (emptied first; a buffer kept between calls): the nodes
-    // registered in the cells that the band within `radius` of the segment
-    // a–b touches, each once, then the oversized ones: every node
-    // whose centre lies within `radius` of the segment, and some beside it.
-    // A long diagonal segment visits a few cells per column instead of its
-    // whole bounding box. All nodes when the band spans more than
-    // kMaxSegmentCells cells.
-    void collectNearSegment(const QPointF& a, const QPointF& b, double radius, std::vector<int>& out) const;
-    static constexpr int kMaxSegmentCells = 4096;
     static int cellOf(double v);
     static std::uint32_t cellKey(int cx, int cy);
 
@@ -95,6 +86,10 @@ private:
 
 class ForceSimulation {
 public:
+    // From this many nodes and springs the push of nodes away from springs
+    // runs on the pool's threads.
+    static constexpr int kParallelEdgeNodes = 1000;
+
     ForceSimulation(const LayoutInput& input, bool hierarchical, const std::optional<LayoutResult>& seed,
                     std::optional<double> boundaryWidth = std::nullopt, std::optional<double> boundaryHeight = std::nullopt);
 

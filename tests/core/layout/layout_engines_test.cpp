@@ -272,53 +272,84 @@ TEST(ForceSimulation, GridCellsTruncateTowardsZero) {
     EXPECT_EQ(grid.getNeighbors(150, 0), (std::vector<int>{0, 1, 2}));
 }
 
-// The band query must offer every node whose centre lies within the radius
-// of the segment, wherever the segment runs: across the double-width cell at
-// zero, steep, flat, a point, far out, and past the cap (then everyone).
-TEST(ForceSimulation, SegmentQueryOffersEveryNodeNearTheSegment) {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> coord(-1500, 1500);
-    std::vector<SimNode> nodes(2000);
-    for (SimNode& n : nodes) {
-        n.x = coord(rng);
-        n.y = coord(rng);
-        n.width = n.height = 10;
-    }
-    SpatialHashGrid grid;
-    grid.rebuild(nodes);
-    const auto distance = [](const QPointF& p, const QPointF& a, const QPointF& b) {
-        const QPointF e = b - a;
-        const double q = QPointF::dotProduct(e, e);
-        const double t = q < 1e-12 ? 0 : std::clamp(QPointF::dotProduct(p - a, e) / q, 0.0, 1.0);
-        const QPointF r = p - (a + t * e);
-        return std::hypot(r.x(), r.y());
-    };
-    const struct {
-        QPointF a, b;
-        double radius;
-    } cases[] = {
-        {{-150, -40}, {160, 30}, 68},    {{20, -1400}, {35, 1400}, 40},   {{-1400, 5}, {1400, -5}, 90},
-        {{300, 300}, {300, 300}, 120},   {{-1450, 1450}, {1450, -1450}, 68}, {{-99, -99}, {99, 99}, 30},
-        {{-1500, -1500}, {1500, 1500}, 1400},
-    };
-    std::vector<int> got;
-    for (const auto& c : cases) {
-        grid.collectNearSegment(c.a, c.b, c.radius, got);
-        const std::set<int> offered(got.begin(), got.end());
-        EXPECT_EQ(offered.size(), got.size()) << "a node offered twice";
-        int near = 0;
-        for (int i = 0; i < int(nodes.size()); ++i) {
-            if (distance(QPointF(nodes[i].x, nodes[i].y), c.a, c.b) > c.radius) continue;
-            ++near;
-            EXPECT_TRUE(offered.count(i)) << "node " << i << " near " << c.a.x() << "," << c.a.y() << " → " << c.b.x() << ","
-                                          << c.b.y();
+// The push of nodes away from springs looks only at the nodes near each
+// spring, and a large graph sums it on several threads: it must give what
+// testing every node against every spring gives, wherever the springs run
+// (long, steep, flat, a pinned node, ends sharing an id with no node). All
+// other forces are off and the boxes have no size, so a node's velocity
+// after one tick is the damped sum of its pushes.
+TEST(ForceSimulation, SpringsPushTheNodesEveryPairTestWouldPush) {
+    for (const int count : {300, 2000}) {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> coord(-1500, 1500);
+        std::uniform_int_distribution<int> pick(0, count - 1);
+        std::uniform_real_distribution<double> size(0, 60);
+        LayoutInput in;
+        LayoutResult seed;
+        for (int i = 0; i < count; ++i) {
+            const double w = size(rng);
+            in.nodes << LayoutNode{QStringLiteral("n%1").arg(i), QString(), w, w};
+            seed.positions.insert(QStringLiteral("n%1").arg(i), QPointF(coord(rng), coord(rng)));
         }
-        EXPECT_GT(near, 0);
-        // A narrow band visits few cells, not its whole bounding box.
-        if (c.radius < 100) EXPECT_LT(got.size(), nodes.size() / 3);
+        for (int i = 0; i < count * 3 / 2; ++i) in.edges << LayoutRawEdge{QStringLiteral("n%1").arg(pick(rng)), QStringLiteral("n%1").arg(pick(rng))};
+        ForceSimulation sim(in, false, seed);
+        sim.repulsionStrength = sim.springStrength = sim.centerGravity = 0;
+        sim.collisionPadding = -1000;
+        sim.pinNode(QStringLiteral("n7"), seed.positions.value(QStringLiteral("n7")));
+
+        // The reference: every spring against every node, in spring order.
+        std::vector<double> wantX(static_cast<size_t>(count)), wantY(static_cast<size_t>(count));
+        for (const LayoutRawEdge& e : in.edges) {
+            const QPointF S = seed.positions.value(e.from), E = seed.positions.value(e.to);
+            const QPointF d = E - S;
+            const double q = QPointF::dotProduct(d, d);
+            if (q < 1) continue;
+            const QPointF normal = QPointF(-d.y(), d.x()) / std::sqrt(q);
+            for (int k = 0; k < count; ++k) {
+                const QString id = QStringLiteral("n%1").arg(k);
+                if (id == e.from || id == e.to || id == QStringLiteral("n7")) continue;
+                const QPointF P = seed.positions.value(id);
+                const double t = std::clamp(QPointF::dotProduct(P - S, d) / q, 0.0, 1.0);
+                const QPointF r = P - (S + t * d);
+                const double delta = std::sqrt(r.x() * r.x() + r.y() * r.y());
+                const double w = in.nodes[k].width;
+                const double m = std::sqrt(w * w + w * w) / 2 + sim.edgeNodeMargin;
+                if (delta >= m) continue;
+                const double g = (1 - delta / m) * sim.edgeNodeRepulsion;
+                const QPointF push = delta >= 0.5 ? r / delta * g : normal * g;
+                wantX[size_t(k)] += push.x();
+                wantY[size_t(k)] += push.y();
+            }
+        }
+        sim.tick();
+        int pushed = 0;
+        for (int k = 0; k < count; ++k) {
+            const SimNode& n = sim.nodes()[size_t(k)];
+            const double wx = std::clamp(wantX[size_t(k)] * 0.85, -50.0, 50.0), wy = std::clamp(wantY[size_t(k)] * 0.85, -50.0, 50.0);
+            if (k == 7) {
+                EXPECT_EQ(QPointF(n.x, n.y), seed.positions.value(QStringLiteral("n7"))) << "a pinned node is not pushed";
+                continue;
+            }
+            if (wx != 0 || wy != 0) ++pushed;
+            if (count < ForceSimulation::kParallelEdgeNodes) {
+                // One thread adds the pushes in spring order, as the reference does.
+                EXPECT_EQ(n.vx, wx) << k;
+                EXPECT_EQ(n.vy, wy) << k;
+            } else {
+                EXPECT_NEAR(n.vx, wx, 1e-9) << k;
+                EXPECT_NEAR(n.vy, wy, 1e-9) << k;
+            }
+        }
+        EXPECT_GT(pushed, count / 20) << count;
+
+        // The threads' share changes nothing from one run to the next.
+        ForceSimulation again(in, false, seed);
+        again.repulsionStrength = again.springStrength = again.centerGravity = 0;
+        again.collisionPadding = -1000;
+        again.pinNode(QStringLiteral("n7"), seed.positions.value(QStringLiteral("n7")));
+        again.tick();
+        EXPECT_EQ(again.currentResult(), sim.currentResult()) << count;
     }
-    grid.collectNearSegment(QPointF(-1e6, -1e6), QPointF(1e6, 1e6), 50, got);
-    EXPECT_EQ(got.size(), nodes.size());
 }
 
 }  // namespace layout_engines_test

@@ -208,4 +208,48 @@ TEST(GraphPainter, RepaintsOnlyWhenWhatItShowsDiffers) {
     EXPECT_FALSE(GraphPainter(other).shouldRepaint(a));
 }
 
+
+// Edges are set on a layer of their own and laid over the picture: they
+// must land where the view's zoom and pan put them, on a high-density
+// picture too, and fade from their source towards their target.
+TEST(GraphPainter, EdgesLandWhereTheViewPutsThemAndFadeTowardsTheirTarget) {
+    GraphPaintInput in = dots();
+    in.data = std::make_shared<GraphData>(
+        std::vector<GraphNode>{GraphNode{"s", "S", 20, 100}, GraphNode{"t", "T", 280, 100}},
+        std::vector<GraphEdge>{{"s", "t"}});
+    in.edgeStyle = GraphEdgeStyle::straight;
+    in.pinnedNodeIds.clear();
+    const auto darkness = [](const QImage& img, const QPointF& at, int reach = 6) {
+        int most = 0;
+        // The darkest pixel of a short column: the bow moves the line a little.
+        for (int dy = -reach; dy <= reach; ++dy) most = std::max(most, 255 - qGray(img.pixel(at.toPoint() + QPoint(0, dy))));
+        return most;
+    };
+    const QImage plain = render(in);
+    const int nearSource = darkness(plain, QPointF(50, 100)), nearTarget = darkness(plain, QPointF(250, 100));
+    EXPECT_GT(nearSource, 20);
+    EXPECT_GT(nearSource, nearTarget + 10) << "fades towards the target";
+    EXPECT_LT(darkness(plain, QPointF(150, 40)), 3) << "nothing far off the line";
+
+    // Twice the pixels: the same line in the same place.
+    QImage dense(600, 440, QImage::Format_ARGB32_Premultiplied);
+    dense.setDevicePixelRatio(2);
+    dense.fill(Qt::white);
+    {
+        QPainter p(&dense);
+        GraphPainter(in).paint(p);
+    }
+    EXPECT_GT(darkness(dense, QPointF(100, 200), 12), 20);
+    EXPECT_LT(darkness(dense, QPointF(300, 80)), 3);
+
+    // Zoomed in two times and panned: the line's middle moves with the view.
+    GraphPaintInput zoomed = in;
+    zoomed.scale = 2;
+    zoomed.offset = QPointF(-150, -100);
+    const QImage z = render(zoomed);
+    // The middle of the bowed line lies 18 px off the chord at this zoom.
+    EXPECT_GT(darkness(z, QPointF(150, 100), 24), 10);
+    EXPECT_LT(darkness(z, QPointF(150, 40), 6), 3);
+}
+
 }  // namespace graph_painter_test

@@ -358,4 +358,73 @@ TEST_F(GraphViewControllerTest, ALongPressShowsTheCardAndIsNoTap) {
     EXPECT_TRUE(view.pressEnded());
 }
 
+
+// A large graph ticks off the frame: a frame hands its ticks to a pool
+// thread and draws what the batch before left; what the user does to the
+// simulation meanwhile reaches it between batches, and the picture never
+// jumps back to where a batch left a dragged node. Frames are stepped only
+// once the batch is done, as a fast machine would see them.
+TEST_F(GraphViewControllerTest, ALargeGraphTicksOffTheFrameAndKeepsWhatTheUserDid) {
+    const int n = GraphViewController::kInlineTickNodes + 200;
+    const auto step = [&](GraphViewController& v) {
+        v.waitForTicks();
+        timers->advance(16ms);
+    };
+    show(n);
+    timers->advance(16ms);
+    ASSERT_TRUE(view.simulation());
+    view.waitForTicks();
+    EXPECT_FALSE(view.ticking());
+    EXPECT_EQ(view.simulation()->tickCount(), 2) << "one frame's ticks, 2 above 400 nodes";
+    // Nothing of the batch is drawn before the next frame takes it.
+    const int changes = view.viewChangeCount();
+    const QPointF before(view.graphData()->getNode("n5")->x, view.graphData()->getNode("n5")->y);
+    step(view);
+    EXPECT_GT(view.viewChangeCount(), changes);
+    EXPECT_NE(QPointF(view.graphData()->getNode("n5")->x, view.graphData()->getNode("n5")->y), before);
+
+    // A drag while a batch runs: shown at once, held by the simulation from
+    // the next frame, and never moved back by the batch that was running.
+    const GraphNode* n5 = view.graphData()->getNode("n5");
+    const QPointF screen = QPointF(n5->x, n5->y) * view.scale() + view.offset();
+    const std::optional<QString> hit = view.hitTest(screen);
+    ASSERT_TRUE(hit);
+    view.gestureStart(screen);
+    view.gestureUpdate(screen + QPointF(300, 0));
+    const GraphNode* held = view.graphData()->getNode(*hit);
+    const QPointF droppedAt(held->x, held->y);
+    EXPECT_EQ(view.pinnedNodeIds(), QSet<QString>{*hit});
+    for (int i = 0; i < 3; ++i) step(view);
+    view.gestureEnd();
+    step(view);
+    view.waitForTicks();
+    EXPECT_EQ(QPointF(held->x, held->y), droppedAt);
+    EXPECT_EQ(view.simulation()->pinnedNodeIds(), QList<QString>{*hit});
+    EXPECT_EQ(view.simulation()->currentResult().positions.value(*hit), droppedAt);
+    EXPECT_FALSE(view.simulation()->draggedNodeId);
+
+    // The same seed gives the same positions twice, batch for batch.
+    GraphViewController again(timers->clock(), timers);
+    again.setSources(chainLinks(), nullptr);
+    again.setInputs({chainNotes(n)}, true);
+    again.setViewportSize(QSizeF(800, 600));
+    GraphViewController once(timers->clock(), timers);
+    once.setSources(chainLinks(), nullptr);
+    once.setInputs({chainNotes(n)}, true);
+    once.setViewportSize(QSizeF(800, 600));
+    for (int i = 0; i < 4; ++i) {
+        again.waitForTicks();
+        once.waitForTicks();
+        timers->advance(16ms);
+    }
+    again.waitForTicks();
+    once.waitForTicks();
+    for (const GraphNode& a : again.graphData()->nodes()) {
+        const GraphNode* b = once.graphData()->getNode(a.id);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(QPointF(a.x, a.y), QPointF(b->x, b->y)) << a.id.toStdString();
+    }
+    EXPECT_EQ(again.simulation()->tickCount(), once.simulation()->tickCount());
+}
+
 }  // namespace graph_view_controller_test
