@@ -93,6 +93,53 @@ TEST_F(CanvasLayerTest, HandlesGridAndMinimapOnlyInAnEditableView) {
     }
 }
 
+// Pixels of the middle band that are not the paper: the hint's text.
+int inkedInMiddle(const QImage& image) {
+    int n = 0;
+    for (int y = image.height() / 2 - 20; y < image.height() / 2 + 20; ++y)
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white)) ++n;
+    return n;
+}
+
+TEST_F(CanvasLayerTest, TheHintCardShowsOnAnEmptyEditableBoardOnly) {
+    CanvasData data;
+    for (const bool readOnly : {false, true}) {
+        InfiniteCanvasSettings w;
+        w.data = &data;
+        w.readOnly = readOnly;
+        InfiniteCanvasWidgetState s(w);
+        s.setViewSize(QSizeF(400, 300));
+        EXPECT_EQ(inkedInMiddle(paint(s)) > 50, !readOnly) << (readOnly ? "read-only" : "editable");
+        if (readOnly) continue;
+        s.setExporting(true);
+        EXPECT_EQ(inkedInMiddle(paint(s)), 0) << "none in a picture";
+        s.setExporting(false);
+        data.nodes = {probe(QStringLiteral("far"), 2000, 2000)};
+        EXPECT_EQ(inkedInMiddle(paint(s)), 0) << "gone with the first node";
+        data.nodes.clear();
+    }
+}
+
+TEST_F(CanvasLayerTest, TheMarqueeIsInkOverTheSameAreaWhicheverWayItWasDragged) {
+    CanvasData data;
+    data.nodes = {probe(QStringLiteral("far"), 2000, 2000)};
+    InfiniteCanvasSettings w;
+    w.data = &data;
+    InfiniteCanvasWidgetState s(w);
+    s.setViewSize(QSizeF(400, 300));
+    s.setModifiers(Qt::ShiftModifier);
+    s.onScaleStart(QPointF(300, 200));
+    s.onScaleUpdate(QPointF(100, 50));
+    const QImage image = paint(s);
+    EXPECT_NE(image.pixelColor(200, 120), QColor(Qt::white)) << "filled inside";
+    EXPECT_LT(image.pixelColor(200, 120).lightness(), 255);
+    EXPECT_GT(image.pixelColor(200, 120).lightness(), 235) << "a faint fill";
+    EXPECT_EQ(image.pixelColor(50, 120), QColor(Qt::white)) << "nothing left of it";
+    EXPECT_EQ(image.pixelColor(350, 120), QColor(Qt::white)) << "nothing right of it";
+    EXPECT_LT(image.pixelColor(100, 120).lightness(), image.pixelColor(200, 120).lightness()) << "a darker border";
+}
+
 TEST(CanvasReadableLabel, SizesKeptAtEveryZoom) {
     QFont f;
     f.setPixelSize(11);
