@@ -3,7 +3,7 @@ import Tessik
 
 // The bar over a whiteboard's selection: the count of selected cards, then
 // colour, shape, style preset, collapse, copy, duplicate and delete, and
-// behind More the border, pin, align, distribute and Create Group. It is placed, shown
+// behind More the border, pin, tidy, align, distribute and Create Group. It is placed, shown
 // and hidden by its controller from the board's state at every change; each
 // button names itself after the pointer rests on it.
 Item {
@@ -143,6 +143,12 @@ Item {
             visible: bar.ctl.expanded
             icon: bar.ctl.allPinned ? "push_pin" : "push_pin_outlined"; tip: bar.tx.pin
             onTapped: bar.ctl.togglePin()
+        }
+        Btn {
+            objectName: "canvasSelTidy"
+            visible: bar.ctl.expanded && bar.ctl.count > 1
+            icon: "auto_fix_high"; tip: bar.tx.tidy
+            onTapped: bar.ctl.tidy()
         }
         Btn {
             id: alignBtn

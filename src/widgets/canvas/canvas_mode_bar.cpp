@@ -75,6 +75,7 @@ CanvasModeBarInputs CanvasModeBarController::inputs() const {
         in.pinned = s->selectionAllPinned();
         in.addNode = s->editable();
         in.togglePin = s->editable();
+        in.tidy = s->editable();
     }
     return in;
 }
@@ -116,6 +117,8 @@ void CanvasModeBarController::tap(const QString& id) {
         s->fitToView(fit);
     } else if (id == u"addNode") {
         s->createTextNodeAtCenter();
+    } else if (id == u"tidy") {
+        s->tidySelection();
     } else if (id == u"pin") {
         s->togglePinSelection();
     }

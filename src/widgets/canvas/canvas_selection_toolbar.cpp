@@ -80,6 +80,7 @@ QVariantMap CanvasSelectionToolbarController::texts() const {
             {QStringLiteral("align"), t("Align", "对齐")},
             {QStringLiteral("distribute"), t("Distribute", "等间距分布")},
             {QStringLiteral("group"), t("Create Group", "创建分组")},
+            {QStringLiteral("tidy"), t("Tidy up the selected nodes", "整理选中的节点")},
             {QStringLiteral("more"), expanded() ? t("Less", "收起") : t("More", "更多")}};
 }
 
@@ -226,4 +227,8 @@ void CanvasSelectionToolbarController::hoverTip(const QString& button, bool insi
 
 void CanvasSelectionToolbarController::group() {
     if (state()) state()->groupSelectedNodes();
+}
+
+void CanvasSelectionToolbarController::tidy() {
+    if (state()) state()->tidySelection();
 }

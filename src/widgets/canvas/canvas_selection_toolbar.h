@@ -75,6 +75,7 @@ public:
     Q_INVOKABLE void toggleExpanded();
     // The selection wrapped in a new group.
     Q_INVOKABLE void group();
+    Q_INVOKABLE void tidy();
     // A menu of the bar opened or closed: the board stays live under it and
     // takes the keyboard back after it.
     Q_INVOKABLE void menuOpened();

@@ -3,6 +3,7 @@
 #include "widgets/canvas/canvas_menu_specs.h"
 
 #include "core/ai/ai_service.h"
+#include "core/layout/layout_factory.h"
 #include "platform/url_launcher.h"
 #include "widgets/canvas/canvas_edge_geometry.h"
 #include "widgets/canvas/canvas_node_renderers.h"
@@ -1012,7 +1013,7 @@ std::optional<QRectF> InfiniteCanvasWidgetState::selectionToolbarRect() const {
     const std::optional<QRectF> b = selectionScreenBounds();
     if (!b) return std::nullopt;
     const double vw = viewSize_.width(), vh = viewSize_.height();
-    const int buttons = !toolbarExpanded_ ? 8 : selectedNodeIds_.size() < 2 ? 11 : 14;
+    const int buttons = !toolbarExpanded_ ? 8 : selectedNodeIds_.size() < 2 ? 11 : 15;
     const double w = std::clamp(buttons * 32.0 + 40, 0.0, std::max(0.0, vw - 16));
     const double left = std::clamp(b->center().x() - w / 2, 8.0, std::max(8.0, vw - w - 8));
     double top = b->top() - 36 - 8;
@@ -1526,6 +1527,7 @@ bool InfiniteCanvasWidgetState::carriesOut(CanvasMenuAction action) {
     case A::paste:
     case A::deleteSelected:
     case A::groupSelected:
+    case A::tidySelection:
     case A::alignLeft:
     case A::alignRight:
     case A::alignTop:
@@ -1621,6 +1623,7 @@ void InfiniteCanvasWidgetState::runMenuAction(CanvasMenuAction action, const Can
         deleteSelected();
         return;
     case A::groupSelected: groupSelectedNodes(); return;
+    case A::tidySelection: tidySelection(); return;
     case A::alignLeft: alignSelected(QStringLiteral("left")); return;
     case A::alignRight: alignSelected(QStringLiteral("right")); return;
     case A::alignTop: alignSelected(QStringLiteral("top")); return;
@@ -1668,4 +1671,51 @@ void InfiniteCanvasWidgetState::runMenuAction(CanvasMenuAction action, const Can
     case A::toggleFrame: toggleFrame(node); return;
     default: return;
     }
+}
+
+void InfiniteCanvasWidgetState::tidySelection() {
+    if (!editable()) return;
+    const QSet<QString> chosen = selectedNodeIds_.set();
+    QList<CanvasNode*> targets;
+    for (const QString& id : selectedNodeIds_.list())
+        if (CanvasNode* n = data().nodeById(id); n && !n->isGroup()) targets.append(n);
+    if (targets.size() < 2) return;
+    // Nodes with an edge to the rest of the board hold the selection in place.
+    QSet<QString> anchors;
+    for (const CanvasEdge& e : data().edges) {
+        const bool from = chosen.contains(e.fromNode), to = chosen.contains(e.toNode);
+        if (from != to) anchors.insert(from ? e.fromNode : e.toNode);
+    }
+    LayoutInput input;
+    LayoutResult seeds;
+    for (const CanvasNode* n : targets) {
+        const QPointF centre = n->bounds().center();
+        const bool held = n->pinned || anchors.contains(n->id);
+        input.nodes.append({n->id, n->text.value_or(n->label.value_or(n->targetTitle.value_or(QString()))), n->width, n->height,
+                            std::nullopt, held, held ? std::optional<QPointF>(centre) : std::nullopt});
+        seeds.positions.insert(n->id, centre);
+    }
+    for (const CanvasEdge& e : data().edges)
+        if (chosen.contains(e.fromNode) && chosen.contains(e.toNode)) input.edges.append({e.fromNode, e.toNode, EdgeKind::manual});
+    const LayoutEngineResolution engine = LayoutFactory::resolve(LayoutAlgorithm::auto_, input, seeds);
+    const LayoutResult result = engine.engine->compute(input);
+    QPointF offset;
+    int held = 0;
+    for (const CanvasNode* n : targets) {
+        if (!(n->pinned || anchors.contains(n->id)) || !result.positions.contains(n->id)) continue;
+        offset += n->bounds().center() - result.positions.value(n->id);
+        ++held;
+    }
+    if (held > 0) offset /= held;
+    setState([&] {
+        for (CanvasNode* n : targets) {
+            if (n->pinned || anchors.contains(n->id) || !result.positions.contains(n->id)) continue;
+            const QPointF c = result.positions.value(n->id) + offset;
+            n->x = c.x() - n->width / 2;
+            n->y = c.y() - n->height / 2;
+        }
+        for (CanvasEdge& e : data().edges)
+            if (chosen.contains(e.fromNode) || chosen.contains(e.toNode)) e.waypoints.reset();
+    });
+    notifyCanvasChanged();
 }

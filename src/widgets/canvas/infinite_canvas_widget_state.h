@@ -335,6 +335,9 @@ public:
     void createGroupNode(const QPointF& canvasPoint);
     void createGroupNodeAtCenter();
     void groupSelectedNodes();
+    // Lays the selected cards out again with the automatic layout, around
+    // those pinned or joined by an edge to the rest of the board, which stay.
+    void tidySelection();
     // The first group, in node order, that lists the node.
     std::optional<QString> findParentGroupId(const QString& nodeId) const;
     void removeNodesFromGroup(const QStringList& ids);

@@ -487,3 +487,26 @@ TEST_F(CanvasMenuBoard, DefaultStyleForAllEdgesClearsOnlyTheirOwnStyles) {
 }
 
 }  // namespace canvas_context_menu_test
+
+namespace canvas_context_menu_test {
+
+TEST_F(CanvasMenuBoard, TidyKeepsTheAnchoredCardAndLaysTheOthersOutBesideIt) {
+    data.nodes.append(card("d", 60, 20, 100, 50));  // on top of a
+    data.edges[0].waypoints = QList<QPointF>{QPointF(150, 80)};
+    state->selectNodes({"a", "d"});
+    state->runMenuAction(CanvasMenuAction::tidySelection, onNode("a"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(node("a").bounds(), QRectF(0, 0, 100, 50)) << "a has an edge to b, outside the selection";
+    EXPECT_FALSE(node("a").bounds().intersects(node("d").bounds())) << node("d").x << "," << node("d").y;
+    EXPECT_FALSE(data.edges[0].waypoints) << "routed afresh";
+    EXPECT_EQ(node("b").bounds(), QRectF(200, 100, 100, 50));
+
+    // Groups are no layout nodes: a selection of groups alone does nothing.
+    data.nodes.append(card("g1", 0, 0, 10, 10, QStringLiteral("group")));
+    data.nodes.append(card("g2", 50, 0, 10, 10, QStringLiteral("group")));
+    state->selectNodes({"g1", "g2"});
+    state->tidySelection();
+    EXPECT_EQ(changes, 1);
+}
+
+}  // namespace canvas_context_menu_test

@@ -120,7 +120,7 @@ TEST_F(CanvasSelectionToolbarTest, TheBarStandsOverTheSelectionOrUnderItNearTheT
     state().toggleToolbarExpanded();
     EXPECT_EQ(bar.place().width(), 11 * 32 + 40) << "one card: no align, distribute or group";
     state().selectNodes({QStringLiteral("a"), QStringLiteral("b")});
-    EXPECT_EQ(bar.place().width(), 14 * 32 + 40);
+    EXPECT_EQ(bar.place().width(), 15 * 32 + 40);
     state().clearSelection();
     EXPECT_FALSE(state().toolbarExpanded()) << "cleared with the selection";
     CanvasNode top = card(QStringLiteral("t"), 0, 20, 60, 30);
