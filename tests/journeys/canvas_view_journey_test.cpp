@@ -15,7 +15,8 @@
 // wraps the two cards in a group, which a drag moves with both, and the
 // empty board's Text Card makes a card where it was opened. Its Apply
 // default to all edges asks first and then resets the orthogonal edge to
-// the default, and the group's Edit names the group. Escape clears
+// the default, and the group's Edit names the group; the bar gives the
+// menu's card an emoji badge. Escape clears
 // the selection and then leaves the board. After a restart the board holds
 // exactly those changes. In English and in Chinese.
 #include "journeys/journey.h"
@@ -494,6 +495,15 @@ void runJourney(const Look& look) {
             app->key(QStringLiteral("Escape"));
             waitForCard(*app, look.fourth, [](const Item& i) { return i.kind == QLatin1String("selected"); });
         });
+        j.step("the bar's Emoji Badge over the new card gives it a badge from the picker", [&] {
+            app->click(app->waitFor(QStringLiteral("canvasSelEmoji")));
+            const Item fire = app->waitFor(QStringLiteral("canvasEmojiCell3"));
+            shot(j, QStringLiteral("emoji_picker"));
+            app->click(fire);
+            app->waitGone(QStringLiteral("canvasEmojiPicker"));
+            app->waitFor(QStringLiteral("canvasSelEmoji"));
+            shot(j, QStringLiteral("emoji_badge"));
+        });
         j.step("Escape clears the selection, and again leaves the board", [&] {
             app->key(QStringLiteral("Escape"));
             app->waitUntil([](const ItemMap& m) { return viewNumber(m, QStringLiteral("selected")) == 0; },
@@ -522,6 +532,7 @@ void runJourney(const Look& look) {
         EXPECT_EQ(json::str(nodes[4], "type"), u"group");
         EXPECT_EQ(json::str(nodes[4], "label"), look.gear);
         EXPECT_EQ(json::str(nodes[5], "text"), look.fourth);
+        EXPECT_EQ(json::str(nodes[5], "emoji_badge"), QString::fromUtf8("🔥"));
         ASSERT_EQ(nodes[4]["children"].size(), 2u);
         EXPECT_EQ(QString::fromStdString(nodes[4]["children"][0].get<std::string>()), json::str(nodes[3], "id"));
         EXPECT_EQ(QString::fromStdString(nodes[4]["children"][1].get<std::string>()), json::str(nodes[1], "id"));

@@ -2,7 +2,7 @@ import QtQuick
 import Tessik
 
 // The bar over a whiteboard's selection: the count of selected cards, then
-// colour, shape, style preset, collapse, copy, duplicate and delete, and
+// colour, shape, style preset, emoji badge, collapse, copy, duplicate and delete, and
 // behind More the border, pin, tidy, align, distribute and Create Group. It is placed, shown
 // and hidden by its controller from the board's state at every change; each
 // button names itself after the pointer rests on it.
@@ -119,6 +119,15 @@ Item {
             objectName: "canvasSelPreset"
             icon: "style"; tip: bar.tx.preset
             onTapped: bar.menu(presetBtn, bar.ctl.presetEntries(), function(v) { bar.ctl.choosePreset(v) })
+        }
+        Btn {
+            id: emojiBtn
+            objectName: "canvasSelEmoji"
+            icon: "emoji_emotions"; tip: bar.tx.emoji
+            onTapped: {
+                const p = emojiBtn.mapToGlobal(emojiBtn.width / 2, emojiBtn.height)
+                bar.ctl.pickEmojiBadge(p)
+            }
         }
         Sep {}
         Btn {

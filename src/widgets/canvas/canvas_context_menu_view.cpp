@@ -1,5 +1,8 @@
 #include "widgets/canvas/canvas_context_menu_view.h"
 
+#include "utils/bilingual.h"
+#include "widgets/canvas/infinite_canvas_widget_state.h"
+
 #include <QtGui/QKeyEvent>
 
 #include <algorithm>
@@ -197,4 +200,72 @@ CanvasLabelEditorController* showCanvasLabelEditor(QQuickItem* context, const QS
     view->setZ(1e6);
     editor->setView(view);
     return editor;
+}
+
+CanvasEmojiPickerController::CanvasEmojiPickerController(QStringList emojis, QString current, QPointF origin, QColor ink,
+                                                         QColor paper, Done done, QObject* parent)
+    : QObject(parent), emojis_(std::move(emojis)), current_(std::move(current)), origin_(origin), ink_(ink), paper_(paper),
+      done_(std::move(done)) {}
+
+CanvasEmojiPickerController::~CanvasEmojiPickerController() {
+    if (Done done = std::exchange(done_, nullptr)) done(std::nullopt);
+}
+
+QVariantMap CanvasEmojiPickerController::texts() const {
+    return {{QStringLiteral("hint"), bilingual(QStringLiteral("Type custom emoji…"), QStringLiteral("输入自定义 emoji…"))},
+            {QStringLiteral("clear"), bilingual(QStringLiteral("Clear Badge"), QStringLiteral("清除徽章"))}};
+}
+
+void CanvasEmojiPickerController::choose(const QString& value) {
+    const QString v = value.trimmed();
+    if (v.isEmpty()) return;
+    close(v);
+}
+
+void CanvasEmojiPickerController::cancel() { close(std::nullopt); }
+
+void CanvasEmojiPickerController::close(std::optional<QString> value) {
+    if (closed_) return;
+    closed_ = true;
+    Q_EMIT finished();
+    if (view_) {
+        view_->setVisible(false);
+        view_->deleteLater();
+    }
+    if (Done done = std::exchange(done_, nullptr)) done(std::move(value));
+    deleteLater();
+}
+
+CanvasEmojiPickerController* showCanvasEmojiPicker(QQuickItem* context, const QString& current, QPointF globalPosition,
+                                                   QColor ink, QColor paper, CanvasEmojiPickerController::Done done) {
+    const auto fail = [&]() -> CanvasEmojiPickerController* {
+        if (done) done(std::nullopt);
+        return nullptr;
+    };
+    if (!context || !context->window()) return fail();
+    QQuickItem* overlay = context->window()->contentItem();
+    QQmlEngine* engine = qmlEngine(context);
+    if (!overlay || overlay->width() <= 0 || !engine) return fail();
+    QPointF at = overlay->mapFromGlobal(globalPosition);
+    at.setX(std::clamp(at.x(), 8.0, std::max(8.0, overlay->width() - 340 - 8)));
+    at.setY(std::clamp(at.y(), 8.0, std::max(8.0, overlay->height() - 260 - 8)));
+    auto* picker = new CanvasEmojiPickerController(InfiniteCanvasWidgetState::badgeEmojis(), current, at, ink, paper,
+                                                   std::move(done), overlay);
+    QQmlEngine::setObjectOwnership(picker, QQmlEngine::CppOwnership);
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasEmojiPicker.qml")));
+    QObject* created = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(picker)}},
+                                                             engine->rootContext());
+    auto* view = qobject_cast<QQuickItem*>(created);
+    if (!view) {
+        qWarning("[CanvasEmojiPicker] picker could not be created: %s", qPrintable(component.errorString()));
+        delete created;
+        picker->cancel();
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    view->setParent(overlay);
+    view->setParentItem(overlay);
+    view->setZ(1e6);
+    picker->setView(view);
+    return picker;
 }

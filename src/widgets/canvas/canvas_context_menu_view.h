@@ -8,7 +8,9 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
@@ -135,3 +137,49 @@ private:
 CanvasLabelEditorController* showCanvasLabelEditor(QQuickItem* context, const QString& text, const QString& hint,
                                                    QPointF globalPosition, QColor ink, QColor paper,
                                                    CanvasLabelEditorController::Done done);
+
+// The emoji badge picker at a point: a badge from the grid, one typed into
+// its field (trimmed; an empty one keeps it open), "__clear__" from its clear
+// row, or none for a press beside it.
+class CanvasEmojiPickerController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("opened through showCanvasEmojiPicker")
+    Q_PROPERTY(QStringList emojis MEMBER emojis_ CONSTANT)
+    Q_PROPERTY(QString current MEMBER current_ CONSTANT)
+    Q_PROPERTY(QPointF origin MEMBER origin_ CONSTANT)
+    Q_PROPERTY(QColor ink MEMBER ink_ CONSTANT)
+    Q_PROPERTY(QColor paper MEMBER paper_ CONSTANT)
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(bool closed READ closed NOTIFY finished)
+
+public:
+    using Done = std::function<void(std::optional<QString>)>;
+    CanvasEmojiPickerController(QStringList emojis, QString current, QPointF origin, QColor ink, QColor paper, Done done,
+                                QObject* parent = nullptr);
+    ~CanvasEmojiPickerController() override;
+    bool closed() const { return closed_; }
+    QVariantMap texts() const;
+    // A cell, the clear row ("__clear__") or the field's text.
+    Q_INVOKABLE void choose(const QString& value);
+    Q_INVOKABLE void cancel();
+    void setView(QQuickItem* view) { view_ = view; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void close(std::optional<QString> value);
+
+    QStringList emojis_;
+    QString current_;
+    QPointF origin_;
+    QColor ink_;
+    QColor paper_;
+    Done done_;
+    bool closed_ = false;
+    QPointer<QQuickItem> view_;
+};
+
+CanvasEmojiPickerController* showCanvasEmojiPicker(QQuickItem* context, const QString& current, QPointF globalPosition,
+                                                   QColor ink, QColor paper, CanvasEmojiPickerController::Done done);

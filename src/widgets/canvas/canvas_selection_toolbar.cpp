@@ -81,6 +81,7 @@ QVariantMap CanvasSelectionToolbarController::texts() const {
             {QStringLiteral("distribute"), t("Distribute", "等间距分布")},
             {QStringLiteral("group"), t("Create Group", "创建分组")},
             {QStringLiteral("tidy"), t("Tidy up the selected nodes", "整理选中的节点")},
+            {QStringLiteral("emoji"), t("Emoji Badge", "Emoji 徽章")},
             {QStringLiteral("more"), expanded() ? t("Less", "收起") : t("More", "更多")}};
 }
 
@@ -231,4 +232,8 @@ void CanvasSelectionToolbarController::group() {
 
 void CanvasSelectionToolbarController::tidy() {
     if (state()) state()->tidySelection();
+}
+
+void CanvasSelectionToolbarController::pickEmojiBadge(QPointF globalPos) {
+    if (canvas_ && state()) canvas_->pickEmojiBadge(globalPos, first());
 }

@@ -76,6 +76,8 @@ public:
     // The selection wrapped in a new group.
     Q_INVOKABLE void group();
     Q_INVOKABLE void tidy();
+    // The badge picker under the button, at that global point.
+    Q_INVOKABLE void pickEmojiBadge(QPointF globalPos);
     // A menu of the bar opened or closed: the board stays live under it and
     // takes the keyboard back after it.
     Q_INVOKABLE void menuOpened();

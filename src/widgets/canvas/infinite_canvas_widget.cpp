@@ -371,7 +371,7 @@ bool InfiniteCanvasWidget::offers(CanvasMenuAction action) const {
     using A = CanvasMenuAction;
     if (InfiniteCanvasWidgetState::carriesOut(action)) return true;
     return action == A::changeColor || action == A::changeEdgeColor || action == A::editEdgeLabel ||
-           action == A::applyDefaultStyleToAllEdges;
+           action == A::applyDefaultStyleToAllEdges || action == A::emojiBadge;
 }
 
 void InfiniteCanvasWidget::showContextMenu(const QPointF& globalPos, const QPointF& viewPos) {
@@ -473,6 +473,7 @@ void InfiniteCanvasWidget::performMenuAction(CanvasMenuAction action, const Canv
         return;
     }
     case A::applyDefaultStyleToAllEdges: confirmApplyDefaultToAllEdges(); return;
+    case A::emojiBadge: pickEmojiBadge(globalPos, node); return;
     default: break;
     }
     state_->runMenuAction(action, hit);
@@ -517,4 +518,20 @@ QCoro::Task<> InfiniteCanvasWidget::confirmApplyDefaultToAllEdges() {
     state_->setPopupOpen(false);
     if (answer == u"ok" && state_->isShown()) state_->applyDefaultEdgeStyleToAll();
     state_->requestKeyboardFocus();
+}
+
+void InfiniteCanvasWidget::pickEmojiBadge(const QPointF& globalPos, const QString& nodeId) {
+    const CanvasNode* n = state_ ? state_->data().nodeById(nodeId) : nullptr;
+    if (!n) return;
+    const QColor paper = paperColor();
+    state_->setPopupOpen(true);
+    QPointer<InfiniteCanvasWidget> self(this);
+    showCanvasEmojiPicker(this, n->emojiBadge.value_or(QString()), globalPos, QVgetHighContrastInkColor(paper), paper,
+                          [self, nodeId](std::optional<QString> badge) {
+                              if (!self || !self->state_) return;
+                              self->state_->setPopupOpen(false);
+                              if (!self->state_->isShown()) return;
+                              if (badge) self->state_->applyEmojiBadge(nodeId, *badge);
+                              self->state_->requestKeyboardFocus();
+                          });
 }

@@ -57,6 +57,8 @@ public:
     // Asks before every edge with a style of its own follows the default;
     // with none, says so.
     QCoro::Task<> confirmApplyDefaultToAllEdges();
+    // The badge picker for the node (and the selection it is part of).
+    void pickEmojiBadge(const QPointF& globalPos, const QString& nodeId);
 
 signals:
     void revisionChanged();

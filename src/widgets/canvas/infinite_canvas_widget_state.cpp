@@ -1013,7 +1013,7 @@ std::optional<QRectF> InfiniteCanvasWidgetState::selectionToolbarRect() const {
     const std::optional<QRectF> b = selectionScreenBounds();
     if (!b) return std::nullopt;
     const double vw = viewSize_.width(), vh = viewSize_.height();
-    const int buttons = !toolbarExpanded_ ? 8 : selectedNodeIds_.size() < 2 ? 11 : 15;
+    const int buttons = !toolbarExpanded_ ? 9 : selectedNodeIds_.size() < 2 ? 11 : 15;
     const double w = std::clamp(buttons * 32.0 + 40, 0.0, std::max(0.0, vw - 16));
     const double left = std::clamp(b->center().x() - w / 2, 8.0, std::max(8.0, vw - w - 8));
     double top = b->top() - 36 - 8;
@@ -1716,6 +1716,23 @@ void InfiniteCanvasWidgetState::tidySelection() {
         }
         for (CanvasEdge& e : data().edges)
             if (chosen.contains(e.fromNode) || chosen.contains(e.toNode)) e.waypoints.reset();
+    });
+    notifyCanvasChanged();
+}
+
+const QStringList& InfiniteCanvasWidgetState::badgeEmojis() {
+    static const QStringList emojis = QString::fromUtf8(
+        "🏷️ ⭐ ❤️ 🔥 💡 📌 🎯 ✅ 📚 💻 🎨 🎵 📝 🔔 ⚡ 🌟 ✈️ 🏠 💰 🎮 📷 🧪 🌿 ☕ 🎓 💎 🚀 🔒 🎂 🐾 🧘 🌈").split(u' ');
+    return emojis;
+}
+
+void InfiniteCanvasWidgetState::applyEmojiBadge(const QString& nodeId, const QString& badge) {
+    if (!editable() || badge.isEmpty()) return;
+    const QStringList ids = batchTargets(nodeId);
+    if (ids.isEmpty()) return;
+    const std::optional<QString> value = badge == u"__clear__" ? std::nullopt : std::optional<QString>(badge);
+    setState([&] {
+        for (const QString& id : ids) data().nodeById(id)->emojiBadge = value;
     });
     notifyCanvasChanged();
 }

@@ -293,6 +293,10 @@ public:
     // A palette colour, or "__clear__" for none; new text cards take it.
     void applyNodeColor(const QString& nodeId, const QString& color);
     static const QStringList& nodePalette();
+    // A badge for the node's batch targets, "__clear__" for none.
+    void applyEmojiBadge(const QString& nodeId, const QString& badge);
+    // The 32 badges the picker offers, in order.
+    static const QStringList& badgeEmojis();
 
     // The edge panel: the one selected edge when no node is selected, on an
     // editable board. Its setters take only the values the panel offers.

@@ -510,3 +510,39 @@ TEST_F(CanvasMenuBoard, TidyKeepsTheAnchoredCardAndLaysTheOthersOutBesideIt) {
 }
 
 }  // namespace canvas_context_menu_test
+
+namespace canvas_context_menu_test {
+
+TEST_F(CanvasMenuBoard, EmojiBadgeGoesToTheBatchTargetsAndClearRemovesIt) {
+    EXPECT_EQ(InfiniteCanvasWidgetState::badgeEmojis().size(), 32);
+    EXPECT_EQ(InfiniteCanvasWidgetState::badgeEmojis().first(), QString::fromUtf8("🏷️"));
+    EXPECT_EQ(InfiniteCanvasWidgetState::badgeEmojis().last(), QString::fromUtf8("🌈"));
+    state->selectNodes({"a", "b"});
+    state->applyEmojiBadge("a", QString::fromUtf8("🔥"));
+    EXPECT_EQ(node("a").emojiBadge, QString::fromUtf8("🔥"));
+    EXPECT_EQ(node("b").emojiBadge, QString::fromUtf8("🔥"));
+    EXPECT_FALSE(node("c").emojiBadge);
+    state->applyEmojiBadge("c", "__clear__");
+    state->applyEmojiBadge("a", "__clear__");
+    EXPECT_FALSE(node("a").emojiBadge);
+    EXPECT_FALSE(node("b").emojiBadge);
+    EXPECT_EQ(changes, 3);
+}
+
+TEST(CanvasEmojiPicker, ATypedBadgeIsTrimmedAndABlankOneKeepsThePickerOpen) {
+    std::vector<std::optional<QString>> answers;
+    auto* p = new CanvasEmojiPickerController({"a"}, {}, {}, Qt::black, Qt::white,
+                                              [&](std::optional<QString> v) { answers.push_back(v); });
+    p->choose("   ");
+    EXPECT_TRUE(answers.empty()) << "nothing to use: still open";
+    p->choose(QString::fromUtf8("  🦊 "));
+    p->cancel();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], QString::fromUtf8("🦊"));
+    delete new CanvasEmojiPickerController({}, {}, {}, Qt::black, Qt::white, [&](std::optional<QString> v) { answers.push_back(v); });
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FALSE(answers[1]) << "gone without a choice";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace canvas_context_menu_test

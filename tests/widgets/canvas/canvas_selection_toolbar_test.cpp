@@ -115,8 +115,8 @@ TEST_F(CanvasSelectionToolbarTest, TheBarStandsOverTheSelectionOrUnderItNearTheT
     EXPECT_FALSE(bar.shown());
     state().selectNodes({QStringLiteral("b")});
     ASSERT_TRUE(bar.shown());
-    // Eight buttons: 8 × 32 + 40 wide, centred over b, 8 above it.
-    EXPECT_EQ(bar.place(), QRectF(350 - 148, 220 - 44, 296, 36));
+    // Nine buttons: 9 × 32 + 40 wide, centred over b, 8 above it.
+    EXPECT_EQ(bar.place(), QRectF(350 - 164, 220 - 44, 328, 36));
     state().toggleToolbarExpanded();
     EXPECT_EQ(bar.place().width(), 11 * 32 + 40) << "one card: no align, distribute or group";
     state().selectNodes({QStringLiteral("a"), QStringLiteral("b")});
