@@ -905,6 +905,50 @@ std::pair<NodePtr, NodePtr> TableNode::split(double height) {
     return {part(headerRows_, r), part(r, int(rows_.size()))};
 }
 
+void BlockPositionRegistry::recordIfAbsent(const QString& blockId, const QRectF& rect, int pageNumber) {
+    if (index_.contains(blockId)) return;
+    index_.insert(blockId, entries_.size());
+    entries_.append({blockId, BlockPosition{pageNumber, rect}});
+}
+
+QList<std::pair<QString, BlockPosition>> BlockPositionRegistry::blocksOnPage(int pageNumber) const {
+    QList<std::pair<QString, BlockPosition>> out;
+    for (const auto& e : entries_)
+        if (e.second.pageNumber == pageNumber) out.append(e);
+    return out;
+}
+
+std::optional<BlockPosition> BlockPositionRegistry::find(const QString& blockId) const {
+    auto it = index_.constFind(blockId);
+    if (it == index_.constEnd()) return std::nullopt;
+    return entries_.at(*it).second;
+}
+
+void PdfBlockProbe::paint(PaintEnv& env, QPointF topLeft) const {
+    child_->paint(env, topLeft);
+    if (registry_ && !size_.isEmpty()) registry_->recordIfAbsent(blockId_, QRectF(topLeft, size_), env.page + 1);
+}
+
+std::pair<NodePtr, NodePtr> PdfBlockProbe::split(double height) {
+    auto [first, rest] = child_->split(height);
+    auto wrap = [&](NodePtr part) -> NodePtr {
+        if (!part) return nullptr;
+        auto probe = std::make_shared<PdfBlockProbe>(blockId_, registry_, part);
+        probe->setLaidOutSize(part->size());
+        return probe;
+    };
+    return {wrap(first), wrap(rest)};
+}
+
+void PositionedNode::layout(double width) {
+    for (Child& c : children_) c.node->layout(c.width > 0 ? c.width : width);
+    size_ = {width, 0};
+}
+
+void PositionedNode::paint(PaintEnv& env, QPointF topLeft) const {
+    for (const Child& c : children_) c.node->paint(env, topLeft + c.at);
+}
+
 // --- pages ---------------------------------------------------------------
 
 namespace tessik_pdf_layout_detail {

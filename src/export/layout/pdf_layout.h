@@ -398,6 +398,61 @@ private:
     double minHeight_;
 };
 
+// Where each block first landed: its 1-based page over the whole file and
+// its box in page points (top-left origin). The first record of a block
+// wins, so a block over several pages keeps its first piece.
+struct BlockPosition {
+    int pageNumber = 0;
+    QRectF rect;
+};
+class BlockPositionRegistry {
+public:
+    void recordIfAbsent(const QString& blockId, const QRectF& rect, int pageNumber);
+    // The blocks recorded on that page, in recording order.
+    QList<std::pair<QString, BlockPosition>> blocksOnPage(int pageNumber) const;
+    std::optional<BlockPosition> find(const QString& blockId) const;
+
+private:
+    QList<std::pair<QString, BlockPosition>> entries_;
+    QHash<QString, qsizetype> index_;
+};
+
+// A block's drawing that records where it is painted; each piece of a
+// split block is a probe too.
+class PdfBlockProbe : public Node {
+public:
+    PdfBlockProbe(QString blockId, std::shared_ptr<BlockPositionRegistry> registry, NodePtr child)
+        : blockId_(std::move(blockId)), registry_(std::move(registry)), child_(std::move(child)) {}
+    void layout(double width) override {
+        child_->layout(width);
+        size_ = child_->size();
+    }
+    void paint(PaintEnv& env, QPointF topLeft) const override;
+    std::pair<NodePtr, NodePtr> split(double height) override;
+
+private:
+    QString blockId_;
+    std::shared_ptr<BlockPositionRegistry> registry_;
+    NodePtr child_;
+};
+
+// Children drawn at their own offsets over one another, later ones on top;
+// nothing of it takes room in a flow.
+class PositionedNode : public Node {
+public:
+    struct Child {
+        NodePtr node;
+        QPointF at;
+        double width = 0;
+    };
+    explicit PositionedNode(QList<Child> children) : children_(std::move(children)) {}
+    void layout(double width) override;
+    void paint(PaintEnv& env, QPointF topLeft) const override;
+
+private:
+    QList<Child> children_;
+};
+
 // --- pages ---------------------------------------------------------------
 
 struct PageContext {

@@ -15,6 +15,7 @@
 #include <QtGui/QImageReader>
 #include <QtCore/QSet>
 #include <QtGui/QPainter>
+#include <QtCore/QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -472,6 +473,90 @@ Qt::Alignment pictureAlign(const ExportBlock& block) {
 }
 
 }  // namespace tessik_pdf_semantic_detail
+
+QList<Decoration> PdfSemanticRenderer::parseDecorations(const QList<Json>& raw) {
+    QList<Decoration> out;
+    for (const Json& j : raw) {
+        if (!j.is_object()) continue;
+        try {
+            out.append(Decoration::fromJson(j));
+        } catch (const std::exception&) {
+            // A decoration that does not read is left out of the export.
+        }
+    }
+    return out;
+}
+
+QHash<QString, QPointF> PdfSemanticRenderer::extractDocPositions(const QList<Json>& raw) {
+    QHash<QString, QPointF> out;
+    for (const Json& j : raw) {
+        if (!j.is_object() || !j.contains("id") || !j["id"].is_string()) continue;
+        auto pos = j.find("_export_doc_pos");
+        if (pos == j.end() || !pos->is_object()) continue;
+        const Json& p = *pos;
+        if (!p.contains("x") || !p.contains("y") || !p["x"].is_number() || !p["y"].is_number()) continue;
+        out.insert(QString::fromStdString(j["id"].get<std::string>()), QPointF(p["x"].get<double>(), p["y"].get<double>()));
+    }
+    return out;
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::buildDecorationOverlay(const QHash<QString, export_decorations::DecorationImageEntry>& cache,
+                                                                const OverlayPage& page, const QList<Decoration>& decorations,
+                                                                const QHash<QString, QPointF>& positions,
+                                                                const pdf_layout::BlockPositionRegistry& registry) {
+    using namespace pdf_layout;
+    const double H = page.pageSize.height();
+    const double mL = page.margins.left(), mT = page.margins.top();
+    const double cH = H - mT - page.margins.bottom();
+    const int j = page.sectionPage;
+    QList<PositionedNode::Child> children;
+    for (const Decoration& d : decorations) {
+        auto entry = cache.constFind(d.id);
+        if (entry == cache.constEnd() || entry->png.isEmpty()) continue;
+        const double w = entry->displayWidth, h = entry->displayHeight;
+        const double bw = entry->baseWidth, bh = entry->baseHeight;
+        double left = 0, top = 0;
+        if (auto measured = positions.constFind(d.id); measured != positions.constEnd()) {
+            const double P = page.editorPageHeightPx > 0 ? page.editorPageHeightPx : H / 0.75;
+            const double yy = measured->y() + page.editorMarginTopPx - (h - bh) / 2;
+            const int k = int(yy / P);
+            if (k != j) continue;
+            left = (measured->x() + page.editorMarginLeftPx - (w - bw) / 2) * 0.75 - mL;
+            top = (yy - k * P) * 0.75 - mT;
+        } else {
+            const double sx = (w - bw) / 2 * 0.75, sy = (h - bh) / 2 * 0.75;
+            const DecorationAnchor& a = d.anchor;
+            if (a.rel == AnchorRelation::free) {
+                const int k = cH > 0 ? int(a.dy * 0.75 / cH) : 0;
+                if (k != j) continue;
+                left = a.dx * 0.75 - sx;
+                top = a.dy * 0.75 - k * cH - sy;
+            } else {
+                if (!a.blockId) continue;
+                const std::optional<BlockPosition> at = registry.find(*a.blockId);
+                if (!at || at->pageNumber != page.pageNumber) continue;
+                left = at->rect.left() - mL + a.dx * 0.75 - sx;
+                top = a.rel == AnchorRelation::after ? (at->rect.bottom() - mT) + a.dy * 0.75 - sy
+                                                     : (at->rect.top() - mT) - a.dy * 0.75 - sy;
+            }
+        }
+        QImage picture = QImage::fromData(entry->png, "PNG");
+        if (picture.isNull()) continue;
+        const QSizeF box(w * 0.75, h * 0.75);
+        const double rotation = entry->rotation;
+        auto node = std::make_shared<DrawingNode>(box, [picture, rotation](QPainter& p, const QRectF& r) {
+            const QSizeF fitted = QSizeF(picture.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(r.center());
+            // Clockwise on the page as in the editor (y points down here).
+            p.rotate(qRadiansToDegrees(rotation));
+            p.drawImage(QRectF(QPointF(-fitted.width() / 2, -fitted.height() / 2), fitted), picture);
+        });
+        children.append({node, QPointF(mL + left, mT + top), box.width()});
+    }
+    if (children.isEmpty()) return nullptr;
+    return std::make_shared<PositionedNode>(children);
+}
 
 PdfDiagramDrawer PdfSemanticRenderer::diagramServiceDrawer() {
     return [](QString source, QString language) -> QCoro::Task<PdfDiagramPicture> {
@@ -1019,19 +1104,60 @@ QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportD
         run.resources = &doc.resources;
         run.figure = 0;
         section.items.append(buildHeader(doc, styles, run));
+        // Decorations: each block records where it lands, only when the note has some.
+        const QList<Decoration> decorations = parseDecorations(doc.decorations);
+        std::shared_ptr<BlockPositionRegistry> registry;
+        QHash<QString, export_decorations::DecorationImageEntry> pictures;
+        if (!decorations.isEmpty()) {
+            const double fontScale = context.options.decorationFontScale.value_or(1.0);
+            try {
+                auto drawing = decorations_ ? decorations_(decorations, QStringLiteral("#FFFFFF"), fontScale)
+                                            : export_decorations::defaultDecorationRasterizer(decorations, QStringLiteral("#FFFFFF"), fontScale);
+                pictures = co_await std::move(drawing);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[PdfSemanticRenderer] decorations left out:" << e.what();
+            }
+            if (!pictures.isEmpty()) registry = std::make_shared<BlockPositionRegistry>();
+        }
+        auto probed = [&](const ExportBlock& block, NodePtr node) -> NodePtr {
+            if (!registry || block.id.isEmpty()) return node;
+            return std::make_shared<PdfBlockProbe>(block.id, registry, std::move(node));
+        };
         const int dropCap = dropCapBlock(doc);
         for (int i = 0; i < doc.blocks.size(); ++i) {
             const ExportBlock& block = doc.blocks[i];
-            NodePtr node = i == dropCap ? renderDropCapParagraph(block, styles, run) : renderBlock(block, styles, run);
+            NodePtr node = probed(block, i == dropCap ? renderDropCapParagraph(block, styles, run) : renderBlock(block, styles, run));
             if (block.type == ExportBlockType::heading && i + 1 < doc.blocks.size()) {
                 // A heading keeps its next block on its page.
-                NodePtr next = renderBlock(doc.blocks[i + 1], styles, run);
+                NodePtr next = probed(doc.blocks[i + 1], renderBlock(doc.blocks[i + 1], styles, run));
                 node = std::make_shared<VGroupNode>(QList<NodePtr>{node, next}, Qt::AlignLeft, false);
                 ++i;
             }
             section.items.append(node);
         }
         addPageInk(doc, run, section);
+        if (registry) {
+            const PageItemBuilder ink = section.foreground;
+            OverlayPage geometry;
+            geometry.pageSize = page.pageSize;
+            geometry.margins = page.margins;
+            geometry.editorMarginLeftPx = doc.editorMarginLeftPx;
+            geometry.editorMarginTopPx = doc.editorMarginTopPx;
+            geometry.editorPageHeightPx = doc.editorPageHeightPx;
+            const QHash<QString, QPointF> positions = extractDocPositions(doc.decorations);
+            section.foreground = [ink, geometry, pictures, decorations, positions, registry](const PageContext& ctx) -> NodePtr {
+                OverlayPage at = geometry;
+                at.pageNumber = ctx.pageNumber;
+                at.sectionPage = ctx.sectionPage;
+                QList<PositionedNode::Child> layers;
+                if (NodePtr over = buildDecorationOverlay(pictures, at, decorations, positions, *registry)) layers.append({over, {}, 0});
+                // The handwriting stays over everything, as in the editor.
+                if (ink)
+                    if (NodePtr handwriting = ink(ctx)) layers.append({handwriting, {}, 0});
+                if (layers.isEmpty()) return nullptr;
+                return std::make_shared<PositionedNode>(layers);
+            };
+        }
         section.header = [decorator](const PageContext& ctx) -> NodePtr {
             const auto header = decorator.buildPdfHeader(ctx);
             return header ? *header : std::make_shared<SpacerNode>(0);

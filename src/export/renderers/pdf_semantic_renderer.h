@@ -6,6 +6,7 @@
 #include "core/math/formula_drawing.h"
 #include "export/layout/page_layout_engine.h"
 #include "export/renderers/export_renderer.h"
+#include "export/renderers/docx_decoration_helpers.h"
 #include "export/renderers/pdf_text_spans.h"
 #include "export/syntax/code_highlighter.h"
 #include "export/theme/block_style_map.h"
@@ -35,6 +36,9 @@ public:
     using Typeset = std::function<QCoro::Task<TypesetFormula>(QString tex, MathMode mode)>;
     void setTypeset(Typeset typeset) { typeset_ = std::move(typeset); }
 
+    // Draws the note's decorations for the pages; without one the
+    // application's own rasterizer.
+    void setDecorationRasterizer(export_decorations::DecorationRasterizer r) { decorations_ = std::move(r); }
     // Draws diagrams before layout; without one a diagram shows its source.
     void setDiagramDrawer(PdfDiagramDrawer drawer) { diagrams_ = std::move(drawer); }
     // The diagram service as a drawer.
@@ -87,6 +91,28 @@ public:
     pdf_layout::NodePtr renderRaw(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
     pdf_layout::NodePtr renderReference(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
     pdf_layout::NodePtr renderCollapsible(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
+    // The note's decorations that read, and where the editor measured them
+    // (by decoration id, editor pixels of its text column and content).
+    static QList<Decoration> parseDecorations(const QList<Json>& raw);
+    static QHash<QString, QPointF> extractDocPositions(const QList<Json>& raw);
+    // Page geometry the overlay needs: sizes in points.
+    struct OverlayPage {
+        int pageNumber = 1;  // over the whole file
+        int sectionPage = 0; // within the note's own pages
+        QSizeF pageSize;
+        QMarginsF margins;
+        double editorMarginLeftPx = 0;
+        double editorMarginTopPx = 0;
+        double editorPageHeightPx = 0;
+    };
+    // One page's decorations at their editor places, over the whole page
+    // (null when none lands on it): measured ones by their place, others by
+    // their anchor, a free one down the note's pages and a block's beside
+    // where that block first landed.
+    static pdf_layout::NodePtr buildDecorationOverlay(const QHash<QString, export_decorations::DecorationImageEntry>& cache,
+                                                      const OverlayPage& page, const QList<Decoration>& decorations,
+                                                      const QHash<QString, QPointF>& positions,
+                                                      const pdf_layout::BlockPositionRegistry& registry);
     // A diagram's source: its "code", else its text.
     static QString diagramSource(const ExportBlock& block);
 
@@ -131,4 +157,5 @@ private:
     Typeset typeset_;
     CodeHighlighter highlighter_ = &code_highlighter::highlight;
     PdfDiagramDrawer diagrams_;
+    export_decorations::DecorationRasterizer decorations_;
 };

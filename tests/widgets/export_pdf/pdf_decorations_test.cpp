@@ -1,0 +1,141 @@
+// Decorations over the pages of a vector PDF, read back as pixels with
+// pdftoppm at 72 dpi (a pixel a point): a measured one at its editor place,
+// a free one by its anchor, one after its block below where that block
+// landed, one on the second editor page only on the second page, and the
+// ones that cannot be drawn left out without taking the others along.
+#include "export/renderers/pdf_semantic_renderer.h"
+#include "export/theme/export_theme_options.h"
+
+#include "../../export/renderers/renderer_fixture.h"
+#include "support/missing_package.h"
+#include "support/program_output.h"
+#include "utils/coro.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+namespace pdf_decorations_test {
+
+QByteArray square(QColor color) {
+    QImage image(80, 80, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Json decoration(const char* id, const char* rel, std::optional<const char*> block, double dx, double dy) {
+    Json anchor{{"rel", rel}, {"dx", dx}, {"dy", dy}};
+    if (block) anchor["block_id"] = *block;
+    return Json{{"id", id}, {"kind", "sticker"}, {"resource_id", "star"}, {"anchor", anchor},
+                {"transform", Json{{"scale", 1.0}, {"rotation", 0.0}, {"z_index", 0}, {"opacity", 1.0}}}};
+}
+
+// The bounding box of the pixels near a colour.
+QRect boxOf(const QImage& image, QColor want) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - want.red()) < 30 && std::abs(c.green() - want.green()) < 30 && std::abs(c.blue() - want.blue()) < 30)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    return box;
+}
+
+TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsIt) {
+    for (const char* tool : {"pdftoppm", "pdftotext"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << missingPackage("poppler-utils", tool);
+    QList<ExportBlock> blocks{renderer_fixture::para(QStringLiteral("Anchor paragraph for the sticker below it."))};
+    blocks.front().id = QStringLiteral("p1");
+    for (int i = 0; i < 60; ++i) blocks << renderer_fixture::para(QStringLiteral("Filler line %1 of the long note.").arg(i));
+    ExportDocument doc = renderer_fixture::document(blocks, QStringLiteral("Stickers"));
+    doc.editorMarginLeftPx = 72;
+    doc.editorMarginTopPx = 96;
+    doc.editorPageHeightPx = 1123;
+    Json measured = decoration("red", "free", std::nullopt, 0, 0);
+    measured["_export_doc_pos"] = Json{{"x", 100}, {"y", 50}};
+    Json second = decoration("green", "free", std::nullopt, 0, 0);
+    second["_export_doc_pos"] = Json{{"x", 100}, {"y", 1123 + 40}};
+    doc.decorations = {measured, decoration("blue", "after", "p1", 0, 8), decoration("amber", "free", std::nullopt, 40, 20),
+                       decoration("nopicture", "free", std::nullopt, 0, 0), second, Json{{"id", "broken"}, {"kind", "nothing"}}};
+    const QHash<QString, QColor> colours{{QStringLiteral("red"), QColor(0xE5, 0x39, 0x35)},   {QStringLiteral("blue"), QColor(0x1E, 0x40, 0xC0)},
+                                         {QStringLiteral("amber"), QColor(0xFF, 0xA0, 0x00)}, {QStringLiteral("green"), QColor(0x2E, 0x9D, 0x32)}};
+    QStringList asked;
+    PdfSemanticRenderer renderer;
+    renderer.setDecorationRasterizer([&](QList<Decoration> decorations, QString paper, double)
+                                         -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
+        QHash<QString, export_decorations::DecorationImageEntry> out;
+        for (const Decoration& d : decorations) {
+            asked << d.id;
+            if (!colours.contains(d.id)) continue;
+            export_decorations::DecorationImageEntry e;
+            e.png = square(colours[d.id]);
+            e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
+            out.insert(d.id, e);
+        }
+        EXPECT_EQ(paper, QStringLiteral("#FFFFFF"));
+        co_return out;
+    });
+    const QByteArray bytes = coro::waitFor(renderer.renderDocuments({doc}, renderer_fixture::context(ExportFormat::pdf)));
+    EXPECT_EQ(asked.size(), 5) << "the decoration that does not read is left out";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.pdf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    programOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                               QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), path, dir.filePath(QStringLiteral("p"))});
+    const QImage one(dir.filePath(QStringLiteral("p-1.png")));
+    const QImage two(dir.filePath(QStringLiteral("p-2.png")));
+    ASSERT_FALSE(one.isNull());
+    ASSERT_FALSE(two.isNull());
+    const MarginSpec m = export_theme_options::layoutFor(ExportOptions().pdf).margins;
+    // Measured: its editor place, 0.75 of a pixel a point.
+    const QRect red = boxOf(one, colours[QStringLiteral("red")]);
+    EXPECT_NEAR(red.left(), (100 + 72) * 0.75, 2);
+    EXPECT_NEAR(red.top(), (50 + 96) * 0.75, 2);
+    EXPECT_NEAR(red.width(), 30, 2);
+    // Free without a measure: its anchor from the content's corner.
+    const QRect amber = boxOf(one, colours[QStringLiteral("amber")]);
+    EXPECT_NEAR(amber.left(), m.inner + 40 * 0.75, 2);
+    EXPECT_NEAR(amber.top(), m.top + 20 * 0.75, 2);
+    // After its block: at the block's left, 6 points below where it ends.
+    const QString boxes = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                                    QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+    const QRegularExpressionMatch below = QRegularExpression(QStringLiteral("yMax=\"([0-9.]+)\"[^>]*>below<")).match(boxes);
+    ASSERT_TRUE(below.hasMatch());
+    const QRect blue = boxOf(one, colours[QStringLiteral("blue")]);
+    EXPECT_NEAR(blue.left(), m.inner, 2);
+    EXPECT_GT(blue.top(), below.captured(1).toDouble() + 6 - 2);
+    EXPECT_LT(blue.top(), below.captured(1).toDouble() + 6 + 30) << "below its block, not anywhere";
+    // The one measured on the second editor page: on the second page only.
+    EXPECT_TRUE(boxOf(one, colours[QStringLiteral("green")]).isEmpty());
+    const QRect green = boxOf(two, colours[QStringLiteral("green")]);
+    EXPECT_NEAR(green.top(), (40 + 96) * 0.75, 2);
+    EXPECT_TRUE(boxOf(two, colours[QStringLiteral("red")]).isEmpty());
+}
+
+TEST(PdfDecorations, ANoteWithoutDecorationsDrawsNone) {
+    PdfSemanticRenderer renderer;
+    bool asked = false;
+    renderer.setDecorationRasterizer([&](QList<Decoration>, QString, double) -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
+        asked = true;
+        co_return {};
+    });
+    const QByteArray bytes = coro::waitFor(renderer.renderDocuments(
+        {renderer_fixture::document({renderer_fixture::para(QStringLiteral("Plain"))})}, renderer_fixture::context(ExportFormat::pdf)));
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_FALSE(asked);
+}
+
+}  // namespace pdf_decorations_test
