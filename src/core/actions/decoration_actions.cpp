@@ -313,8 +313,14 @@ QCoro::Task<ActionResult> suggestHandler(Json params, WorkspaceContext context) 
     const Json meta = document->contains("meta") && (*document)["meta"].is_object() ? (*document)["meta"] : Json::object();
     const QString title = json::str(meta, "title");
     const NoteKind kind = migrateKind(json::str(meta, "kind", QStringLiteral("note")));
-    const QList<DecorationSuggestion> suggestions = DecorationSuggester::suggest(
-        context.aiLanguageCode.value_or(QString()), maxN, plainTextOfDoc(document->value("doc", Json())), kind, title);
+    // The agent asks on its own: a note behind its own password keeps its text
+    // from the model even while its password is remembered.
+    const std::optional<IndexRecord> record = EncryptedRepo::to()->recordCopy(*noteId);
+    const bool locked = record && record->isProtected();
+    auto suggesting = DecorationSuggester::instance().suggest(
+        context.aiLanguageCode, maxN, plainTextOfDoc(document->value("doc", Json())), kind, title,
+        locked ? NoteTextSharing::keywordsOnly : NoteTextSharing::allowed);
+    const QList<DecorationSuggestion> suggestions = co_await std::move(suggesting);
     Json list = Json::array();
     for (const DecorationSuggestion& s : suggestions) list.push_back(s.toJson());
     Json data = Json::object();

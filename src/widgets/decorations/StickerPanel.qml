@@ -101,6 +101,180 @@ DialogFrame {
                 ToolTip.text: view.t.close
             }
         }
+        // The suggestions row: the suggester's picks among existing stickers.
+        Item {
+            id: suggestRow
+            objectName: "stickerSuggestions"
+            visible: view.dialog.suggestionsShown
+            readonly property string status: view.dialog.suggestStatus
+            width: parent.width
+            height: visible ? Math.max(30, suggestFlow.implicitHeight) : 0
+            Rectangle {
+                id: pickButton
+                objectName: "stickerSuggestPick"
+                visible: suggestRow.status === "idle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(pickRow.implicitWidth + 20, parent.width)
+                height: 28
+                radius: 14
+                color: view.tint(view.ink, pickHover.hovered ? 0.10 : 0.06)
+                Row {
+                    id: pickRow
+                    anchors.centerIn: parent
+                    spacing: 5
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: DialogIcons.glyph("lightbulb_outline")
+                        font.family: DialogIcons.fontFamily
+                        font.pixelSize: 16
+                        color: view.ink
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, suggestRow.width - 50)
+                        text: view.t.aiPick
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 13
+                        color: view.ink
+                    }
+                }
+                HoverHandler { id: pickHover; cursorShape: Qt.PointingHandCursor }
+                TapHandler { onTapped: view.dialog.runSuggest() }
+                ToolTip.visible: pickHover.hovered
+                ToolTip.delay: 400
+                ToolTip.text: view.t.aiPickTip
+            }
+            Row {
+                objectName: "stickerSuggestLoading"
+                visible: suggestRow.status === "loading"
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                BusyIndicator {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18
+                    height: 18
+                    running: parent.visible
+                    palette.dark: view.tint(view.ink, 0.7)
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.t.suggesting
+                    font.pixelSize: 13
+                    color: view.muted
+                }
+            }
+            Flow {
+                id: suggestFlow
+                objectName: "stickerSuggestResults"
+                visible: suggestRow.status === "results"
+                width: parent.width - 36
+                spacing: 6
+                Text {
+                    height: 34
+                    verticalAlignment: Text.AlignVCenter
+                    text: DialogIcons.glyph("lightbulb_outline")
+                    font.family: DialogIcons.fontFamily
+                    font.pixelSize: 16
+                    color: view.tint(view.ink, 0.7)
+                }
+                Repeater {
+                    model: view.dialog.suggestions
+                    delegate: Rectangle {
+                        id: suggestTile
+                        required property var modelData
+                        objectName: "stickerSuggestion_" + modelData.resourceId
+                        width: 34
+                        height: 34
+                        radius: 8
+                        color: view.tint(view.ink, suggestHover.hovered ? 0.10 : 0.05)
+                        Rectangle {
+                            visible: suggestTile.modelData.sticky
+                            anchors.centerIn: parent
+                            width: 22
+                            height: 22
+                            radius: 2
+                            color: suggestTile.modelData.color
+                            border.width: 1
+                            border.color: Qt.rgba(0, 0, 0, 0.12)
+                        }
+                        DecorationPreviewItem {
+                            visible: !suggestTile.modelData.sticky
+                            anchors.centerIn: parent
+                            width: 30
+                            height: 30
+                            resourceId: suggestTile.modelData.sticky ? "" : suggestTile.modelData.resourceId
+                            paperColorHex: view.dialog.paperColorHex
+                        }
+                        HoverHandler { id: suggestHover; cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: view.dialog.pickSuggestion(suggestTile.modelData.resourceId) }
+                        ToolTip.visible: suggestHover.hovered && suggestTile.modelData.reason.length > 0
+                        ToolTip.delay: 300
+                        ToolTip.text: suggestTile.modelData.reason
+                    }
+                }
+            }
+            Row {
+                objectName: "stickerSuggestError"
+                visible: suggestRow.status === "error"
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: DialogIcons.glyph("error_outline")
+                    font.family: DialogIcons.fontFamily
+                    font.pixelSize: 16
+                    color: view.muted
+                }
+                Text {
+                    objectName: "stickerSuggestErrorText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.t.suggestFailed
+                    font.pixelSize: 13
+                    color: view.muted
+                }
+                Rectangle {
+                    objectName: "stickerSuggestRetry"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: retryText.implicitWidth + 16
+                    height: 26
+                    radius: 6
+                    color: retryHover.hovered ? view.tint(view.ink, 0.08) : "transparent"
+                    Text {
+                        id: retryText
+                        anchors.centerIn: parent
+                        text: view.t.retry
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: view.ink
+                    }
+                    HoverHandler { id: retryHover; cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: view.dialog.runSuggest() }
+                }
+            }
+            Rectangle {
+                objectName: "stickerSuggestDismiss"
+                visible: suggestRow.status === "results" || suggestRow.status === "error"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28
+                height: 28
+                radius: 14
+                color: dismissHover.hovered ? view.tint(view.ink, 0.08) : "transparent"
+                Text {
+                    anchors.centerIn: parent
+                    text: DialogIcons.glyph("close")
+                    font.family: DialogIcons.fontFamily
+                    font.pixelSize: 18
+                    color: view.muted
+                }
+                HoverHandler { id: dismissHover; cursorShape: Qt.PointingHandCursor }
+                TapHandler { onTapped: view.dialog.dismissSuggestions() }
+                ToolTip.visible: dismissHover.hovered
+                ToolTip.delay: 400
+                ToolTip.text: view.t.dismissSuggestions
+            }
+        }
         // One chip per tab, wrapped into rows.
         Flow {
             objectName: "stickerPanelChips"

@@ -1,5 +1,6 @@
 #include "widgets/decorations/sticker_panel.h"
 
+#include "core/ai/ai_service.h"
 #include "core/sticker/image_normalisation.h"
 #include "core/sticker/recent_usage_service.h"
 #include "platform/clipboard.h"
@@ -59,6 +60,12 @@ StickerPanelState::StickerPanelState(StickerPanelInputs inputs, QObject* parent)
               {QStringLiteral("add"), dialogText("Add image", "上传图片")},
               {QStringLiteral("uploading"), dialogText("Uploading...", "上传中...")},
               {QStringLiteral("paste"), dialogText("Paste", "粘贴")},
+              {QStringLiteral("aiPick"), dialogText("AI Pick", "AI 选装饰")},
+              {QStringLiteral("aiPickTip"), dialogText("Picks from your library — not generated", "从装饰库里挑，不生成新图")},
+              {QStringLiteral("suggesting"), dialogText("Suggesting...", "AI 推荐中...")},
+              {QStringLiteral("suggestFailed"), dialogText("Suggestion failed", "推荐失败")},
+              {QStringLiteral("retry"), dialogText("Retry", "重试")},
+              {QStringLiteral("dismissSuggestions"), dialogText("Dismiss suggestions", "关闭推荐")},
               {QStringLiteral("libraryName"), sticker_packs::buildMaterialLibraryPack().first().name()}};
     rebuild();
     std::weak_ptr<bool> alive = alive_;
@@ -357,6 +364,68 @@ void StickerPanelState::pick(const QString& resourceId) {
     finish();
 }
 
+bool StickerPanelState::suggestionsShown() const {
+    return inputs_.note.has_value() && AiService::instance().provider() != nullptr;
+}
+
+QVariantList StickerPanelState::suggestions() const {
+    QVariantList out;
+    for (const DecorationSuggestion& s : suggested_) {
+        // Tape, seal stamps and pictures have no tile here.
+        if (!s.entry.icon) continue;
+        const bool sticky = s.resourceId.startsWith(QLatin1String("sticky-note-"));
+        out << QVariantMap{{QStringLiteral("resourceId"), s.resourceId},
+                           {QStringLiteral("reason"), s.reason},
+                           {QStringLiteral("sticky"), sticky},
+                           {QStringLiteral("color"), sticky ? sticker_packs::stickyNoteColor(s.resourceId) : QString()}};
+    }
+    return out;
+}
+
+void StickerPanelState::runSuggest() {
+    if (!suggestionsShown() || suggestStatus_ == QLatin1String("loading")) return;
+    QCoro::connect(suggestNow(), this, [] {});
+}
+
+QCoro::Task<void> StickerPanelState::suggestNow() {
+    suggestStatus_ = QStringLiteral("loading");
+    suggested_.clear();
+    Q_EMIT suggestionsChanged();
+    std::weak_ptr<bool> alive = alive_;
+    const StickerPanelNote note = inputs_.note.value_or(StickerPanelNote{});
+    QList<DecorationSuggestion> got;
+    bool failed = false;
+    try {
+        // The user opened this note and asked: its text may go to the model.
+        auto asking = DecorationSuggester::instance().suggest(interfaceIsChinese() ? QStringLiteral("zh") : QStringLiteral("en"), 4,
+                                                              note.content, note.kind, note.title, NoteTextSharing::allowed);
+        got = co_await std::move(asking);
+    } catch (...) {
+        failed = true;
+    }
+    if (alive.expired() || !isOpen()) co_return;
+    suggested_ = failed ? QList<DecorationSuggestion>() : got;
+    suggestStatus_ = suggested_.isEmpty() ? QStringLiteral("error") : QStringLiteral("results");
+    Q_EMIT suggestionsChanged();
+}
+
+void StickerPanelState::dismissSuggestions() {
+    if (suggestStatus_ == QLatin1String("loading")) return;
+    suggestStatus_ = QStringLiteral("idle");
+    suggested_.clear();
+    Q_EMIT suggestionsChanged();
+}
+
+void StickerPanelState::pickSuggestion(const QString& resourceId) {
+    if (!isOpen()) return;
+    for (const DecorationSuggestion& s : suggested_) {
+        if (s.resourceId != resourceId) continue;
+        result_ = s.entry;
+        finish();
+        return;
+    }
+}
+
 void StickerPanelState::close() {
     if (!isOpen()) return;
     result_.reset();
@@ -371,8 +440,10 @@ void StickerPanelState::dragBy(double dx, double dy) {
 }
 
 QCoro::Task<std::optional<StickerSpec>> showStickerPickerDialog(QQuickItem* context, QStringList favoritePackIds,
-                                                                QString paperColorHex) {
-    auto* state = new StickerPanelState(StickerPanelInputs{std::move(favoritePackIds), std::move(paperColorHex), nullptr});
+                                                                QString paperColorHex, std::optional<StickerPanelNote> note) {
+    StickerPanelInputs inputs{std::move(favoritePackIds), std::move(paperColorHex), nullptr};
+    inputs.note = std::move(note);
+    auto* state = new StickerPanelState(std::move(inputs));
     DialogPresentation how;
     how.barrier = QColor(0, 0, 0, int(std::lround(0.18 * 255)));
     how.dismissOnOutsideTap = true;

@@ -4,6 +4,7 @@
 // the entry it answers; the ink canvas and the whiteboard take a decoration
 // made from it. A pick from a grid or from the recent tab is remembered in
 // the vault's recent list, which orders the packs the next time.
+#include "core/decoration/decoration_suggester.h"
 #include "core/decoration/sticker_pack_registry.h"
 #include "widgets/dialogs/dialog_host.h"
 
@@ -22,6 +23,13 @@
 
 class RecentUsageService;
 
+// The open note the panel was opened for: the suggestions row reads it.
+struct StickerPanelNote {
+    QString title;
+    QString content;  // Markdown
+    NoteKind kind = NoteKind::note;
+};
+
 struct StickerPanelInputs {
     QStringList favoritePackIds;
     QString paperColorHex;
@@ -30,6 +38,8 @@ struct StickerPanelInputs {
     // None: the machine's library.
     MaterialLibraryService* library = nullptr;
     std::shared_ptr<TimerSource> timers = TimerSource::system();
+    // None: no suggestions row.
+    std::optional<StickerPanelNote> note;
 };
 
 class StickerPanelState : public DialogController {
@@ -54,6 +64,10 @@ class StickerPanelState : public DialogController {
     Q_PROPERTY(QString libraryError READ libraryError NOTIFY libraryChanged)
     Q_PROPERTY(bool adding READ adding NOTIFY libraryChanged)
     Q_PROPERTY(bool pasting READ pasting NOTIFY libraryChanged)
+    // The suggestions row: shown for a note while AI is set up.
+    Q_PROPERTY(bool suggestionsShown READ suggestionsShown NOTIFY suggestionsChanged)
+    Q_PROPERTY(QString suggestStatus READ suggestStatus NOTIFY suggestionsChanged)
+    Q_PROPERTY(QVariantList suggestions READ suggestions NOTIFY suggestionsChanged)
 public:
     static constexpr int kRecentTiles = 12;
     static inline const QString kRecentTab = QStringLiteral("__recent__");
@@ -89,6 +103,18 @@ public:
     QString libraryError() const { return libraryError_; }
     bool adding() const { return adding_; }
     bool pasting() const { return pasting_; }
+    bool suggestionsShown() const;
+    // "idle", "loading", "results" or "error".
+    QString suggestStatus() const { return suggestStatus_; }
+    // {resourceId, reason, sticky, color}; entries without an icon are left out.
+    QVariantList suggestions() const;
+    // Asks the suggester for 4 (the "AI Pick" button and "Retry").
+    Q_INVOKABLE void runSuggest();
+    QCoro::Task<void> suggestNow();
+    Q_INVOKABLE void dismissSuggestions();
+    // A suggestion's tile: answered without entering the recent list.
+    Q_INVOKABLE void pickSuggestion(const QString& resourceId);
+
     // The text shown for an addition's failure token.
     static QString errorTextFor(const QString& token);
 
@@ -126,6 +152,7 @@ Q_SIGNALS:
     void changed();
     void moved();
     void libraryChanged();
+    void suggestionsChanged();
 
 private:
     RecentUsageService& recentService() const;
@@ -154,12 +181,15 @@ private:
     bool adding_ = false;
     bool pasting_ = false;
     std::unique_ptr<TimerSource::Handle> errorClear_;
+    QString suggestStatus_ = QStringLiteral("idle");
+    QList<DecorationSuggestion> suggested_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The chosen entry, or none when the panel was closed.
 QCoro::Task<std::optional<StickerSpec>> showStickerPickerDialog(QQuickItem* context, QStringList favoritePackIds,
-                                                                QString paperColorHex);
+                                                                QString paperColorHex,
+                                                                std::optional<StickerPanelNote> note = std::nullopt);
 // The same for a surface that places decorations itself: a new decoration
 // with an empty id made from the chosen entry.
 QCoro::Task<std::optional<Decoration>> pickDecorationFromStickerPanel(QQuickItem* context, QString paperColorHex);

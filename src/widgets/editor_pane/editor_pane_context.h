@@ -79,6 +79,9 @@ public:
     virtual void focusEditor() = 0;
     virtual void scrollToBlockById(const QString& blockId) = 0;
 
+    // What the pane shows, as Markdown.
+    virtual QString currentContent() const = 0;
+
     // ---- The Markdown source mode ------------------------------------------
     // The source text is written into the note's stored document now.
     virtual void persistSourceNow() = 0;

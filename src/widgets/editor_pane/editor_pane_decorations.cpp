@@ -497,7 +497,10 @@ QCoro::Task<void> EditorPaneDecorations::runStickerPanel() {
     const QString file = note->file();
     std::weak_ptr<bool> alive = pane().aliveToken();
     panelOpen_ = true;
-    auto showing = showStickerPickerDialog(context, style.favoritePackIds, paper);
+    // A masked note shows no text, so none can be suggested from.
+    std::optional<StickerPanelNote> about;
+    if (!note->isMasked()) about = StickerPanelNote{pane().title(), pane().currentContent(), note->meta().kind};
+    auto showing = showStickerPickerDialog(context, style.favoritePackIds, paper, std::move(about));
     const std::optional<StickerSpec> chosen = co_await std::move(showing);
     if (alive.expired()) co_return;
     panelOpen_ = false;

@@ -246,7 +246,7 @@ public:
     // A task shown in the rich editor without a task item gets three empty ones.
     void insertTodoSkeletonIfTask();
     // What the pane shows, as Markdown (a copy for the clipboard).
-    QString currentContent() const;
+    QString currentContent() const override;
     // Asks for a day (pickCreationDate) and applies it.
     QCoro::Task<void> handlePickDate();
     Q_INVOKABLE void pickCreationDate();

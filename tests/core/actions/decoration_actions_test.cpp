@@ -7,6 +7,8 @@
 #include "services/enc_store/vault_blob_store.h"
 #include "support/image_bytes.h"
 
+#include <set>
+
 namespace decoration_actions_test {
 
 using namespace action_test;
@@ -186,7 +188,10 @@ TEST_F(DecorationActionsTest, SuggestAndGenerateDefaults) {
     EXPECT_EQ((*many.data)["count"], 10);
     const ActionResult text = run("decoration.suggest", Json{{"noteId", json::toStd(id)}, {"maxN", "5"}});
     EXPECT_EQ((*text.data)["count"], 3);
-    EXPECT_EQ((*text.data)["suggestions"][0]["resourceId"], "stamp-urgent");
+    // "urgent" lifts the flag and the urgent stamp above every other entry.
+    const std::set<std::string> top = {(*text.data)["suggestions"][0]["resourceId"].get<std::string>(),
+                                       (*text.data)["suggestions"][1]["resourceId"].get<std::string>()};
+    EXPECT_EQ(top, (std::set<std::string>{"sticker-flag", "stamp-urgent"}));
     EXPECT_EQ((*run("decoration.suggest", Json{{"noteId", json::toStd(id)}, {"maxN", 0}}).data)["count"], 1);
     EXPECT_EQ(run("decoration.suggest", parseJson(R"({"noteId":"current"})")).message.value_or(QString()), "Note not found: current");
 

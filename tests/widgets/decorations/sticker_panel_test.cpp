@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "platform/file_open_dialog.h"
 #include "platform/keychain.h"
+#include "support/ai_fakes.h"
 #include "support/coro.h"
 #include "support/json_text.h"
 #include "support/qt_printers.h"
@@ -177,6 +178,106 @@ TEST_F(StickerPanelView, TheCloseButtonAndATapBesideThePanelAnswerNothing) {
     settle(30);
     EXPECT_FALSE(runSync(std::move(again)));
     EXPECT_EQ(recent.getRecent(), QStringList());
+}
+
+struct StickerPanelSuggestionsView : StickerPanelView {
+    QCoro::Task<std::optional<StickerSpec>> showFor(std::optional<StickerPanelNote> note) {
+        recent.init(vault.path());
+        StickerPanelInputs inputs{{}, QStringLiteral("#FDF6E3"), &recent};
+        inputs.note = std::move(note);
+        state = new StickerPanelState(std::move(inputs));
+        DialogPresentation how;
+        return runDialog<std::optional<StickerSpec>>(page(), state, QStringLiteral("widgets/decorations/StickerPanel.qml"), how,
+                                                     std::nullopt);
+    }
+    bool waitStatus(const QString& status) {
+        QElapsedTimer t;
+        t.start();
+        while (state->suggestStatus() != status && t.elapsed() < 5000) settle(10);
+        return state->suggestStatus() == status;
+    }
+    void TearDown() override {
+        DecorationSuggester::instance().setPacks({});
+        setInterfaceChinese(false);
+        StickerPanelView::TearDown();
+    }
+};
+
+TEST_F(StickerPanelSuggestionsView, AiPickShowsTheModelsPicksAndAPickIsPlacedWithoutEnteringTheRecentList) {
+    auto provider = std::make_shared<FakeAiProvider>();
+    provider->result.text = QStringLiteral(
+        R"({"suggestions":[{"resourceId":"sticky-note-pink","reason":"A memo"},{"resourceId":"tape-yellow-solid","reason":"t"},)"
+        R"J({"resourceId":"stamp-done","reason":"Finished [see](https://x.y)"}]})J");
+    ScopedFakeAiProvider scope(provider);
+    openWindow(900, 700);
+    auto showing = showFor(StickerPanelNote{QStringLiteral("Sprint"), QStringLiteral("All done"), NoteKind::task});
+    shown();
+    QQuickItem* pick = find("stickerSuggestPick");
+    ASSERT_TRUE(shownItem(pick));
+    click(pick);
+    ASSERT_TRUE(waitStatus("results"));
+    ASSERT_EQ(provider->requests.size(), 1);
+    EXPECT_TRUE(provider->requests[0].userPrompt.contains(QStringLiteral("<note_content>\nAll done\n</note_content>")));
+    settle(30);
+    // The tape has no tile; the sticky note shows its colour, the stamp its look.
+    EXPECT_FALSE(find("stickerSuggestion_tape-yellow-solid"));
+    ASSERT_TRUE(shownItem(find("stickerSuggestion_sticky-note-pink")));
+    QQuickItem* stamp = find("stickerSuggestion_stamp-done");
+    ASSERT_TRUE(shownItem(stamp));
+    EXPECT_EQ(stamp->property("modelData").toMap().value("reason").toString(), "Finished see");
+    EXPECT_TRUE(shownItem(find("stickerSuggestDismiss")));
+    // Closing brings the button back; asking again asks the model again.
+    click(find("stickerSuggestDismiss"));
+    ASSERT_TRUE(waitStatus("idle"));
+    settle(30);
+    click(find("stickerSuggestPick"));
+    ASSERT_TRUE(waitStatus("results"));
+    EXPECT_EQ(provider->requests.size(), 2);
+    settle(30);
+    click(find("stickerSuggestion_stamp-done"));
+    const std::optional<StickerSpec> chosen = runSync(std::move(showing));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->resourceId, "stamp-done");
+    EXPECT_EQ(recent.getRecent(), QStringList());
+}
+
+TEST_F(StickerPanelSuggestionsView, NothingSuggestedShowsTheErrorRowWithRetryAndNoNoteOrNoAiShowsNoRow) {
+    openWindow(900, 700);
+    {
+        // No AI service: no row, even for a note.
+        auto showing = showFor(StickerPanelNote{QStringLiteral("T"), QString(), NoteKind::note});
+        shown();
+        EXPECT_FALSE(shownItem(find("stickerSuggestions")));
+        state->close();
+        EXPECT_FALSE(runSync(std::move(showing)));
+        ASSERT_TRUE(goneSoon("stickerPanel"));
+    }
+    auto provider = std::make_shared<FakeAiProvider>();
+    provider->failure = std::make_exception_ptr(std::runtime_error("down"));
+    ScopedFakeAiProvider scope(provider);
+    {
+        // Opened without a note (the ink canvas): no row.
+        auto showing = showFor(std::nullopt);
+        shown();
+        EXPECT_FALSE(shownItem(find("stickerSuggestions")));
+        state->close();
+        EXPECT_FALSE(runSync(std::move(showing)));
+        ASSERT_TRUE(goneSoon("stickerPanel"));
+    }
+    setInterfaceChinese(true);
+    DecorationSuggester::instance().setPacks([] { return QList<StickerPack>(); });
+    auto showing = showFor(StickerPanelNote{QStringLiteral("T"), QStringLiteral("x"), NoteKind::note});
+    shown();
+    click(find("stickerSuggestPick"));
+    ASSERT_TRUE(waitStatus("error"));
+    settle(30);
+    EXPECT_EQ(find("stickerSuggestErrorText")->property("text").toString(), "推荐失败");
+    DecorationSuggester::instance().setPacks({});
+    click(find("stickerSuggestRetry"));
+    ASSERT_TRUE(waitStatus("results"));
+    EXPECT_EQ(provider->requests.size(), 2);
+    state->close();
+    EXPECT_FALSE(runSync(std::move(showing)));
 }
 
 }  // namespace sticker_panel_test
