@@ -80,6 +80,7 @@ public:
         coro::waitFor(AiService::instance().init(config));
     }
     ~ScopedFakeAiProvider() {
+        AiService::instance().clearUsage();
         AiService::instance().setProviderFactory({});
         coro::waitFor(AiService::instance().init(AiConfig::initial()));
     }

@@ -1,6 +1,8 @@
 #include "support/ai_test_server.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QObject>
+#include <QtGui/QImage>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtNetwork/QHostAddress>
@@ -197,6 +199,14 @@ void AiTestServer::respond(QTcpSocket* socket, const AiServerRequest& req, const
     if (path == "/api/tags") return writeWhole(socket, 200, "application/json", ollamaTags());
     if (path == "/v1/embeddings") return writeWhole(socket, 200, "application/json", openAiEmbeddings(body));
     if (path == "/api/embed") return writeWhole(socket, 200, "application/json", ollamaEmbeddings(body));
+    if (path == "/v1/images/generations") {
+        if (body.is_object() && body.value("prompt", std::string()).find("[hold]") != std::string::npos) return;
+        if (!imageReplies.isEmpty()) return writeWhole(socket, 200, "application/json", json::dump(imageReplies.takeFirst()));
+        const int n = body.is_object() && body.value("n", Json()).is_number_integer() ? body["n"].get<int>() : 1;
+        static int served = 0;
+        served += n;
+        return writeWhole(socket, 200, "application/json", json::dump(imagesReply(n, imageSide, served - n)));
+    }
     const bool chat = path == "/v1/chat/completions" || path == "/api/chat" || path == "/v1/messages";
     // The prompt is the newest user message's text; after a tool's result it
     // is that result (a tool turn's next round is not asked again, and an
@@ -254,6 +264,25 @@ void AiTestServer::respond(QTcpSocket* socket, const AiServerRequest& req, const
         return writeStream(socket, "text/event-stream", anthropicEvents(model), fault.dropAfterPieces);
     }
     writeWhole(socket, 404, "application/json", R"({"error":{"message":"no such route"}})");
+}
+
+Json AiTestServer::imagesReply(int n, int side, int firstColour) {
+    Json data = Json::array();
+    for (int i = 0; i < n; ++i) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        const int c = firstColour + i;
+        const QRgb fill = qRgba((c * 67) % 256, (c * 131 + 40) % 256, (c * 29 + 90) % 256, 255);
+        for (int y = side / 6; y < side - side / 6; ++y) {
+            for (int x = side / 6; x < side - side / 6; ++x) image.setPixel(x, y, fill);
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        data.push_back(Json{{"b64_json", png.toBase64().toStdString()}});
+    }
+    return Json{{"created", created()}, {"data", data}};
 }
 
 Json AiTestServer::usageOpenAi() const {

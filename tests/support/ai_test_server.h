@@ -72,6 +72,11 @@ public:
     QList<std::pair<QString, QString>> streamsByPrompt;
     // Likewise whole reply bodies (tool calls), before the texts above.
     QList<std::pair<QString, Json>> repliesByPrompt;
+    // Image generation ("/v1/images/generations"): the next whole reply
+    // bodies, taken from the front; once none is left, n PNGs of distinct
+    // colours as "b64_json". A prompt holding "[hold]" is never answered.
+    QList<Json> imageReplies;
+    int imageSide = 48;
     QList<AiServerRequest> requests;
 
     AiTestServer() = default;
@@ -87,6 +92,9 @@ public:
 
     // A whole non-streamed chat answer in the OpenAI family's shape, for `replies`.
     static Json openAiReply(const QString& text);
+
+    // n PNGs of `side` pixels, each of its own colour, as an images reply.
+    static Json imagesReply(int n, int side, int firstColour = 0);
 
     // A bag-of-words vector: texts that share words point the same way.
     static QList<double> embeddingOf(const QString& text, int dims);

@@ -10,6 +10,7 @@
 #include "core/ai/ai_service.h"
 #include "core/decoration/decoration_materializer.h"
 #include "core/decoration/decoration_suggester.h"
+#include "core/sticker/image_sticker_generator.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
@@ -338,8 +339,6 @@ std::optional<int> generateCount(const Json& params) {
     return count;
 }
 
-// No image service exists to draw stickers with: the call is checked and
-// then refused with a token the model can tell the user about.
 QCoro::Task<ActionResult> generateHandler(Json params, WorkspaceContext) {
     if (!AiService::instance().provider()) co_return ActionResult::failure(QStringLiteral("AI service is not configured."));
     const QString prompt = params.contains("prompt") && params["prompt"].is_string()
@@ -348,8 +347,20 @@ QCoro::Task<ActionResult> generateHandler(Json params, WorkspaceContext) {
     if (prompt.isEmpty()) co_return ActionResult::failure(QStringLiteral("prompt is required."));
     const std::optional<int> count = generateCount(params);
     if (!count) co_return ActionResult::failure(QStringLiteral("count must be one of 4, 7, 10."));
-    ActionResult r = ActionResult::failure(QStringLiteral("Generation failed: not_available."));
-    r.data = Json{{"errorToken", "not_available"}, {"requestedCount", *count}, {"successCount", 0}};
+    auto generating = ImageStickerGenerator::instance().generate(*count, prompt);
+    const ImageStickerResult got = co_await std::move(generating);
+    if (!got.errorToken && got.successCount > 0) {
+        co_return ActionResult::ok(ActionResultType::simple,
+                                   Json{{"requestedCount", got.requestedCount},
+                                        {"successCount", got.successCount},
+                                        {"fullSuccess", got.isFullSuccess()}},
+                                   QStringLiteral("Generated %1/%2 sticker(s) into My Library.").arg(got.successCount).arg(got.requestedCount));
+    }
+    const QString token = got.errorToken.value_or(QStringLiteral("unknown"));
+    ActionResult r = ActionResult::failure(QStringLiteral("Generation failed: ") + token + QLatin1Char('.'));
+    r.data = Json{{"errorToken", got.errorToken ? Json(json::toStd(*got.errorToken)) : Json()},
+                  {"requestedCount", got.requestedCount},
+                  {"successCount", got.successCount}};
     co_return r;
 }
 

@@ -60,6 +60,8 @@ public:
 
     // Oldest first, at most 100.
     QList<AiUsageEvent> recentUsage() const { return usage_; }
+    // Tests that shared the service leave it as they found it.
+    void clearUsage() { usage_.clear(); }
 
     // Masks keys (their shapes and the configured keys themselves), bearer
     // and authorisation values and URL query strings.

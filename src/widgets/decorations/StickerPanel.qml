@@ -437,6 +437,7 @@ DialogFrame {
                     Repeater {
                         model: [{ id: "Add", label: view.dialog.adding ? view.t.uploading : view.t.add, busy: view.dialog.adding },
                                 { id: "Paste", label: view.t.paste, busy: view.dialog.pasting }]
+                               .concat(view.dialog.aiGenerateShown ? [{ id: "Ai", label: view.t.aiGenerate, busy: view.dialog.aiGenerating }] : [])
                         delegate: Rectangle {
                             id: button
                             required property var modelData
@@ -455,7 +456,9 @@ DialogFrame {
                             HoverHandler { id: buttonHover; cursorShape: button.modelData.busy ? Qt.WaitCursor : Qt.PointingHandCursor }
                             TapHandler {
                                 enabled: !button.modelData.busy
-                                onTapped: button.modelData.id === "Add" ? view.dialog.addFromFile() : view.dialog.pasteFromClipboard()
+                                onTapped: button.modelData.id === "Add" ? view.dialog.addFromFile()
+                                          : button.modelData.id === "Ai" ? view.dialog.openAiGenerate(view)
+                                          : view.dialog.pasteFromClipboard()
                             }
                         }
                     }
@@ -511,6 +514,7 @@ DialogFrame {
                 Repeater {
                     model: [{ id: "Add", icon: "add", tip: view.t.add, busy: view.dialog.adding },
                             { id: "Paste", icon: "content_paste", tip: view.t.paste, busy: view.dialog.pasting }]
+                           .concat(view.dialog.aiGenerateShown ? [{ id: "Ai", icon: "brush", tip: view.t.aiGenerate, busy: view.dialog.aiGenerating }] : [])
                     delegate: Rectangle {
                         id: action
                         required property var modelData
@@ -531,7 +535,9 @@ DialogFrame {
                         HoverHandler { id: actionHover; cursorShape: action.modelData.busy ? Qt.WaitCursor : Qt.PointingHandCursor }
                         TapHandler {
                             enabled: !action.modelData.busy
-                            onTapped: action.modelData.id === "Add" ? view.dialog.addFromFile() : view.dialog.pasteFromClipboard()
+                            onTapped: action.modelData.id === "Add" ? view.dialog.addFromFile()
+                                      : action.modelData.id === "Ai" ? view.dialog.openAiGenerate(view)
+                                      : view.dialog.pasteFromClipboard()
                         }
                         ToolTip.visible: actionHover.hovered
                         ToolTip.delay: 400

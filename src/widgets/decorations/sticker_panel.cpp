@@ -8,6 +8,7 @@
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "utils/errors.h"
+#include "widgets/decorations/ai_sticker_dialog.h"
 #include "widgets/dialogs/confirm_dialog.h"
 
 #include <QtCore/QDateTime>
@@ -60,6 +61,7 @@ StickerPanelState::StickerPanelState(StickerPanelInputs inputs, QObject* parent)
               {QStringLiteral("add"), dialogText("Add image", "上传图片")},
               {QStringLiteral("uploading"), dialogText("Uploading...", "上传中...")},
               {QStringLiteral("paste"), dialogText("Paste", "粘贴")},
+              {QStringLiteral("aiGenerate"), dialogText("AI Generate", "AI 生成")},
               {QStringLiteral("aiPick"), dialogText("AI Pick", "AI 选装饰")},
               {QStringLiteral("aiPickTip"), dialogText("Picks from your library — not generated", "从装饰库里挑，不生成新图")},
               {QStringLiteral("suggesting"), dialogText("Suggesting...", "AI 推荐中...")},
@@ -362,6 +364,36 @@ void StickerPanelState::pick(const QString& resourceId) {
     recentService().recordUsage(entry->resourceId);
     result_ = entry;
     finish();
+}
+
+bool StickerPanelState::aiGenerateShown() const {
+    return AiService::instance().provider() != nullptr;
+}
+
+void StickerPanelState::openAiGenerate(QQuickItem* context) {
+    if (!aiGenerateShown() || aiOpen_ || aiCooldown_) return;
+    QCoro::connect(runAiGenerate(context), this, [] {});
+}
+
+QCoro::Task<void> StickerPanelState::runAiGenerate(QQuickItem* context) {
+    aiOpen_ = true;
+    Q_EMIT libraryChanged();
+    std::weak_ptr<bool> alive = alive_;
+    try {
+        // The result is not needed: the stickers are in the library, whose
+        // revision brings them into the grid.
+        auto showing = showAiStickerDialog(context, inputs_.paperColorHex);
+        co_await std::move(showing);
+    } catch (...) {
+        qWarning().noquote() << "[MaterialLibrarySection] ai generate failed: " + failureMessage(std::current_exception());
+    }
+    if (alive.expired()) co_return;
+    aiOpen_ = false;
+    aiCooldown_ = inputs_.timers->startSingleShot(std::chrono::milliseconds(2000), [this, alive] {
+        if (alive.expired()) return;
+        auto done = std::move(aiCooldown_);
+    });
+    Q_EMIT libraryChanged();
 }
 
 bool StickerPanelState::suggestionsShown() const {

@@ -64,6 +64,9 @@ class StickerPanelState : public DialogController {
     Q_PROPERTY(QString libraryError READ libraryError NOTIFY libraryChanged)
     Q_PROPERTY(bool adding READ adding NOTIFY libraryChanged)
     Q_PROPERTY(bool pasting READ pasting NOTIFY libraryChanged)
+    // "AI Generate": shown while AI is set up; busy while its dialog is open.
+    Q_PROPERTY(bool aiGenerateShown READ aiGenerateShown NOTIFY libraryChanged)
+    Q_PROPERTY(bool aiGenerating READ aiGenerating NOTIFY libraryChanged)
     // The suggestions row: shown for a note while AI is set up.
     Q_PROPERTY(bool suggestionsShown READ suggestionsShown NOTIFY suggestionsChanged)
     Q_PROPERTY(QString suggestStatus READ suggestStatus NOTIFY suggestionsChanged)
@@ -103,6 +106,13 @@ public:
     QString libraryError() const { return libraryError_; }
     bool adding() const { return adding_; }
     bool pasting() const { return pasting_; }
+    bool aiGenerateShown() const;
+    bool aiGenerating() const { return aiOpen_; }
+    // Opens the AI sticker dialog over `context`; ignored while it is open
+    // and for 2 s after it closed (a double tap opens it once).
+    Q_INVOKABLE void openAiGenerate(QQuickItem* context);
+    QCoro::Task<void> runAiGenerate(QQuickItem* context);
+
     bool suggestionsShown() const;
     // "idle", "loading", "results" or "error".
     QString suggestStatus() const { return suggestStatus_; }
@@ -181,6 +191,8 @@ private:
     bool adding_ = false;
     bool pasting_ = false;
     std::unique_ptr<TimerSource::Handle> errorClear_;
+    bool aiOpen_ = false;
+    std::unique_ptr<TimerSource::Handle> aiCooldown_;
     QString suggestStatus_ = QStringLiteral("idle");
     QList<DecorationSuggestion> suggested_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

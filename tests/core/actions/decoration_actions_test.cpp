@@ -5,6 +5,8 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_blob_store.h"
+#include "support/ai_fakes.h"
+#include "support/ai_test_server.h"
 #include "support/image_bytes.h"
 
 #include <set>
@@ -200,6 +202,27 @@ TEST_F(DecorationActionsTest, SuggestAndGenerateDefaults) {
     EXPECT_EQ(previews("decoration.generate", parseJson(R"({"prompt":" cat ","count":"7"})")),
               qMakePair(QStringLiteral("Generate 4 transparent PNG sticker(s) for \"cat\" and store them in My Library."),
                         QStringLiteral("为「cat」生成 4 张透明背景贴纸并存入\"我的库\"。")));
+}
+
+TEST_F(DecorationActionsTest, GenerateAddsTheServersImagesOrSaysWhyNot) {
+    MaterialLibraryService& library = MaterialLibraryService::instance();
+    ASSERT_TRUE(runSync(library.init()));
+    AiTestServer server;
+    ASSERT_TRUE(server.listen());
+    ScopedFakeAiProvider ai(std::make_shared<FakeAiProvider>(), server.openAiConfig());
+    server.imageReplies << AiTestServer::imagesReply(3, 16, 900);
+    const ActionResult made = run("decoration.generate", parseJson(R"({"prompt":" tiny owl ","count":4})"));
+    ASSERT_TRUE(made.success);
+    EXPECT_EQ(made.message.value_or(QString()), "Generated 3/4 sticker(s) into My Library.");
+    EXPECT_EQ(*made.data, parseJson(R"({"requestedCount":4,"successCount":3,"fullSuccess":false})"));
+    server.faults << AiServerFault{429, "{}"};
+    const ActionResult refused = run("decoration.generate", parseJson(R"({"prompt":"owl","count":7})"));
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.message.value_or(QString()), "Generation failed: quota.");
+    EXPECT_EQ(*refused.data, parseJson(R"({"errorToken":"quota","requestedCount":7,"successCount":0})"));
+    for (const MaterialLibraryItem& item : runSync(library.listItems())) {
+        if (item.displayName.startsWith(QStringLiteral("AI: tiny owl"))) EXPECT_TRUE(runSync(library.removeItem(item.resourceId)));
+    }
 }
 
 }  // namespace decoration_actions_test
