@@ -7,14 +7,19 @@
 // the vault a sealed copy. The settings center exports the library to a ZIP
 // and imports it again; after a restart, and after another with the
 // machine's library gone, the note draws both, the picture from the vault's
-// copy. In English on the light theme and in Chinese on the dark one, with
+// copy. With AI pointed at a local provider, "AI Pick" shows the model's
+// picks and one is placed; My Library's AI tile makes four stickers through
+// the image API, and a second run is cancelled while it waits, keeping the
+// form. In English on the light theme and in Chinese on the dark one, with
 // screens.
 #include "journeys/journey.h"
+#include "journeys/model_server.h"
 #include "support/image_bytes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -36,16 +41,19 @@ struct Look {
     QString stampsLabel, recentLabel, titleText;
     QStringList titles;
     QString save, exported, imported;
+    QString reason, cancelled;
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
         {"english_light", "en", "light", QStringLiteral("stamp-done"), 10, QStringLiteral("Stamps"), QStringLiteral("Recently used"),
          QStringLiteral("Decorations"), {QStringLiteral("Field Notes"), QStringLiteral("Errands")}, QStringLiteral("Save"),
-         QStringLiteral("Material Library exported."), QStringLiteral("Import complete: 1 added · 0 skipped · 0 failed.")},
+         QStringLiteral("Material Library exported."), QStringLiteral("Import complete: 1 added · 0 skipped · 0 failed."),
+         QStringLiteral("An idea worth keeping"), QStringLiteral("Cancelled")},
         {"chinese_dark", "zh", "dark", QStringLiteral("stamp-cn-yin"), 15, QStringLiteral("印章"), QStringLiteral("最近用过"),
          QStringLiteral("装饰"), {QStringLiteral("野外笔记"), QStringLiteral("杂事")}, QStringLiteral("保存"),
-         QStringLiteral("素材库已导出。"), QStringLiteral("导入完成：新增 1 · 跳过 0 · 失败 0。")},
+         QStringLiteral("素材库已导出。"), QStringLiteral("导入完成：新增 1 · 跳过 0 · 失败 0。"),
+         QStringLiteral("值得记下的点子"), QStringLiteral("已取消")},
     };
     return all;
 }
@@ -118,6 +126,21 @@ void openPanel(AppRun& app, const QString& body) {
                   QStringLiteral("the sticker panel at rest"));
 }
 
+// The model's pick for the suggestions row: a light bulb, a stamp, a sticky
+// note and a tape strip (which gets no tile).
+Json suggesterAnswers(const Look& look) {
+    Json suggestions = Json::array();
+    suggestions.push_back(Json{{"resourceId", "sticker-lightbulb"}, {"reason", json::toStd(look.reason)}});
+    suggestions.push_back(Json{{"resourceId", "stamp-done"}, {"reason", "Done [here](https://example.com/x)"}});
+    suggestions.push_back(Json{{"resourceId", "sticky-note-green"}, {"reason", "memo"}});
+    suggestions.push_back(Json{{"resourceId", "tape-pink-solid"}, {"reason", "tape"}});
+    return Json{{"Recommend exactly 4 decorations", json::dump(Json{{"suggestions", suggestions}}).toStdString()}};
+}
+
+int libraryBlobs(Journey& j) {
+    return int(QDir(j.folders().support + QStringLiteral("/material_library/blobs")).entryList({QStringLiteral("*.bin")}, QDir::Files).size());
+}
+
 class StickerPanelJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
@@ -142,6 +165,8 @@ TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
         check(f.open(QIODevice::WriteOnly) && f.write(test_images::encode(image, "PNG")) > 0, QStringLiteral("the picture written"));
     }
     QString libraryTile;
+    QTemporaryDir answers;
+    ModelServer model(suggesterAnswers(look), answers.filePath(QStringLiteral("answers.json")));
     j.run([&] {
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Meadow"));
@@ -295,11 +320,76 @@ TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
         });
+        j.step("AI pointed at a local provider: the panel offers AI Pick", [&] {
+            setUpLocalAi(*app, j.desktop(), model.openAiBase());
+            openPanel(*app, body);
+            app->waitFor(QStringLiteral("stickerSuggestPick"));
+        });
+        j.step("AI Pick: the model's stickers as tiles, the tape without one; a tap places the bulb", [&] {
+            app->click(QStringLiteral("stickerSuggestPick"));
+            const ItemMap m = app->waitUntil(
+                [](const ItemMap& map) { return map.shown(QStringLiteral("stickerSuggestion_sticker-lightbulb")) && !map.moving(); },
+                QStringLiteral("the suggestions"), 60000);
+            check(m.shown(QStringLiteral("stickerSuggestion_stamp-done")) && m.shown(QStringLiteral("stickerSuggestion_sticky-note-green")),
+                  QStringLiteral("a suggestion missing"));
+            check(!m.shown(QStringLiteral("stickerSuggestion_tape-pink-solid")), QStringLiteral("the tape got a tile"));
+            check(m.shown(QStringLiteral("stickerSuggestDismiss")).has_value(), QStringLiteral("no close button"));
+            shot(j, look, QStringLiteral("12-suggestions"));
+            app->click(QStringLiteral("stickerSuggestion_sticker-lightbulb"));
+            app->waitGone(QStringLiteral("stickerPanel"));
+            app->waitUntil([](const ItemMap& map) { return placed(map).size() == 3; }, QStringLiteral("the bulb on the page"));
+            const QString file = QDir(folder).filePath(QStringLiteral(".decoration_usage.json"));
+            EXPECT_EQ(jqCompact(file, QStringLiteral(".[0]")), QStringLiteral("\"%1\"").arg(libraryTile)) << "a suggestion is not a recent use";
+        });
+        j.step("My Library → AI Generate: four stickers from the image API join the library", [&] {
+            openPanel(*app, body);
+            app->click(app->waitFor(QStringLiteral("stickerTab___library__")));
+            app->click(app->waitFor(QStringLiteral("stickerLibraryTileAi")));
+            app->waitUntil([](const ItemMap& map) { return map.shown(QStringLiteral("aiStickerDialog")) && !map.moving(); },
+                           QStringLiteral("the AI sticker dialog"));
+            app->click(QStringLiteral("aiStickerPrompt"));
+            app->type(QStringLiteral("a small fox"));
+            shot(j, look, QStringLiteral("13-ai-dialog"));
+            app->click(QStringLiteral("aiStickerGenerate"));
+            app->waitGone(QStringLiteral("aiStickerDialog"), 60000);
+            const ItemMap m = app->waitUntil(
+                [](const ItemMap& map) { return map.shownWithPrefix(QStringLiteral("stickerLibraryItem_user-")).size() == 5 && !map.moving(); },
+                QStringLiteral("five pictures in the library"), 60000);
+            check(libraryBlobs(j) == 5, QStringLiteral("the library holds %1 sealed pictures").arg(libraryBlobs(j)));
+            shot(j, look, QStringLiteral("14-ai-generated"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("stickerPanel"));
+        });
+        j.step("a second run is cancelled while it waits: the form comes back and says so", [&] {
+            openPanel(*app, body);
+            app->click(app->waitFor(QStringLiteral("stickerTab___library__")));
+            app->click(app->waitFor(QStringLiteral("stickerLibraryTileAi")));
+            app->waitUntil([](const ItemMap& map) { return map.shown(QStringLiteral("aiStickerDialog")) && !map.moving(); },
+                           QStringLiteral("the AI sticker dialog"));
+            app->click(QStringLiteral("aiStickerPrompt"));
+            app->type(QStringLiteral("a fox that never comes [hold]"));
+            app->click(QStringLiteral("aiStickerCount7"));
+            app->click(QStringLiteral("aiStickerGenerate"));
+            app->waitFor(QStringLiteral("aiStickerLoading"));
+            shot(j, look, QStringLiteral("15-ai-loading"));
+            app->click(QStringLiteral("aiStickerStop"));
+            app->waitFor(QStringLiteral("aiStickerErrorText"), [&](const Item& i) { return i.text == look.cancelled; }, 60000);
+            const ItemMap m = app->settledMap();
+            check(m.shown(QStringLiteral("aiStickerForm")).has_value() && !m.shown(QStringLiteral("aiStickerRetry")),
+                  QStringLiteral("the form without Retry"));
+            check(m.shown(QStringLiteral("aiStickerPrompt"))->text == u"a fox that never comes [hold]", QStringLiteral("the prompt kept"));
+            shot(j, look, QStringLiteral("16-ai-cancelled"));
+            app->click(QStringLiteral("aiStickerCancel"));
+            app->waitGone(QStringLiteral("aiStickerDialog"));
+            check(libraryBlobs(j) == 5, QStringLiteral("the cancelled run added pictures"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("stickerPanel"));
+        });
         const auto reopen = [&](const QString& name) {
             unlockAtLaunch(*app, kPassword);
             app->click(waitForTitleRow(*app, look.titles[0]));
-            app->waitUntil([&](const ItemMap& m) { return placed(m).size() == 2 && !m.moving() && leafPixels(j, placed(m)) > 40; },
-                           QStringLiteral("the stamp and the picture drawn after the restart"), 60000);
+            app->waitUntil([&](const ItemMap& m) { return placed(m).size() == 3 && !m.moving() && leafPixels(j, placed(m)) > 40; },
+                           QStringLiteral("the stamp, the bulb and the picture drawn after the restart"), 60000);
             shot(j, look, name);
         };
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });

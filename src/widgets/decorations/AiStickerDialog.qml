@@ -193,12 +193,11 @@ DialogFrame {
         spacing: 14
         Row {
             spacing: 10
-            BusyIndicator {
+            BusyRing {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 22
-                height: 22
+                size: 22
                 running: view.loading
-                palette.dark: view.tint(view.ink, 0.7)
+                color: view.tint(view.ink, 0.7)
             }
             Text {
                 objectName: "aiStickerLoadingText"

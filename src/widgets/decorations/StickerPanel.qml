@@ -150,12 +150,11 @@ DialogFrame {
                 visible: suggestRow.status === "loading"
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                BusyIndicator {
+                BusyRing {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 18
-                    height: 18
+                    size: 18
                     running: parent.visible
-                    palette.dark: view.tint(view.ink, 0.7)
+                    color: view.tint(view.ink, 0.7)
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
