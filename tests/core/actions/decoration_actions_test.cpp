@@ -204,6 +204,23 @@ TEST_F(DecorationActionsTest, SuggestAndGenerateDefaults) {
                         QStringLiteral("为「cat」生成 4 张透明背景贴纸并存入\"我的库\"。")));
 }
 
+TEST_F(DecorationActionsTest, SuggestSendsTheModelAnOpenNotesTextButNeverAPasswordProtectedOnes) {
+    auto provider = std::make_shared<FakeAiProvider>();
+    provider->result.text = QStringLiteral(R"({"suggestions":[{"resourceId":"stamp-paid","reason":"Paid"}]})");
+    ScopedFakeAiProvider ai(provider);
+    const QString open = makeNote("Bills", {"The invoice is settled"});
+    const ActionResult asked = run("decoration.suggest", Json{{"noteId", json::toStd(open)}, {"maxN", 1}});
+    ASSERT_EQ(provider->requests.size(), 1);
+    EXPECT_TRUE(provider->requests[0].userPrompt.contains(QStringLiteral("The invoice is settled")));
+    EXPECT_EQ((*asked.data)["suggestions"][0]["resourceId"], "stamp-paid");
+    const QString locked = makeNote("Diary", {"An urgent secret"});
+    runSync(repo->notePasswords().setNotePassword(locked, QStringLiteral("np")));
+    // Its text stays here: the agent cannot read it without the note's password.
+    const ActionResult local = run("decoration.suggest", Json{{"noteId", json::toStd(locked)}, {"maxN", 10}});
+    EXPECT_FALSE(local.success);
+    EXPECT_EQ(provider->requests.size(), 1) << "the protected note's text went to the model";
+}
+
 TEST_F(DecorationActionsTest, GenerateAddsTheServersImagesOrSaysWhyNot) {
     MaterialLibraryService& library = MaterialLibraryService::instance();
     ASSERT_TRUE(runSync(library.init()));
