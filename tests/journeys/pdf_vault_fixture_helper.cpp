@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
             }
             add(QStringLiteral("h3"), QStringLiteral("heading"), QStringLiteral("Yield 产量"), Json{{"level", 2}});
             add(QStringLiteral("m1"), QStringLiteral("math_block"), QStringLiteral("\\text{产量} = \\sum_{k=1}^{n} r_k"));
+            // A star beside the heading, which leaves on the first page.
+            (*document)["meta"]["decorations"] = Json::array(
+                {Json{{"id", "star1"}, {"kind", "sticker"}, {"resource_id", "star"}, {"anchor", Json{{"rel", "free"}, {"dx", 430}, {"dy", 10}}},
+                      {"transform", Json{{"scale", 2}, {"rotation", 0}, {"z_index", 0}, {"opacity", 1}}}, {"locked", false}}});
             (*document)["doc"]["root"] = root;
             (*document)["doc"]["blocks"] = blocks;
             coro::waitFor(repo->writePrimaryJson(note.id, *document));

@@ -13,6 +13,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtGui/QImage>
+
 #include <gtest/gtest.h>
 
 namespace journeys::pdf_vector_export {
@@ -95,9 +97,28 @@ void checkFile(Journey& j, const Look& look, const QString& pdf) {
     const QRegularExpressionMatch footer = QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>2</word>")).match(boxes);
     check(footer.hasMatch() && footer.captured(1).toDouble() > 740, QStringLiteral("no page number at the foot of page 2"));
     // The pages as pictures, for the eye.
+    const QString pagesPrefix = QDir(j.shotsFolder()).filePath(QString::fromLatin1(look.name) + QStringLiteral("-page"));
     runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
-                                         QStringLiteral("-l"), QStringLiteral("2"), pdf,
-                                         QDir(j.shotsFolder()).filePath(QString::fromLatin1(look.name) + QStringLiteral("-page"))});
+                                         QStringLiteral("-l"), QStringLiteral("2"), pdf, pagesPrefix});
+    // The note's sticker over the first page, above its heading as in the editor, and not on the second.
+    auto stickerPixels = [&](int page, int* top) {
+        const QImage image(pagesPrefix + QStringLiteral("-%1.png").arg(page));
+        int n = 0;
+        *top = image.height();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 90 && c.blue() < 90) {
+                    ++n;
+                    *top = std::min(*top, y);
+                }
+            }
+        return n;
+    };
+    int top = 0, unused = 0;
+    check(stickerPixels(1, &top) > 300, QStringLiteral("no sticker on page 1"));
+    check(top < 100, QStringLiteral("the sticker is not above the heading: %1").arg(top));
+    check(stickerPixels(2, &unused) == 0, QStringLiteral("a sticker on page 2"));
 }
 
 class PdfVectorExportJourney : public ::testing::TestWithParam<Look> {};
