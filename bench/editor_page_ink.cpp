@@ -50,9 +50,10 @@ struct Page {
         item->setSize(QSizeF(kView));
         item->setEditor(editor.get());
     }
+    // What the page's handwriting asks of the editor for each anchored block.
     std::optional<double> blockTop(const QString& id) const {
-        const std::optional<QRectF> r = item->rectForPosition(DocumentPosition::text(id, 0));
-        return r ? std::optional(r->top()) : std::nullopt;
+        const std::optional<qreal> top = item->blockTop(id);
+        return top ? std::optional(*top + item->stylesheet().documentPadding.top()) : std::nullopt;
     }
 };
 

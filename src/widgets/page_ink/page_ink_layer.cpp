@@ -116,8 +116,7 @@ void PageInkLayer::makeState() {
     PageInkLayerState::Geometry geometry;
     geometry.blockTop = [this](const QString& block) -> std::optional<double> {
         WysController* c = controller();
-        const std::optional<QRectF> r = c ? c->getBlockRect(block) : std::nullopt;
-        return r ? std::optional(r->top()) : std::nullopt;
+        return c ? c->getBlockTop(block) : std::nullopt;
     };
     geometry.blockAt = [this](double contentY) -> std::optional<QString> {
         WysController* c = controller();

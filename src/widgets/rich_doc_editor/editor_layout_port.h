@@ -21,6 +21,9 @@ public:
     // box in global coordinates; none where the view cannot tell.
     virtual std::optional<docedit::DocumentPosition> positionAtGlobal(const QPointF&) { return std::nullopt; }
     virtual std::optional<QRectF> nodeGlobalRect(const QString&) { return std::nullopt; }
+    // A block's top edge in the coordinates of rectForPosition, without
+    // laying the block out; none where the view cannot tell.
+    virtual std::optional<double> blockTop(const QString&) const { return std::nullopt; }
     // The overlay nearest to the editor (the window's content); null without one.
     virtual QObject* nearestOverlay() const { return nullptr; }
 };

@@ -797,6 +797,13 @@ std::optional<QRectF> RichDocEditor::rectForPosition(const docedit::DocumentPosi
     return r->translated(pad.left(), pad.top());
 }
 
+std::optional<double> RichDocEditor::blockTop(const QString& nodeId) const {
+    if (!surface_ || !surface_->editor()) return std::nullopt;
+    const std::optional<qreal> top = surface_->blockTop(nodeId);
+    if (!top) return std::nullopt;
+    return *top + surface_->stylesheet().documentPadding.top();
+}
+
 std::optional<docedit::DocumentPosition> RichDocEditor::positionAtGlobal(const QPointF& global) {
     if (!surface_ || !surface_->editor() || !window()) return std::nullopt;
     return surface_->positionAt(surface_->itemToDocument(surface_->mapFromGlobal(global)));

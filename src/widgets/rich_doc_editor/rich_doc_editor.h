@@ -95,6 +95,7 @@ private:
     double viewportExtent() const override;
     // EditorLayoutPort
     std::optional<QRectF> rectForPosition(const docedit::DocumentPosition& position) override;
+    std::optional<double> blockTop(const QString& nodeId) const override;
     std::optional<QRectF> editorGlobalRect() const override;
     std::optional<docedit::DocumentPosition> positionAtGlobal(const QPointF& global) override;
     std::optional<QRectF> nodeGlobalRect(const QString& nodeId) override;

@@ -529,6 +529,11 @@ std::optional<QRectF> WysController::getBlockRect(const QString& blockId, bool i
     }
 }
 
+std::optional<double> WysController::getBlockTop(const QString& blockId) const {
+    if (!mountedEditor() || !state_->layoutPort()) return std::nullopt;
+    return state_->layoutPort()->blockTop(blockId);
+}
+
 std::optional<QString> WysController::findBlockIdAtViewportY(double y) const {
     if (!mountedEditor() || !state_->document()) return std::nullopt;
     const double docY = y + scrollOffset();

@@ -180,6 +180,9 @@ public:
     std::optional<QString> blockTypeOf(const QString& blockId) const;
     // In content coordinates; none when the layout cannot say.
     std::optional<QRectF> getBlockRect(const QString& blockId, bool isUpstream = false) const;
+    // The block's top edge as the editor has it now, without laying the
+    // block out: what handwriting over the page follows, every frame.
+    std::optional<double> getBlockTop(const QString& blockId) const;
     // The block under a y of the viewport: the one that spans it, else the
     // last one above it, else the first one laid out.
     std::optional<QString> findBlockIdAtViewportY(double y) const;

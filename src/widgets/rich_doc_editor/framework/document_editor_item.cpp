@@ -530,6 +530,14 @@ std::optional<QRectF> DocumentEditorItem::componentRect(const QString& nodeId) {
     return QRectF(0, tops_[i], contentWidth(), entries_[i].height);
 }
 
+std::optional<qreal> DocumentEditorItem::blockTop(const QString& nodeId) const {
+    if (!editor_) return std::nullopt;
+    const int i = editor_->document().indexOf(nodeId);
+    if (i < 0 || i >= entryCount()) return std::nullopt;
+    ensureTops();
+    return tops_[i];
+}
+
 QVariantList DocumentEditorItem::itemMapParts() const {
     QVariantList parts;
     if (!editor_) return parts;

@@ -95,6 +95,9 @@ public:
     std::optional<QRectF> rectForPosition(const DocumentPosition& p);
     std::optional<DocumentPosition> positionAt(const QPointF& docPoint);
     std::optional<QRectF> componentRect(const QString& nodeId);
+    // A block's top in document coordinates as laid out or estimated so
+    // far, without laying it out: cheap enough to ask of every block.
+    std::optional<qreal> blockTop(const QString& nodeId) const;
     Component* componentForNode(const QString& nodeId);
     QPointF documentToItem(const QPointF& p) const;
     QPointF itemToDocument(const QPointF& p) const;
