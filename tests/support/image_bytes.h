@@ -15,4 +15,11 @@ inline QByteArray encode(const QImage& image, const char* format) {
     return out;
 }
 
+// A picture of one colour.
+inline QByteArray solid(QSize size, QColor color, const char* format = "PNG") {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    return encode(image, format);
+}
+
 }  // namespace test_images

@@ -1,6 +1,7 @@
 // Whiteboards pictured before an export: which boards, under what ids, with
 // which paper, and the cards' pictures fetched through the export.
 #include "support/coro.h"
+#include "support/image_bytes.h"
 #include "support/json_text.h"
 #include "widgets/canvas/canvas_pre_renderer.h"
 
@@ -27,16 +28,6 @@ ExportBlock canvasBlock(const QString& id, Json data) {
     return b;
 }
 
-QByteArray picture() {
-    QImage image(60, 40, QImage::Format_RGB32);
-    image.fill(QColor(0x1E, 0x88, 0xE5));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 TEST(CanvasPreRenderer, BoardsBecomePicturesUnderTheirIds) {
     ExportDocument doc;
     doc.noteId = QStringLiteral("N");
@@ -49,7 +40,7 @@ TEST(CanvasPreRenderer, BoardsBecomePicturesUnderTheirIds) {
     QStringList asked;
     ctx.resolveResource = [&](QString noteId, QString id) -> QCoro::Task<std::optional<QByteArray>> {
         asked << noteId + u'/' + id;
-        co_return id == u"pic.png" ? std::optional(picture()) : std::nullopt;
+        co_return id == u"pic.png" ? std::optional(test_images::solid(QSize(60, 40), QColor(0x1E, 0x88, 0xE5))) : std::nullopt;
     };
     waitFor(canvas_pre_renderer::preRenderAll(docs, ctx));
     const ExportDocument& out = docs.front();

@@ -7,6 +7,7 @@
 #include "export/theme/export_theme_options.h"
 
 #include "../../export/renderers/renderer_fixture.h"
+#include "support/image_bytes.h"
 #include "support/missing_package.h"
 #include "support/program_output.h"
 #include "utils/coro.h"
@@ -21,16 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace pdf_decorations_test {
-
-QByteArray square(QColor color) {
-    QImage image(80, 80, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 Json decoration(const char* id, const char* rel, std::optional<const char*> block, double dx, double dy) {
     Json anchor{{"rel", rel}, {"dx", dx}, {"dy", dy}};
@@ -78,7 +69,7 @@ TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsIt) {
             asked << d.id;
             if (!colours.contains(d.id)) continue;
             export_decorations::DecorationImageEntry e;
-            e.png = square(colours[d.id]);
+            e.png = test_images::solid(QSize(80, 80), colours[d.id]);
             e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
             out.insert(d.id, e);
         }

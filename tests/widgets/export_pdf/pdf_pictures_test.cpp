@@ -5,6 +5,8 @@
 #include "export/typography/typography_service.h"
 
 #include "../../export/renderers/renderer_fixture.h"
+#include "pdf_semantic_run.h"
+#include "support/image_bytes.h"
 #include "support/missing_package.h"
 #include "support/program_output.h"
 #include "utils/bilingual.h"
@@ -22,27 +24,6 @@ namespace pdf_pictures_test {
 
 using pdf_layout::NodePtr;
 using renderer_fixture::block;
-
-QByteArray png(QSize size, QColor color = Qt::darkGreen) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-PdfSemanticRenderer::Run testRun() {
-    PdfSemanticRenderer::Run run;
-    ExportOptions options;
-    run.theme = export_theme_options::themeFor(options);
-    run.layoutSpec = export_theme_options::layoutFor(options.pdf);
-    run.fonts = TypographyService::instance().loadFontsForTheme(run.theme);
-    run.resolved = PageLayoutEngine::resolve(run.layoutSpec, run.theme);
-    run.styles = BlockStyleMap::fromTheme(run.theme);
-    return run;
-}
 
 // The height the picture takes, without the space around it.
 double pictureHeight(const NodePtr& node, double width) {
@@ -71,12 +52,12 @@ QString pdfText(const QByteArray& bytes) {
 
 TEST(PdfPictures, PicturesAreSizedToThePage) {
     const PdfSemanticRenderer renderer;
-    auto run = testRun();
+    auto run = pdf_test_run::defaultRun();
     const double W = run.resolved.contentSize.width();
     const double H = run.resolved.contentSize.height();
     OrderedMap<QString, ResolvedResource> resources;
-    resources.insert(QStringLiteral("wide"), ResolvedResource(QStringLiteral("wide"), png(QSize(400, 200)), QStringLiteral("image/png"), 400, 200));
-    resources.insert(QStringLiteral("tall"), ResolvedResource(QStringLiteral("tall"), png(QSize(100, 400)), QStringLiteral("image/png"), 100, 400));
+    resources.insert(QStringLiteral("wide"), ResolvedResource(QStringLiteral("wide"), test_images::solid(QSize(400, 200), Qt::darkGreen), QStringLiteral("image/png"), 400, 200));
+    resources.insert(QStringLiteral("tall"), ResolvedResource(QStringLiteral("tall"), test_images::solid(QSize(100, 400), Qt::darkGreen), QStringLiteral("image/png"), 100, 400));
     resources.insert(QStringLiteral("pdf"), ResolvedResource(QStringLiteral("pdf"), QByteArray("%PDF-1.4"), QStringLiteral("application/pdf"), {}, {}));
     resources.insert(QStringLiteral("broken"), ResolvedResource(QStringLiteral("broken"), QByteArray("no picture"), QStringLiteral("image/png"), {}, {}));
     run.resources = &resources;
@@ -109,10 +90,10 @@ TEST(PdfPictures, PicturesAreSizedToThePage) {
 
 TEST(PdfPictures, DiagramsArePicturedOrSetAsTheirSource) {
     const PdfSemanticRenderer renderer;
-    auto run = testRun();
+    auto run = pdf_test_run::defaultRun();
     const double W = run.resolved.contentSize.width();
     const double H = run.resolved.contentSize.height();
-    run.diagrams.insert(QStringLiteral("graph TD; A-->B"), PdfDiagramPicture{png(QSize(2000, 1000)), 2000, 1000});
+    run.diagrams.insert(QStringLiteral("graph TD; A-->B"), PdfDiagramPicture{test_images::solid(QSize(2000, 1000), Qt::darkGreen), 2000, 1000});
     run.diagrams.insert(QStringLiteral("graph TD; svg-only"), PdfDiagramPicture{std::nullopt, 300, 100});
     const NodePtr pictured = renderer.renderDiagram(block(ExportBlockType::diagram, {}, {}, Json{{"code", "  graph TD; A-->B "}}), run.styles, run);
     // 2000 wide on the column: a limit of 0.95 W, the height in proportion.
@@ -139,7 +120,7 @@ TEST(PdfPictures, FiguresAndFramedBlocksReadBack) {
              block(ExportBlockType::raw, {}, {}, Json{{"raw", "<b>not bold</b> **nor this**"}}),
              block(ExportBlockType::diagram, QStringLiteral("graph LR; X-->Y"))},
             title);
-        doc.resources.insert(QStringLiteral("a"), ResolvedResource(QStringLiteral("a"), png(QSize(300, 150)), QStringLiteral("image/png"), 300, 150));
+        doc.resources.insert(QStringLiteral("a"), ResolvedResource(QStringLiteral("a"), test_images::solid(QSize(300, 150), Qt::darkGreen), QStringLiteral("image/png"), 300, 150));
         doc.resources.insert(QStringLiteral("broken"), ResolvedResource(QStringLiteral("broken"), QByteArray("xx"), QStringLiteral("image/jpeg"), {}, {}));
         return doc;
     };

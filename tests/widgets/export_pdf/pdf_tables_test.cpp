@@ -6,6 +6,8 @@
 #include "export/typography/typography_service.h"
 
 #include "../../export/renderers/renderer_fixture.h"
+#include "pdf_semantic_run.h"
+#include "support/image_bytes.h"
 #include "support/missing_package.h"
 #include "support/program_output.h"
 #include "utils/coro.h"
@@ -34,17 +36,6 @@ Json cellsJson(int rows, int columns, const QString& prefix = QStringLiteral("R"
     return out;
 }
 
-PdfSemanticRenderer::Run testRun() {
-    PdfSemanticRenderer::Run run;
-    ExportOptions options;
-    run.theme = export_theme_options::themeFor(options);
-    run.layoutSpec = export_theme_options::layoutFor(options.pdf);
-    run.fonts = TypographyService::instance().loadFontsForTheme(run.theme);
-    run.resolved = PageLayoutEngine::resolve(run.layoutSpec, run.theme);
-    run.styles = BlockStyleMap::fromTheme(run.theme);
-    return run;
-}
-
 // The table's own node inside the spacing around it.
 template <typename T>
 std::shared_ptr<T> inner(const NodePtr& node) {
@@ -55,20 +46,9 @@ std::shared_ptr<T> inner(const NodePtr& node) {
     return std::dynamic_pointer_cast<T>(middle);
 }
 
-QByteArray png(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-
 TEST(PdfTables, ColumnWidthsAreSharesOnlyWhenTheyFitTheColumns) {
     const PdfSemanticRenderer renderer;
-    const auto run = testRun();
+    const auto run = pdf_test_run::defaultRun();
     struct {
         Json widths;
         QList<double> want;  // of 400 points; empty: follows the content over the whole width
@@ -97,7 +77,7 @@ TEST(PdfTables, ColumnWidthsAreSharesOnlyWhenTheyFitTheColumns) {
 
 TEST(PdfTables, MergedCellsBecomeStripsOfSpanningCells) {
     const PdfSemanticRenderer renderer;
-    const auto run = testRun();
+    const auto run = pdf_test_run::defaultRun();
     const double content = run.resolved.contentSize.width();
     const double col = (content - 4) / 3;
     auto strips = [&](Json regions) {
@@ -170,11 +150,11 @@ TEST(PdfTables, ARunSpanningRowsIsCutIntoPartsWithItsSpans) {
 }
 
 TEST(PdfTables, CellPicturesAreDecodedAtTheirSizeAndHostileOnesFail) {
-    const QImage big = PdfSemanticRenderer::decodePicture(png(QSize(4000, 3000)), QSizeF(100, 50));
+    const QImage big = PdfSemanticRenderer::decodePicture(test_images::solid(QSize(4000, 3000), Qt::darkGreen), QSizeF(100, 50));
     ASSERT_FALSE(big.isNull());
     EXPECT_LE(big.height(), 150);
     EXPECT_NEAR(double(big.width()) / big.height(), 4.0 / 3, 0.02);
-    const QImage small = PdfSemanticRenderer::decodePicture(png(QSize(40, 30)), QSizeF(100, 50));
+    const QImage small = PdfSemanticRenderer::decodePicture(test_images::solid(QSize(40, 30), Qt::darkGreen), QSizeF(100, 50));
     EXPECT_EQ(small.size(), QSize(40, 30)) << "never decoded larger than it is";
     EXPECT_TRUE(PdfSemanticRenderer::decodePicture(QByteArray("not a picture"), QSizeF(100, 50)).isNull());
     // A bitmap whose header claims 60000 x 60000 pixels and holds none.
