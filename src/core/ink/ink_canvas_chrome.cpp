@@ -131,6 +131,8 @@ InkChromeRequest InkCanvasChrome::tap(const QString& id) {
         selectTool(s_.tool() == InkTool::select ? InkTool::pen : InkTool::select);
     } else if (id == u"fill") {
         toggleToolBack(InkTool::fill);
+    } else if (id == u"text") {
+        toggleToolBack(InkTool::text);
     } else if (id == u"selectMode") {
         s_.selection().toggleMode();
         layOut(block_, offered_);
@@ -258,7 +260,9 @@ QList<InkChromeControl> InkCanvasChrome::railControls() const {
                   bilingual(QStringLiteral("Partial"), QStringLiteral("局部")), t == InkTool::eraserPixel, on)
         << divider << selectButton(on);
     if (t == InkTool::select) out << selectModeButton(on);
-    out << fillButton(on) << divider << layersButton(on) << divider;
+    out << fillButton(on)
+        << button(QStringLiteral("text"), inkToolGlyph(InkTool::text), inkToolLabel(InkTool::text), t == InkTool::text, on)
+        << divider << layersButton(on) << divider;
     out << button(QStringLiteral("fitWidth"), QStringLiteral("width_full"),
                   bilingual(QStringLiteral("Fit width"), QStringLiteral("适合宽度")), false, on)
         << button(QStringLiteral("fitAll"), QStringLiteral("center_focus_strong_outlined"),
@@ -311,7 +315,7 @@ QList<InkChromeControl> InkCanvasChrome::dockRow2() const {
     QList<InkChromeControl> out;
     for (InkTool pen : {InkTool::pen, InkTool::highlighter})
         if (pen != dockPen) out << penButton(pen);
-    out << find("morePens") << find("eraserPixel") << find("fill");
+    out << find("morePens") << find("eraserPixel") << find("fill") << find("text");
     InkChromeControl divider;
     divider.kind = K::divider;
     out << divider << find("fitWidth") << find("fitAll") << find("settings");

@@ -31,7 +31,7 @@ QString inkToolGlyph(InkTool tool);
 struct InkChromeControl {
     enum class Kind { button, popoverButton, colorChip, widthChip, divider };
     // "pen", "highlighter", "morePens", "colorChip", "widthChip",
-    // "eraserVector", "eraserPixel", "select", "selectMode", "fill", "fitWidth", "fitAll", "panMode",
+    // "eraserVector", "eraserPixel", "select", "selectMode", "fill", "text", "fitWidth", "fitAll", "panMode",
     // "layers", "undo", "redo", "settings", "more", "expand"; empty for a divider.
     QString id;
     Kind kind = Kind::button;

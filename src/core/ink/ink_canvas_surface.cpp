@@ -1,6 +1,7 @@
 #include "core/ink/ink_canvas_surface.h"
 
 #include "core/ink/ink_canvas_selection.h"
+#include "core/ink/ink_canvas_text_edit.h"
 #include "core/ink/ink_eraser.h"
 #include "core/ink/ink_fill_detection.h"
 #include "core/ink/ink_shape_recognizer.h"
@@ -62,7 +63,10 @@ QString countText(const char* english, const char* chinese, int n) {
 namespace ink_surface_detail = tessik::detail_ink_canvas_surface;
 
 InkCanvasSurface::InkCanvasSurface(Inputs inputs, InkStrokeStore* store)
-    : store_(store), in_(std::move(inputs)), selection_(std::make_unique<InkCanvasSelection>(*this)) {
+    : store_(store),
+      in_(std::move(inputs)),
+      selection_(std::make_unique<InkCanvasSelection>(*this)),
+      textEdit_(std::make_unique<InkCanvasTextEdit>(*this)) {
     viewport_.setCanvasSize(canvasSize());
     viewport_.onChanged = [this] { changed(); };
 }
@@ -193,6 +197,9 @@ QCoro::Task<void> InkCanvasSurface::takeStoredChange(InkCanvasAttrs before) {
 }
 
 QCoro::Task<void> InkCanvasSurface::close() {
+    // Switching notes or closing the pane takes the edit field away with
+    // the view: what was typed is stored before the writes go out.
+    textEdit_->commit();
     InkStrokeStore& st = store();
     try {
         co_await st.flushAll();
@@ -220,6 +227,7 @@ std::optional<int> InkCanvasSurface::allocateLayerId() {
 void InkCanvasSurface::setTool(InkTool tool) {
     if (tool_ == tool) return;
     controller_.cancelActiveStroke();
+    if (tool_ == InkTool::text) textEdit_->commit();
     tool_ = tool;
     changed();
 }
@@ -477,6 +485,7 @@ void InkCanvasSurface::onEraserComplete(const InkStroke& path) {
 }
 
 void InkCanvasSurface::clearDrawing() {
+    textEdit_->cancel();
     const QList<InkStroke> strokes = strokes_;
     const InkEntityList extras = extras_;
     // A drawing never saved has nothing to write.
@@ -637,11 +646,15 @@ QList<InkStroke> InkCanvasSurface::visibleStrokes() const {
 
 InkEntityList InkCanvasSurface::visibleExtras() const {
     const QList<InkLayer> layers = effectiveLayers();
-    if (extras_.isEmpty() || std::all_of(layers.begin(), layers.end(), [](const InkLayer& l) { return l.visible; }))
+    // The stored box being edited shows as its draft in the edit field.
+    const TextBoxPtr& edited = textEdit_->original();
+    if (extras_.isEmpty() ||
+        (!edited && std::all_of(layers.begin(), layers.end(), [](const InkLayer& l) { return l.visible; })))
         return extras_;
     InkEntityList out;
     for (const InkEntityPtr& e : extras_)
-        if (e && isLayerVisible(e->layerId())) out << e;
+        if (e && isLayerVisible(e->layerId()) && !(edited && e->kind() == InkEntityKind::textBox && e->id() == edited->id()))
+            out << e;
     return out;
 }
 
@@ -741,6 +754,7 @@ void InkCanvasSurface::enterEditMode() {
 void InkCanvasSurface::leaveEditMode(bool trim) {
     if (!editing_) return;
     controller_.cancelActiveStroke();
+    textEdit_->commit();
     editing_ = false;
     spaceHeld_ = false;
     initialFitDone_ = false;

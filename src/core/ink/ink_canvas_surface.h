@@ -59,6 +59,7 @@ struct InkKey {
 };
 
 class InkCanvasSelection;
+class InkCanvasTextEdit;
 
 class InkCanvasSurface {
 public:
@@ -116,7 +117,8 @@ public:
     QCoro::Task<void> takeStoredChange(InkCanvasAttrs before);
     // Whether attributes that replace `before` point at another drawing.
     static bool pointsElsewhere(const InkCanvasAttrs& before, const InkCanvasAttrs& after);
-    // The store's pending writes go out (the surface closes).
+    // The store's pending writes go out (the surface closes); an open text
+    // edit is kept first.
     QCoro::Task<void> close();
 
     // ---- The drawing ----
@@ -180,6 +182,9 @@ public:
     // The select tool's state and actions.
     InkCanvasSelection& selection() { return *selection_; }
     const InkCanvasSelection& selection() const { return *selection_; }
+    // The text tool's open edit, its handles and panels.
+    InkCanvasTextEdit& textEdit() { return *textEdit_; }
+    const InkCanvasTextEdit& textEdit() const { return *textEdit_; }
     // One gesture's change of the drawing: saved, its tiles dropped, one
     // undo step (old items removed, new ones added), the block told.
     void commitDrawingChange(QList<InkStroke> strokes, InkEntityList extras, const InkEntityList& removed,
@@ -288,6 +293,7 @@ private:
     bool initialFitDone_ = false;
     std::shared_ptr<NativePencilChannel> pkChannel_;
     std::unique_ptr<InkCanvasSelection> selection_;
+    std::unique_ptr<InkCanvasTextEdit> textEdit_;
     bool fullscreen_ = false;
     std::optional<double> inlineEmbedHeight_;
     std::optional<double> resizeStartY_;
