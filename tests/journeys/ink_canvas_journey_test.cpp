@@ -4,7 +4,9 @@
 // it, the marker from More pens, a wheel step that zooms about the pointer,
 // the pen's nib menu, full screen and back, the handle that makes the block
 // shorter, a lasso selection turned with Shift and undone, a square filled
-// with the Fill tool and its colour taken back with the eyedropper, the dock
+// with the Fill tool and its colour taken back with the eyedropper, a text
+// box typed in both scripts, made bold from its toolbar and kept with Enter,
+// the dock
 // of a narrow window, Escape, and after a restart the note shows
 // the drawing as it was left.
 #include "journeys/journey.h"
@@ -528,6 +530,31 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             app->key(QStringLiteral("Escape"));
             app->waitGone(QStringLiteral("inkColorPopover"));
         });
+        j.step("Text: a click opens a box, \"Hello 你好\" typed, bold from its toolbar, Enter keeps it", [&] {
+            app->click(railShow(QStringLiteral("inkTool_text")));
+            app->waitFor(QStringLiteral("inkTool_text"), [](const Item& i) { return i.kind == QLatin1String("active"); });
+            const Item canvas = *canvasOf(app->map());
+            const QRect r = canvas.rect;
+            // Below the filled square, clear of the rail and the minimap,
+            // zoomed in about that place so the box reads at its size.
+            const QPoint at(r.left() + r.width() * 25 / 100, r.top() + r.height() * 72 / 100);
+            const int before = zoomIn(canvas);
+            pointerTo(j, canvas, at);
+            for (int k = 0; k < 10; ++k) xdo(j, {QStringLiteral("click"), QStringLiteral("4")});
+            waitForCanvas(*app, [before](const Item& c) { return zoomIn(c) >= before * 2; }, QStringLiteral("the drawing zoomed in"));
+            app->clickAt(canvas, at - canvas.rect.topLeft());
+            app->waitFor(QStringLiteral("inkTextBox"), [](const Item& i) { return i.kind == QLatin1String("new"); });
+            app->waitFor(QStringLiteral("inkTextToolbar"));
+            app->type(QStringLiteral("Hello 你好"));
+            app->waitFor(QStringLiteral("inkTextBox"), [](const Item& i) { return i.text == QStringLiteral("Hello 你好"); });
+            app->click(QStringLiteral("inkTextTool_bold"));
+            app->waitFor(QStringLiteral("inkTextToolbar"), [](const Item& i) { return i.text.contains(QStringLiteral(" bold ")); });
+            keepScreen(j, QStringLiteral("ink_canvas_text_") + lang, 300);
+            app->key(QStringLiteral("Return"));
+            app->waitGone(QStringLiteral("inkTextBox"));
+            app->waitFor(QStringLiteral("inkEntities"), [](const Item& i) { return i.text == QLatin1String("fills 1 texts 1"); });
+            keepScreen(j, QStringLiteral("ink_canvas_text_kept_") + lang, 300);
+        });
         j.step("in a narrow window the block shows the dock", [&] {
             const Item canvas = *canvasOf(app->map());
             const ToolResult r = j.desktop().xdo({QStringLiteral("windowsize"), QString::number(canvas.window),
@@ -548,13 +575,13 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             EXPECT_EQ(quit(*app), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
-        j.step("after a restart the note shows its seven strokes and the fill", [&] {
+        j.step("after a restart the note shows its seven strokes, the fill and the text box", [&] {
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
             app->click(waitForTitleRow(*app, QStringLiteral("Sketches")));
             waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 7; },
                           QStringLiteral("the drawing loaded with seven strokes"));
-            app->waitFor(QStringLiteral("inkEntities"), [](const Item& i) { return i.text == QLatin1String("fills 1 texts 0"); });
+            app->waitFor(QStringLiteral("inkEntities"), [](const Item& i) { return i.text == QLatin1String("fills 1 texts 1"); });
             keepScreen(j, QStringLiteral("ink_canvas_reopened_") + lang, 300);
             EXPECT_EQ(quit(*app), 0);
         });

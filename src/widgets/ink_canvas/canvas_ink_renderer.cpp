@@ -1,6 +1,7 @@
 #include "widgets/ink_canvas/canvas_ink_renderer.h"
 
 #include "core/ink/ink_canvas_selection.h"
+#include "core/ink/ink_canvas_text_edit.h"
 #include "core/ink/ink_paper.h"
 #include "core/ink/ink_stroke_clipboard.h"
 #include "utils/bilingual.h"
@@ -17,6 +18,7 @@
 #include "widgets/ink_canvas/ink_layers_panel.h"
 #include "widgets/ink_canvas/ink_popover_source.h"
 #include "widgets/ink_canvas/ink_size_picker.h"
+#include "widgets/ink_canvas/ink_text_edit_overlay.h"
 #include "widgets/material_icons.h"
 
 #include <QtCore/QDateTime>
@@ -99,6 +101,7 @@ CanvasInkRenderer::CanvasInkRenderer(Inputs inputs, InkStrokeStore* store, QQuic
         f.setPixelSize(11);
         return QFontMetricsF(f).horizontalAdvance(text);
     };
+    surface_.textEdit().measureHeight = inkTextLayoutHeight;
     surface_.onLiveStrokeChanged = [this] { QQuickPaintedItem::update(); };
     surface_.onMessage = [this](const QString& message) { showToast(message, std::chrono::milliseconds(2000)); };
     // Made with a parent already in a scene, no scene change comes.
@@ -117,7 +120,10 @@ CanvasInkRenderer::~CanvasInkRenderer() {
     surface_.onLiveStrokeChanged = nullptr;
     surface_.onMessage = nullptr;
     if (watched_) watched_->removeEventFilter(this);
-    // Pending writes go out now; the store outlives every surface.
+    // The field goes while the surface it reports to is still here.
+    delete textLayer_.data();
+    // Pending writes go out now (an open text edit kept first); the store
+    // outlives every surface.
     auto closing = surface_.close();
     if (hadFocus_ && in_.onEmbeddedFocusReturn) in_.onEmbeddedFocusReturn();
 }
@@ -146,6 +152,7 @@ void CanvasInkRenderer::setInputs(const Inputs& inputs) {
 void CanvasInkRenderer::surfaceChanged() {
     layOutChrome();
     syncFullscreenButton();
+    syncTextOverlay();
     if (placeholder_) placeholder_->update();
     QQuickPaintedItem::update();
     emit changed();
@@ -265,10 +272,27 @@ QVariantList CanvasInkRenderer::itemMapParts() const {
         }
     }
     if (!tooltipShown_.isEmpty()) add(QStringLiteral("inkTooltip"), QRectF(0, 0, 1, 1), QString(), tooltipShown_);
+    if (textOverlay_) parts << textOverlay_->itemMapParts();
     if (eyedropper_)
         add(QStringLiteral("inkEyedropperHint"), QRectF(8, 8, std::max(1.0, width() - 16), 26), QString(),
             bilingual(QStringLiteral("Tap the drawing to pick a colour · Esc to cancel"), QStringLiteral("点按画布任意处取色 · Esc 取消")));
     return parts;
+}
+
+InkTextEditOverlay* CanvasInkRenderer::textOverlay() const { return textOverlay_.data(); }
+
+void CanvasInkRenderer::syncTextOverlay() {
+    const bool wanted = surface_.editing() && surface_.tool() == InkTool::text && surface_.textEdit().editing();
+    if (!wanted && !textOverlay_) return;
+    if (!textLayer_) {
+        textLayer_ = new QQuickItem(this);
+        textLayer_->setObjectName(QStringLiteral("inkTextLayer"));
+        textLayer_->setClip(true);
+        textOverlay_ = new InkTextEditOverlay(this, surface_, textLayer_);
+    }
+    textLayer_->setSize(size());
+    textOverlay_->setSize(size());
+    textOverlay_->sync();
 }
 
 // ---- Painting ---------------------------------------------------------------------------
@@ -561,6 +585,10 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         fillPressed_ = e->button() == Qt::LeftButton;
         return;
     }
+    if (surface_.tool() == InkTool::text) {
+        textPressed_ = e->button() == Qt::LeftButton;
+        return;
+    }
     InkPointerEvent p = tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse);
     p.primaryButton = e->button() == Qt::LeftButton;
     rebuildCollector();
@@ -643,6 +671,14 @@ void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
         setKeepMouseGrab(false);
         return;
     }
+    if (textPressed_) {
+        textPressed_ = false;
+        setKeepMouseGrab(false);
+        const QString message =
+            surface_.textEdit().tap(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position);
+        if (!message.isEmpty()) showToast(message, std::chrono::milliseconds(2000));
+        return;
+    }
     collector_->pointerUp(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)));
     setKeepMouseGrab(false);
 }
@@ -674,6 +710,7 @@ void CanvasInkRenderer::mouseUngrabEvent() {
     }
     longPressTimer_.reset();
     fillPressed_ = false;
+    textPressed_ = false;
     eyedropperPressed_ = false;
     chromePressed_.reset();
     middlePanLast_.reset();

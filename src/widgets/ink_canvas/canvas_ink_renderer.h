@@ -23,6 +23,7 @@
 
 class QTabletEvent;
 class CanvasInkRenderer;
+class InkTextEditOverlay;
 
 // The bar the block shows while its drawing is in full screen: a glyph, a
 // line of text and a button that brings the drawing back.
@@ -115,6 +116,8 @@ public:
     void confirmDeleteBlock();
     // The short message shown over the block now, if any.
     QString shownToast() const { return toast_; }
+    // The open text edit's overlay, if one was made.
+    InkTextEditOverlay* textOverlay() const;
     // Every named piece a journey may look for: the canvas and its state.
     Q_INVOKABLE QVariantList itemMapParts() const;
 
@@ -194,6 +197,8 @@ private:
     void sampleAt(const QPointF& canvasPoint);
     void paintEyedropperHint(QPainter* p);
     void paintToast(QPainter* p);
+    // The open text edit's field and panels over the drawing.
+    void syncTextOverlay();
 
     Inputs in_;
     InkCanvasSurface surface_;
@@ -251,4 +256,9 @@ private:
     bool eyedropper_ = false;
     bool eyedropperSampling_ = false;
     bool eyedropperPressed_ = false;
+    // A press of the text tool, which taps on its release.
+    bool textPressed_ = false;
+    // Clips the text edit's field and panels to the block.
+    QPointer<QQuickItem> textLayer_;
+    QPointer<InkTextEditOverlay> textOverlay_;
 };
