@@ -6,7 +6,8 @@
 // shorter, a lasso selection turned with Shift and undone, a square filled
 // with the Fill tool and its colour taken back with the eyedropper, a text
 // box typed in both scripts, made bold from its toolbar and kept with Enter,
-// the dock
+// a sticky note from the picker dragged and the drag undone in one step, the
+// dock
 // of a narrow window, Escape, and after a restart the note shows
 // the drawing as it was left.
 #include "journeys/journey.h"
@@ -555,6 +556,55 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             app->waitFor(QStringLiteral("inkEntities"), [](const Item& i) { return i.text == QLatin1String("fills 1 texts 1"); });
             keepScreen(j, QStringLiteral("ink_canvas_text_kept_") + lang, 300);
         });
+        j.step("Decoration: a sticky note from the picker on the drawing, dragged, and the editor's undo takes the drag back in one step", [&] {
+            app->click(railShow(QStringLiteral("inkTool_fitAll")));
+            app->click(railShow(QStringLiteral("inkTool_sticker")));
+            app->waitFor(QStringLiteral("stickerPanel"));
+            app->click(QStringLiteral("stickerTab_builtin.stickyNotes"));
+            app->click(app->waitFor(QStringLiteral("stickerTile_sticky-note-yellow")));
+            app->waitGone(QStringLiteral("stickerPanel"));
+            auto note = [](const ItemMap& m) -> std::optional<Item> {
+                for (const Item& i : m.shownWithPrefix(QStringLiteral("decoration_ideco-")))
+                    if (!i.rect.isEmpty()) return i;
+                return std::nullopt;
+            };
+            const ItemMap placed = app->waitUntil([&](const ItemMap& m) { return note(m).has_value() && !m.moving(); },
+                                                  QStringLiteral("the sticky note on the drawing"));
+            const Item before = *note(placed);
+            // Its place in the drawing, which the editor's undo brings back.
+            const QString placedAt = app->waitFor(QStringLiteral("inkDecorations")).text;
+            app->waitFor(QStringLiteral("decorationToolbar"));
+            keepScreen(j, QStringLiteral("ink_canvas_sticker_") + lang, 300);
+            // Selected, a note this small is all handles: Escape lets it go first.
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("decorationToolbar"));
+            pointerTo(j, before, before.rect.center());
+            xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (int k = 1; k <= 12; ++k) {
+                pointerTo(j, before, before.rect.center() + QPoint(-8 * k, 4 * k));
+                QThread::msleep(16);
+            }
+            xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            app->waitUntil([&](const ItemMap& m) {
+                const std::optional<Item> n = note(m);
+                return n && n->rect.left() < before.rect.left() - 80 && !m.moving();
+            }, QStringLiteral("the sticky note moved left and down"));
+            // Escape lets the note go.
+            app->waitFor(QStringLiteral("decorationToolbar"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("decorationToolbar"));
+            const QString movedTo = app->waitFor(QStringLiteral("inkDecorations")).text;
+            check(movedTo != placedAt, QStringLiteral("the drag moved it in the drawing: ") + movedTo);
+            app->click(QStringLiteral("toolbarHit_undo"));
+            app->waitFor(QStringLiteral("inkDecorations"), [&](const Item& i) { return i.text == placedAt; });
+            app->waitUntil([&](const ItemMap& m) { return note(m).has_value(); }, QStringLiteral("the sticky note still there"));
+            const Item canvas = waitForCanvas(*app, [](const Item&) { return true; }, QStringLiteral("the drawing"));
+            if (canvas.kind != QLatin1String("editing")) {
+                app->multiClickAt(canvas, QPoint(canvas.rect.width() / 2, canvas.rect.height() - 20), 2);
+                waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("editing"); },
+                              QStringLiteral("the drawing in edit mode again"));
+            }
+        });
         j.step("in a narrow window the block shows the dock", [&] {
             const Item canvas = *canvasOf(app->map());
             const ToolResult r = j.desktop().xdo({QStringLiteral("windowsize"), QString::number(canvas.window),
@@ -582,6 +632,8 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 7; },
                           QStringLiteral("the drawing loaded with seven strokes"));
             app->waitFor(QStringLiteral("inkEntities"), [](const Item& i) { return i.text == QLatin1String("fills 1 texts 1"); });
+            // Where it was left in the drawing (out of the preview's view).
+            app->waitFor(QStringLiteral("inkDecorations"), [](const Item& i) { return i.text.startsWith(QLatin1String("ideco-")); });
             keepScreen(j, QStringLiteral("ink_canvas_reopened_") + lang, 300);
             EXPECT_EQ(quit(*app), 0);
         });

@@ -133,6 +133,8 @@ InkChromeRequest InkCanvasChrome::tap(const QString& id) {
         toggleToolBack(InkTool::fill);
     } else if (id == u"text") {
         toggleToolBack(InkTool::text);
+    } else if (id == u"sticker") {
+        return InkChromeRequest::stickerPanel;
     } else if (id == u"selectMode") {
         s_.selection().toggleMode();
         layOut(block_, offered_);
@@ -262,6 +264,7 @@ QList<InkChromeControl> InkCanvasChrome::railControls() const {
     if (t == InkTool::select) out << selectModeButton(on);
     out << fillButton(on)
         << button(QStringLiteral("text"), inkToolGlyph(InkTool::text), inkToolLabel(InkTool::text), t == InkTool::text, on)
+        << button(QStringLiteral("sticker"), inkToolGlyph(InkTool::sticker), inkToolLabel(InkTool::sticker), false, on)
         << divider << layersButton(on) << divider;
     out << button(QStringLiteral("fitWidth"), QStringLiteral("width_full"),
                   bilingual(QStringLiteral("Fit width"), QStringLiteral("适合宽度")), false, on)
@@ -315,7 +318,7 @@ QList<InkChromeControl> InkCanvasChrome::dockRow2() const {
     QList<InkChromeControl> out;
     for (InkTool pen : {InkTool::pen, InkTool::highlighter})
         if (pen != dockPen) out << penButton(pen);
-    out << find("morePens") << find("eraserPixel") << find("fill") << find("text");
+    out << find("morePens") << find("eraserPixel") << find("fill") << find("text") << find("sticker");
     InkChromeControl divider;
     divider.kind = K::divider;
     out << divider << find("fitWidth") << find("fitAll") << find("settings");

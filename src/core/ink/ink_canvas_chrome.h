@@ -31,7 +31,7 @@ QString inkToolGlyph(InkTool tool);
 struct InkChromeControl {
     enum class Kind { button, popoverButton, colorChip, widthChip, divider };
     // "pen", "highlighter", "morePens", "colorChip", "widthChip",
-    // "eraserVector", "eraserPixel", "select", "selectMode", "fill", "text", "fitWidth", "fitAll", "panMode",
+    // "eraserVector", "eraserPixel", "select", "selectMode", "fill", "text", "sticker", "fitWidth", "fitAll", "panMode",
     // "layers", "undo", "redo", "settings", "more", "expand"; empty for a divider.
     QString id;
     Kind kind = Kind::button;
@@ -46,7 +46,16 @@ struct InkChromeControl {
 };
 
 // What a tap asks the view to open.
-enum class InkChromeRequest { none, morePensMenu, colorPopover, widthPopover, canvasSettingsPopover, moreActionsPopover, layersPopover };
+enum class InkChromeRequest {
+    none,
+    morePensMenu,
+    colorPopover,
+    widthPopover,
+    canvasSettingsPopover,
+    moreActionsPopover,
+    layersPopover,
+    stickerPanel
+};
 
 class InkCanvasChrome {
 public:

@@ -377,6 +377,17 @@ void InkCanvasSurface::commitDrawingChange(QList<InkStroke> strokes, InkEntityLi
     report(ch);
 }
 
+void InkCanvasSurface::reportDecorations(const QList<Decoration>& decorations, bool live) {
+    InkCanvasAttrs::Changes ch;
+    ch.decorations = decorations;
+    const InkCanvasAttrs next = in_.attrs.copyWith(ch);
+    if (next == in_.attrs) return;
+    in_.attrs = next;
+    if (live && in_.onAttrsChangedLive) in_.onAttrsChangedLive(next);
+    else if (in_.onAttrsChanged) in_.onAttrsChanged(next);
+    changed();
+}
+
 QString InkCanvasSurface::fillAt(const QPointF& p) {
     if (in_.readOnly || !editing_ || phase_ != InkLoadPhase::ready) return {};
     if (isActiveLayerLocked())

@@ -69,6 +69,10 @@ public:
         InkCanvasAttrs attrs;
         bool readOnly = false;
         std::function<void(const InkCanvasAttrs&)> onAttrsChanged;
+        // A later step of one gesture already reported (a decoration's
+        // drag): the editor keeps it in that gesture's undo entry. Null:
+        // `onAttrsChanged`.
+        std::function<void(const InkCanvasAttrs&)> onAttrsChangedLive;
     };
 
     static constexpr double kEraserWidth = 24;
@@ -191,6 +195,8 @@ public:
                              const InkEntityList& added, const QList<QRectF>& tiles);
     // The view draws again.
     void requestRebuild() { changed(); }
+    // The block's decorations replaced; `live` for a gesture's later steps.
+    void reportDecorations(const QList<Decoration>& decorations, bool live);
     // A tap of the fill tool: the closed region the visible strokes draw
     // around the point, filled on the active layer as one undo step. The
     // message for the user when nothing is filled; empty otherwise.

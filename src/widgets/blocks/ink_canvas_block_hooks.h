@@ -49,6 +49,9 @@ struct InkCanvasBlockHooks {
     std::function<QString()> getPageLineStyle;
     std::function<QString()> getPageLineColorHex;
     std::function<void(const QString& blockId, const InkCanvasAttrs& attrs)> onBlockAttrsChanged;
+    // A later step of a gesture whose first step went to onBlockAttrsChanged:
+    // stored without an undo entry of its own.
+    std::function<void(const QString& blockId, const InkCanvasAttrs& attrs)> onBlockAttrsChangedLive;
     std::function<void()> onEmbeddedFocus;
     std::function<void()> onEmbeddedFocusReturn;
     std::function<void(const QString& blockId)> onBlockDelete;

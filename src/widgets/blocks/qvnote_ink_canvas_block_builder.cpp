@@ -100,6 +100,9 @@ std::unique_ptr<docedit::Component> QVInkCanvasBlockBuilder::createComponent(con
     in.onAttrsChanged = [changed, blockId](const InkCanvasAttrs& a) {
         if (changed) changed(blockId, a);
     };
+    auto live = h.onBlockAttrsChangedLive;
+    if (live)
+        in.onAttrsChangedLive = [live, blockId](const InkCanvasAttrs& a) { live(blockId, a); };
     in.onEmbeddedFocus = h.onEmbeddedFocus;
     in.onEmbeddedFocusReturn = h.onEmbeddedFocusReturn;
     auto del = h.onBlockDelete;

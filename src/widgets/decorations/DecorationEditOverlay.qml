@@ -12,6 +12,8 @@ Item {
     // The pane's decorations part (the catalogue and its additions).
     property QtObject decorations: null
     property bool chinese: false
+    // A drawing's decorations are free in its canvas: no anchoring there.
+    property bool canAnchor: true
     property string panel: ""
     readonly property var info: layerItem ? layerItem.selectionInfo : ({})
     readonly property string selectedId: info.id !== undefined ? info.id : ""
@@ -129,9 +131,10 @@ Item {
                 active: overlay.panel === "opacity"
                 onActivated: overlay.toggle("opacity")
             }
-            Item { width: 8; height: 1 }
+            Item { width: 8; height: 1; visible: overlay.canAnchor }
             BarButton {
                 objectName: "decorationAnchor"
+                visible: overlay.canAnchor
                 icon: "push_pin"
                 label: overlay.info.anchored ? overlay.t("Anchor to text", "跟随文本") : overlay.t("Float on page", "浮动")
                 active: overlay.info.anchored === true

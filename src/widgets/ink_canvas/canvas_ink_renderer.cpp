@@ -19,6 +19,10 @@
 #include "widgets/ink_canvas/ink_popover_source.h"
 #include "widgets/ink_canvas/ink_size_picker.h"
 #include "widgets/ink_canvas/ink_text_edit_overlay.h"
+#include "widgets/ink_canvas/ink_canvas_decorations.h"
+#include "widgets/decorations/decoration_layer.h"
+#include "widgets/decorations/decoration_layer_interaction.h"
+#include "widgets/decorations/sticker_panel.h"
 #include "widgets/material_icons.h"
 
 #include <QtCore/QDateTime>
@@ -37,6 +41,8 @@
 
 namespace tessik::detail_canvas_ink_renderer {
 
+QQuickItem* menuContext(QQuickItem* item);
+
 InkCanvasSurface::Inputs surfaceInputs(const CanvasInkRenderer::Inputs& in) {
     InkCanvasSurface::Inputs s;
     s.noteId = in.noteId;
@@ -44,6 +50,7 @@ InkCanvasSurface::Inputs surfaceInputs(const CanvasInkRenderer::Inputs& in) {
     s.attrs = in.attrs;
     s.readOnly = in.readOnly;
     s.onAttrsChanged = in.onAttrsChanged;
+    s.onAttrsChangedLive = in.onAttrsChangedLive;
     return s;
 }
 
@@ -120,8 +127,11 @@ CanvasInkRenderer::~CanvasInkRenderer() {
     surface_.onLiveStrokeChanged = nullptr;
     surface_.onMessage = nullptr;
     if (watched_) watched_->removeEventFilter(this);
-    // The field goes while the surface it reports to is still here.
+    // The field and the layer go while the surface they report to is still here.
     delete textLayer_.data();
+    delete decoOverlay_.data();
+    delete decoLayer_.data();
+    decoHost_.reset();
     // Pending writes go out now (an open text edit kept first); the store
     // outlives every surface.
     auto closing = surface_.close();
@@ -153,6 +163,7 @@ void CanvasInkRenderer::surfaceChanged() {
     layOutChrome();
     syncFullscreenButton();
     syncTextOverlay();
+    syncDecorationLayer();
     if (placeholder_) placeholder_->update();
     QQuickPaintedItem::update();
     emit changed();
@@ -223,6 +234,20 @@ QVariantList CanvasInkRenderer::itemMapParts() const {
         m.insert(QStringLiteral("text"), QStringLiteral("fills %1 texts %2").arg(fills).arg(texts));
         parts << m;
     }
+    // Where each decoration stands in canvas units: "id x,y" lines.
+    if (!surface_.attrs().decorations.isEmpty()) {
+        QStringList where;
+        for (const Decoration& d : surface_.attrs().decorations)
+            where << QStringLiteral("%1 %2,%3").arg(d.id).arg(qRound(d.anchor.dx)).arg(qRound(d.anchor.dy));
+        QVariantMap m;
+        m.insert(QStringLiteral("name"), QStringLiteral("inkDecorations"));
+        m.insert(QStringLiteral("x"), 0.0);
+        m.insert(QStringLiteral("y"), 0.0);
+        m.insert(QStringLiteral("width"), 1.0);
+        m.insert(QStringLiteral("height"), 1.0);
+        m.insert(QStringLiteral("text"), where.join(QLatin1Char('\n')));
+        parts << m;
+    }
     if (!surface_.editing()) return parts;
     auto add = [&](const QString& name, const QRectF& r, const QString& kind, const QString& text) {
         QVariantMap m;
@@ -280,6 +305,73 @@ QVariantList CanvasInkRenderer::itemMapParts() const {
 }
 
 InkTextEditOverlay* CanvasInkRenderer::textOverlay() const { return textOverlay_.data(); }
+
+DecorationLayerItem* CanvasInkRenderer::decorationLayer() const { return decoLayer_.data(); }
+
+void CanvasInkRenderer::syncDecorationLayer() {
+    if (!decoHost_ && surface_.attrs().decorations.isEmpty()) return;
+    ensureDecorationLayer();
+}
+
+void CanvasInkRenderer::ensureDecorationLayer() {
+    using namespace cir_detail;
+    if (!decoHost_) {
+        decoHost_ = std::make_unique<InkCanvasDecorationHost>(surface_, this);
+        decoHost_->setPage(in_.pagePaperColorHex, in_.noteId);
+        const QPointer<CanvasInkRenderer> self(this);
+        auto* layer = new InkDecorationLayerItem(this, [self](const QPointF& p) {
+            return self && self->surface_.editing() && (self->chrome_.covers(p) || self->minimapRect().contains(p));
+        });
+        layer->setObjectName(QStringLiteral("inkDecorationLayer"));
+        layer->setZ(3);
+        layer->setClip(true);
+        layer->setSize(size());
+        layer->setHost(decoHost_.get());
+        decoLayer_ = layer;
+        // Its toolbar and panels, as on the page.
+        if (QQuickItem* context = menuContext(this); context && qmlEngine(context)) {
+            QQmlComponent component(qmlEngine(context));
+            component.setData("import QtQuick\nimport Tessik\nDecorationEditOverlay { canAnchor: false }\n",
+                              QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/decoration_overlay.qml")));
+            auto* overlay = qobject_cast<QQuickItem*>(component.create(qmlContext(context)));
+            if (overlay) {
+                QQmlEngine::setObjectOwnership(overlay, QQmlEngine::CppOwnership);
+                overlay->setParentItem(this);
+                overlay->setZ(4);
+                overlay->setProperty("layerItem", QVariant::fromValue(static_cast<QObject*>(layer)));
+                overlay->setProperty("chinese", interfaceIsChinese());
+                decoOverlay_ = overlay;
+            } else {
+                qWarning("[InkCanvas] decoration toolbar: %s", qPrintable(component.errorString()));
+            }
+        }
+    }
+    decoLayer_->setSize(size());
+    if (decoOverlay_) decoOverlay_->setSize(size());
+    decoHost_->setPage(in_.pagePaperColorHex, in_.noteId);
+    decoHost_->changed();
+}
+
+QString CanvasInkRenderer::addDecoration(const Decoration& d) {
+    if (in_.readOnly) return {};
+    ensureDecorationLayer();
+    const QString id = decoHost_->add(d, QDateTime::currentMSecsSinceEpoch() * 1000);
+    if (decoLayer_) decoLayer_->interaction().select(id);
+    return id;
+}
+
+QCoro::Task<void> CanvasInkRenderer::openStickerPanel() {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    if (!context || in_.readOnly) co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    // The picker is no press outside the block.
+    ++popoversOpen_;
+    const std::optional<Decoration> picked = co_await pickDecorationFromStickerPanel(context, in_.pagePaperColorHex);
+    if (alive.expired()) co_return;
+    --popoversOpen_;
+    if (picked) addDecoration(*picked);
+}
 
 void CanvasInkRenderer::syncTextOverlay() {
     const bool wanted = surface_.editing() && surface_.tool() == InkTool::text && surface_.textEdit().editing();
@@ -809,6 +901,17 @@ void CanvasInkRenderer::hoverLeaveEvent(QHoverEvent*) {
 }
 
 bool CanvasInkRenderer::handleKey(QKeyEvent* e, bool release) {
+    // A selected decoration takes Escape and Delete before the drawing.
+    if (!release && decoLayer_ && decoLayer_->hasSelection()) {
+        if (e->key() == Qt::Key_Escape) {
+            decoLayer_->interaction().clearSelection();
+            return true;
+        }
+        if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && !in_.readOnly) {
+            decoLayer_->deleteSelected();
+            return true;
+        }
+    }
     const auto key = cir_detail::keyOf(e, release);
     if (!key) return false;
     const bool wasEditing = surface_.editing();
@@ -857,6 +960,10 @@ void CanvasInkRenderer::geometryChange(const QRectF& newGeometry, const QRectF& 
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() == oldGeometry.size() || newGeometry.isEmpty()) return;
     layOutChrome();
+    // The layers over the drawing cover it.
+    for (QQuickItem* over : {static_cast<QQuickItem*>(textLayer_.data()), static_cast<QQuickItem*>(textOverlay_.data()),
+                             static_cast<QQuickItem*>(decoLayer_.data()), decoOverlay_.data()})
+        if (over) over->setSize(newGeometry.size());
     // After the layout: a fit may ask the editor for another block height.
     const std::weak_ptr<bool> alive = alive_;
     const QSizeF size = newGeometry.size();
@@ -1028,6 +1135,10 @@ void CanvasInkRenderer::runChromeRequest(InkChromeRequest request, const QPointF
         case InkChromeRequest::canvasSettingsPopover: openCanvasSettingsPopover(global); break;
         case InkChromeRequest::moreActionsPopover: openMoreActionsPopover(global); break;
         case InkChromeRequest::layersPopover: openLayersPopover(global); break;
+        case InkChromeRequest::stickerPanel: {
+            auto picking = openStickerPanel();
+            break;
+        }
     }
 }
 

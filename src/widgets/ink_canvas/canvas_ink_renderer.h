@@ -24,6 +24,8 @@
 class QTabletEvent;
 class CanvasInkRenderer;
 class InkTextEditOverlay;
+class InkCanvasDecorationHost;
+class DecorationLayerItem;
 
 // The bar the block shows while its drawing is in full screen: a glyph, a
 // line of text and a button that brings the drawing back.
@@ -64,6 +66,8 @@ public:
         QString pageLineStyle;
         QString pageLineColorHex;
         std::function<void(const InkCanvasAttrs&)> onAttrsChanged;
+        // A later step of one gesture (a decoration's drag); null: onAttrsChanged.
+        std::function<void(const InkCanvasAttrs&)> onAttrsChangedLive;
         std::function<void()> onEmbeddedFocus;
         std::function<void()> onEmbeddedFocusReturn;
         std::function<void()> onDeleteBlock;
@@ -118,6 +122,11 @@ public:
     QString shownToast() const { return toast_; }
     // The open text edit's overlay, if one was made.
     InkTextEditOverlay* textOverlay() const;
+    // The decorations' layer, once the drawing has any.
+    DecorationLayerItem* decorationLayer() const;
+    InkCanvasDecorationHost* decorationHost() const { return decoHost_.get(); }
+    // The sticker picker's choice, as the rail's Decoration button adds it.
+    QString addDecoration(const Decoration& d);
     // Every named piece a journey may look for: the canvas and its state.
     Q_INVOKABLE QVariantList itemMapParts() const;
 
@@ -199,6 +208,11 @@ private:
     void paintToast(QPainter* p);
     // The open text edit's field and panels over the drawing.
     void syncTextOverlay();
+    // The drawing's decorations through the page's decoration layer and
+    // toolbar, made once there is one.
+    void syncDecorationLayer();
+    void ensureDecorationLayer();
+    QCoro::Task<void> openStickerPanel();
 
     Inputs in_;
     InkCanvasSurface surface_;
@@ -261,4 +275,7 @@ private:
     // Clips the text edit's field and panels to the block.
     QPointer<QQuickItem> textLayer_;
     QPointer<InkTextEditOverlay> textOverlay_;
+    std::unique_ptr<InkCanvasDecorationHost> decoHost_;
+    QPointer<DecorationLayerItem> decoLayer_;
+    QPointer<QQuickItem> decoOverlay_;
 };

@@ -469,6 +469,9 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         ink->onBlockAttrsChanged = [state](const QString& id, const InkCanvasAttrs& attrs) {
             if (state) state->embeddedBlocks().onInkCanvasAttrsChanged(id, attrs);
         };
+        ink->onBlockAttrsChangedLive = [state](const QString& id, const InkCanvasAttrs& attrs) {
+            if (state) state->embeddedBlocks().onInkCanvasAttrsChanged(id, attrs, true);
+        };
         ink->onBlockDelete = [state](const QString& id) {
             if (state) state->embeddedBlocks().onInkCanvasDeleteBlock(id);
         };

@@ -159,8 +159,9 @@ void EditorEmbeddedBlocks::onCanvasDataChanged(const QString& blockId, const Jso
     });
 }
 
-void EditorEmbeddedBlocks::onInkCanvasAttrsChanged(const QString& blockId, const InkCanvasAttrs& attrs) {
-    const bool done = replaceBlockMetadata(blockId, QStringLiteral("editInkCanvas"), [&](docedit::Metadata& m) {
+void EditorEmbeddedBlocks::onInkCanvasAttrsChanged(const QString& blockId, const InkCanvasAttrs& attrs, bool live) {
+    const std::optional<QString> snapshot = live ? std::nullopt : std::optional<QString>(QStringLiteral("editInkCanvas"));
+    const bool done = replaceBlockMetadata(blockId, snapshot, [&](docedit::Metadata& m) {
         m.insert(QStringLiteral("qvInkCanvasAttrs"), QVariant::fromValue(attrs));
     });
     if (!done) return;

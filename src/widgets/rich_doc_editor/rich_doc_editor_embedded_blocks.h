@@ -87,7 +87,9 @@ public:
 
     // ---- Changes blocks write back (rich_doc_editor_block_callbacks.cpp)
     void onCanvasDataChanged(const QString& blockId, const Json& canvasData);
-    void onInkCanvasAttrsChanged(const QString& blockId, const InkCanvasAttrs& attrs);
+    // `live`: a later step of one gesture, kept in the undo entry its first
+    // step made.
+    void onInkCanvasAttrsChanged(const QString& blockId, const InkCanvasAttrs& attrs, bool live = false);
     void onInkCanvasDeleteBlock(const QString& blockId);
     void onDiagramCodeChanged(const QString& blockId, const QString& source);
     void onDiagramWidthChanged(const QString& blockId, std::optional<double> width);

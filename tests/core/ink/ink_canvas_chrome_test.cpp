@@ -59,7 +59,7 @@ TEST(InkCanvasChrome, TheRailFromFiveHundredPixelsTheDockBelow) {
 TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     ChromeRig r;
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen highlighter morePens | colorChip widthChip | eraserVector eraserPixel | select fill text | layers | fitWidth fitAll panMode | undo redo | settings more"));
+              QStringLiteral("pen highlighter morePens | colorChip widthChip | eraserVector eraserPixel | select fill text sticker | layers | fitWidth fitAll panMode | undo redo | settings more"));
     EXPECT_TRUE(r.active("pen"));
     r.c().tap(QStringLiteral("eraserPixel"));
     EXPECT_EQ(r.surface->tool(), InkTool::eraserPixel);
@@ -87,7 +87,7 @@ TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     // Select brings its mode button, which flips between rectangle and lasso.
     r.c().tap(QStringLiteral("select"));
     EXPECT_EQ(r.surface->tool(), InkTool::select);
-    EXPECT_TRUE(r.ids().join(u' ').contains(QStringLiteral("| select selectMode fill text |")));
+    EXPECT_TRUE(r.ids().join(u' ').contains(QStringLiteral("| select selectMode fill text sticker |")));
     EXPECT_FALSE(r.ids().contains(QStringLiteral("colorChip")));
     EXPECT_EQ(r.c().control(QStringLiteral("select"))->tooltip,
               bilingual(QStringLiteral("Select · Rectangle select"), QStringLiteral("选择 · 矩形框选")));
@@ -112,6 +112,9 @@ TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     EXPECT_FALSE(r.ids().contains(QStringLiteral("widthChip")));
     r.c().tap(QStringLiteral("text"));
     EXPECT_EQ(r.surface->tool(), InkTool::pen);
+    EXPECT_EQ(r.c().tap(QStringLiteral("sticker")), InkChromeRequest::stickerPanel);
+    EXPECT_EQ(r.surface->tool(), InkTool::pen) << "the decoration button is no tool";
+    EXPECT_EQ(r.c().control(QStringLiteral("sticker"))->tooltip, bilingual(QStringLiteral("Decoration"), QStringLiteral("装饰")));
 }
 
 TEST(InkCanvasChrome, UndoAndRedoAreEnabledByTheirListsAndNothingWhileLoading) {
@@ -147,7 +150,7 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
     r.c().tap(QStringLiteral("expand"));
     EXPECT_EQ(r.c().frame(), QRectF(0, 196, 400, 104));
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen eraserVector select | colorChip widthChip | layers undo redo | expand highlighter morePens eraserPixel fill text | fitWidth fitAll settings | more"));
+              QStringLiteral("pen eraserVector select | colorChip widthChip | layers undo redo | expand highlighter morePens eraserPixel fill text sticker | fitWidth fitAll settings | more"));
     EXPECT_EQ(r.c().control(QStringLiteral("expand"))->tooltip,
               bilingual(QStringLiteral("Show fewer"), QStringLiteral("收起工具")));
     // Row 2 lies above row 1.
@@ -157,9 +160,9 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
         InkTool tool;
         const char* ids;
     };
-    for (const Case& c : {Case{InkTool::eraserPixel, "pen eraserVector select | | layers undo redo | expand highlighter morePens eraserPixel fill text | fitWidth fitAll settings | more"},
-                          Case{InkTool::marker, "marker eraserVector select | colorChip widthChip | layers undo redo | expand pen highlighter morePens eraserPixel fill text | fitWidth fitAll settings | more"},
-                          Case{InkTool::highlighter, "highlighter eraserVector select | colorChip widthChip | layers undo redo | expand pen morePens eraserPixel fill text | fitWidth fitAll settings | more"}}) {
+    for (const Case& c : {Case{InkTool::eraserPixel, "pen eraserVector select | | layers undo redo | expand highlighter morePens eraserPixel fill text sticker | fitWidth fitAll settings | more"},
+                          Case{InkTool::marker, "marker eraserVector select | colorChip widthChip | layers undo redo | expand pen highlighter morePens eraserPixel fill text sticker | fitWidth fitAll settings | more"},
+                          Case{InkTool::highlighter, "highlighter eraserVector select | colorChip widthChip | layers undo redo | expand pen morePens eraserPixel fill text sticker | fitWidth fitAll settings | more"}}) {
         r.surface->setTool(c.tool);
         r.c().layOut(QSizeF(400, 300), 400);
         EXPECT_EQ(r.ids().join(u' '), QString::fromLatin1(c.ids)) << inkToolName(c.tool).toStdString();

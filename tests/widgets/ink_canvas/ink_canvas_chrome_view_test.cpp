@@ -122,10 +122,10 @@ Window {
 
 TEST_F(InkChromeView, TheRailsErasersCutAStrokeAndItsUndoMendsIt) {
     // Tall enough for the whole rail, undo and redo at its end.
-    open(QSizeF(600, 660));
+    open(QSizeF(600, 712));
     EXPECT_FALSE(part(QStringLiteral("inkRail")).isEmpty());
     EXPECT_EQ(part(QStringLiteral("inkStatus")).value(QStringLiteral("text")).toString(),
-              bilingual(QStringLiteral("Pen · 600×660 · No strokes"), QStringLiteral("画笔 · 600×660 · 暂无笔迹")));
+              bilingual(QStringLiteral("Pen · 600×712 · No strokes"), QStringLiteral("画笔 · 600×712 · 暂无笔迹")));
     EXPECT_EQ(part(QStringLiteral("inkTool_undo")).value(QStringLiteral("kind")).toString(), QStringLiteral("disabled"));
     stroke(QPoint(120, 200), QPoint(520, 200));
     ASSERT_EQ(canvas->surface().strokes().size(), 1);
@@ -299,7 +299,7 @@ TEST_F(InkChromeView, TheColourChipsPopoverAppliesLiveAndCommitsASwatch) {
 
 TEST_F(InkChromeView, TheSettingsPopoverChangesThePaperAndLeadsToTheSizePopover) {
     // Tall enough for the whole rail, the settings button at its end.
-    open(QSizeF(600, 760));
+    open(QSizeF(600, 812));
     auto inked = [&] {
         const QImage img = window()->grabWindow();
         int n = 0;
