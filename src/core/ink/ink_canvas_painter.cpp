@@ -3,6 +3,7 @@
 #include "core/ink/ink_entity_painter.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -251,4 +252,68 @@ void ActiveStrokePainter::paint(QPainter* p, const QSizeF& size) const {
 
 bool ActiveStrokePainter::shouldRepaint(const ActiveStrokePainter& old) const {
     return liveStroke != old.liveStroke || originOffset != old.originOffset;
+}
+
+// ---- A moving selection ---------------------------------------------------------------------
+
+void InkMovingItemsPainter::clear() {
+    image_ = QImage();
+    strokesKey_ = extrasKey_ = nullptr;
+    count_ = -1;
+    scale_ = 0;
+}
+
+void InkMovingItemsPainter::paint(QPainter* p, const QList<InkStroke>& strokes, const InkEntityList& extras, QPointF offset) {
+    auto direct = [&] {
+        p->save();
+        p->translate(offset);
+        for (const InkEntityPtr& e : extras)
+            if (const EntityPainter* ep = e ? entityPainterFor(e->kind()) : nullptr) ep->paintEntity(p, *e, {});
+        for (const InkStroke& s : strokes) paintInkStroke(p, s, false);
+        p->restore();
+    };
+    const double scale = std::abs(p->deviceTransform().m11());
+    const bool same = strokes.constData() == strokesKey_ && extras.constData() == extrasKey_ &&
+                      strokes.size() + extras.size() == count_ && scale == scale_;
+    if (!same) {
+        clear();
+        QRectF bounds;
+        for (const InkStroke& s : strokes) bounds = bounds.united(InkCanvasPainter::strokeBoundsOf(s));
+        for (const InkEntityPtr& e : extras) {
+            if (auto t = std::dynamic_pointer_cast<const TextBoxEntity>(e)) {
+                const InkRect& b = t->bbox();
+                // Turned boxes reach out to their diagonal.
+                const double r = std::hypot(b.width(), b.height()) / 2;
+                const QPointF c((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+                bounds = bounds.united(QRectF(c - QPointF(r, r), QSizeF(2 * r, 2 * r)));
+            } else if (auto f = std::dynamic_pointer_cast<const ShapeFillEntity>(e)) {
+                QPolygonF poly;
+                for (const InkVertex& v : f->vertices()) poly << QPointF(v.x, v.y);
+                bounds = bounds.united(poly.boundingRect());
+            }
+        }
+        const QSize px((bounds.size() * scale).toSize() + QSize(2, 2));
+        strokesKey_ = strokes.constData();
+        extrasKey_ = extras.constData();
+        count_ = strokes.size() + extras.size();
+        scale_ = scale;
+        if (bounds.isEmpty() || scale <= 0 || qint64(px.width()) * px.height() > 4096LL * 4096) {
+            direct();
+            return;
+        }
+        bounds_ = QRectF(bounds.topLeft(), QSizeF(px) / scale);
+        image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        image_.fill(Qt::transparent);
+        QPainter ip(&image_);
+        ip.scale(scale, scale);
+        ip.translate(-bounds.topLeft());
+        for (const InkEntityPtr& e : extras)
+            if (const EntityPainter* ep = e ? entityPainterFor(e->kind()) : nullptr) ep->paintEntity(&ip, *e, {});
+        for (const InkStroke& s : strokes) paintInkStroke(&ip, s, false);
+    }
+    if (image_.isNull()) {
+        direct();
+        return;
+    }
+    p->drawImage(bounds_.translated(offset), image_);
 }

@@ -90,6 +90,24 @@ private:
     void paintTiled(QPainter* painter) const;
 };
 
+// What a selection's move drags: drawn once into a picture at the scale the
+// painter shows it at, then only placed at the pointer on every move (2,000
+// strokes painted again each move took two frames). Drawn directly when the
+// picture would be too large.
+class InkMovingItemsPainter {
+public:
+    void paint(QPainter* painter, const QList<InkStroke>& strokes, const InkEntityList& extras, QPointF offset);
+    void clear();
+
+private:
+    QImage image_;
+    QRectF bounds_;
+    double scale_ = 0;
+    const void* strokesKey_ = nullptr;
+    const void* extrasKey_ = nullptr;
+    qsizetype count_ = -1;
+};
+
 // The stroke being drawn; the holder changes as samples arrive.
 class ActiveStrokePainter {
 public:

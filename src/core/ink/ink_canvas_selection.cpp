@@ -188,6 +188,13 @@ void InkCanvasSelection::press(const QPointF& p) {
         if (pointInSelectedBounds(p)) {
             moveStart_ = p;
             moveDelta_ = {};
+            stillStrokes_.clear();
+            movingStrokes_.clear();
+            stillExtras_.clear();
+            movingExtras_.clear();
+            for (const InkStroke& s : s_.visibleStrokes()) (strokeIds_.contains(s.id) ? movingStrokes_ : stillStrokes_) << s;
+            for (const InkEntityPtr& e : s_.visibleExtras())
+                (e && entityIds_.contains(e->id()) ? movingExtras_ : stillExtras_) << e;
             marqueeStart_.reset();
             marqueeEnd_.reset();
             lasso_.clear();

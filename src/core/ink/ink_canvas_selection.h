@@ -63,6 +63,13 @@ public:
     const QList<QPointF>& lassoPoints() const { return lasso_; }
     bool moving() const { return moveStart_.has_value(); }
     QPointF moveDelta() const { return moveDelta_; }
+    // While a move runs, what is shown split in two as the move started:
+    // what stays (one list for the whole move, so the tiles of the rest of
+    // the drawing are drawn once) and what moves by moveDelta().
+    const QList<InkStroke>& stillStrokes() const { return stillStrokes_; }
+    const InkEntityList& stillExtras() const { return stillExtras_; }
+    const QList<InkStroke>& movingStrokes() const { return movingStrokes_; }
+    const InkEntityList& movingExtras() const { return movingExtras_; }
     SelectionHandle activeHandle() const { return handle_; }
     // The box the handles sit on: the start box during a handle drag, else
     // the selection moved by the move so far.
@@ -109,6 +116,10 @@ private:
     QSet<qint64> entityIds_;
     std::optional<QPointF> moveStart_;
     QPointF moveDelta_;
+    QList<InkStroke> stillStrokes_;
+    InkEntityList stillExtras_;
+    QList<InkStroke> movingStrokes_;
+    InkEntityList movingExtras_;
     SelectionHandle handle_ = SelectionHandle::none;
     std::optional<QRectF> startBounds_;
     QList<InkStroke> transformStrokes_;

@@ -2,6 +2,7 @@
 
 #include "core/ink/ink_canvas_selection.h"
 #include "core/ink/ink_canvas_text_edit.h"
+#include "core/ink/ink_entity_painter.h"
 #include "core/ink/ink_paper.h"
 #include "core/ink/ink_stroke_clipboard.h"
 #include "utils/bilingual.h"
@@ -417,8 +418,11 @@ void CanvasInkRenderer::paint(QPainter* p) {
         bg.showRows = true;
         bg.paint(p, canvas);
         InkCanvasPainter painter;
-        painter.strokes = surface_.visibleStrokes();
-        painter.extraEntities = surface_.visibleExtras();
+        // A moving selection is drawn apart, at the pointer, over the rest.
+        const InkCanvasSelection& sel = surface_.selection();
+        const bool moving = editing && surface_.tool() == InkTool::select && sel.moving();
+        painter.strokes = moving ? sel.stillStrokes() : surface_.visibleStrokes();
+        painter.extraEntities = moving ? sel.stillExtras() : surface_.visibleExtras();
         painter.canvasSize = canvas;
         painter.backgroundColor = paper;
         painter.layerOrder = surface_.paintLayerOrder();
@@ -427,6 +431,8 @@ void CanvasInkRenderer::paint(QPainter* p) {
         if (auto a0 = m.unmap(box.topLeft()), a1 = m.unmap(box.bottomRight()); a0 && a1)
             painter.visibleRect = QRectF(*a0, *a1).normalized().intersected(QRectF(QPointF(0, 0), canvas));
         painter.paint(p, canvas);
+        if (moving) movingItems_.paint(p, sel.movingStrokes(), sel.movingExtras(), sel.moveDelta());
+        else movingItems_.clear();
         ActiveStrokePainter live;
         live.liveStroke = std::make_shared<const std::optional<InkStroke>>(surface_.liveStroke());
         live.paint(p, canvas);

@@ -278,4 +278,5 @@ private:
     std::unique_ptr<InkCanvasDecorationHost> decoHost_;
     QPointer<DecorationLayerItem> decoLayer_;
     QPointer<QQuickItem> decoOverlay_;
+    InkMovingItemsPainter movingItems_;
 };

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
 #include <cmath>
 #include <numbers>
 
@@ -398,6 +401,36 @@ TEST(InkCanvasSelection, DashesAndTheActionBarsPlace) {
     }
     EXPECT_FALSE(InkCanvasSelection::pointInPolygon({1, 1}, {{0, 0}, {5, 5}}));
     EXPECT_TRUE(InkCanvasSelection::pointInPolygon({1, 1}, {{0, 0}, {5, 0}, {0, 5}}));
+}
+
+TEST(InkCanvasSelection, AMovingSelectionIsDrawnAtThePointerWhileTheRestStays) {
+    // Before, the strokes stayed where they were until the release.
+    Rig r({line(1, 100, 20, 180, 0, 6), line(2, 300, 20, 180, 0, 6)});
+    r.drag({0, 80}, {200, 120});
+    ASSERT_EQ(r.selected(), (QList<qint64>{1}));
+    r.sel().press({60, 100});
+    r.sel().move({60, 160}, false);
+    ASSERT_TRUE(r.sel().moving());
+    EXPECT_EQ(r.sel().movingStrokes().size(), 1);
+    EXPECT_EQ(r.sel().stillStrokes().size(), 1);
+    EXPECT_EQ(r.sel().stillStrokes()[0].id, 2);
+    // Drawn from one picture at the offset, at the painter's scale.
+    for (double zoom : {1.0, 2.0}) {
+        QImage img(int(400 * zoom), int(400 * zoom), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        InkMovingItemsPainter moving;
+        for (int k = 0; k < 2; ++k) {
+            QPainter p(&img);
+            p.scale(zoom, zoom);
+            moving.paint(&p, r.sel().movingStrokes(), r.sel().movingExtras(), r.sel().moveDelta());
+        }
+        auto dark = [&](double x, double y) { return qGray(img.pixel(int(x * zoom), int(y * zoom))) < 128; };
+        EXPECT_TRUE(dark(100, 160)) << zoom;
+        EXPECT_FALSE(dark(100, 100)) << zoom;
+    }
+    r.sel().release();
+    EXPECT_FALSE(r.sel().moving());
+    EXPECT_EQ(r.s().strokes()[0].points[5].y(), 160);
 }
 
 }  // namespace ink_canvas_selection_test
