@@ -42,8 +42,6 @@
 
 namespace tessik::detail_canvas_ink_renderer {
 
-QQuickItem* menuContext(QQuickItem* item);
-
 InkCanvasSurface::Inputs surfaceInputs(const CanvasInkRenderer::Inputs& in) {
     InkCanvasSurface::Inputs s;
     s.noteId = in.noteId;
@@ -315,7 +313,6 @@ void CanvasInkRenderer::syncDecorationLayer() {
 }
 
 void CanvasInkRenderer::ensureDecorationLayer() {
-    using namespace cir_detail;
     if (!decoHost_) {
         decoHost_ = std::make_unique<InkCanvasDecorationHost>(surface_, this);
         decoHost_->setPage(in_.pagePaperColorHex, in_.noteId);
@@ -330,7 +327,7 @@ void CanvasInkRenderer::ensureDecorationLayer() {
         layer->setHost(decoHost_.get());
         decoLayer_ = layer;
         // Its toolbar and panels, as on the page.
-        if (QQuickItem* context = menuContext(this); context && qmlEngine(context)) {
+        if (QQuickItem* context = ink_popover::engineItem(this); context && qmlEngine(context)) {
             QQmlComponent component(qmlEngine(context));
             component.setData("import QtQuick\nimport Tessik\nDecorationEditOverlay { canAnchor: false }\n",
                               QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/decoration_overlay.qml")));
@@ -362,8 +359,7 @@ QString CanvasInkRenderer::addDecoration(const Decoration& d) {
 }
 
 QCoro::Task<void> CanvasInkRenderer::openStickerPanel() {
-    using namespace cir_detail;
-    QQuickItem* context = menuContext(this);
+    QQuickItem* context = ink_popover::engineItem(this);
     if (!context || in_.readOnly) co_return;
     const std::weak_ptr<bool> alive = alive_;
     // The picker is no press outside the block.

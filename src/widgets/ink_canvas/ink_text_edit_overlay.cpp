@@ -8,6 +8,7 @@
 #include "utils/color_utils.h"
 #include "widgets/canvas/canvas_node_renderers.h"
 #include "widgets/ink_canvas/canvas_ink_renderer.h"
+#include "widgets/ink_canvas/ink_popover_source.h"
 #include "widgets/material_icons.h"
 
 #include <QtGui/QFontMetricsF>
@@ -24,12 +25,6 @@ namespace tessik::detail_ink_text_edit_overlay {
 constexpr double kRowHeight = 33;
 constexpr double kHeaderHeight = 26;
 constexpr double kSearchHeight = 30;
-
-QQuickItem* qmlContextItem(QQuickItem* item) {
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (qmlEngine(i)) return i;
-    return nullptr;
-}
 
 double rowHeight(const InkFontPanelRow& r) {
     switch (r.kind) {
@@ -95,7 +90,7 @@ std::optional<QPointF> InkTextEditOverlay::toCanvas(const QPointF& local) const 
 }
 
 QQuickItem* InkTextEditOverlay::make(const QByteArray& source, const char* name) {
-    QQuickItem* context = teo_detail::qmlContextItem(canvas_);
+    QQuickItem* context = ink_popover::engineItem(canvas_);
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine) return nullptr;
     QQmlComponent component(engine);
