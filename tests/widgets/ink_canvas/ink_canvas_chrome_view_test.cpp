@@ -659,7 +659,7 @@ TEST_F(InkMenusView, ExportAsPngAsksWhereWithOnlyItsExtensionAndWritesThere) {
 
 TEST_F(InkMenusView, TheMorePanelExportsThroughTheExportMenuAndClearsAfterAsking) {
     // Tall enough for the whole rail, More at its end.
-    open(QSizeF(600, 740));
+    open(QSizeF(600, 850));
     // An empty drawing: both rows dimmed and deaf; the close icon closes.
     click(QStringLiteral("more"));
     ASSERT_TRUE(find(QStringLiteral("inkMorePopover")));
@@ -684,7 +684,7 @@ TEST_F(InkMenusView, TheMorePanelExportsThroughTheExportMenuAndClearsAfterAsking
     awaitToast();
     ASSERT_EQ(dialog->saveKindsAsked().size(), 1);
     EXPECT_EQ(dialog->saveKindsAsked()[0].extensions, QStringList({"jpg"}));
-    EXPECT_EQ(QImage(path).size(), QSize(600, 740));
+    EXPECT_EQ(QImage(path).size(), QSize(600, 850));
     EXPECT_EQ(canvas->surface().strokes().size(), 1);
 
     click(QStringLiteral("more"));
