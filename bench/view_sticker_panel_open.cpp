@@ -3,7 +3,8 @@
 // index and each picture decrypted), next to the 16 ms frame budget and
 // against the floor of a cold library decrypting the same 100 pictures once,
 // measured turn about in the same run. "budget_share" is our first frame over
-// 16 ms; "ratio" is ours over the floor. Offscreen, software scene graph.
+// 16 ms; "ratio" is ours over the floor; "tiles_frame_ms" the first frame
+// with the tiles laid out. Offscreen, software scene graph.
 #include "bench_main.h"
 
 #include "core/sticker/material_library_service.h"
@@ -107,7 +108,8 @@ struct Bench {
     }
 
     // Opening to the first frame with every thumbnail; -1 when none came.
-    double open() {
+    // `gridMs`: to the first frame with the 100 tiles, thumbnails or not.
+    double open(double* gridMs = nullptr) {
         MaterialLibraryService library(options());
         UserStickerImages::instance().setSource(std::make_unique<LibrarySource>(&library));
         const auto t0 = std::chrono::steady_clock::now();
@@ -120,11 +122,16 @@ struct Bench {
         how.animate = false;
         if (!presentDialog(page(), state, QStringLiteral("widgets/decorations/StickerPanel.qml"), how)) return -1;
         QPointer<StickerPanelState> alive(state);
-        bool showing = false, done = false;
+        bool showing = false, done = false, grid = false;
+        double gridAt = -1;
         auto sync = QObject::connect(window(), &QQuickWindow::beforeSynchronizing, window(), [&] {
-            showing = alive && alive->libraryItems().size() == kItems && allLoaded(ids);
+            grid = alive && alive->libraryItems().size() == kItems;
+            showing = grid && allLoaded(ids);
         }, Qt::DirectConnection);
-        auto swap = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] { done = done || showing; });
+        auto swap = QObject::connect(window(), &QQuickWindow::frameSwapped, [&] {
+            if (grid && gridAt < 0) gridAt = msSince(t0);
+            done = done || showing;
+        });
         QElapsedTimer t;
         t.start();
         while (!done && t.elapsed() < 20000) {
@@ -139,6 +146,7 @@ struct Bench {
         gone.start();
         while (alive && gone.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         UserStickerImages::instance().setSource(nullptr);
+        if (gridMs) *gridMs = gridAt;
         return done ? ms : -1;
     }
 
@@ -161,10 +169,12 @@ void BM_StickerPanelFirstFrameWith100LibraryItems(benchmark::State& state) {
         return;
     }
     (void)b.open();  // warm caches
-    double ours = 0, floorMs = 0;
+    double ours = 0, floorMs = 0, gridTotal = 0;
     for (auto _ : state) {
         const double f = b.floor();
-        const double o = b.open();
+        double gridMs = -1;
+        const double o = b.open(&gridMs);
+        gridTotal += gridMs;
         if (o < 0) {
             state.SkipWithError("no frame with every thumbnail within 20 s");
             return;
@@ -176,6 +186,8 @@ void BM_StickerPanelFirstFrameWith100LibraryItems(benchmark::State& state) {
     setFloorCounters(state, ours, floorMs);
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
     state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
+    // The first frame with the tiles laid out, before their pictures.
+    state.counters["tiles_frame_ms"] = gridTotal / double(state.iterations());
 }
 BENCHMARK(BM_StickerPanelFirstFrameWith100LibraryItems)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
