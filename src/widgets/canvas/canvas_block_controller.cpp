@@ -233,6 +233,15 @@ void CanvasBlockController::configureCanvas() {
     s.onMessage = [self](const QString& message) {
         if (self) self->say(message);
     };
+    s.onImportJsonCanvas = [self] {
+        if (self) self->importJsonCanvas();
+    };
+    s.onExportJsonCanvas = [self] {
+        if (self) self->exportJsonCanvas();
+    };
+    s.onExportPicture = [self] {
+        if (self) self->exportPicture();
+    };
     canvas_->setWidget(std::move(s));
     if (!active_) canvas_->state()->clearSelection();
 }

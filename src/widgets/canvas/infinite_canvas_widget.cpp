@@ -371,7 +371,11 @@ bool InfiniteCanvasWidget::offers(CanvasMenuAction action) const {
     using A = CanvasMenuAction;
     if (InfiniteCanvasWidgetState::carriesOut(action)) return true;
     return action == A::changeColor || action == A::changeEdgeColor || action == A::editEdgeLabel ||
-           action == A::applyDefaultStyleToAllEdges || action == A::emojiBadge;
+           action == A::applyDefaultStyleToAllEdges || action == A::emojiBadge ||
+           (action == A::addWebEmbedNode && state_ && state_->canAddWebEmbeds()) ||
+           (action == A::importJsonCanvas && state_ && state_->widget().onImportJsonCanvas) ||
+           (action == A::exportJsonCanvas && state_ && state_->widget().onExportJsonCanvas) ||
+           (action == A::exportPng && state_ && state_->widget().onExportPicture);
 }
 
 void InfiniteCanvasWidget::showContextMenu(const QPointF& globalPos, const QPointF& viewPos) {
@@ -474,6 +478,18 @@ void InfiniteCanvasWidget::performMenuAction(CanvasMenuAction action, const Canv
     }
     case A::applyDefaultStyleToAllEdges: confirmApplyDefaultToAllEdges(); return;
     case A::emojiBadge: pickEmojiBadge(globalPos, node); return;
+    case A::importJsonCanvas:
+        if (state_->widget().onImportJsonCanvas) state_->widget().onImportJsonCanvas();
+        return;
+    case A::exportJsonCanvas:
+        if (state_->widget().onExportJsonCanvas) state_->widget().onExportJsonCanvas();
+        return;
+    case A::exportPng:
+        if (state_->widget().onExportPicture) state_->widget().onExportPicture();
+        return;
+    case A::addWebEmbedNode:
+        if (state_->nodeCount() < InfiniteCanvasWidgetState::kNodeLimit) state_->createWebEmbedNode(hit.canvasPoint);
+        return;
     default: break;
     }
     state_->runMenuAction(action, hit);

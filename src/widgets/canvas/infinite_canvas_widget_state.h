@@ -82,6 +82,10 @@ struct InfiniteCanvasSettings {
     std::function<void(const QString& resourceId)> onOpenAttachment;
     // A short message for the user (the host's snack bar).
     std::function<void(const QString& message)> onMessage;
+    // The host's JSON Canvas import and export and its picture export.
+    std::function<void()> onImportJsonCanvas;
+    std::function<void()> onExportJsonCanvas;
+    std::function<void()> onExportPicture;
     std::function<void()> onUndo;
     std::function<void()> onRedo;
     std::optional<QString> paperColorHex;

@@ -2,6 +2,7 @@
 #include "widgets/canvas/canvas_context_menu.h"
 #include "widgets/canvas/canvas_context_menu_view.h"
 #include "widgets/canvas/canvas_node_renderers.h"
+#include "widgets/canvas/infinite_canvas_widget.h"
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
 #include <QtCore/QCoreApplication>
@@ -543,6 +544,38 @@ TEST(CanvasEmojiPicker, ATypedBadgeIsTrimmedAndABlankOneKeepsThePickerOpen) {
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_FALSE(answers[1]) << "gone without a choice";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace canvas_context_menu_test
+
+namespace canvas_context_menu_test {
+
+// What the board cannot do yet is not offered; a web card only with the address dialog.
+TEST(CanvasContextMenuOffers, OnlyWhatTheBoardCarriesOutOrItsViewOpens) {
+    using A = CanvasMenuAction;
+    CanvasData data;
+    InfiniteCanvasWidget view;
+    InfiniteCanvasSettings w;
+    w.data = &data;
+    view.setWidget(w);
+    for (const A a : {A::addNoteRefNode, A::addImageNode, A::addFileNode, A::aiGenerate, A::autoLayoutAuto,
+                      A::autoLayoutPresetMindmap, A::importJsonCanvas, A::exportPng, A::openNote, A::addWebEmbedNode})
+        EXPECT_FALSE(view.offers(a)) << int(a);
+    for (const A a : {A::addTextNode, A::changeColor, A::emojiBadge, A::editEdgeLabel, A::tidySelection, A::groupSelected,
+                      A::applyDefaultStyleToAllEdges, A::fitReadable})
+        EXPECT_TRUE(view.offers(a)) << int(a);
+    w.askWebAddress = [](InfiniteCanvasSettings::TextAnswer) {};
+    int exports = 0;
+    w.onExportPicture = [&] { ++exports; };
+    view.setWidget(w);
+    EXPECT_TRUE(view.offers(A::addWebEmbedNode));
+    EXPECT_TRUE(view.offers(A::exportPng)) << "the host saves pictures";
+    EXPECT_FALSE(view.offers(A::exportJsonCanvas));
+    view.performMenuAction(A::exportPng, {}, QPointF());
+    EXPECT_EQ(exports, 1);
+    const QList<CanvasMenuItem> rows = keepOffered(buildCanvasContextMenu(view.state()->contextMenuInputs({})),
+                                                   [&](A a) { return view.offers(a); });
+    EXPECT_EQ(labels(rows).mid(0, 3), QStringList({"Text Card", "Add Web Embed", "—"}));
 }
 
 }  // namespace canvas_context_menu_test
