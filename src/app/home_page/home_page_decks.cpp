@@ -128,14 +128,11 @@ QCoro::Task<void> HomePageDecks::openDeckInNewWindow(std::shared_ptr<NoteEntry> 
         const int windowId = win->createWindow(args.toJson(), externalFrame(*external), note->title());
         windowIds_.insert(id, windowId);
         consoleNotes_.insert(id);
-        const int first = consoleIndexFor(id)->value();
-        Json firstArgs = Json::object();
-        firstArgs["index"] = first;
-        try {
-            co_await win->invokeWindow(windowId, QStringLiteral("set_slide_index"), std::move(firstArgs));
-        } catch (...) {
-        }
-        if (!self) co_return;
+        // The window starts on the console's slide once it is there to be told.
+        consoleIndexFor(id);
+        win->whenConnected(windowId, this, [this, id, windowId] {
+            if (windowOf(id) == windowId && inConsole(id)) sendIndex(id, consoleIndexFor(id)->value());
+        });
         Q_EMIT consoleChanged(id);
     } catch (...) {
         if (!self) co_return;

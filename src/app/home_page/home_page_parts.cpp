@@ -290,7 +290,21 @@ public:
         if (!w) throw WindowCallError(QStringLiteral("no windows part"), QStringLiteral("窗口不可用"), QStringLiteral("no_channel"));
         co_return co_await w->invokeWindow(windowId, std::move(method), std::move(args));
     }
-
+    void whenConnected(int windowId, QObject* context, std::function<void()> done) override {
+        HomePageWindows* w = windows();
+        WindowHost* host = w && !w->callsThroughHooks() ? w->host() : nullptr;
+        const std::shared_ptr<WindowLink> link = host ? host->link(windowId) : nullptr;
+        if (!host || (link && link->isConnected())) {
+            done();
+            return;
+        }
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(host, &WindowHost::windowConnected, context, [windowId, done, once](int connected) {
+            if (connected != windowId) return;
+            QObject::disconnect(*once);
+            done();
+        });
+    }
 };
 
 class ExplorerPeersImpl final : public ExplorerPeers, HomePagePartsLookup {

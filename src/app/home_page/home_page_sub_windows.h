@@ -5,10 +5,12 @@
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QObject>
 #include <QtCore/QPoint>
 #include <QtCore/QRect>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
 class HomePageSubWindows {
@@ -23,4 +25,8 @@ public:
     // The main window's top-left corner, when known.
     virtual std::optional<QPoint> mainCorner() const = 0;
     virtual QCoro::Task<Json> invokeWindow(int windowId, QString method, Json args) = 0;
+    // Runs `done` once the window's process is on the line (at once when it
+    // is, or when windows are reached another way), while `context` lives: a
+    // call sent before then finds no window.
+    virtual void whenConnected(int windowId, QObject* context, std::function<void()> done) = 0;
 };

@@ -49,6 +49,8 @@ public:
     // The facility and the registry (tests); the listening end stays.
     void setHooks(Hooks hooks);
     WindowHost* host() const { return host_; }
+    // Calls reach windows through the hooks, not the listening end.
+    bool callsThroughHooks() const { return bool(hooks_.invokeWindow); }
     MainWindowCalls* calls() const { return calls_.get(); }
     // Starts a sub-window with the arguments ("type", …) at the frame with
     // the title; its id.
