@@ -31,14 +31,17 @@ void SpatialHashGrid::rebuild(const std::vector<SimNode>& nodes) {
     for (auto& cell : cells_) cell.second.clear();
     oversized_.clear();
     count_ = int(nodes.size());
+    span_.resize(nodes.size());
     for (int i = 0; i < count_; ++i) {
         const SimNode& n = nodes[i];
         const int x0 = cellOf(n.x - n.width / 2), x1 = cellOf(n.x + n.width / 2);
         const int y0 = cellOf(n.y - n.height / 2), y1 = cellOf(n.y + n.height / 2);
         if (x1 - x0 >= kMaxCellSpan || y1 - y0 >= kMaxCellSpan) {
             oversized_.push_back(i);
+            span_[size_t(i)] = {1, 0, 0, 0};
             continue;
         }
+        span_[size_t(i)] = {x0, y0, x1, y1};
         for (int cx = x0; cx <= x1; ++cx) {
             for (int cy = y0; cy <= y1; ++cy) cells_[cellKey(cx, cy)].push_back(i);
         }
@@ -74,6 +77,12 @@ std::vector<int> SpatialHashGrid::getNeighbors(double x, double y) const {
     }
     for (int i : oversized_) out.push_back(i);
     return out;
+}
+
+bool SpatialHashGrid::offersAround(int node, int cx, int cy) const {
+    const auto& [x0, y0, x1, y1] = span_[size_t(node)];
+    if (x0 > x1) return true;
+    return x0 <= cx + 1 && x1 >= cx - 1 && y0 <= cy + 1 && y1 >= cy - 1;
 }
 
 std::vector<int> SpatialHashGrid::getNeighborsOfRect(const QRectF& rect) const {
@@ -435,23 +444,20 @@ void ForceSimulation::enforceHierarchyPositions() {
 void ForceSimulation::resolveCollisions() {
     const double p = collisionPadding / 2;
     // Pairs are handled once per pass, at the turn of whichever node meets
-    // the other first. The lower index has its turn first, so each node
-    // keeps the lower ones that met it already, and skips them at its turn.
+    // the other first. The lower index has its turn first; a node skips a
+    // lower one whose neighbours, taken around the cell it stood in at its
+    // turn, held it already.
     const size_t n = nodes_.size();
-    std::vector<std::vector<int>> metBy(n);
-    std::vector<int> stamp(n, -1);
+    std::vector<std::pair<int, int>> turnCell(n);
     for (int pass = 0; pass < 4; ++pass) {
         if (pass > 0) grid_.rebuild(nodes_);
         bool collided = false;
-        for (std::vector<int>& m : metBy) m.clear();
-        std::fill(stamp.begin(), stamp.end(), -1);
         for (int ai = 0; ai < int(n); ++ai) {
-            for (int lo : metBy[ai]) stamp[lo] = ai;
+            turnCell[size_t(ai)] = {SpatialHashGrid::cellOf(nodes_[ai].x), SpatialHashGrid::cellOf(nodes_[ai].y)};
             const std::vector<int> near = grid_.getNeighbors(nodes_[ai].x, nodes_[ai].y);
             for (int bi : near) {
                 if (bi == ai) continue;
-                if (bi < ai && stamp[bi] == ai) continue;
-                if (bi > ai) metBy[bi].push_back(ai);
+                if (bi < ai && grid_.offersAround(ai, turnCell[size_t(bi)].first, turnCell[size_t(bi)].second)) continue;
                 SimNode& a = nodes_[ai];
                 SimNode& b = nodes_[bi];
                 const double ox = a.width / 2 + p + b.width / 2 + p - std::abs(a.x - b.x);

@@ -13,6 +13,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <array>
+
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -67,6 +69,8 @@ public:
     // comes within one cell of the rectangle. All nodes when the rectangle
     // itself spans more than kMaxCellSpan cells.
     std::vector<int> getNeighborsOfRect(const QRectF& rect) const;
+    // Whether getNeighbors around a point of cell (cx, cy) offers the node.
+    bool offersAround(int node, int cx, int cy) const;
     static int cellOf(double v);
     static std::uint32_t cellKey(int cx, int cy);
 
@@ -79,6 +83,8 @@ private:
 
     std::unordered_map<std::uint32_t, std::vector<int>> cells_;
     std::vector<int> oversized_;
+    // Each node's cells as registered (x0, y0, x1, y1); x0 > x1 for an oversized one.
+    std::vector<std::array<int, 4>> span_;
     int count_ = 0;
     mutable std::vector<int> mark_;
     mutable int query_ = 0;

@@ -352,4 +352,64 @@ TEST(ForceSimulation, SpringsPushTheNodesEveryPairTestWouldPush) {
     }
 }
 
+
+// The collision pass handles a pair once per pass, at the turn of whichever
+// node has the other among its grid neighbours first. Against that rule
+// written out with a list of the pairs met so far, on boxes of many sizes
+// (some across several cells) crowded together: the same positions.
+TEST(ForceSimulation, CollisionsHandleEachPairOnceAsTheNeighboursMeetIt) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> coord(-300, 300);
+    std::uniform_real_distribution<double> size(10, 250);
+    LayoutInput in;
+    LayoutResult seed;
+    std::vector<SimNode> want;
+    for (int i = 0; i < 300; ++i) {
+        const QString id = QStringLiteral("n%1").arg(i);
+        SimNode n;
+        n.id = id;
+        n.width = size(rng);
+        n.height = size(rng) / 2;
+        n.x = coord(rng);
+        n.y = coord(rng);
+        in.nodes << LayoutNode{id, QString(), n.width, n.height};
+        seed.positions.insert(id, QPointF(n.x, n.y));
+        want.push_back(n);
+    }
+    want[3].pinned = true;
+    ForceSimulation sim(in, false, seed);
+    sim.repulsionStrength = sim.centerGravity = 0;
+    sim.pinNode(QStringLiteral("n3"), QPointF(want[3].x, want[3].y));
+    sim.tick();
+
+    const double p = sim.collisionPadding / 2;
+    SpatialHashGrid grid;
+    for (int pass = 0; pass < 4; ++pass) {
+        grid.rebuild(want);
+        bool collided = false;
+        std::set<std::pair<int, int>> met;
+        for (int ai = 0; ai < int(want.size()); ++ai) {
+            for (int bi : grid.getNeighbors(want[ai].x, want[ai].y)) {
+                if (bi == ai || !met.insert({std::min(ai, bi), std::max(ai, bi)}).second) continue;
+                SimNode& a = want[ai];
+                SimNode& b = want[bi];
+                const double ox = a.width / 2 + p + b.width / 2 + p - std::abs(a.x - b.x);
+                const double oy = a.height / 2 + p + b.height / 2 + p - std::abs(a.y - b.y);
+                if (ox <= 0 || oy <= 0) continue;
+                collided = true;
+                if (a.pinned && b.pinned) continue;
+                const bool vertical = ox >= oy;
+                const double sign = (vertical ? a.y >= b.y : a.x >= b.x) ? 1.0 : -1.0;
+                const double shareA = a.pinned ? 0.0 : b.pinned ? 1.0 : 0.5;
+                (vertical ? a.y : a.x) += sign * (vertical ? oy : ox) * shareA;
+                (vertical ? b.y : b.x) -= sign * (vertical ? oy : ox) * (1 - shareA);
+            }
+        }
+        if (!collided) break;
+    }
+    for (int i = 0; i < int(want.size()); ++i) {
+        EXPECT_EQ(QPointF(sim.nodes()[size_t(i)].x, sim.nodes()[size_t(i)].y), QPointF(want[i].x, want[i].y)) << i;
+    }
+}
+
 }  // namespace layout_engines_test
