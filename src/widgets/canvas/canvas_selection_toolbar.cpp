@@ -206,25 +206,7 @@ void CanvasSelectionToolbarController::menuClosed() {
     state()->requestKeyboardFocus();
 }
 
-void CanvasSelectionToolbarController::hoverTip(const QString& button, bool inside) {
-    if (inside) {
-        waitingTip_ = button;
-        tipWait_ = timers_->startSingleShot(std::chrono::milliseconds(kTipDelayMs), [this] {
-            tipWait_.reset();
-            shownTip_ = std::exchange(waitingTip_, QString());
-            emit tipChanged();
-        });
-        return;
-    }
-    if (waitingTip_ == button) {
-        tipWait_.reset();
-        waitingTip_.clear();
-    }
-    if (shownTip_ == button) {
-        shownTip_.clear();
-        emit tipChanged();
-    }
-}
+void CanvasSelectionToolbarController::hoverTip(const QString& button, bool inside) { tip_.hover(button, inside, kTipDelayMs); }
 
 void CanvasSelectionToolbarController::group() {
     if (state()) state()->groupSelectedNodes();

@@ -4,6 +4,7 @@
 // board operation each choice runs on the first selected node (and so on
 // the whole selection). It keeps no whiteboard state of its own.
 #include "utils/timer_source.h"
+#include "widgets/canvas/canvas_hover_tip.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 
 #include <QtCore/QObject>
@@ -33,10 +34,10 @@ public:
     static constexpr int kTipDelayMs = 400;
 
     explicit CanvasSelectionToolbarController(QObject* parent = nullptr);
-    void setTimers(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
+    void setTimers(std::shared_ptr<TimerSource> timers) { tip_.setTimers(std::move(timers)); }
     // A button's name shows once the pointer rested on it kTipDelayMs.
     Q_INVOKABLE void hoverTip(const QString& button, bool inside);
-    QString shownTip() const { return shownTip_; }
+    QString shownTip() const { return tip_.shown(); }
 
     InfiniteCanvasWidget* canvas() const { return canvas_; }
     void setCanvas(InfiniteCanvasWidget* canvas);
@@ -94,8 +95,5 @@ private:
 
     QPointer<InfiniteCanvasWidget> canvas_;
     QMetaObject::Connection revision_;
-    std::shared_ptr<TimerSource> timers_ = TimerSource::system();
-    std::unique_ptr<TimerSource::Handle> tipWait_;
-    QString waitingTip_;
-    QString shownTip_;
+    CanvasHoverTip tip_{[this] { emit tipChanged(); }};
 };

@@ -127,23 +127,4 @@ void CanvasSideToolbarController::menuClosed() {
     state()->requestKeyboardFocus();
 }
 
-void CanvasSideToolbarController::hoverTip(const QString& button, bool inside) {
-    if (inside) {
-        tipWait_.reset();
-        waitingTip_ = button;
-        tipWait_ = timers_->startSingleShot(std::chrono::milliseconds(kTipDelayMs), [this] {
-            tipWait_.reset();
-            shownTip_ = std::exchange(waitingTip_, QString());
-            emit tipChanged();
-        });
-        return;
-    }
-    if (waitingTip_ == button) {
-        tipWait_.reset();
-        waitingTip_.clear();
-    }
-    if (shownTip_ == button) {
-        shownTip_.clear();
-        emit tipChanged();
-    }
-}
+void CanvasSideToolbarController::hoverTip(const QString& button, bool inside) { tip_.hover(button, inside, kTipDelayMs); }

@@ -4,6 +4,7 @@
 // at every change, the rows of its menus from the shared tables, and the
 // board operation each choice runs. It keeps no whiteboard state of its own.
 #include "utils/timer_source.h"
+#include "widgets/canvas/canvas_hover_tip.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 
 #include <QtCore/QObject>
@@ -38,7 +39,7 @@ public:
     static constexpr int kTipDelayMs = 400;
 
     explicit CanvasSideToolbarController(QObject* parent = nullptr);
-    void setTimers(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
+    void setTimers(std::shared_ptr<TimerSource> timers) { tip_.setTimers(std::move(timers)); }
 
     InfiniteCanvasWidget* canvas() const { return canvas_; }
     void setCanvas(InfiniteCanvasWidget* canvas);
@@ -70,7 +71,7 @@ public:
     // The pointer entered or left a button: its name shows after it rested
     // there kTipDelayMs, and goes as it leaves; one name at a time.
     Q_INVOKABLE void hoverTip(const QString& button, bool inside);
-    QString shownTip() const { return shownTip_; }
+    QString shownTip() const { return tip_.shown(); }
 
     // A menu of the rail opened or closed; closed, the board takes the keyboard again.
     Q_INVOKABLE void menuOpened();
@@ -88,8 +89,5 @@ private:
     bool showUndoRedo_ = false;
     bool canUndo_ = false;
     bool canRedo_ = false;
-    std::shared_ptr<TimerSource> timers_ = TimerSource::system();
-    std::unique_ptr<TimerSource::Handle> tipWait_;
-    QString waitingTip_;
-    QString shownTip_;
+    CanvasHoverTip tip_{[this] { emit tipChanged(); }};
 };
