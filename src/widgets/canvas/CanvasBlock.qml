@@ -131,6 +131,23 @@ Item {
             }
         }
         Rectangle {
+            objectName: "canvasBlockAiBusy"
+            visible: root.controller.aiBusy
+            anchors.centerIn: parent
+            width: busyRow.implicitWidth + 32
+            height: busyRow.implicitHeight + 20
+            radius: 10
+            color: root.paper
+            border.color: root.at(root.ink, 0.15)
+            Row {
+                id: busyRow
+                anchors.centerIn: parent
+                spacing: 10
+                BusyRing { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; color: root.ink; running: parent.parent.visible }
+                Text { anchors.verticalCenter: parent.verticalCenter; text: root.tx.aiBusy; font.pixelSize: 13; color: root.ink }
+            }
+        }
+        Rectangle {
             objectName: "canvasBlockEditHint"
             visible: root.controller.nodeCount > 0 && !root.controller.active && root.controller.hovering
                      && !root.controller.readOnly

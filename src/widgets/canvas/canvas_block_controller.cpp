@@ -7,7 +7,7 @@
 #include "utils/errors.h"
 #include "models/canvas/canvas_repair.h"
 #include "widgets/canvas/canvas_export.h"
-#include "widgets/canvas/canvas_web_embed_dialog.h"
+#include "widgets/canvas/canvas_prompt_dialog.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 #include "widgets/blocks/live_block_view.h"
 #include "widgets/dialogs/confirm_dialog.h"
@@ -148,7 +148,8 @@ QColor CanvasBlockController::inkColor() const { return QVgetHighContrastInkColo
 
 QVariantMap CanvasBlockController::texts() const {
     using tessik::detail_canvas_block::t;
-    return {{QStringLiteral("emptyTitle"), t("Empty canvas", "空白白板")},
+    return {{QStringLiteral("aiBusy"), t("AI is generating...", "AI 正在生成...")},
+            {QStringLiteral("emptyTitle"), t("Empty canvas", "空白白板")},
             {QStringLiteral("emptyHint"), t("Double-tap to enter edit mode, then double-click anywhere to add a card",
                                             "双击进入编辑模式，然后双击空白处创建卡片")},
             {QStringLiteral("editHint"), t("Double-tap to edit canvas", "双击进入白板编辑")}};
@@ -193,7 +194,8 @@ void CanvasBlockController::configureCanvas() {
                 if (self && self->hooks_.askWebAddress) {
                     typed = co_await self->hooks_.askWebAddress();
                 } else if (self && self->item_) {
-                    typed = co_await WebEmbedAddressDialog::show(self->item_, self->paperColor());
+                    typed = co_await CanvasPromptDialog::show(self->item_, CanvasPromptDialogState::Kind::webAddress,
+                                                              self->paperColor());
                 }
                 answer(self ? typed : std::nullopt);
             };
@@ -216,6 +218,16 @@ void CanvasBlockController::configureCanvas() {
         }
         s.showMessage = [self](const QString& message) {
             if (self) self->say(message);
+        };
+        s.askAiTopic = [self]() -> QCoro::Task<std::optional<QString>> {
+            if (self && self->hooks_.askAiTopic) co_return co_await self->hooks_.askAiTopic();
+            if (!self || !self->item_) co_return std::nullopt;
+            co_return co_await CanvasPromptDialog::show(self->item_, CanvasPromptDialogState::Kind::aiTopic, self->paperColor());
+        };
+        s.onAiBusy = [self](bool busy) {
+            if (!self || self->aiBusy_ == busy) return;
+            self->aiBusy_ = busy;
+            Q_EMIT self->changed();
         };
     }
     s.onChanged = [self](CanvasData&) {

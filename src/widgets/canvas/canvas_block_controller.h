@@ -53,6 +53,8 @@ struct CanvasBlockHooks {
     std::function<QCoro::Task<std::optional<QString>>(QByteArray bytes)> savePicture;
     // The address of a new web card (tests); a dialog over the block when not given.
     std::function<QCoro::Task<std::optional<QString>>()> askWebAddress;
+    // The topic of an AI generation (tests); a dialog over the block when not given.
+    std::function<QCoro::Task<std::optional<QString>>()> askAiTopic;
 };
 
 // The whiteboard's resource loader over the note's: image and thumbnail
@@ -83,6 +85,8 @@ class CanvasBlockController : public QObject {
     Q_PROPERTY(CanvasFullscreenController* fullscreen READ fullscreen NOTIFY changed)
     // The board's frames as slides while they are presented, else null.
     Q_PROPERTY(CanvasPresentationController* presentation READ presentation NOTIFY changed)
+    // The board waits for the language model's cards.
+    Q_PROPERTY(bool aiBusy READ aiBusy NOTIFY changed)
 
 public:
     static constexpr double kDefaultHeight = 400;
@@ -132,6 +136,7 @@ public:
     InfiniteCanvasWidget* canvas() const { return canvas_; }
     CanvasFullscreenController* fullscreen() const { return fullscreen_; }
     CanvasPresentationController* presentation() const { return presentation_; }
+    bool aiBusy() const { return aiBusy_; }
     // The window the block is shown in; tests set it, the view follows its window.
     void setWindowSize(QSizeF size) { windowSize_ = size; }
     QSizeF windowSize() const;
@@ -218,5 +223,6 @@ private:
     QPointer<QQuickItem> item_;
     int users_ = 0;
     bool disposed_ = false;
+    bool aiBusy_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

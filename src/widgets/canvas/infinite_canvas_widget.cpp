@@ -370,6 +370,9 @@ QColor InfiniteCanvasWidget::paperColor() const { return state_ ? infiniteCanvas
 bool InfiniteCanvasWidget::offers(CanvasMenuAction action) const {
     using A = CanvasMenuAction;
     if (InfiniteCanvasWidgetState::carriesOut(action)) return true;
+    // Offered where the host gives the board their dialogs.
+    if (action == A::addWebEmbedNode) return state_ && state_->canAddWebEmbeds();
+    if (action == A::aiGenerate) return state_ && state_->canGenerateWithAi();
     return action == A::changeColor || action == A::changeEdgeColor || action == A::editEdgeLabel ||
            action == A::applyDefaultStyleToAllEdges || action == A::emojiBadge ||
            (action == A::addWebEmbedNode && state_ && state_->canAddWebEmbeds()) ||

@@ -1490,7 +1490,7 @@ CanvasMenuHit InfiniteCanvasWidgetState::menuHitAt(const QPointF& viewPos) const
 
 CanvasContextMenuInputs InfiniteCanvasWidgetState::contextMenuInputs(const CanvasMenuHit& hit) {
     CanvasContextMenuInputs in;
-    in.aiAvailable = aiAvailable();
+    in.aiAvailable = canGenerateWithAi();
     in.data = &data();
     in.canPaste = hasClipboard();
     in.edgeId = hit.edgeId;
@@ -1669,6 +1669,13 @@ void InfiniteCanvasWidgetState::runMenuAction(CanvasMenuAction action, const Can
     case A::borderDashed: applyBorder(node, QStringLiteral("dashed")); return;
     case A::borderNone: applyBorder(node, QStringLiteral("none")); return;
     case A::toggleFrame: toggleFrame(node); return;
+    case A::addWebEmbedNode:
+        if (nodeCount() < kNodeLimit) createWebEmbedNode(hit.canvasPoint);
+        return;
+    case A::aiGenerate: {
+        auto generating = aiGenerateCanvas(hit.canvasPoint);
+        return;
+    }
     default: return;
     }
 }

@@ -98,6 +98,10 @@ struct InfiniteCanvasSettings {
     std::function<void(const QByteArray& bytes, TextAnswer)> importBytes;
     // A short message over the board ("Invalid URL").
     std::function<void(const QString& message)> showMessage;
+    // The topic of an AI generation: the text as typed, or nothing.
+    std::function<QCoro::Task<std::optional<QString>>()> askAiTopic;
+    // The "AI is generating..." card is shown or taken away.
+    std::function<void(bool busy)> onAiBusy;
 };
 
 struct OgMetadata;
@@ -273,6 +277,12 @@ public:
     // The page's title, description, site name and picture put on the card
     // when it still exists; an answer for a closed view changes nothing.
     QCoro::Task<> fetchAndApplyOgMetadata(QString nodeId, QString address);
+    // Cards of a topic from the language model: the topic dialog, the
+    // request, the answer placed from the point and laid out. Nothing
+    // without a provider or a dialog, or for a blank topic.
+    bool canGenerateWithAi() const { return editable() && bool(widget_.askAiTopic) && aiAvailable(); }
+    QCoro::Task<> aiGenerate();
+    QCoro::Task<> aiGenerateCanvas(QPointF canvasPoint);
     // The selection toolbar: whether it may show, the selection's box on
     // screen, and where the 36-high bar goes above it (below when there is
     // no room), kept 8 inside the view.

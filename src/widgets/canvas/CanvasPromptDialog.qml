@@ -2,16 +2,16 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tessik
 
-// The address of a new web page card, on the board's paper.
+// A one-line question of the whiteboard, on the board's paper.
 DialogFrame {
     id: view
-    required property WebEmbedAddressDialogState dialog
+    required property CanvasPromptDialogState dialog
     readonly property DialogTheme theme: dialog.theme
     readonly property var t: dialog.texts
     readonly property color ink: dialog.inkColor
-    objectName: "webEmbedDialog"
+    objectName: t.name + "Dialog"
     controller: dialog
-    maxContentWidth: 400
+    maxContentWidth: t.width
     radius: 14
     alwaysFrosted: true
     surfaceColor: dialog.paperColor
@@ -21,27 +21,37 @@ DialogFrame {
     // After the menu that asked for the dialog has closed and handed the keys back.
     Component.onCompleted: Qt.callLater(function() { if (view.dialog.open) field.forceActiveFocus() })
 
-    title: Label {
-        text: view.t.title
-        color: view.ink
-        font.pixelSize: 18
-        font.weight: Font.DemiBold
+    title: Row {
+        spacing: 8
+        MaterialIcon {
+            visible: view.t.icon !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            name: view.t.icon
+            size: 18
+            color: view.theme.alpha(view.ink, 0.7)
+        }
+        Label {
+            text: view.t.title
+            color: view.ink
+            font.pixelSize: view.t.icon !== "" ? 16 : 18
+            font.weight: Font.DemiBold
+        }
     }
 
     TextField {
         id: field
-        objectName: "webEmbedAddressField"
+        objectName: view.t.name + "Field"
         width: parent.width
         color: view.ink
         placeholderText: view.t.hint
         placeholderTextColor: view.theme.alpha(view.ink, 0.4)
-        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+        inputMethodHints: Qt.ImhNoAutoUppercase
         focus: true
         background: Rectangle {
-            radius: 10
-            color: view.theme.alpha(view.ink, 0.06)
-            border.color: parent.activeFocus ? view.theme.alpha(view.ink, 0.5) : view.theme.alpha(view.ink, 0.18)
-            border.width: parent.activeFocus ? 1.5 : 1
+            radius: 8
+            color: view.dialog.paperColor
+            border.color: parent.activeFocus ? view.theme.alpha(view.ink, 0.4) : view.theme.alpha(view.ink, 0.15)
+            border.width: 1
         }
         onAccepted: view.dialog.submit(text)
     }
@@ -53,7 +63,7 @@ DialogFrame {
             objectName: "cancelButton"
             theme: view.theme
             kind: "text"
-            accent: view.theme.alpha(view.ink, 0.7)
+            accent: view.theme.alpha(view.ink, 0.6)
             text: view.t.cancel
             onClicked: view.dialog.cancel()
         }

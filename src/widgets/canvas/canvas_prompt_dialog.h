@@ -1,6 +1,7 @@
 #pragma once
-// The address of a new web page card: one line, OK or Enter answers it as
-// typed, Cancel or a tap outside answers nothing.
+// A one-line question of the whiteboard (a web card's address, an AI
+// topic): the confirming button or Enter answers the text as typed, Cancel
+// or a tap outside answers nothing.
 #include "widgets/dialogs/dialog_host.h"
 
 #include <QtCore/QVariantMap>
@@ -8,15 +9,16 @@
 
 #include <optional>
 
-class WebEmbedAddressDialogState : public DialogController {
+class CanvasPromptDialogState : public DialogController {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("opened through WebEmbedAddressDialog::show")
+    QML_UNCREATABLE("opened through CanvasPromptDialog::show")
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     Q_PROPERTY(QColor paperColor READ paperColor CONSTANT)
     Q_PROPERTY(QColor inkColor READ inkColor CONSTANT)
 public:
-    explicit WebEmbedAddressDialogState(QColor paper, QObject* parent = nullptr);
+    enum class Kind { webAddress, aiTopic };
+    CanvasPromptDialogState(Kind kind, QColor paper, QObject* parent = nullptr);
 
     QVariantMap texts() const { return texts_; }
     QColor paperColor() const { return paper_; }
@@ -35,6 +37,6 @@ private:
     std::optional<QString> result_;
 };
 
-namespace WebEmbedAddressDialog {
-QCoro::Task<std::optional<QString>> show(QQuickItem* context, QColor paper);
+namespace CanvasPromptDialog {
+QCoro::Task<std::optional<QString>> show(QQuickItem* context, CanvasPromptDialogState::Kind kind, QColor paper);
 }
