@@ -3,7 +3,7 @@
 // picture and site name. Reading never fails, the site name falls back to
 // the page's host, a picture's address is absolute on the web or left as
 // the page gave it, and decoding entities never lengthens a text.
-#include "widgets/canvas/canvas_web_embed.h"
+#include "core/canvas/canvas_web_embed.h"
 
 #include "fuzz_input.h"
 

@@ -229,12 +229,12 @@ void runJourney(const Look& look) {
             app->click(app->waitFor(QStringLiteral("canvasSideAddNode")));
             app->waitFor(QStringLiteral("frostedMenuRow0"));
             chooseMenuRow(*app, look.addWebEmbed);
-            app->waitFor(QStringLiteral("webEmbedAddressField"), [](const Item& i) { return i.focus; });
+            app->waitFor(QStringLiteral("webEmbedField"), [](const Item& i) { return i.focus; });
             app->type(site.page());
-            app->waitFor(QStringLiteral("webEmbedAddressField"), [&](const Item& i) { return i.text == site.page(); });
+            app->waitFor(QStringLiteral("webEmbedField"), [&](const Item& i) { return i.text == site.page(); });
             shot(j, QStringLiteral("web_address"));
             app->key(QStringLiteral("Return"));
-            app->waitGone(QStringLiteral("webEmbedAddressField"));
+            app->waitGone(QStringLiteral("webEmbedField"));
             app->waitUntil([](const ItemMap& m) { return cardsNamed(m, QStringLiteral("Camp by the lake")) == 1; },
                            QStringLiteral("the web card with the page's title"), 30000);
             shot(j, QStringLiteral("web_card"));

@@ -2,7 +2,7 @@
 // language model, and its answer put on the board and laid out.
 #include "core/ai/ai_service.h"
 #include "utils/bilingual.h"
-#include "widgets/canvas/canvas_ai_generation.h"
+#include "core/canvas/canvas_ai_generation.h"
 #include "widgets/canvas/canvas_auto_layout.h"
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 

@@ -1,6 +1,6 @@
 // The whiteboard's web page cards: made from the address dialog, then
 // filled in from the page once it has been read.
-#include "widgets/canvas/canvas_web_embed.h"
+#include "core/canvas/canvas_web_embed.h"
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
 #include "utils/bilingual.h"

@@ -6,7 +6,7 @@
 #include "support/ai_fakes.h"
 #include "support/coro.h"
 #include "utils/bilingual.h"
-#include "widgets/canvas/canvas_ai_generation.h"
+#include "core/canvas/canvas_ai_generation.h"
 #include "widgets/canvas/canvas_node_renderers.h"
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 

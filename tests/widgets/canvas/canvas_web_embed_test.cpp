@@ -6,7 +6,7 @@
 #include "support/coro.h"
 #include "support/loopback_http_server.h"
 #include "widgets/canvas/canvas_node_renderers.h"
-#include "widgets/canvas/canvas_web_embed.h"
+#include "core/canvas/canvas_web_embed.h"
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
 #include <gtest/gtest.h>

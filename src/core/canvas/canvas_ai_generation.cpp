@@ -1,4 +1,4 @@
-#include "widgets/canvas/canvas_ai_generation.h"
+#include "core/canvas/canvas_ai_generation.h"
 
 #include "utils/json.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/canvas/canvas_web_embed.h"
+#include "core/canvas/canvas_web_embed.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
