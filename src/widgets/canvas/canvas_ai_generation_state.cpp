@@ -33,7 +33,7 @@ QCoro::Task<> InfiniteCanvasWidgetState::aiGenerateCanvas(QPointF at) {
         if (self && self->widget_.onAiBusy) self->widget_.onAiBusy(on);
     };
     const auto say = [self](const QString& message) {
-        if (self && self->widget_.showMessage) self->widget_.showMessage(message);
+        if (self && self->widget_.onMessage) self->widget_.onMessage(message);
     };
     busy(true);
     QStringList labels = listedLabels(data());

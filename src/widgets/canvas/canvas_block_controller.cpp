@@ -216,9 +216,6 @@ void CanvasBlockController::configureCanvas() {
                 auto pending = store(save, bytes, std::move(answer));
             };
         }
-        s.showMessage = [self](const QString& message) {
-            if (self) self->say(message);
-        };
         s.askAiTopic = [self]() -> QCoro::Task<std::optional<QString>> {
             if (self && self->hooks_.askAiTopic) co_return co_await self->hooks_.askAiTopic();
             if (!self || !self->item_) co_return std::nullopt;

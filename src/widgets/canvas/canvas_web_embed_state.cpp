@@ -30,7 +30,7 @@ std::optional<QString> InfiniteCanvasWidgetState::addWebEmbed(const QPointF& can
     if (!editable() || nodeCount() >= kNodeLimit || typed.trimmed().isEmpty()) return std::nullopt;
     const std::optional<QString> address = canvas_web_embed::normalizedAddress(typed);
     if (!address) {
-        if (widget_.showMessage) widget_.showMessage(bilingual(QStringLiteral("Invalid URL"), QStringLiteral("无效的网址")));
+        if (widget_.onMessage) widget_.onMessage(bilingual(QStringLiteral("Invalid URL"), QStringLiteral("无效的网址")));
         return std::nullopt;
     }
     const QString host = QUrl(*address).host();

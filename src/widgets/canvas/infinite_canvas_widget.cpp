@@ -370,8 +370,7 @@ QColor InfiniteCanvasWidget::paperColor() const { return state_ ? infiniteCanvas
 bool InfiniteCanvasWidget::offers(CanvasMenuAction action) const {
     using A = CanvasMenuAction;
     if (InfiniteCanvasWidgetState::carriesOut(action)) return true;
-    // Offered where the host gives the board their dialogs.
-    if (action == A::addWebEmbedNode) return state_ && state_->canAddWebEmbeds();
+    // Offered where the host gives the board the topic's dialog.
     if (action == A::aiGenerate) return state_ && state_->canGenerateWithAi();
     return action == A::changeColor || action == A::changeEdgeColor || action == A::editEdgeLabel ||
            action == A::applyDefaultStyleToAllEdges || action == A::emojiBadge ||

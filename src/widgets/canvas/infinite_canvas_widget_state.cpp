@@ -1669,9 +1669,6 @@ void InfiniteCanvasWidgetState::runMenuAction(CanvasMenuAction action, const Can
     case A::borderDashed: applyBorder(node, QStringLiteral("dashed")); return;
     case A::borderNone: applyBorder(node, QStringLiteral("none")); return;
     case A::toggleFrame: toggleFrame(node); return;
-    case A::addWebEmbedNode:
-        if (nodeCount() < kNodeLimit) createWebEmbedNode(hit.canvasPoint);
-        return;
     case A::aiGenerate: {
         auto generating = aiGenerateCanvas(hit.canvasPoint);
         return;

@@ -96,8 +96,6 @@ struct InfiniteCanvasSettings {
     // Stores a picture's bytes as an attachment of the note (no file in the
     // shared temporary folder); answers its resource id.
     std::function<void(const QByteArray& bytes, TextAnswer)> importBytes;
-    // A short message over the board ("Invalid URL").
-    std::function<void(const QString& message)> showMessage;
     // The topic of an AI generation: the text as typed, or nothing.
     std::function<QCoro::Task<std::optional<QString>>()> askAiTopic;
     // The "AI is generating..." card is shown or taken away.

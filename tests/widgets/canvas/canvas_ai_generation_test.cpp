@@ -142,7 +142,7 @@ protected:
             co_return typed;
         };
         w.onAiBusy = [this](bool on) { busy << on; };
-        w.showMessage = [this](const QString& m) { messages << m; };
+        w.onMessage = [this](const QString& m) { messages << m; };
         state = std::make_unique<InfiniteCanvasWidgetState>(std::move(w));
         state->setViewSize(QSizeF(800, 600));
         return *state;

@@ -170,7 +170,7 @@ protected:
             stored << bytes;
             answer(QStringLiteral("att://thumb_%1.png").arg(stored.size()));
         };
-        w.showMessage = [this](const QString& m) { messages << m; };
+        w.onMessage = [this](const QString& m) { messages << m; };
         state = std::make_unique<InfiniteCanvasWidgetState>(std::move(w));
         state->setViewSize(QSizeF(800, 600));
         return *state;
