@@ -226,6 +226,7 @@ QCoro::Task<void> EditorPaneBinding::adoptOutsideEdit(QString id) {
     std::optional<Json> base;
     if (yieldedDoc_) base = *yieldedDoc_;
     const std::shared_ptr<const Json> shown = chain->lastDocMap();
+    const qint64 draftsAtMerge = chain->draftCount();
     draftsAtYield_ = -1;
     yieldedDoc_.reset();
     NoteService& store = NoteService::instance();
@@ -275,7 +276,13 @@ QCoro::Task<void> EditorPaneBinding::adoptOutsideEdit(QString id) {
     if (stored.title != meta.title) note->setTitle(stored.title);
     pane().part<EditorPaneTitle>()->followTitle();
     Q_EMIT pane().metaChanged();
+    if (pane().isWysiwyg() && pane().isPrimaryJsonNote() && !note->isMasked() && pane().controller()) {
+        draftsAtCatchUp_ = draftsAtMerge;
+        catchUpDoc_ = shown;
+    }
     co_await reloadFromPrimaryJson();
+    draftsAtCatchUp_ = -1;
+    catchUpDoc_.reset();
 }
 
 QCoro::Task<void> EditorPaneBinding::tryRestoreDraftPayloadForWys() {
@@ -371,6 +378,21 @@ QCoro::Task<void> EditorPaneBinding::tryRestoreDraftPayloadForWys() {
                     }
                     loadingPrimaryJson_ = false;
                     EditorPaneSaveChain& saveChain = *pane().part<EditorPaneSaveChain>();
+                    // Typed while an outside write was taken in, after its
+                    // merge: the keys go into the document about to be shown
+                    // rather than vanish with the editor they reached.
+                    bool typedMeanwhile = false;
+                    if (draftsAtCatchUp_ >= 0 && catchUpDoc_ && pane().controller()) {
+                        saveChain.holdDrafts(true);
+                        pane().controller()->flushDraftNow(QStringLiteral("outside_edit"));
+                        saveChain.holdDrafts(false);
+                        if (saveChain.draftCount() != draftsAtCatchUp_ && saveChain.lastDocMap()) {
+                            doc = outside_edit_merge::keepBoth(*catchUpDoc_, *saveChain.lastDocMap(), doc);
+                            typedMeanwhile = true;
+                        }
+                        draftsAtCatchUp_ = -1;
+                        catchUpDoc_.reset();
+                    }
                     saveChain.setStoredDocument(std::make_shared<const Json>(doc));
                     const std::optional<NoteStyleOverride> styleBefore = note->meta().styleOverride;
                     copyStoredMeta(meta, note->meta());
@@ -384,7 +406,7 @@ QCoro::Task<void> EditorPaneBinding::tryRestoreDraftPayloadForWys() {
                     pane().part<EditorPaneOutline>()->showOutline(
                         EditorPaneOutline::deriveOutlineFromDraftMap(*restoredDraftMap_));
                     pane().rebuildEditor();
-                    if (newerDraft) {
+                    if (newerDraft || typedMeanwhile) {
                         // The recovered blocks go back into the vault at once.
                         saveChain.recordPrimarySave(saveChain.lastDocMap(), note, id);
                         saveChain.flushSaveChain();

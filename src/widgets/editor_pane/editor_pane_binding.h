@@ -87,4 +87,9 @@ private:
     // yielded to an outside writer (-1: no yield pending).
     qint64 draftsAtYield_ = -1;
     std::shared_ptr<const Json> yieldedDoc_;
+    // While an outside write is taken in, what the editor showed when its
+    // typing was last merged: typing after that, during the reads that
+    // follow, is merged into the document the reload installs.
+    qint64 draftsAtCatchUp_ = -1;
+    std::shared_ptr<const Json> catchUpDoc_;
 };

@@ -128,4 +128,21 @@ TEST_F(EditorPaneSyncReplaceTest, TypingWhileTheRoundReplacesTheNoteIsMergedInto
     }
 }
 
+// Keys that reach the editor while the pane reads the other writer's version
+// in (after it took in what was typed before) stay: they were lost with the
+// editor the reload replaced, and typing went on at the note's start.
+TEST_F(EditorPaneSyncReplaceTest, TypingWhileTheDownloadIsReadInIsKept) {
+    auto note = newNote(QStringLiteral("Plan"), {QStringLiteral("One"), QStringLiteral("Two")});
+    EditorPaneState& pane = mount(note);
+    runSync(store->yieldNoteToOutsideWriter(note->id()));
+    replaceFile(note->id(), {QStringLiteral("One"), QStringLiteral("Two from A")}, clock->nowMs() - 60'000);
+    // The round's adoption runs up to its first read of the file.
+    auto adopting = store->adoptOutsideWrite(note->id());
+    typeAtEnd(pane, QStringLiteral(" typed"));
+    runSync(std::move(adopting));
+    runTheClock(pane);
+    EXPECT_EQ(stored(note->id()), (QStringList{QStringLiteral("One typed"), QStringLiteral("Two from A")}));
+    EXPECT_EQ(shown(pane), (QStringList{QStringLiteral("One typed"), QStringLiteral("Two from A")}));
+}
+
 }  // namespace editor_pane_sync_replace_test
