@@ -3,6 +3,7 @@
 #include "support/tabs_fixture.h"
 
 #include <gtest/gtest.h>
+#include "support/binding_loops.h"
 #include "support/quick_items.h"
 #include "widgets/frosted_menu.h"
 
@@ -314,18 +315,7 @@ TEST_F(TabsTest, ThePreviewCardSitsOnWholePixelsUnderATabOfFractionalWidth) {
     QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
         for (const QQmlError& w : list) warnings << w.toString();
     });
-    // A binding loop goes to the message log only.
-    static QStringList* logged = nullptr;
-    static QtMessageHandler previous = nullptr;
-    logged = &warnings;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
-        if (type == QtWarningMsg && logged && text.contains(QLatin1String("Binding loop"))) *logged << text;
-        if (previous) previous(type, ctx, text);
-    });
-    const auto unhook = qScopeGuard([] {
-        qInstallMessageHandler(previous);
-        logged = nullptr;
-    });
+    const BindingLoopLog loops;
     std::unique_ptr<QQuickWindow> win = showBar(engine, app.get(), page.get());
     ASSERT_TRUE(win);
     QImage image(60, 80, QImage::Format_RGB32);
@@ -366,6 +356,7 @@ TEST_F(TabsTest, ThePreviewCardSitsOnWholePixelsUnderATabOfFractionalWidth) {
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(loops.loops.isEmpty()) << loops.loops.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(TabsTest, TheOpenedNotesListMarksTheActiveTabAndUnsavedOnes) {

@@ -168,15 +168,21 @@ Column {
                 topPadding: 4; bottomPadding: 4
                 MaterialIcon { name: entry.modelData.icon; size: 16; color: section.view.tone(entry.modelData.tone) }
                 Text { width: 74; text: entry.modelData.time; color: section.theme.onSurfaceVariant; font.pixelSize: 11; font.family: section.theme.fontFamily }
-                TextEdit {
+                // Two whole lines at most: a fixed 34 px cut the second line's
+                // foot off. The frame cuts, not the text's own height, which
+                // the text laid out again on each change (a binding loop).
+                Item {
                     width: entry.width - 110
-                    readOnly: true; selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    text: entry.modelData.message
-                    color: section.theme.onSurface; font.pixelSize: 12; font.family: section.theme.fontFamily
-                    // Two whole lines at most: a fixed 34 px cut the second line's foot off.
-                    height: lineCount > 2 ? Math.ceil(implicitHeight * 2 / lineCount) : implicitHeight
+                    height: message.lineCount > 2 ? Math.ceil(message.implicitHeight * 2 / message.lineCount) : message.implicitHeight
                     clip: true
+                    TextEdit {
+                        id: message
+                        width: parent.width
+                        readOnly: true; selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        text: entry.modelData.message
+                        color: section.theme.onSurface; font.pixelSize: 12; font.family: section.theme.fontFamily
+                    }
                 }
             }
         }

@@ -1,6 +1,7 @@
 // The vault center as drawn, light and dark, wide and narrow: the rail or the
 // list of sections, every section's own controls, the questions drawn over
 // the content, and the Chinese texts.
+#include "support/binding_loops.h"
 #include "ui/backup/maintenance_center.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 
@@ -44,6 +45,10 @@ protected:
         v.syncAccountLabel = QStringLiteral("WebDAV · ann");
         v.activityEntries = {{QDateTime::currentDateTime().addSecs(-300), SyncActivityType::upload,
                               QStringLiteral("↑ notes/a.json.enc"), std::nullopt},
+                             {QDateTime::currentDateTime().addSecs(-295), SyncActivityType::error,
+                              QStringLiteral("Upload failed for notes/b.json.enc: the server answered 507 Insufficient Storage "
+                                             "three times in a row, so the round stopped and will try again at the next one"),
+                              std::nullopt},
                              {QDateTime::currentDateTime().addSecs(-290), SyncActivityType::syncComplete,
                               QStringLiteral("Sync complete"), std::nullopt}};
         return v;
@@ -178,6 +183,8 @@ TEST_F(CenterViewTest, EverySectionInEveryLook) {
 }
 
 TEST_F(CenterViewTest, TheSyncStatusViewAndItsLogInBothLanguages) {
+    // A long entry wraps and is cut at two lines, with no binding loop.
+    const BindingLoopLog loops;
     for (const Look& look : {kLooks[0], kLooks[3]}) {
         SCOPED_TRACE(look.name);
         for (bool chinese : {false, true}) {
@@ -206,7 +213,7 @@ TEST_F(CenterViewTest, TheSyncStatusViewAndItsLogInBothLanguages) {
             {
                 // A short log is as tall as its rows, leaving no blank band.
                 QQuickItem* list = find(QStringLiteral("maintenanceActivityList"));
-                QQuickItem* last = find(QStringLiteral("maintenanceActivity_1"));
+                QQuickItem* last = find(QStringLiteral("maintenanceActivity_2"));
                 ASSERT_TRUE(list && last);
                 EXPECT_NEAR(list->height(), last->y() + last->height(), 1.0);
             }
@@ -215,6 +222,7 @@ TEST_F(CenterViewTest, TheSyncStatusViewAndItsLogInBothLanguages) {
             EXPECT_TRUE(goneSoon(QStringLiteral("maintenanceCenter")));
             }
     }
+    EXPECT_TRUE(loops.loops.isEmpty()) << loops.loops.join(QLatin1Char('\n')).toStdString();
 }
 
 namespace tessik::detail_maintenance_center_views_test {
