@@ -306,6 +306,10 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 b->click(b->waitFor(QStringLiteral("choice_confirm")));
                 b->waitGone(QStringLiteral("conflictCompareDialog"));
                 waitForSnack(*b, look.resolved);
+                // The resolution goes up now, not on its own 8 s later, when
+                // on a slow machine that round came while the next step typed
+                // and brought the other device's edit in under the keys.
+                syncNow(*b, look);
             });
             // The first device's edit goes up first: the one here goes up
             // on its own 8 s after its last keystroke.
