@@ -587,6 +587,19 @@ bool CanvasInkRenderer::tabletEvent(QTabletEvent* e) {
         if (e->type() == QEvent::TabletRelease) chromeRelease(local);
         return true;
     }
+    if (e->type() == QEvent::TabletPress && pointPress(local)) {
+        if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
+        tabletPoint_ = true;
+        return true;
+    }
+    if (tabletPoint_) {
+        if (e->type() == QEvent::TabletMove) pointMove(local, e->modifiers() & Qt::ShiftModifier);
+        if (e->type() == QEvent::TabletRelease) {
+            tabletPoint_ = false;
+            pointRelease(local, e->modifiers() & Qt::ShiftModifier);
+        }
+        return true;
+    }
     switch (e->type()) {
         case QEvent::TabletPress:
             if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
@@ -604,6 +617,82 @@ bool CanvasInkRenderer::tabletEvent(QTabletEvent* e) {
             break;
     }
     return true;
+}
+
+bool CanvasInkRenderer::pointPress(const QPointF& local) {
+    InkPointerEvent at;
+    at.position = local;
+    const QPointF c = toCanvas(at).position;
+    if (eyedropper_) {
+        eyedropperPressed_ = true;
+        return true;
+    }
+    switch (surface_.tool()) {
+        case InkTool::select: {
+            // The bar keeps its presses: a press there acts and selects nothing.
+            // A handle under the bar (a selection near the top) is the handle's.
+            const auto box = surface_.selection().box();
+            const bool onHandle = box && surface_.selection().hasSelection() &&
+                                  hitHandle(c, *box, InkCanvasSelection::kHandleRadius) != SelectionHandle::none;
+            if (const QString action = onHandle ? QString() : selectionActionAt(c); !action.isEmpty()) {
+                runSelectionAction(action);
+                return true;
+            }
+            selectDrag_ = true;
+            surface_.selection().press(c);
+            return true;
+        }
+        case InkTool::fill: fillPressed_ = true; return true;
+        case InkTool::text: textPressed_ = true; return true;
+        default: return false;
+    }
+}
+
+void CanvasInkRenderer::pointMove(const QPointF& local, bool shift) {
+    if (!selectDrag_) return;
+    InkPointerEvent at;
+    at.position = local;
+    surface_.selection().move(toCanvas(at).position, shift);
+}
+
+bool CanvasInkRenderer::pointRelease(const QPointF& local, bool shift) {
+    InkPointerEvent at;
+    at.position = local;
+    const QPointF c = toCanvas(at).position;
+    if (eyedropperPressed_) {
+        eyedropperPressed_ = false;
+        sampleAt(c);
+        return true;
+    }
+    if (fillPressed_) {
+        fillPressed_ = false;
+        const QString message = surface_.fillAt(c);
+        if (!message.isEmpty()) showToast(message, std::chrono::milliseconds(2000));
+        return true;
+    }
+    if (selectDrag_) {
+        selectDrag_ = false;
+        surface_.selection().move(c, shift);
+        surface_.selection().release();
+        return true;
+    }
+    if (textPressed_) {
+        textPressed_ = false;
+        const QString message = surface_.textEdit().tap(c);
+        if (!message.isEmpty()) showToast(message, std::chrono::milliseconds(2000));
+        return true;
+    }
+    return false;
+}
+
+void CanvasInkRenderer::pointCancel() {
+    fillPressed_ = false;
+    textPressed_ = false;
+    eyedropperPressed_ = false;
+    if (selectDrag_) {
+        selectDrag_ = false;
+        surface_.selection().cancel();
+    }
 }
 
 void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
@@ -644,7 +733,7 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (eyedropper_) {
-        eyedropperPressed_ = e->button() == Qt::LeftButton;
+        if (e->button() == Qt::LeftButton) pointPress(e->position());
         return;
     }
     if (e->button() == Qt::LeftButton && minimapRect().contains(e->position())) {
@@ -659,28 +748,8 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         middlePanLast_ = e->position();
         return;
     }
-    if (surface_.tool() == InkTool::select) {
-        if (e->button() != Qt::LeftButton) return;
-        const InkPointerEvent c = toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse));
-        // The bar keeps its presses: a press there acts and selects nothing.
-        // A handle under the bar (a selection near the top) is the handle's.
-        const auto box = surface_.selection().box();
-        const bool onHandle = box && surface_.selection().hasSelection() &&
-                              hitHandle(c.position, *box, InkCanvasSelection::kHandleRadius) != SelectionHandle::none;
-        if (const QString action = onHandle ? QString() : selectionActionAt(c.position); !action.isEmpty()) {
-            runSelectionAction(action);
-            return;
-        }
-        selectDrag_ = true;
-        surface_.selection().press(c.position);
-        return;
-    }
-    if (surface_.tool() == InkTool::fill) {
-        fillPressed_ = e->button() == Qt::LeftButton;
-        return;
-    }
-    if (surface_.tool() == InkTool::text) {
-        textPressed_ = e->button() == Qt::LeftButton;
+    if (surface_.tool() == InkTool::select || surface_.tool() == InkTool::fill || surface_.tool() == InkTool::text) {
+        if (e->button() == Qt::LeftButton) pointPress(e->position());
         return;
     }
     InkPointerEvent p = tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse);
@@ -714,8 +783,7 @@ void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     if (selectDrag_) {
-        surface_.selection().move(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position,
-                                  e->modifiers() & Qt::ShiftModifier);
+        pointMove(e->position(), e->modifiers() & Qt::ShiftModifier);
         return;
     }
     collector_->pointerMove(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)));
@@ -744,33 +812,8 @@ void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
         setKeepMouseGrab(false);
         return;
     }
-    if (eyedropperPressed_) {
-        eyedropperPressed_ = false;
+    if (pointRelease(e->position(), e->modifiers() & Qt::ShiftModifier)) {
         setKeepMouseGrab(false);
-        sampleAt(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position);
-        return;
-    }
-    if (fillPressed_) {
-        fillPressed_ = false;
-        setKeepMouseGrab(false);
-        const QString message = surface_.fillAt(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position);
-        if (!message.isEmpty()) showToast(message, std::chrono::milliseconds(2000));
-        return;
-    }
-    if (selectDrag_) {
-        selectDrag_ = false;
-        surface_.selection().move(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position,
-                                  e->modifiers() & Qt::ShiftModifier);
-        surface_.selection().release();
-        setKeepMouseGrab(false);
-        return;
-    }
-    if (textPressed_) {
-        textPressed_ = false;
-        setKeepMouseGrab(false);
-        const QString message =
-            surface_.textEdit().tap(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position);
-        if (!message.isEmpty()) showToast(message, std::chrono::milliseconds(2000));
         return;
     }
     collector_->pointerUp(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)));
@@ -803,15 +846,9 @@ void CanvasInkRenderer::mouseUngrabEvent() {
         surface_.endInlineResize();
     }
     longPressTimer_.reset();
-    fillPressed_ = false;
-    textPressed_ = false;
-    eyedropperPressed_ = false;
+    if (!tabletPoint_ && !touchPoint_) pointCancel();
     chromePressed_.reset();
     middlePanLast_.reset();
-    if (selectDrag_) {
-        selectDrag_ = false;
-        surface_.selection().cancel();
-    }
     minimapDrag_ = false;
     if (collector_->isDrawing()) surface_.collectorController().cancelActiveStroke();
 }
@@ -839,6 +876,22 @@ void CanvasInkRenderer::touchEvent(QTouchEvent* e) {
             }
             continue;
         }
+        if (touchPoint_ && *touchPoint_ == pt.id()) {
+            if (pt.state() == QEventPoint::Updated) pointMove(pt.position(), false);
+            if (pt.state() == QEventPoint::Released) {
+                touchPoint_.reset();
+                pointRelease(pt.position(), false);
+            }
+            continue;
+        }
+        if (pt.state() == QEventPoint::Pressed && touchPoint_) {
+            // A second finger makes a gesture: the first one's tool lets go.
+            touchPoint_.reset();
+            pointCancel();
+        } else if (pt.state() == QEventPoint::Pressed && surface_.gestures().trackedFingers() == 0 && pointPress(pt.position())) {
+            touchPoint_ = pt.id();
+            continue;
+        }
         switch (pt.state()) {
             case QEventPoint::Pressed:
                 surface_.gestures().onPointerDown(p);
@@ -864,6 +917,10 @@ void CanvasInkRenderer::touchEvent(QTouchEvent* e) {
 
 void CanvasInkRenderer::touchUngrabEvent() {
     chromeTouch_.reset();
+    if (touchPoint_) {
+        touchPoint_.reset();
+        pointCancel();
+    }
     chromePressed_.reset();
     if (collector_->isDrawing()) surface_.collectorController().cancelActiveStroke();
 }

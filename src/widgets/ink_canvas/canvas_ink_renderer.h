@@ -159,6 +159,13 @@ protected:
 private:
     void surfaceChanged();
     void rebuildCollector();
+    // The tools that act on a point (select, fill, text, the eyedropper),
+    // the same whether a mouse, a stylus or a finger holds them. A press
+    // they do not take draws as any press.
+    bool pointPress(const QPointF& local);
+    void pointMove(const QPointF& local, bool shift);
+    bool pointRelease(const QPointF& local, bool shift);
+    void pointCancel();
     bool tabletEvent(QTabletEvent* e);
     void releaseKeyboard();
     void openCanvasSettingsPopover(const QPointF& global);
@@ -237,6 +244,9 @@ private:
     bool hadFocus_ = false;
     bool tabletSeen_ = false;
     bool tabletDown_ = false;
+    // A stylus or finger holding one of the tools that act on a point.
+    bool tabletPoint_ = false;
+    std::optional<int> touchPoint_;
     std::optional<QPointF> middlePanLast_;
     // A drag across the minimap moves the view.
     bool minimapDrag_ = false;

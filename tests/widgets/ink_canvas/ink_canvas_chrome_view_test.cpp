@@ -8,6 +8,7 @@
 #include "platform/file_open_dialog.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "core/ink/ink_canvas_selection.h"
+#include "core/ink/ink_canvas_text_edit.h"
 #include "widgets/frosted_menu.h"
 #include "widgets/ink_canvas/ink_color_picker.h"
 #include "widgets/material_icons.h"
@@ -19,6 +20,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPointingDevice>
+#include <QtGui/QTabletEvent>
 #include <QtTest/QTest>
 
 namespace ink_canvas_chrome_view_test {
@@ -520,6 +523,62 @@ TEST_F(InkChromeView, TheFillToolFillsADrawnSquareAndOneUndoTakesItBack) {
     QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(canvas->surface().extraEntities().isEmpty());
+    EXPECT_EQ(canvas->surface().strokes().size(), 1);
+}
+
+namespace ink_point_tools_test {
+
+void sendTablet(QQuickWindow* w, const QPointingDevice* pen, QEvent::Type type, QPointF at) {
+    const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+    QTabletEvent e(type, pen, at, w->mapToGlobal(at), 0.5, 0, 0, 0, 0, 0, {}, button, buttons);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+}  // namespace ink_point_tools_test
+
+// Selection, Fill and Text act on a stylus and on a finger as on the mouse:
+// they drew a stroke or did nothing before.
+TEST_F(InkChromeView, TheSelectionFillAndTextToolsTakeAStylusAndAFinger) {
+    namespace t = ink_point_tools_test;
+    open(QSizeF(600, 420));
+    const auto onCanvas = [&](QPointF c) { return canvas->mapToScene(canvas->surface().viewport().matrix().map(c)).toPoint(); };
+    const QList<QPointF> corners = {{200, 100}, {400, 100}, {400, 300}, {200, 300}, {200, 100}};
+    QTest::mousePress(window(), Qt::LeftButton, {}, onCanvas(corners[0]));
+    for (qsizetype c = 1; c < corners.size(); ++c)
+        for (int k = 1; k <= 20; ++k) QTest::mouseMove(window(), onCanvas(corners[c - 1] + (corners[c] - corners[c - 1]) * k / 20), 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, onCanvas(corners.last()), 10);
+    settle();
+    ASSERT_EQ(canvas->surface().strokes().size(), 1);
+    const std::unique_ptr<QPointingDevice> pen = std::make_unique<QPointingDevice>(
+        QStringLiteral("test stylus"), 4243, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    const std::unique_ptr<QPointingDevice> finger{QTest::createTouchDevice()};
+
+    // A stylus drags a selection rectangle round the square.
+    canvas->surface().setTool(InkTool::select);
+    t::sendTablet(window(), pen.get(), QEvent::TabletPress, onCanvas({150, 60}));
+    for (int k = 1; k <= 10; ++k) t::sendTablet(window(), pen.get(), QEvent::TabletMove, onCanvas(QPointF(150, 60) + QPointF(30, 30) * k));
+    t::sendTablet(window(), pen.get(), QEvent::TabletRelease, onCanvas({450, 360}));
+    settle();
+    EXPECT_TRUE(canvas->surface().selection().hasSelection()) << "the stylus selected the square";
+    EXPECT_EQ(canvas->surface().strokes().size(), 1) << "and drew nothing";
+    canvas->surface().selection().cancel();
+
+    // A finger's tap fills it.
+    canvas->surface().setTool(InkTool::fill);
+    QTest::touchEvent(window(), finger.get()).press(0, onCanvas({300, 200}));
+    QTest::touchEvent(window(), finger.get()).release(0, onCanvas({300, 200}));
+    settle();
+    EXPECT_EQ(canvas->surface().extraEntities().size(), 1) << "the finger filled the square";
+    EXPECT_EQ(canvas->surface().strokes().size(), 1);
+
+    // A stylus tap opens a text box.
+    canvas->surface().setTool(InkTool::text);
+    t::sendTablet(window(), pen.get(), QEvent::TabletPress, onCanvas({480, 340}));
+    t::sendTablet(window(), pen.get(), QEvent::TabletRelease, onCanvas({480, 340}));
+    settle();
+    EXPECT_TRUE(canvas->surface().textEdit().editing()) << "the stylus opened a text box";
     EXPECT_EQ(canvas->surface().strokes().size(), 1);
 }
 
