@@ -1,5 +1,7 @@
 #include "widgets/frosted_menu.h"
 
+#include "widgets/common/qml_part.h"
+
 #include "utils/color_utils.h"
 
 #include <QtGui/QKeyEvent>
@@ -246,25 +248,17 @@ FrostedMenuController* showFrostedMenu(QQuickItem* context, const QList<FrostedM
     menu->layout(anchor, overlay->size());
     if (done) QObject::connect(menu, &FrostedMenuController::finished, menu, std::move(done));
 
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/FrostedMenuOverlay.qml")));
     // Made in the engine's own context, not the anchor's: the rows' delegates
     // take the making mode of the first context above them still being made,
     // and an anchor inside a view Qt makes a little at a time between frames
     // (a list's rows) left the menu's rows waiting for that view, an empty or
     // deaf menu for seconds on a busy machine.
-    QObject* created = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(menu)}},
-                                                             engine->rootContext());
-    auto* view = qobject_cast<QQuickItem*>(created);
+    QQuickItem* view =
+        makeOverlayView(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/FrostedMenuOverlay.qml")), menu, overlay, "FrostedMenu");
     if (!view) {
-        qWarning("[FrostedMenu] overlay could not be created: %s", qPrintable(component.errorString()));
-        delete created;
         menu->dismiss();
         return nullptr;
     }
-    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
-    view->setParent(overlay);
-    view->setParentItem(overlay);
-    view->setZ(1e6);
     menu->attachTo(overlay, view);
     return menu;
 }

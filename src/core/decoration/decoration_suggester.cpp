@@ -205,15 +205,15 @@ QList<DecorationSuggestion> DecorationSuggester::parseLlmResponse(const QString&
             const auto id = element.find("resourceId");
             if (id == element.end() || !id->is_string() || id->get<std::string>().empty()) continue;
             const QString resourceId = json::toQ(id->get<std::string>());
-            const std::optional<StickerSpec> spec = StickerPackRegistry::instance().findSpecByResourceId(resourceId);
-            if (!spec) {
+            const std::optional<StickerSpec> sticker = StickerPackRegistry::instance().findSpecByResourceId(resourceId);
+            if (!sticker) {
                 ++unmatched;
                 continue;
             }
             ++matched;
             const auto reason = element.find("reason");
             const QString raw = reason != element.end() && reason->is_string() ? json::toQ(reason->get<std::string>()) : QString();
-            out << DecorationSuggestion{resourceId, sanitizeReason(raw), *spec};
+            out << DecorationSuggestion{resourceId, sanitizeReason(raw), *sticker};
             if (out.size() >= n) break;
         }
         // Mostly made-up ids: the model did not read the catalogue.
@@ -229,17 +229,17 @@ QList<DecorationSuggestion> DecorationSuggester::fallbackSuggest(int n, const QS
     const std::map<StickerCategory, int> bonus = softKindMatch(kind);
     const QString lower = text.toLower();
     struct Scored {
-        StickerSpec spec;
+        StickerSpec sticker;
         int score;
     };
     QList<Scored> scored;
     std::uniform_int_distribution<int> jitter(0, 2);
     const QList<StickerPack> packs = packs_ ? packs_() : StickerPackRegistry::instance().allPacks();
     for (const StickerPack& pack : packs) {
-        for (const StickerSpec& spec : pack.items) {
-            const auto b = bonus.find(spec.category);
-            const int score = (b == bonus.end() ? 0 : b->second) + d::keywordScore(spec.resourceId, lower) + jitter(random_);
-            scored << Scored{spec, score};
+        for (const StickerSpec& sticker : pack.items) {
+            const auto b = bonus.find(sticker.category);
+            const int score = (b == bonus.end() ? 0 : b->second) + d::keywordScore(sticker.resourceId, lower) + jitter(random_);
+            scored << Scored{sticker, score};
         }
     }
     if (scored.isEmpty()) return {};
@@ -250,16 +250,16 @@ QList<DecorationSuggestion> DecorationSuggester::fallbackSuggest(int n, const QS
     QList<DecorationSuggestion> out;
     for (const Scored& s : scored) {
         if (out.size() >= n) break;
-        const QString pack = s.spec.packId.value_or(QStringLiteral("unknown"));
+        const QString pack = s.sticker.packId.value_or(QStringLiteral("unknown"));
         if (perPack.value(pack) >= cap) continue;
         perPack[pack] += 1;
-        chosen.insert(s.spec.resourceId);
-        out << DecorationSuggestion{s.spec.resourceId, d::descriptionOf(s.spec.resourceId), s.spec};
+        chosen.insert(s.sticker.resourceId);
+        out << DecorationSuggestion{s.sticker.resourceId, d::descriptionOf(s.sticker.resourceId), s.sticker};
     }
     for (const Scored& s : scored) {
         if (out.size() >= n) break;
-        if (chosen.contains(s.spec.resourceId)) continue;
-        out << DecorationSuggestion{s.spec.resourceId, d::descriptionOf(s.spec.resourceId), s.spec};
+        if (chosen.contains(s.sticker.resourceId)) continue;
+        out << DecorationSuggestion{s.sticker.resourceId, d::descriptionOf(s.sticker.resourceId), s.sticker};
     }
     return out;
 }

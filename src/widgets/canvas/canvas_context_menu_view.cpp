@@ -1,5 +1,7 @@
 #include "widgets/canvas/canvas_context_menu_view.h"
 
+#include "widgets/common/qml_part.h"
+
 #include "utils/bilingual.h"
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
@@ -126,21 +128,13 @@ CanvasContextMenuController* showCanvasContextMenu(QQuickItem* context, QList<Ca
     auto* menu = new CanvasContextMenuController(std::move(rows), overlay->mapFromGlobal(globalPosition), overlay->size(), ink,
                                                  paper, std::move(done), overlay);
     QQmlEngine::setObjectOwnership(menu, QQmlEngine::CppOwnership);
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasContextMenuOverlay.qml")));
-    QObject* created = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(menu)}},
-                                                             engine->rootContext());
-    auto* view = qobject_cast<QQuickItem*>(created);
+    QQuickItem* view = makeOverlayView(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasContextMenuOverlay.qml")), menu, overlay,
+                                       "CanvasContextMenu");
     if (!view) {
-        qWarning("[CanvasContextMenu] overlay could not be created: %s", qPrintable(component.errorString()));
-        delete created;
         menu->dismiss();
         return nullptr;
     }
-    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
-    view->setParent(overlay);
-    view->setParentItem(overlay);
     menu->view_ = view;
-    view->setZ(1e6);
     menu->window_ = overlay->window();
     overlay->window()->installEventFilter(menu);
     tessik::detail_context_menu_view::g_open = menu;
@@ -184,20 +178,12 @@ CanvasLabelEditorController* showCanvasLabelEditor(QQuickItem* context, const QS
     at.setY(std::clamp(at.y(), 8.0, std::max(8.0, overlay->height() - 48 - 8)));
     auto* editor = new CanvasLabelEditorController(text, hint, at, ink, paper, std::move(done), overlay);
     QQmlEngine::setObjectOwnership(editor, QQmlEngine::CppOwnership);
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasLabelEditor.qml")));
-    QObject* created = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(editor)}},
-                                                             engine->rootContext());
-    auto* view = qobject_cast<QQuickItem*>(created);
+    QQuickItem* view = makeOverlayView(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasLabelEditor.qml")), editor, overlay,
+                                       "CanvasLabelEditor");
     if (!view) {
-        qWarning("[CanvasLabelEditor] editor could not be created: %s", qPrintable(component.errorString()));
-        delete created;
         editor->cancel();
         return nullptr;
     }
-    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
-    view->setParent(overlay);
-    view->setParentItem(overlay);
-    view->setZ(1e6);
     editor->setView(view);
     return editor;
 }
@@ -252,20 +238,12 @@ CanvasEmojiPickerController* showCanvasEmojiPicker(QQuickItem* context, const QS
     auto* picker = new CanvasEmojiPickerController(InfiniteCanvasWidgetState::badgeEmojis(), current, at, ink, paper,
                                                    std::move(done), overlay);
     QQmlEngine::setObjectOwnership(picker, QQmlEngine::CppOwnership);
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasEmojiPicker.qml")));
-    QObject* created = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(picker)}},
-                                                             engine->rootContext());
-    auto* view = qobject_cast<QQuickItem*>(created);
+    QQuickItem* view = makeOverlayView(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasEmojiPicker.qml")), picker, overlay,
+                                       "CanvasEmojiPicker");
     if (!view) {
-        qWarning("[CanvasEmojiPicker] picker could not be created: %s", qPrintable(component.errorString()));
-        delete created;
         picker->cancel();
         return nullptr;
     }
-    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
-    view->setParent(overlay);
-    view->setParentItem(overlay);
-    view->setZ(1e6);
     picker->setView(view);
     return picker;
 }

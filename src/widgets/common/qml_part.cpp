@@ -35,3 +35,21 @@ QQuickItem* makeQmlPart(QQuickItem* owner, const char* qml, const QVariantMap& i
     component->completeCreate();
     return item;
 }
+
+QQuickItem* makeOverlayView(QQmlEngine* engine, const QUrl& file, QObject* controller, QQuickItem* overlay,
+                            const char* logTag) {
+    QQmlComponent component(engine, file);
+    QObject* created = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}},
+                                                             engine->rootContext());
+    auto* view = qobject_cast<QQuickItem*>(created);
+    if (!view) {
+        qWarning("[%s] overlay could not be created: %s", logTag, qPrintable(component.errorString()));
+        delete created;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    view->setParent(overlay);
+    view->setParentItem(overlay);
+    view->setZ(1e6);
+    return view;
+}

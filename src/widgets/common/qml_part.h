@@ -12,3 +12,15 @@ class QQuickItem;
 // made itself, in no context of its own) or else under the item.
 QQuickItem* makeQmlPart(QQuickItem* owner, const char* qml, const QVariantMap& initial, const char* logTag,
                         QQuickItem* under = nullptr);
+
+class QObject;
+class QQmlEngine;
+class QUrl;
+
+// A popup's view, from its file with `controller` as its "controller", made
+// in the engine's own context (an item inside a view Qt makes a little at a
+// time between frames left a popup made in its context waiting for that
+// view) and laid over everything in `overlay`. Null, with a warning under
+// `logTag`, when the file makes no item.
+QQuickItem* makeOverlayView(QQmlEngine* engine, const QUrl& file, QObject* controller, QQuickItem* overlay,
+                            const char* logTag);
