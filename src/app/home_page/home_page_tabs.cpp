@@ -24,6 +24,7 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/image_compression_dialog.h"
+#include "widgets/editor_pane/editor_pane_ai.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QCoro/QCoroFuture>
@@ -496,7 +497,7 @@ QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     setFieldsFrom(note);
     rebuild();
     // An open floating chat follows the active tab.
-    if (const EditorPaneKeyPtr key = keyFor(note); key && key->currentState()) key->currentState()->syncAiChatToOverlay();
+    if (const EditorPaneKeyPtr key = keyFor(note); key && key->currentState()) key->currentState()->part<EditorPaneAi>()->syncAiChatToOverlay();
     if (note->isMasked()) {
         co_await ensureNoteContentLoaded(note);
         if (!self) co_return;

@@ -1,8 +1,7 @@
-// The pane's side of its AI chat: the callbacks through which the chat reads
-// and changes the open note, tool calling over the provider's tool format,
-// the hand-over of the floating chat at a tab switch, the toolbar's AI menu
-// and the quiet tag recommendation after a note opens.
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_ai.h"
+
+#include "core/app_settings/app_settings.h"
+#include "widgets/editor_pane/editor_pane_context.h"
 
 #include "core/actions/action_registry.h"
 #include "core/actions/action_sets.h"
@@ -19,6 +18,7 @@
 #include "widgets/ai/chat/ai_chat_overlay.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/editor_pane/editor_pane_title.h"
+#include "widgets/editor_pane/tag_assistant.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
@@ -52,113 +52,115 @@ QString switchMessage(const QString& title, bool zh) {
 
 using namespace tessik::detail_editor_pane_ai;
 
-AppSettings EditorPaneState::withAppSettings(const std::function<void(AppSettings&)>& change) const {
+EditorPaneAi::EditorPaneAi(EditorPaneContext& pane) : EditorPanePart(pane, QStringLiteral("ai")) {
+    setupAiChatCallbacks();
+}
+
+EditorPaneAi::~EditorPaneAi() = default;
+
+void EditorPaneAi::saveAppSettingsWith(const std::function<void(AppSettings&)>& change) {
     // The application's settings, never the pane's: those carry the note's
     // resolved style, which must not become the global one.
-    AppSettings next = args_.appSettings;
+    AppSettings next = pane().args().appSettings;
     change(next);
-    return next;
+    QCoro::connect(pane().handleSettingsChanged(std::move(next)), this, [] {});
 }
 
-void EditorPaneState::saveAppSettingsWith(const std::function<void(AppSettings&)>& change) {
-    QCoro::connect(handleSettingsChanged(withAppSettings(change)), this, [] {});
-}
-
-void EditorPaneState::setupAiChatCallbacks() {
+void EditorPaneAi::setupAiChatCallbacks() {
     aiChat_ = new AiChatController(this);
     AiChatController& c = *aiChat_;
-    c.getNoteContent = [this] { return currentContent(); };
-    c.getSelectedText = [this] { return isWysiwyg() && controller_ ? controller_->getSelectedTextMultiNode() : QString(); };
-    c.getNoteTitle = [this] { return title(); };
-    c.getNoteId = [this] { return noteId(); };
-    c.buildReminderContextForAi = args_.buildReminderContextForAi;
-    c.aiCreateReminder = args_.aiCreateReminder;
+    c.getNoteContent = [this] { return pane().currentContent(); };
+    c.getSelectedText = [this] { return pane().isWysiwyg() && pane().controller() ? pane().controller()->getSelectedTextMultiNode() : QString(); };
+    c.getNoteTitle = [this] { return pane().title(); };
+    c.getNoteId = [this] { return pane().noteId(); };
+    c.buildReminderContextForAi = pane().args().buildReminderContextForAi;
+    c.aiCreateReminder = pane().args().aiCreateReminder;
     c.showNotice = [this](const QString& text, int ms) {
-        if (args_.snackBarHost) args_.snackBarHost->showSnackBar(text, std::chrono::milliseconds(ms));
-        else if (args_.showSnack) args_.showSnack(text);
+        if (pane().args().snackBarHost) pane().args().snackBarHost->showSnackBar(text, std::chrono::milliseconds(ms));
+        else if (pane().args().showSnack) pane().args().showSnack(text);
     };
     c.getVaultPath = [this] {
-        if (!args_.note) return QString();
-        return QFileInfo(QFileInfo(args_.note->file()).absolutePath()).absolutePath();
+        if (!pane().args().note) return QString();
+        return QFileInfo(QFileInfo(pane().args().note->file()).absolutePath()).absolutePath();
     };
     c.insertAtCursor = [this](const QString& text) {
-        if (isWysiwyg() && controller_) controller_->insertMarkdownAtCursor(text);
+        if (pane().isWysiwyg() && pane().controller()) pane().controller()->insertMarkdownAtCursor(text);
     };
     c.replaceSelection = c.insertAtCursor;
     // An answer as a new note: the page makes and opens it where it makes all notes.
-    if (args_.onNewNoteWithContent) c.createNoteWithContent = args_.onNewNoteWithContent;
-    c.setNoteTags = [this](const QStringList& tags) { handleTagsChangedFromProperties(tags); };
-    c.setNoteTitle = [this](const QString& t) { part<EditorPaneTitle>()->handleTitleChangedFromProperties(t); };
+    if (pane().args().onNewNoteWithContent) c.createNoteWithContent = pane().args().onNewNoteWithContent;
+    c.setNoteTags = [this](const QStringList& tags) { pane().setNoteTags(tags); };
+    c.setNoteTitle = [this](const QString& t) { pane().part<EditorPaneTitle>()->handleTitleChangedFromProperties(t); };
     c.applyTitle = c.setNoteTitle;
     // An action stored a note's decorations: the page puts them into its
     // note list and the pane showing the note; without a page, this pane
     // shows its own note's.
     c.applyDecorations = [this](const QString& id, const QList<Decoration>& list) {
-        if (args_.onApplyDecorationsExternally) {
-            args_.onApplyDecorationsExternally(id, list);
+        if (pane().args().onApplyDecorationsExternally) {
+            pane().args().onApplyDecorationsExternally(id, list);
             return;
         }
-        if (id == noteId()) part<EditorPaneDecorations>()->applyExternalDecorations(list);
+        if (id == pane().noteId()) pane().part<EditorPaneDecorations>()->applyExternalDecorations(list);
     };
     c.getNoteIndex = [this] {
         QHash<QString, std::shared_ptr<NoteEntry>> index;
-        if (args_.allNotes) {
-            for (const std::shared_ptr<NoteEntry>& n : args_.allNotes()) {
+        if (pane().args().allNotes) {
+            for (const std::shared_ptr<NoteEntry>& n : pane().args().allNotes()) {
                 if (n) index.insert(n->id(), n);
             }
         }
         return index;
     };
-    c.hasSelection = [this] { return isWysiwyg() && controller_ && controller_->hasSelection(); };
+    c.hasSelection = [this] { return pane().isWysiwyg() && pane().controller() && pane().controller()->hasSelection(); };
     c.getTranslateTargetLang = [this] {
-        const QString lang = args_.settings.aiTranslateTargetLang;
+        const QString lang = pane().args().settings.aiTranslateTargetLang;
         return lang.isEmpty() ? QStringLiteral("en") : lang;
     };
     c.onTranslateLanguageChanged = [this](const QString& lang) {
         saveAppSettingsWith([&](AppSettings& s) { s.aiTranslateTargetLang = lang; });
     };
-    c.getAiLanguageCode = [this] { return effectiveAiLanguageCode(&args_.settings); };
+    c.getAiLanguageCode = [this] { return effectiveAiLanguageCode(&pane().args().settings); };
     c.adoptToCurrentNote = [this](const QString& answer, const QString& former) { adoptAiAnswer(answer, former); };
     c.getImageResources = [this] { return aiImageResources(); };
     c.openNote = [this](const QString& id) {
-        if (!args_.allNotes || !args_.onOpenNote) return;
-        for (const std::shared_ptr<NoteEntry>& n : args_.allNotes()) {
+        if (!pane().args().allNotes || !pane().args().onOpenNote) return;
+        for (const std::shared_ptr<NoteEntry>& n : pane().args().allNotes()) {
             if (n && n->id() == id) {
-                args_.onOpenNote(n);
+                pane().args().onOpenNote(n);
                 return;
             }
         }
     };
     c.saveDocument = [this] {
-        triggerSettingsSave();
-        if (args_.onContentChanged) args_.onContentChanged();
+        pane().saveMetaDebounced();
+        if (pane().args().onContentChanged) pane().args().onContentChanged();
     };
     c.getCanvasLabels = [this]() -> std::optional<QStringList> {
-        if (!isWysiwyg() || !controller_) return QStringList();
-        return controller_->getCanvasLabels();
+        if (!pane().isWysiwyg() || !pane().controller()) return QStringList();
+        return pane().controller()->getCanvasLabels();
     };
     // The assistant's whiteboard goes into the open editor's canvas.
     c.insertCanvas = [this](Json canvas) {
         std::optional<bool> drawn;
-        if (isWysiwyg() && controller_) {
-            drawn = controller_->addAiCanvasData(QJsonDocument::fromJson(json::dump(canvas)).object().toVariantMap());
+        if (pane().isWysiwyg() && pane().controller()) {
+            drawn = pane().controller()->addAiCanvasData(QJsonDocument::fromJson(json::dump(canvas)).object().toVariantMap());
         }
         return readyCanvasAnswer(drawn);
     };
-    c.appendContentToNote = args_.onAppendContentToNote;
+    c.appendContentToNote = pane().args().onAppendContentToNote;
     // Related by the notes' embeddings, as the links tab finds them.
     c.findRelatedNotes = [this]() -> QCoro::Task<QList<QPair<QString, double>>> {
         QList<QPair<QString, double>> out;
-        auto finding = EmbeddingService::instance().findRelated(noteId());
+        auto finding = EmbeddingService::instance().findRelated(pane().noteId());
         for (const EmbeddingHit& hit : co_await std::move(finding)) out.push_back({hit.noteId, hit.similarity});
         co_return out;
     };
-    c.getNoteTags = [this] { return args_.note ? args_.note->tags() : QStringList(); };
+    c.getNoteTags = [this] { return pane().args().note ? pane().args().note->tags() : QStringList(); };
     c.addTagToNote = [this](const QString& tag) { addTagFromChat(tag); };
-    c.rejectTagSuggestion = [this](const QString& tag) { TagServiceV2::instance().rejectSuggestion(noteId(), tag); };
+    c.rejectTagSuggestion = [this](const QString& tag) { TagServiceV2::instance().rejectSuggestion(pane().noteId(), tag); };
 
     // Each value is set before its save callback exists: the setup saves nothing.
-    const AppSettings& s = args_.settings;
+    const AppSettings& s = pane().args().settings;
     c.setRagTopK(int(s.aiRagTopK));
     c.maxToolRounds = int(s.aiMaxToolRounds);
     c.contextCharLimit = int(s.aiContextCharLimit);
@@ -172,9 +174,9 @@ void EditorPaneState::setupAiChatCallbacks() {
         saveAppSettingsWith([w](AppSettings& a) { a.aiChatHistoryRailW = w; });
     };
 
-    c.isGhostTextEnabled = [this] { return args_.settings.aiGhostTextEnabled; };
-    c.isRagWritingEnabled = [this] { return args_.settings.aiRagWritingEnabled; };
-    c.isTagAssistantEnabled = [this] { return args_.settings.tagAssistantEnabled; };
+    c.isGhostTextEnabled = [this] { return pane().args().settings.aiGhostTextEnabled; };
+    c.isRagWritingEnabled = [this] { return pane().args().settings.aiRagWritingEnabled; };
+    c.isTagAssistantEnabled = [this] { return pane().args().settings.tagAssistantEnabled; };
     for (auto [field, id] : {std::pair{&AiChatController::toggleGhostText, "toggleGhostText"},
                              std::pair{&AiChatController::toggleRag, "toggleRag"},
                              std::pair{&AiChatController::toggleTagAssistant, "toggleTagAssistant"}}) {
@@ -186,62 +188,87 @@ void EditorPaneState::setupAiChatCallbacks() {
 
     // The overlay outlives every pane: its callbacks hold this one weakly.
     AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
-    QPointer<EditorPaneState> self = this;
-    auto mountedSelf = [self] { return self && self->mounted_ ? self.data() : nullptr; };
+    QPointer<EditorPaneAi> self = this;
+    auto mountedSelf = [self] { return self && !self->gone_ && self->pane().isMounted() ? self.data() : nullptr; };
     overlay.getPanelPosition = [self] {
-        return self ? QPointF(self->args_.settings.aiChatPanelX, self->args_.settings.aiChatPanelY) : QPointF(-1, -1);
+        return self && !self->gone_ ? QPointF(self->pane().args().settings.aiChatPanelX, self->pane().args().settings.aiChatPanelY) : QPointF(-1, -1);
     };
     overlay.onPanelMoved = [mountedSelf](QPointF p) {
-        if (EditorPaneState* pane = mountedSelf()) {
-            pane->saveAppSettingsWith([p](AppSettings& a) {
+        if (EditorPaneAi* ai = mountedSelf()) {
+            ai->saveAppSettingsWith([p](AppSettings& a) {
                 a.aiChatPanelX = p.x();
                 a.aiChatPanelY = p.y();
             });
         }
     };
     overlay.getPanelSize = [self] {
-        return self ? QSizeF(self->args_.settings.aiChatPanelW, self->args_.settings.aiChatPanelH) : QSizeF(-1, -1);
+        return self && !self->gone_ ? QSizeF(self->pane().args().settings.aiChatPanelW, self->pane().args().settings.aiChatPanelH) : QSizeF(-1, -1);
     };
     overlay.onPanelResized = [mountedSelf](QSizeF size) {
-        if (EditorPaneState* pane = mountedSelf()) {
-            pane->saveAppSettingsWith([size](AppSettings& a) {
+        if (EditorPaneAi* ai = mountedSelf()) {
+            ai->saveAppSettingsWith([size](AppSettings& a) {
                 a.aiChatPanelW = size.width();
                 a.aiChatPanelH = size.height();
             });
         }
     };
     overlay.openAiChatPanel = [self] {
-        if (self) self->openAiChatPanel();
+        if (self && !self->gone_) self->openAiChatPanel();
     };
     overlay.disableCapsule = [mountedSelf] {
-        EditorPaneState* pane = mountedSelf();
-        if (!pane) return;
-        pane->saveAppSettingsWith([](AppSettings& a) { a.aiCapsuleEnabled = false; });
+        EditorPaneAi* ai = mountedSelf();
+        if (!ai) return;
+        ai->saveAppSettingsWith([](AppSettings& a) { a.aiCapsuleEnabled = false; });
         AiChatOverlayManager::instance().capsuleEnabled = false;
         AiChatOverlayManager::instance().hide();
     };
     overlay.capsuleEnabled = s.aiCapsuleEnabled;
-    registerOperation(PaneOperation::openAiChatPanel, [this] { openAiChatPanel(); }, [this] { return aiMenuShown(); });
+    pane().registerOperation(PaneOperation::openAiChatPanel, [this] { openAiChatPanel(); }, [this] { return aiMenuShown(); });
     // The rich editor's AI dialogs, through its handle.
-    auto rich = [this] { return isWysiwyg() && controller_ && aiMenuShown(); };
-    registerOperation(PaneOperation::showAiTranslateDialog, [this, rich] { if (rich()) controller_->showAiTranslateDialog(); }, rich);
-    registerOperation(PaneOperation::showAiCustomInstructionDialog,
-                      [this, rich] { if (rich()) controller_->showAiCustomInstructionDialog(); }, rich);
-    registerOperation(PaneOperation::showAiTemplateDialog, [this, rich] { if (rich()) controller_->showAiTemplateDialog(); }, rich);
-    registerOperation(PaneOperation::showAiPopover, [this] { showAiPopover(); });
+    auto rich = [this] { return pane().isWysiwyg() && pane().controller() && aiMenuShown(); };
+    pane().registerOperation(PaneOperation::showAiTranslateDialog, [this, rich] { if (rich()) pane().controller()->showAiTranslateDialog(); }, rich);
+    pane().registerOperation(PaneOperation::showAiCustomInstructionDialog,
+                      [this, rich] { if (rich()) pane().controller()->showAiCustomInstructionDialog(); }, rich);
+    pane().registerOperation(PaneOperation::showAiTemplateDialog, [this, rich] { if (rich()) pane().controller()->showAiTemplateDialog(); }, rich);
+    pane().registerOperation(PaneOperation::showAiPopover, [this] { showAiPopover(); });
     overlay.hasProvider = [] { return hasProvider(); };
 
     if (toolCallingAllowed()) initToolCalling();
     // A provider configured later lets the toolbar show its AI button.
     aiProvidersListener_ = AiService::instance().onProvidersChanged([this] {
         applyToolCallingSetting();
-        Q_EMIT toolbarInputsChanged();
+        Q_EMIT pane().toolbarInputsChanged();
     });
 }
 
-bool EditorPaneState::toolCallingAllowed() const { return args_.settings.aiToolCallingEnabled && hasProvider(); }
+void EditorPaneAi::paneBuilt() {
+    // The quiet recommendation starts 5 s after each note shows.
+    pane().afterFrame([this] { startAiBackgroundRecommendTimer(); });
+    connect(&pane(), &EditorPaneContext::noteSwitched, this, [this] {
+        aiRecommendTimer_.reset();
+        pane().afterFrame([this] { startAiBackgroundRecommendTimer(); });
+    });
+}
 
-void EditorPaneState::initToolCalling() {
+void EditorPaneAi::unmounted() {
+    gone_ = true;
+    AiService::instance().removeListener(aiProvidersListener_);
+    // The chat's last save reads the note through the pane: before it goes.
+    if (aiChat_) aiChat_->dispose();
+}
+
+void EditorPaneAi::settingsAdopted() {
+    applyToolCallingSetting();
+    AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
+    if (overlay.isShowing() && overlay.controller() == aiChat_) {
+        const AppSettings& s = pane().args().settings;
+        overlay.updateColors(QVcolorFromHex(s.editorFontColorHex), QVcolorFromHex(s.editorPaperColorHex));
+    }
+}
+
+bool EditorPaneAi::toolCallingAllowed() const { return pane().args().settings.aiToolCallingEnabled && hasProvider(); }
+
+void EditorPaneAi::initToolCalling() {
     auto registry = std::make_shared<ActionRegistry>();
     registerChatActions(*registry);
     AiProvider* provider = AiService::instance().provider();
@@ -249,8 +276,8 @@ void EditorPaneState::initToolCalling() {
     aiChat_->toolCallingEnabled = true;
 }
 
-void EditorPaneState::applyToolCallingSetting() {
-    if (!aiChat_ || !mounted_) return;
+void EditorPaneAi::applyToolCallingSetting() {
+    if (!aiChat_ || !pane().isMounted()) return;
     if (toolCallingAllowed()) {
         if (!aiChat_->toolCallingEnabled) initToolCalling();
     } else {
@@ -259,12 +286,12 @@ void EditorPaneState::applyToolCallingSetting() {
     }
 }
 
-void EditorPaneState::syncAiChatToOverlay() {
+void EditorPaneAi::syncAiChatToOverlay() {
     AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
     if (!overlay.isShowing() || !aiChat_) return;
     AiChatController* previous = overlay.controller();
     overlay.updateController(aiChat_);
-    overlay.updateColors(QVcolorFromHex(args_.settings.editorFontColorHex), QVcolorFromHex(args_.settings.editorPaperColorHex));
+    overlay.updateColors(QVcolorFromHex(pane().args().settings.editorFontColorHex), QVcolorFromHex(pane().args().settings.editorPaperColorHex));
     if (previous && previous != aiChat_ && aiChat_->chips().isEmpty()) {
         // A conversation that followed the current note goes on following it.
         for (const ContextChip& chip : previous->chips()) {
@@ -274,70 +301,62 @@ void EditorPaneState::syncAiChatToOverlay() {
     aiChat_->refreshCurrentNoteChip();
     if (aiChat_->messages().isEmpty()) return;
     const bool zh = aiChat_->getAiLanguageCode && aiChat_->getAiLanguageCode() == u"zh";
-    aiChat_->messages() << ChatMessage(switchMessage(title(), zh),
-                                       QStringLiteral("sys_switch_%1").arg(clock_->nowMs()), ChatMessageRole::system);
+    aiChat_->messages() << ChatMessage(switchMessage(pane().title(), zh),
+                                       QStringLiteral("sys_switch_%1").arg(pane().clock()->nowMs()), ChatMessageRole::system);
     aiChat_->notifyListeners();
 }
 
-void EditorPaneState::openAiChatPanel() {
+void EditorPaneAi::openAiChatPanel() {
     if (!aiChat_) return;
     // A new chat starts with the open note as its context.
     if (aiChat_->chips().isEmpty()) aiChat_->toggleChip(ContextChipType::currentNote);
-    AiChatOverlayManager::instance().toggle(aiChat_, QVcolorFromHex(args_.settings.editorFontColorHex),
-                                            QVcolorFromHex(args_.settings.editorPaperColorHex));
+    AiChatOverlayManager::instance().toggle(aiChat_, QVcolorFromHex(pane().args().settings.editorFontColorHex),
+                                            QVcolorFromHex(pane().args().settings.editorPaperColorHex));
 }
 
-void EditorPaneState::onAiPopoverSelected(const QString& id) {
+void EditorPaneAi::onAiPopoverSelected(const QString& id) {
     if (id == u"toggleGhostText") {
-        const bool on = !args_.appSettings.aiGhostTextEnabled;
+        const bool on = !pane().args().appSettings.aiGhostTextEnabled;
         saveAppSettingsWith([on](AppSettings& a) { a.aiGhostTextEnabled = on; });
     } else if (id == u"toggleRag") {
-        const bool on = !args_.appSettings.aiRagWritingEnabled;
+        const bool on = !pane().args().appSettings.aiRagWritingEnabled;
         saveAppSettingsWith([on](AppSettings& a) { a.aiRagWritingEnabled = on; });
     } else if (id == u"toggleTagAssistant") {
-        const bool on = !args_.appSettings.tagAssistantEnabled;
+        const bool on = !pane().args().appSettings.tagAssistantEnabled;
         saveAppSettingsWith([on](AppSettings& a) { a.tagAssistantEnabled = on; });
     } else if (id == u"openAiChat") {
         openAiChatPanel();
     } else if (id == u"knowledgeOrganizer") {
-        if (args_.onShowKnowledgeOrganizer) args_.onShowKnowledgeOrganizer();
-    } else if (isWysiwyg() && controller_) {
-        controller_->runAiMenuAction(id);
+        if (pane().args().onShowKnowledgeOrganizer) pane().args().onShowKnowledgeOrganizer();
+    } else if (pane().isWysiwyg() && pane().controller()) {
+        pane().controller()->runAiMenuAction(id);
     }
 }
 
-void EditorPaneState::showAiPopover() {
+void EditorPaneAi::showAiPopover() {
     // Without the menu (no provider, a locked note) the chat opens instead.
     if (aiMenuShown()) Q_EMIT aiPopoverRequested();
     else openAiChatPanel();
 }
 
-void EditorPaneState::launchAiWriting(AiWritingAction action) {
-    if (isWysiwyg() && controller_) controller_->launchAiWriting(action);
+bool EditorPaneAi::aiMenuShown() const {
+    return hasProvider() && pane().args().note && !pane().args().note->meta().hasNp;
 }
 
-void EditorPaneState::launchAiExtraction(const QString& kind) {
-    if (isWysiwyg() && controller_) controller_->launchAiExtraction(kind);
-}
-
-bool EditorPaneState::aiMenuShown() const {
-    return hasProvider() && args_.note && !args_.note->meta().hasNp;
-}
-
-bool EditorPaneState::aiMenuTinted() const {
-    const AppSettings& s = args_.settings;
+bool EditorPaneAi::aiMenuTinted() const {
+    const AppSettings& s = pane().args().settings;
     return s.aiGhostTextEnabled || s.aiRagWritingEnabled || s.tagAssistantEnabled;
 }
 
-QList<AiMenuEntry> EditorPaneState::aiMenuEntries() const {
-    const AppSettings& s = args_.settings;
-    const bool selection = isWysiwyg() && controller_ && controller_->hasSelection();
+QList<AiMenuEntry> EditorPaneAi::aiMenuEntries() const {
+    const AppSettings& s = pane().args().settings;
+    const bool selection = pane().isWysiwyg() && pane().controller() && pane().controller()->hasSelection();
     QList<AiMenuEntry> out;
     for (const AiMenuEntry& e :
          buildAiFrostedMenuEntries(s.aiGhostTextEnabled, selection, s.aiRagWritingEnabled, s.tagAssistantEnabled)) {
         if (e.divider) {
             if (!out.isEmpty() && !out.last().divider) out << e;
-        } else if (entryBuilt(e.id) || (e.id == u"knowledgeOrganizer" && args_.onShowKnowledgeOrganizer)) {
+        } else if (entryBuilt(e.id) || (e.id == u"knowledgeOrganizer" && pane().args().onShowKnowledgeOrganizer)) {
             out << e;
         }
     }
@@ -345,8 +364,8 @@ QList<AiMenuEntry> EditorPaneState::aiMenuEntries() const {
     return out;
 }
 
-void EditorPaneState::adoptAiAnswer(const QString& answer, const QString& former) {
-    if (!isWysiwyg() || !controller_) return;
+void EditorPaneAi::adoptAiAnswer(const QString& answer, const QString& former) {
+    if (!pane().isWysiwyg() || !pane().controller()) return;
     QString body = answer;
     static const QRegularExpression heading(QStringLiteral("^#\\s+(.+)$"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = heading.match(body);
@@ -355,7 +374,7 @@ void EditorPaneState::adoptAiAnswer(const QString& answer, const QString& former
         body = body.left(m.capturedStart()) + body.mid(m.capturedEnd());
         static const QRegularExpression leadingBreaks(QStringLiteral("^\\n+"));
         body.remove(leadingBreaks);
-        part<EditorPaneTitle>()->handleTitleChangedFromProperties(newTitle);
+        pane().part<EditorPaneTitle>()->handleTitleChangedFromProperties(newTitle);
     }
     if (!former.trimmed().isEmpty()) {
         const QString label = bilingual(QStringLiteral("📄 Original note content (click to expand)"),
@@ -363,15 +382,15 @@ void EditorPaneState::adoptAiAnswer(const QString& answer, const QString& former
         body += QStringLiteral("\n\n<details>\n<summary>") + label + QStringLiteral("</summary>\n\n") + former +
                 QStringLiteral("\n\n</details>\n");
     }
-    controller_->replaceAllMarkdown(body);
+    pane().controller()->replaceAllMarkdown(body);
 }
 
-QCoro::Task<QStringList> EditorPaneState::aiImageResources() {
+QCoro::Task<QStringList> EditorPaneAi::aiImageResources() {
     QStringList out;
-    if (!isWysiwyg() || !controller_ || !args_.onLoadAttachment) co_return out;
-    std::weak_ptr<bool> alive = alive_;
-    const QList<QPair<QString, QString>> images = controller_->getImageResources().mid(0, 3);
-    const std::function<QCoro::Task<QByteArray>(QString)> load = args_.onLoadAttachment;
+    if (!pane().isWysiwyg() || !pane().controller() || !pane().args().onLoadAttachment) co_return out;
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const QList<QPair<QString, QString>> images = pane().controller()->getImageResources().mid(0, 3);
+    const std::function<QCoro::Task<QByteArray>(QString)> load = pane().args().onLoadAttachment;
     for (const auto& [mime, resourceId] : images) {
         QByteArray bytes;
         try {
@@ -387,36 +406,36 @@ QCoro::Task<QStringList> EditorPaneState::aiImageResources() {
     co_return out;
 }
 
-void EditorPaneState::addTagFromChat(const QString& tag) {
-    if (!args_.note || tag.isEmpty() || args_.note->tags().contains(tag)) return;
-    if (ensureTagInGraph(tag, clock_->nowMs(), this)) QCoro::connect(TagServiceV2::instance().saveStyles(), this, [] {});
-    handleTagsChangedFromProperties(args_.note->tags() + QStringList{tag});
+void EditorPaneAi::addTagFromChat(const QString& tag) {
+    if (!pane().args().note || tag.isEmpty() || pane().args().note->tags().contains(tag)) return;
+    if (ensureTagInGraph(tag, pane().clock()->nowMs(), this)) QCoro::connect(TagServiceV2::instance().saveStyles(), this, [] {});
+    pane().setNoteTags(pane().args().note->tags() + QStringList{tag});
 }
 
-void EditorPaneState::startAiBackgroundRecommendTimer() {
-    std::weak_ptr<bool> alive = alive_;
-    aiRecommendTimer_ = timers_->startSingleShot(kAiRecommendDelay, [this, alive] {
-        if (alive.expired() || !mounted_) return;
+void EditorPaneAi::startAiBackgroundRecommendTimer() {
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    aiRecommendTimer_ = pane().timers()->startSingleShot(kAiRecommendDelay, [this, alive] {
+        if (alive.expired() || !pane().isMounted()) return;
         QCoro::connect(runAiBackgroundRecommendations(), this, [] {});
     });
 }
 
-QCoro::Task<void> EditorPaneState::runAiBackgroundRecommendations() {
-    const std::shared_ptr<NoteEntry> note = args_.note;
+QCoro::Task<void> EditorPaneAi::runAiBackgroundRecommendations() {
+    const std::shared_ptr<NoteEntry> note = pane().args().note;
     if (!hasProvider() || !note) co_return;
     // A note behind its own password, or not unlocked, never leaves the machine unasked.
     if (note->isMasked() || note->meta().hasNp) co_return;
-    const QString content = currentContent();
+    const QString content = pane().currentContent();
     // The export's trailing line break is not text.
     if (content.trimmed().size() < 30) co_return;
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = pane().aliveToken();
     try {
-        auto asking = TagServiceV2::instance().getRecommendations(content, note->tags(), noteId(), title(), true);
+        auto asking = TagServiceV2::instance().getRecommendations(content, note->tags(), pane().noteId(), pane().title(), true);
         co_await std::move(asking);
     } catch (...) {
         // Quiet work: a failure changes nothing.
         co_return;
     }
-    if (alive.expired() || !mounted_ || args_.note != note) co_return;
-    rebuildHeader();
+    if (alive.expired() || !pane().isMounted() || pane().args().note != note) co_return;
+    pane().rebuildHeader();
 }

@@ -2,6 +2,8 @@
 // edge handle and the status row read of the note and the link index.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "widgets/editor_pane/editor_pane_ai.h"
+
 #include "core/derived/derived_service.h"
 #include "models/note_model.h"
 #include "core/ai/ai_service.h"
@@ -27,14 +29,14 @@ EditorEdgeHandleInputs EditorPaneState::edgeHandleInputs() {
     // The AI zone only with a provider and a chat to open, and not for a note
     // with its own password. A tap opens the pane's chat, unless the host
     // places it itself.
-    const bool ai = AiService::instance().provider() != nullptr && aiChat_ && !(args_.note && args_.note->meta().hasNp);
+    const bool ai = AiService::instance().provider() != nullptr && part<EditorPaneAi>()->aiChat() && !(args_.note && args_.note->meta().hasNp);
     in.showAi = ai;
     in.aiActive = ai;
     std::weak_ptr<bool> alive = alive_;
     in.onAiTap = [this, alive](QRectF at) {
         if (alive.expired()) return;
         if (args_.onAiChatAt) args_.onAiChatAt(at);
-        else openAiChatPanel();
+        else part<EditorPaneAi>()->openAiChatPanel();
     };
     in.onIntroShown = [this, alive] {
         if (alive.expired() || args_.appSettings.toolboxHandleIntroShown) return;

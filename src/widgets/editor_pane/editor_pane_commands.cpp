@@ -49,6 +49,14 @@ void EditorPaneState::updateWikiLinkTargets(const QString& oldTitle, const QStri
     inRichMode([&](WysController& c) { c.updateWikiLinkTargets(oldTitle, newTitle); });
 }
 
+void EditorPaneState::launchAiWriting(AiWritingAction action) {
+    inRichMode([action](WysController& c) { c.launchAiWriting(action); });
+}
+
+void EditorPaneState::launchAiExtraction(const QString& kind) {
+    inRichMode([&kind](WysController& c) { c.launchAiExtraction(kind); });
+}
+
 void EditorPaneState::insertCanvasBlock() { inRichMode([](WysController& c) { c.insertCanvasBlock(); }); }
 void EditorPaneState::insertInkCanvasBlock() { inRichMode([](WysController& c) { c.insertInkCanvasBlock(); }); }
 void EditorPaneState::insertDiagramBlock() { inRichMode([](WysController& c) { c.insertDiagramBlock(); }); }

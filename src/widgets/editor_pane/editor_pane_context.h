@@ -14,6 +14,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <chrono>
 #include <functional>
@@ -107,6 +108,8 @@ public:
     void storeHeaderChange();
     // The note's style is resolved over the settings again and shown.
     virtual void restyle() = 0;
+    // The note's complete new tag list: the note, its header and its owner take it.
+    virtual void setNoteTags(const QStringList& tags) = 0;
 
     // ---- Parts and their commands --------------------------------------------
     const std::vector<EditorPanePart*>& parts() const { return parts_; }

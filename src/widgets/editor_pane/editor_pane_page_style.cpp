@@ -3,6 +3,8 @@
 // kind's theme or the settings, and the page follows at once.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "widgets/editor_pane/editor_pane_ai.h"
+
 #include "core/app_settings/note_style_resolver.h"
 #include "models/note_model.h"
 #include "widgets/dialogs/editor_style_dialog.h"
@@ -87,7 +89,7 @@ void EditorPaneState::adoptAppSettings(const AppSettings& settings) {
     args_.appSettings = settings;
     restyle();
     // Tool calling switched in the settings center reaches the open note's chat.
-    applyToolCallingSetting();
+    part<EditorPaneAi>()->applyToolCallingSetting();
 }
 
 void EditorPaneState::restyle() {

@@ -20,6 +20,8 @@ public:
 
     EditorPaneContext& pane() const { return pane_; }
 
+    // The pane and every part exist: wiring that needs the others goes here.
+    virtual void paneBuilt() {}
     // A rich editor is being built for the note: the part sets what it owns
     // of the editor's parameters (callbacks, paddings, undo hooks).
     virtual void buildingEditor(RichDocEditorParams& params) {}
@@ -31,6 +33,9 @@ public:
     // The pane goes, the editor still there: timers stop, and what is not
     // saved yet is handed on.
     virtual void disposing() {}
+    // After disposing: the pane no longer answers callbacks (its alive token
+    // has expired), its editor is still there.
+    virtual void unmounted() {}
 
 private:
     EditorPaneContext& pane_;

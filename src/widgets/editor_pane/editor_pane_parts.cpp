@@ -2,6 +2,7 @@
 // step. A new feature of the pane is a part of its own, added here.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "widgets/editor_pane/editor_pane_ai.h"
 #include "widgets/editor_pane/editor_pane_binding.h"
 #include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
@@ -30,4 +31,5 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneCover(*this));
     parts_.push_back(new EditorPaneSidePanel(*this));
     parts_.push_back(new EditorPaneLinksTab(*this, *toolbox_));
+    parts_.push_back(new EditorPaneAi(*this));
 }

@@ -3,6 +3,8 @@
 // timers, then the owner, who saves the note.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "widgets/editor_pane/editor_pane_ai.h"
+
 #include "widgets/ai/chat/ai_chat_controller.h"
 #include "widgets/ai/chat/ai_chat_overlay.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -203,11 +205,6 @@ QCoro::Task<void> EditorPaneState::handleSettingsChanged(AppSettings settings) {
     if (alive.expired() || !mounted_) co_return;
     // The note's own style and its kind's theme stay over the new settings.
     adoptAppSettings(settings);
-    applyToolCallingSetting();
-    AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
-    if (overlay.isShowing() && overlay.controller() == aiChat_) {
-        overlay.updateColors(QVcolorFromHex(args_.settings.editorFontColorHex),
-                             QVcolorFromHex(args_.settings.editorPaperColorHex));
-    }
+    part<EditorPaneAi>()->settingsAdopted();
     Q_EMIT toolbarInputsChanged();
 }

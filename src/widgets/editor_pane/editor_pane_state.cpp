@@ -1,6 +1,8 @@
 // The pane's lifetime, its rich editor and the switch to another note.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "widgets/editor_pane/editor_pane_ai.h"
+
 #include "core/ai/ai_service.h"
 
 #include "core/doc_editor/edit_requests.h"
@@ -81,13 +83,6 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     connect(this, &EditorPaneState::noteSwitched, tagAssistant_, [this] {
         if (tagAssistant_->noteShown()) afterFrame([this] { tagAssistant_->start(); });
     });
-    setupAiChatCallbacks();
-    // So does the quiet recommendation, 5 s after the note shows.
-    afterFrame([this] { startAiBackgroundRecommendTimer(); });
-    connect(this, &EditorPaneState::noteSwitched, this, [this] {
-        aiRecommendTimer_.reset();
-        afterFrame([this] { startAiBackgroundRecommendTimer(); });
-    });
     // Typing in the rich editor asks the tag assistant again, as in source mode.
     connect(this, &EditorPaneContext::edited, tagAssistant_, &TagAssistantState::maybeRetrigger);
     // The toolbox's outline tab follows the pane (the side panel follows it itself).
@@ -113,6 +108,7 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     connect(&DerivedService::instance(), &DerivedService::updates, this, &EditorPaneState::linkIndexChanged);
     // A note opened before the vault's index had loaded read no links from it.
     connect(&DerivedService::instance(), &DerivedService::loaded, this, &EditorPaneState::linkIndexChanged);
+    for (EditorPanePart* p : parts_) p->paneBuilt();
 }
 
 QCoro::Task<void> EditorPaneState::adoptOutsideEdit(QString id) { return part<EditorPaneBinding>()->adoptOutsideEdit(std::move(id)); }
@@ -162,9 +158,7 @@ EditorPaneState::~EditorPaneState() {
     for (EditorPanePart* p : parts_) p->disposing();
     *alive_ = false;
     mounted_ = false;
-    AiService::instance().removeListener(aiProvidersListener_);
-    // The chat's last save reads the note through the pane: before it goes.
-    if (aiChat_) aiChat_->dispose();
+    for (EditorPanePart* p : parts_) p->unmounted();
     // The editor's state still names the controller while it is torn down;
     // so does an editor a rebuild retired whose deferred delete has not run.
     delete item_.data();
@@ -467,7 +461,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         if (args_.backlinksPanel != oldPanel) Q_EMIT backlinksPanelChanged();
     });
     const auto toolbarNews = qScopeGuard([this] {
-        applyToolCallingSetting();
+        part<EditorPaneAi>()->applyToolCallingSetting();
         Q_EMIT settingsApplied();
         Q_EMIT toolbarInputsChanged();
     });

@@ -63,7 +63,6 @@ class NoteMeta;
 class RichDocEditor;
 struct RichDocEditorParams;
 class WysController;
-class AiChatController;
 class QQuickItem;
 class SnackBarHost;
 struct ScrollMetrics;
@@ -276,6 +275,7 @@ public:
     PropertiesTabInputs propertiesTabInputs();
     // The note's complete new tag list.
     void handleTagsChangedFromProperties(const QStringList& tags);
+    void setNoteTags(const QStringList& tags) override { handleTagsChangedFromProperties(tags); }
     // The header's tags button: the quick tag popover at `anchor`.
     void handleEditTags(QQuickItem* anchor);
     // Done in that popover: the note takes the list, the owner stores it.
@@ -339,37 +339,6 @@ public:
     PaneToolbarState* toolbar() const { return toolbar_; }
     TagAssistantState* tagAssistant() const { return tagAssistant_; }
 
-    // ---- AI chat and tool wiring -------------------------------------------------
-    static constexpr std::chrono::milliseconds kAiRecommendDelay{5000};
-    AiChatController* aiChat() const { return aiChat_; }
-    // Tool calling: the setting is on and the AI service has a provider.
-    bool toolCallingAllowed() const;
-    // A new registry of the chat's actions and the adapter of the provider.
-    void initToolCalling();
-    // The tab of this pane became the active one: the floating chat, when
-    // open, moves over to this pane's chat and tells the model of the switch.
-    void syncAiChatToOverlay();
-    void openAiChatPanel();
-    // The AI menu's choice.
-    void onAiPopoverSelected(const QString& id);
-    // Ctrl+/: the AI menu centred in the window, or the chat without one.
-    void showAiPopover();
-    // The toolbar's AI button: AI is configured and the note has no password.
-    bool aiMenuShown() const;
-    // One of the menu's three switches is on.
-    bool aiMenuTinted() const;
-    // What the menu offers: the entries whose views this build has.
-    QList<AiMenuEntry> aiMenuEntries() const;
-    // The chat's answer in place of the note, the former content folded
-    // under it; a leading "# " line becomes the title. Rich mode only.
-    void adoptAiAnswer(const QString& answer, const QString& former);
-    // The first three pictures of the note as data URLs; none in source mode.
-    QCoro::Task<QStringList> aiImageResources();
-    // A tag the chat suggested and the user confirmed.
-    void addTagFromChat(const QString& tag);
-    // 5 s after the note shows: the tag store records proposed tags.
-    void startAiBackgroundRecommendTimer();
-    QCoro::Task<void> runAiBackgroundRecommendations();
     // The symbol and formula panel on its LaTeX tab.
     void openMathFormulaPanel();
     // The template picker over the pane; a full template asks before it
@@ -459,8 +428,6 @@ public:
 
 
 Q_SIGNALS:
-    // The AI menu opens centred in the window (Ctrl+/).
-    void aiPopoverRequested();
     void previewChanged();
     void showMiniHeaderChanged();
     void readingPositionChanged();
@@ -561,14 +528,6 @@ private:
     void refreshPreview();
     PaneToolbarState* toolbar_ = nullptr;
     TagAssistantState* tagAssistant_ = nullptr;
-    AiChatController* aiChat_ = nullptr;
-    std::unique_ptr<TimerSource::Handle> aiRecommendTimer_;
-    int aiProvidersListener_ = -1;
-    void setupAiChatCallbacks();
-    // Tool calling follows the settings: set up when allowed, else off.
-    void applyToolCallingSetting();
-    AppSettings withAppSettings(const std::function<void(AppSettings&)>& change) const;
-    void saveAppSettingsWith(const std::function<void(AppSettings&)>& change);
     // The source text waits for typing to pause before it becomes blocks.
     std::unique_ptr<TimerSource::Handle> sourceSaveTimer_;
     std::unique_ptr<TimerSource::Handle> outlineRefreshTimer_;

@@ -5,6 +5,7 @@
 #include "markdown/md_actions.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
+#include "widgets/editor_pane/editor_pane_ai.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
@@ -25,7 +26,7 @@ QVariantMap dividerEntry() { return {{QStringLiteral("divider"), true}}; }
 PaneToolbarState::PaneToolbarState(EditorPaneState* pane)
     : QObject(pane), pane_(pane), pen_(pane->part<EditorPanePen>()) {
     connect(pane_, &EditorPaneState::noteSwitched, this, &PaneToolbarState::refresh);
-    connect(pane_, &EditorPaneState::aiPopoverRequested, this, &PaneToolbarState::aiPopoverRequested);
+    connect(pane_->part<EditorPaneAi>(), &EditorPaneAi::aiPopoverRequested, this, &PaneToolbarState::aiPopoverRequested);
     connect(pane_, &EditorPaneState::toolbarInputsChanged, this, &PaneToolbarState::refresh);
     connect(pane_->part<EditorPaneNoteLock>(), &EditorPaneNoteLock::noteLockChanged, this,
             &PaneToolbarState::refresh);
@@ -116,9 +117,9 @@ QVariantList PaneToolbarState::buttons() const {
         }();
     }
     // Tinted while one of its switches is on.
-    if (pane_->aiMenuShown()) {
+    if (pane_->part<EditorPaneAi>()->aiMenuShown()) {
         add(QStringLiteral("ai"), menu, QStringLiteral("auto_awesome"),
-            bilingual(QStringLiteral("AI Assistant"), QStringLiteral("AI 助手")), true, pane_->aiMenuTinted(), true, 240);
+            bilingual(QStringLiteral("AI Assistant"), QStringLiteral("AI 助手")), true, pane_->part<EditorPaneAi>()->aiMenuTinted(), true, 240);
     }
     add(QStringLiteral("heading"), menu, QStringLiteral("text_fields"), bilingual(QStringLiteral("Heading"), QStringLiteral("标题")),
         true, false, true, 180);
@@ -220,7 +221,7 @@ QVariantList PaneToolbarState::menuEntries(const QString& menuId) const {
         }
         while (!out.isEmpty() && out.last().toMap().value(QStringLiteral("divider")).toBool()) out.removeLast();
     } else if (menuId == u"ai") {
-        for (const AiMenuEntry& e : pane_->aiMenuEntries()) {
+        for (const AiMenuEntry& e : pane_->part<EditorPaneAi>()->aiMenuEntries()) {
             if (e.divider) {
                 out << dividerEntry();
                 continue;
@@ -266,7 +267,7 @@ void PaneToolbarState::choose(const QString& menuId, const QVariant& value) {
     } else if (menuId == u"more") {
         runMore(value.toString());
     } else if (menuId == u"ai") {
-        if (pane_->aiMenuShown()) pane_->onAiPopoverSelected(value.toString());
+        if (pane_->part<EditorPaneAi>()->aiMenuShown()) pane_->part<EditorPaneAi>()->onAiPopoverSelected(value.toString());
     }
 }
 

@@ -3,6 +3,7 @@
 // switches, an answer adopted into the note, a tag from the chat and the
 // quiet tag recommendation after a note opens.
 #include "editor_pane_view_fixture.h"
+#include "widgets/editor_pane/editor_pane_ai.h"
 
 #include "core/ai/agent/adapters/tool_calling_adapter.h"
 #include "core/tags/tag_service.h"
@@ -80,8 +81,8 @@ TEST_F(PaneAiTest, ToolCallingWaitsForAProviderWhoseIdChoosesTheToolFormat) {
         a.settings.aiToolCallingEnabled = true;
         a.appSettings.aiToolCallingEnabled = true;
     });
-    EXPECT_FALSE(pane.aiChat()->toolCallingEnabled);
-    EXPECT_EQ(pane.aiChat()->agent(), nullptr);
+    EXPECT_FALSE(pane.part<EditorPaneAi>()->aiChat()->toolCallingEnabled);
+    EXPECT_EQ(pane.part<EditorPaneAi>()->aiChat()->agent(), nullptr);
 
     const struct {
         const char* id;
@@ -91,11 +92,11 @@ TEST_F(PaneAiTest, ToolCallingWaitsForAProviderWhoseIdChoosesTheToolFormat) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         auto scoped = configure(QString::fromLatin1(c.id));
-        pane.aiChat()->toolCallingEnabled = false;
+        pane.part<EditorPaneAi>()->aiChat()->toolCallingEnabled = false;
         runSync(pane.handleSettingsChanged(pane.args().appSettings));
-        ASSERT_TRUE(pane.aiChat()->toolCallingEnabled);
-        ASSERT_NE(pane.aiChat()->agent(), nullptr);
-        const ToolCallingAdapter* adapter = pane.aiChat()->toolAdapter().get();
+        ASSERT_TRUE(pane.part<EditorPaneAi>()->aiChat()->toolCallingEnabled);
+        ASSERT_NE(pane.part<EditorPaneAi>()->aiChat()->agent(), nullptr);
+        const ToolCallingAdapter* adapter = pane.part<EditorPaneAi>()->aiChat()->toolAdapter().get();
         EXPECT_EQ(adapter->anthropicFamily(), c.claude);
         EXPECT_EQ(dynamic_cast<const OllamaToolAdapter*>(adapter) != nullptr, c.ollama);
     }
@@ -107,13 +108,13 @@ TEST_F(PaneAiTest, ToolCallingWaitsForAProviderWhoseIdChoosesTheToolFormat) {
     next.settings.aiToolCallingEnabled = false;
     next.appSettings = off;
     pane.updateArgs(next);
-    EXPECT_FALSE(pane.aiChat()->toolCallingEnabled);
-    EXPECT_NE(pane.aiChat()->agent(), nullptr);
+    EXPECT_FALSE(pane.part<EditorPaneAi>()->aiChat()->toolCallingEnabled);
+    EXPECT_NE(pane.part<EditorPaneAi>()->aiChat()->agent(), nullptr);
     // Switched on in the settings center, it reaches the open note's chat.
     AppSettings on = off;
     on.aiToolCallingEnabled = true;
     pane.adoptAppSettings(on);
-    EXPECT_TRUE(pane.aiChat()->toolCallingEnabled);
+    EXPECT_TRUE(pane.part<EditorPaneAi>()->aiChat()->toolCallingEnabled);
 }
 
 // The open chat moves to the new tab's pane with its messages and gains
@@ -124,20 +125,20 @@ TEST_F(PaneAiTest, ATabSwitchWithTheChatOpenMovesItAndAddsOneSystemMessage) {
     EditorPaneState& beta = openPane(newNote(QStringLiteral("Beta"), {QStringLiteral("second")}));
     AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
 
-    beta.syncAiChatToOverlay();
-    EXPECT_TRUE(beta.aiChat()->messages().isEmpty()) << "nothing while the chat is closed";
+    beta.part<EditorPaneAi>()->syncAiChatToOverlay();
+    EXPECT_TRUE(beta.part<EditorPaneAi>()->aiChat()->messages().isEmpty()) << "nothing while the chat is closed";
 
-    alpha.openAiChatPanel();
+    alpha.part<EditorPaneAi>()->openAiChatPanel();
     ASSERT_TRUE(overlay.isShowing());
-    ASSERT_EQ(overlay.controller(), alpha.aiChat());
-    beta.syncAiChatToOverlay();
-    EXPECT_EQ(overlay.controller(), beta.aiChat());
-    EXPECT_TRUE(beta.aiChat()->messages().isEmpty()) << "an empty conversation gets no system message";
+    ASSERT_EQ(overlay.controller(), alpha.part<EditorPaneAi>()->aiChat());
+    beta.part<EditorPaneAi>()->syncAiChatToOverlay();
+    EXPECT_EQ(overlay.controller(), beta.part<EditorPaneAi>()->aiChat());
+    EXPECT_TRUE(beta.part<EditorPaneAi>()->aiChat()->messages().isEmpty()) << "an empty conversation gets no system message";
 
-    alpha.syncAiChatToOverlay();
-    alpha.aiChat()->messages() << ChatMessage(QStringLiteral("What is due?"), QStringLiteral("u1"), ChatMessageRole::user);
-    beta.syncAiChatToOverlay();
-    const QList<ChatMessage>& moved = beta.aiChat()->messages();
+    alpha.part<EditorPaneAi>()->syncAiChatToOverlay();
+    alpha.part<EditorPaneAi>()->aiChat()->messages() << ChatMessage(QStringLiteral("What is due?"), QStringLiteral("u1"), ChatMessageRole::user);
+    beta.part<EditorPaneAi>()->syncAiChatToOverlay();
+    const QList<ChatMessage>& moved = beta.part<EditorPaneAi>()->aiChat()->messages();
     ASSERT_EQ(moved.size(), 2);
     EXPECT_EQ(moved[0].content, QStringLiteral("What is due?"));
     EXPECT_EQ(moved[1].role, ChatMessageRole::system);
@@ -145,14 +146,14 @@ TEST_F(PaneAiTest, ATabSwitchWithTheChatOpenMovesItAndAddsOneSystemMessage) {
     EXPECT_EQ(moved[1].content, QStringLiteral("(System note: the user switched to note \"Beta\". Direct subsequent actions at "
                                                "the current note.)"));
     // The conversation followed the current note, so it follows Beta now.
-    ASSERT_EQ(beta.aiChat()->chips().size(), 1);
-    EXPECT_EQ(beta.aiChat()->chips()[0].type, ContextChipType::currentNote);
-    EXPECT_EQ(beta.aiChat()->chips()[0].label, QStringLiteral("Beta"));
-    beta.syncAiChatToOverlay();
-    EXPECT_EQ(beta.aiChat()->messages().size(), 3) << "every switch to the pane tells the model once";
+    ASSERT_EQ(beta.part<EditorPaneAi>()->aiChat()->chips().size(), 1);
+    EXPECT_EQ(beta.part<EditorPaneAi>()->aiChat()->chips()[0].type, ContextChipType::currentNote);
+    EXPECT_EQ(beta.part<EditorPaneAi>()->aiChat()->chips()[0].label, QStringLiteral("Beta"));
+    beta.part<EditorPaneAi>()->syncAiChatToOverlay();
+    EXPECT_EQ(beta.part<EditorPaneAi>()->aiChat()->messages().size(), 3) << "every switch to the pane tells the model once";
 
     // A second press on the chat closes it.
-    beta.openAiChatPanel();
+    beta.part<EditorPaneAi>()->openAiChatPanel();
     EXPECT_FALSE(overlay.isPanelOpen());
 }
 
@@ -163,18 +164,18 @@ TEST_F(PaneAiTest, TheChatsValuesAreClampedAndOnlyLaterChangesSaveTheAppSettings
         a.settings.aiChatHistoryRailW = 0;
         a.settings.aiRagTopK = 80;
     });
-    EXPECT_EQ(pane.aiChat()->historyRailWidth(), 240);
-    EXPECT_EQ(pane.aiChat()->ragTopK(), 50);
+    EXPECT_EQ(pane.part<EditorPaneAi>()->aiChat()->historyRailWidth(), 240);
+    EXPECT_EQ(pane.part<EditorPaneAi>()->aiChat()->ragTopK(), 50);
     EXPECT_TRUE(saved.empty()) << "the setup saves nothing";
 
-    pane.aiChat()->setRagTopK(0);
+    pane.part<EditorPaneAi>()->aiChat()->setRagTopK(0);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.back().aiRagTopK, 1);
     EXPECT_EQ(saved.back().editorFontSize, 17) << "the app settings, not the note's style";
-    pane.aiChat()->setHistoryRailWidth(900);
+    pane.part<EditorPaneAi>()->aiChat()->setHistoryRailWidth(900);
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved.back().aiChatHistoryRailW, 400);
-    pane.aiChat()->setHistoryRailWidth(400);
+    pane.part<EditorPaneAi>()->aiChat()->setHistoryRailWidth(400);
     EXPECT_EQ(saved.size(), 2u) << "an unchanged width is not saved";
 }
 
@@ -192,7 +193,7 @@ TEST_F(PaneAiTest, TheFloatingChatsCallbacksSaveThroughTheLastPaneAndOutliveIt) 
     overlay.onPanelResized(QSizeF(420, 560));
     EXPECT_EQ(saved.back().aiChatPanelW, 420);
     EXPECT_EQ(saved.back().editorFontSize, 17);
-    last.openAiChatPanel();
+    last.part<EditorPaneAi>()->openAiChatPanel();
     ASSERT_TRUE(overlay.isShowing());
     overlay.capsuleEnabled = true;
     overlay.disableCapsule();
@@ -243,7 +244,7 @@ TEST_F(PaneAiTest, TheAiButtonNeedsAProviderAndItsSwitchesSaveTheAppSettings) {
     EXPECT_EQ(marks, (QList<bool>{false, false, false, false, false, false, false, false, true, true, false, false}));
     plain.toolbar()->choose(QStringLiteral("ai"), QStringLiteral("openAiChat"));
     EXPECT_TRUE(AiChatOverlayManager::instance().isPanelOpen());
-    EXPECT_EQ(AiChatOverlayManager::instance().controller(), plain.aiChat());
+    EXPECT_EQ(AiChatOverlayManager::instance().controller(), plain.part<EditorPaneAi>()->aiChat());
     AiChatOverlayManager::instance().hide();
 
     plain.toolbar()->choose(QStringLiteral("ai"), QStringLiteral("continueWriting"));
@@ -256,10 +257,10 @@ TEST_F(PaneAiTest, TheAiButtonNeedsAProviderAndItsSwitchesSaveTheAppSettings) {
     EditorPaneState& source = openPane(newNote(QStringLiteral("Source")), [](EditorPaneArgs& a) {
         a.settings.previewMode = QStringLiteral("markdown");
     });
-    source.aiChat()->toggleTagAssistant();
+    source.part<EditorPaneAi>()->aiChat()->toggleTagAssistant();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_FALSE(saved.back().tagAssistantEnabled);
-    source.aiChat()->toggleRag();
+    source.part<EditorPaneAi>()->aiChat()->toggleRag();
     EXPECT_TRUE(saved.back().aiRagWritingEnabled) << "off by default, flipped on";
 }
 
@@ -268,7 +269,7 @@ TEST_F(PaneAiTest, InSourceModeTheEditorOperationsAnswerEmptyAndDoNothing) {
     EditorPaneState& pane = openPane(newNote(QStringLiteral("Src"), {QStringLiteral("Body text")}), [](EditorPaneArgs& a) {
         a.settings.previewMode = QStringLiteral("markdown");
     });
-    AiChatController& c = *pane.aiChat();
+    AiChatController& c = *pane.part<EditorPaneAi>()->aiChat();
     EXPECT_TRUE(c.getNoteContent().contains(QStringLiteral("Body text")));
     EXPECT_EQ(c.getSelectedText(), QString());
     EXPECT_FALSE(c.hasSelection());
@@ -287,7 +288,7 @@ TEST_F(PaneAiTest, InSourceModeTheEditorOperationsAnswerEmptyAndDoNothing) {
 TEST_F(PaneAiTest, AnAdoptedAnswerRetitlesTheNoteAndFoldsTheFormerContent) {
     EditorPaneState& pane = create(newNote(QStringLiteral("Draft"), {QStringLiteral("Old words")}));
     loadAndShow(pane);
-    pane.aiChat()->adoptToCurrentNote(QStringLiteral("Intro\n# Plan\n\nStep one"), QStringLiteral("Old words"));
+    pane.part<EditorPaneAi>()->aiChat()->adoptToCurrentNote(QStringLiteral("Intro\n# Plan\n\nStep one"), QStringLiteral("Old words"));
     settle();
     EXPECT_EQ(pane.title(), QStringLiteral("Plan"));
     QString text = pane.currentContent();
@@ -296,7 +297,7 @@ TEST_F(PaneAiTest, AnAdoptedAnswerRetitlesTheNoteAndFoldsTheFormerContent) {
     EXPECT_TRUE(text.contains(QStringLiteral("Original note content"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Old words")));
 
-    pane.aiChat()->adoptToCurrentNote(QStringLiteral("Only this"), QStringLiteral("  \n"));
+    pane.part<EditorPaneAi>()->aiChat()->adoptToCurrentNote(QStringLiteral("Only this"), QStringLiteral("  \n"));
     settle();
     text = pane.currentContent();
     EXPECT_TRUE(text.contains(QStringLiteral("Only this")));
@@ -308,10 +309,10 @@ TEST_F(PaneAiTest, AnAdoptedAnswerRetitlesTheNoteAndFoldsTheFormerContent) {
 TEST_F(PaneAiTest, ATagFromTheChatJoinsTheNoteOnceAndIsMadeWhenMissing) {
     int told = 0;
     EditorPaneState& pane = openPane(newNote(QStringLiteral("Tagged")), [&](EditorPaneArgs& a) { a.onTagsChanged = [&] { ++told; }; });
-    pane.aiChat()->addTagToNote(QStringLiteral("garden"));
-    pane.aiChat()->addTagToNote(QStringLiteral("garden"));
+    pane.part<EditorPaneAi>()->aiChat()->addTagToNote(QStringLiteral("garden"));
+    pane.part<EditorPaneAi>()->aiChat()->addTagToNote(QStringLiteral("garden"));
     settle();
-    EXPECT_EQ(pane.aiChat()->getNoteTags(), QStringList{QStringLiteral("garden")});
+    EXPECT_EQ(pane.part<EditorPaneAi>()->aiChat()->getNoteTags(), QStringList{QStringLiteral("garden")});
     EXPECT_EQ(told, 1);
     ASSERT_TRUE(tags.getTag(QStringLiteral("garden")));
     EXPECT_EQ(tags.getTag(QStringLiteral("garden"))->name, QStringLiteral("garden"));
@@ -369,7 +370,7 @@ TEST_F(PaneAiTest, TheEdgeHandlesAiZoneOpensTheChatOnlyWithAProviderAndNoNotePas
     ASSERT_TRUE(pane.edgeHandle()->hasAiZone());
     pane.edgeHandle()->tapAi(QRectF(1400, 300, 16, 40));
     ASSERT_TRUE(overlay.isShowing());
-    EXPECT_EQ(overlay.controller(), pane.aiChat());
+    EXPECT_EQ(overlay.controller(), pane.part<EditorPaneAi>()->aiChat());
 }
 
 }  // namespace editor_pane_ai_test

@@ -3,6 +3,7 @@
 // from the catalogue under the note's limit and its style's density,
 // pasting, replacement from outside and the repair after loading.
 #include "editor_pane_view_fixture.h"
+#include "widgets/editor_pane/editor_pane_ai.h"
 
 #include "core/decoration/decoration_clipboard.h"
 #include "core/sticker/material_library_service.h"
@@ -278,9 +279,9 @@ TEST_F(EditorPaneDecorationsTest, AnOutsideListMidGestureReplacesItAndLeavesNoth
 
     // As a decoration action hands it, through the pane's chat callbacks.
     const Decoration outside = sticker(QStringLiteral("x"), after(block(4), 0, 0));
-    panes.back()->aiChat()->applyDecorations(QStringLiteral("another-note"), {outside});
+    panes.back()->part<EditorPaneAi>()->aiChat()->applyDecorations(QStringLiteral("another-note"), {outside});
     EXPECT_EQ(decos->decorations().size(), 1) << "another note's list changes nothing here";
-    panes.back()->aiChat()->applyDecorations(note->id(), {outside});
+    panes.back()->part<EditorPaneAi>()->aiChat()->applyDecorations(note->id(), {outside});
     EXPECT_EQ(note->meta().decorations, QList<Decoration>{outside});
     decos->onTransformEnd(d);
     decos->onDragEnd(d);
