@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # What the app costs while nobody uses it: starts it on a virtual X server
-# (Mesa's software OpenGL) with a generated vault, types the password, clicks
-# into the note it reopens (or the library's search field), leaves the
-# pointer there, waits, then samples CPU time, frames put on screen (counted
-# by the app's own window) and memory.
+# (Mesa's software OpenGL, on which the app takes the software scene graph;
+# QSG_RHI_BACKEND=opengl in the environment keeps OpenGL) with a generated
+# vault, types the password, clicks into the note it reopens (or the
+# library's search field), leaves the pointer there, waits, then samples CPU
+# time, frames put on screen (counted by the app's own window) and memory.
 #
-#   scripts/idle-measure.sh [-b BUILD] [-n NOTES] [-w WAIT_S] [-s SAMPLE_S] [-f] [-k]
+#   scripts/idle-measure.sh [-b BUILD] [-n NOTES] [-w WAIT_S] [-s SAMPLE_S] [-t KEY_MS] [-f] [-u] [-k]
 #     -b  build folder (default ./build)
 #     -n  notes in the vault (default 10000)
 #     -w  seconds between the last input and the sample (default 10)
 #     -s  seconds sampled (default 10)
+#     -t  type a letter every KEY_MS ms through the sample instead of resting
+#         (what the caret and one edit cost while the user types)
 #     -f  leave the library's search field focused instead of the editor
+#     -u  sample on the unlock form, before the password is typed
 #     -k  keep the temporary folder (vault, settings, log)
 # Needs Xvfb, xdotool, x11-utils and python3 (scripts/install-deps.sh); openbox is used
 # as the window manager when installed.
 set -euo pipefail
 
-build=build notes=10000 wait_s=10 sample_s=10 field=0 keep=0
-while getopts "b:n:w:s:fk" o; do
+build=build notes=10000 wait_s=10 sample_s=10 key_ms=0 field=0 unlock_form=0 keep=0
+while getopts "b:n:w:s:t:fuk" o; do
   case $o in
-    b) build=$OPTARG ;; n) notes=$OPTARG ;; w) wait_s=$OPTARG ;; s) sample_s=$OPTARG ;; f) field=1 ;; k) keep=1 ;;
-    *) sed -n '2,17p' "$0"; exit 2 ;;
+    b) build=$OPTARG ;; n) notes=$OPTARG ;; w) wait_s=$OPTARG ;; s) sample_s=$OPTARG ;; t) key_ms=$OPTARG ;;
+    f) field=1 ;; u) unlock_form=1 ;; k) keep=1 ;;
+    *) sed -n '2,20p' "$0"; exit 2 ;;
   esac
 done
 app=$build/tessik-notes
@@ -106,6 +111,33 @@ PY
   done
   return 1
 }
+clk=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' /proc/$apid/stat; }
+mem() { awk -v k="$1:" '$1 == k {print int($2 / 1024)}' "$2"; }
+# Samples CPU time, frames and memory over the sample's seconds and prints
+# them under the heading given.
+sample() {
+  local f0 c0 s0 f1 c1 s1 keys el rss pss hwm
+  f0=$(frames) c0=$(cpu) s0=$(date +%s.%N)
+  if [ "$key_ms" -gt 0 ]; then
+    # One xdotool for the whole sample: a process started per key would be
+    # what the timing measures.
+    keys=$(awk -v s="$sample_s" -v k="$key_ms" 'BEGIN { n = int(s * 1000 / k); for (i = 0; i < n; i++) printf "a" }')
+    # xdotool waits half its delay after each press and half after each release.
+    xdotool type --delay $((key_ms * 2)) -- "$keys"
+  else
+    sleep "$sample_s"
+  fi
+  f1=$(frames) c1=$(cpu) s1=$(date +%s.%N)
+  kill -0 $apid 2>/dev/null || { echo "idle-measure: the app ended (see $work/app.log)"; keep=1; exit 1; }
+  rss=$(mem Rss /proc/$apid/smaps_rollup) pss=$(mem Pss /proc/$apid/smaps_rollup) hwm=$(mem VmHWM /proc/$apid/status)
+  el=$(calc "$s1 - $s0")
+  printf '%s, sampled %.1f s\n' "$1" "$el"
+  printf 'cpu_percent_of_one_core %.2f\n' "$(calc "($c1 - $c0) * 100 / $clk / $el")"
+  printf 'frames_per_s %.2f (%d frames)\n' "$(calc "($f1 - $f0) / $el")" $((f1 - f0))
+  printf 'rss_mb %d\npss_mb %d\npeak_rss_mb %d\n' "$rss" "$pss" "$hwm"
+}
+
 # Keys typed before the unlock form is up go nowhere, and the sample would
 # then measure a locked app.
 waited=0
@@ -115,6 +147,11 @@ until shows unlockButton; do
   sleep 0.5
 done
 settle 8
+if [ $unlock_form = 1 ]; then
+  sleep "$wait_s"
+  sample "on the unlock form, $wait_s s after it settled"
+  exit 0
+fi
 xdotool type --delay 30 -- "$password"
 xdotool key Return
 t_unlock=$(date +%s.%N)
@@ -140,18 +177,10 @@ else
 fi
 sleep "$wait_s"
 
-clk=$(getconf CLK_TCK)
-cpu() { awk '{print $14 + $15}' /proc/$apid/stat; }
-f0=$(frames) c0=$(cpu) s0=$(date +%s.%N)
-sleep "$sample_s"
-f1=$(frames) c1=$(cpu) s1=$(date +%s.%N)
-kill -0 $apid 2>/dev/null || { echo "idle-measure: the app ended (see $work/app.log)"; keep=1; exit 1; }
-mem() { awk -v k="$1:" '$1 == k {print int($2 / 1024)}' "$2"; }
-rss=$(mem Rss /proc/$apid/smaps_rollup) pss=$(mem Pss /proc/$apid/smaps_rollup) hwm=$(mem VmHWM /proc/$apid/status)
-
-el=$(calc "$s1 - $s0")
-printf 'idle %.0f s after the last input, sampled %.1f s\n' "$wait_s" "$el"
-printf 'cpu_percent_of_one_core %.2f\n' "$(calc "($c1 - $c0) * 100 / $clk / $el")"
-printf 'frames_per_s %.2f (%d frames)\n' "$(calc "($f1 - $f0) / $el")" $((f1 - f0))
-printf 'rss_mb %d\npss_mb %d\npeak_rss_mb %d\n' "$rss" "$pss" "$hwm"
-printf 'since the unlock %.1f s\n' "$(calc "$s1 - $t_unlock")"
+sleep "$wait_s"
+if [ "$key_ms" -gt 0 ]; then
+  sample "a key every $key_ms ms from $wait_s s after the click"
+else
+  sample "idle $wait_s s after the last input"
+fi
+printf 'since the unlock %.1f s\n' "$(calc "$(date +%s.%N) - $t_unlock")"

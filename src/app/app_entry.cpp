@@ -9,6 +9,7 @@
 #include "app/launch_arguments.h"
 #include "app/notes_app.h"
 #include "app/raster_fills.h"
+#include "app/scene_graph_choice.h"
 #include "app/start_heap.h"
 #include "app/sub_window_apps.h"
 #include "app/display_loss.h"
@@ -312,6 +313,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // The page decides when the application ends (after its final flush).
     QGuiApplication::setQuitOnLastWindowClosed(false);
     display_loss::install();
+    // Before the first window is made.
+    scene_graph_choice::chooseForDisplay();
     // Text fields left focused stop blinking, in every window of the process.
     TextCursorRest cursorRest;
     prepareProcess();

@@ -832,8 +832,13 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     // A journey that checks what only OpenGL draws (frosted blur, shader
     // effects) asks for it with onOpenGl(); TESSIK_JOURNEY_SCENE_GRAPH=opengl
     // runs every journey on it.
+    // OpenGL is asked for by name: left to itself, the application takes the
+    // software scene graph on a display whose OpenGL runs on the CPU.
     env.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    if (qEnvironmentVariable("TESSIK_JOURNEY_SCENE_GRAPH") != QLatin1String("opengl")) {
+    env.remove(QStringLiteral("QSG_RHI_BACKEND"));
+    if (qEnvironmentVariable("TESSIK_JOURNEY_SCENE_GRAPH") == QLatin1String("opengl")) {
+        env.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    } else {
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     }
     env.remove(QStringLiteral("LANGUAGE"));

@@ -364,6 +364,7 @@ QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QSt
 // draws; the others run on the software scene graph.
 inline QMap<QString, QString> onOpenGl(QMap<QString, QString> environment = {}) {
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QString());
+    environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
     return environment;
 }
 
