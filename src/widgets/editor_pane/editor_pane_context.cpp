@@ -1,6 +1,7 @@
 #include "widgets/editor_pane/editor_pane_context.h"
 
 #include "models/note_model.h"
+#include "utils/errors.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 EditorPaneContext::EditorPaneContext(EditorPaneArgs args, std::shared_ptr<TimerSource> timers,
@@ -35,6 +36,17 @@ QObject* EditorPaneContext::part(const QString& name) const {
 void EditorPaneContext::registerOperation(PaneOperation operation, std::function<void()> run,
                                           std::function<bool()> available) {
     operations_.insert(int(operation), Operation{std::move(run), std::move(available)});
+}
+
+QCoro::Task<std::optional<QByteArray>> EditorPaneContext::resolveResourceBytes(QString resourceId) {
+    if (!args_.onLoadAttachment) co_return std::nullopt;
+    try {
+        QByteArray bytes = co_await args_.onLoadAttachment(resourceId);
+        co_return bytes;
+    } catch (...) {
+        qDebug().noquote() << "[EditorPane] cover load failed:" << failureMessage(std::current_exception());
+    }
+    co_return std::nullopt;
 }
 
 void EditorPaneContext::storeHeaderChange() {

@@ -11,6 +11,7 @@
 #include "widgets/editor_pane/editor_pane_part.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MarkdownSourceMode;
@@ -108,6 +110,8 @@ public:
     void storeHeaderChange();
     // The note's style is resolved over the settings again and shown.
     virtual void restyle() = 0;
+    // The bytes of an attachment of the note; none when it cannot be read.
+    QCoro::Task<std::optional<QByteArray>> resolveResourceBytes(QString resourceId);
     // The note's complete new tag list: the note, its header and its owner take it.
     virtual void setNoteTags(const QStringList& tags) = 0;
 

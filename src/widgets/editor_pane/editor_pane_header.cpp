@@ -1,7 +1,7 @@
-// The note header and links footer the rich editor shows in the modern
-// layout, and the header's fields; the cover picture is its own part
-// (editor_pane_cover.h).
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_header.h"
+
+#include "core/app_settings/app_settings.h"
+#include "widgets/editor_pane/editor_pane_context.h"
 
 #include "core/links/note_links.h"
 #include "platform/file_open_dialog.h"
@@ -73,23 +73,49 @@ QList<blocks::BacklinkEntry> footerEntries(const QList<links::LinkedNote>& list)
 
 }  // namespace tessik::detail_editor_pane_header
 
-QList<blocks::BacklinkEntry> EditorPaneState::incomingBacklinks() const {
-    if (!args_.note) return {};
-    const links::NoteFinder find = links::findInList(args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>());
-    return tessik::detail_editor_pane_header::footerEntries(links::incomingLinks(noteId(), args_.note->title(), find));
+EditorPaneHeader::EditorPaneHeader(EditorPaneContext& pane, Actions actions)
+    : EditorPanePart(pane, QStringLiteral("header")), actions_(std::move(actions)) {
+    // Before the views hear of the new width, so they read the header's margin for it.
+    connect(&pane, &EditorPaneContext::windowWidthChanged, this, [this] { followWindowWidth(this->pane().windowWidth()); });
 }
 
-QList<blocks::BacklinkEntry> EditorPaneState::outgoingBacklinks() const {
-    if (!args_.note) return {};
-    const links::NoteFinder find = links::findInList(args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>());
-    return tessik::detail_editor_pane_header::footerEntries(links::outgoingLinks(noteId(), find));
+EditorPaneHeader::~EditorPaneHeader() = default;
+
+void EditorPaneHeader::buildingEditor(RichDocEditorParams& p) {
+    headerBuilder_.reset();
+    footerBuilder_.reset();
+    if (pane().isModernLayout() && pane().isWysiwyg()) {
+        p.headerNode = buildHeaderNode();
+        p.footerNode = buildFooterNode();
+        p.virtualBlockBuilders = buildVirtualBlockBuilders(pane().windowWidth());
+    }
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    p.onTitleAlignChanged = [this, alive](const QString& align) {
+        if (!alive.expired()) handleTitleAlignChanged(align);
+    };
 }
 
-std::shared_ptr<blocks::NoteHeaderNode> EditorPaneState::buildHeaderNode() const {
+void EditorPaneHeader::editorBuilt() {
+    if (RichDocEditor* item = pane().editorItem()) item->state()->setHeaderBuilder(headerBuilder_.get());
+}
+
+QList<blocks::BacklinkEntry> EditorPaneHeader::incomingBacklinks() const {
+    if (!pane().args().note) return {};
+    const links::NoteFinder find = links::findInList(pane().args().allNotes ? pane().args().allNotes() : QList<std::shared_ptr<NoteEntry>>());
+    return tessik::detail_editor_pane_header::footerEntries(links::incomingLinks(pane().noteId(), pane().args().note->title(), find));
+}
+
+QList<blocks::BacklinkEntry> EditorPaneHeader::outgoingBacklinks() const {
+    if (!pane().args().note) return {};
+    const links::NoteFinder find = links::findInList(pane().args().allNotes ? pane().args().allNotes() : QList<std::shared_ptr<NoteEntry>>());
+    return tessik::detail_editor_pane_header::footerEntries(links::outgoingLinks(pane().noteId(), find));
+}
+
+std::shared_ptr<blocks::NoteHeaderNode> EditorPaneHeader::buildHeaderNode() const {
     blocks::NoteHeaderFields f;
-    if (!args_.note) return std::make_shared<blocks::NoteHeaderNode>(f);
-    const NoteMeta& m = args_.note->meta();
-    f.noteId = noteId();
+    if (!pane().args().note) return std::make_shared<blocks::NoteHeaderNode>(f);
+    const NoteMeta& m = pane().args().note->meta();
+    f.noteId = pane().noteId();
     f.kind = m.kind;
     f.title = m.title;
     f.tags = m.tags();
@@ -107,56 +133,57 @@ std::shared_ptr<blocks::NoteHeaderNode> EditorPaneState::buildHeaderNode() const
     return std::make_shared<blocks::NoteHeaderNode>(std::move(f));
 }
 
-std::shared_ptr<blocks::NoteFooterNode> EditorPaneState::buildFooterNode() const {
-    return std::make_shared<blocks::NoteFooterNode>(noteId(), incomingBacklinks(), outgoingBacklinks());
+std::shared_ptr<blocks::NoteFooterNode> EditorPaneHeader::buildFooterNode() const {
+    return std::make_shared<blocks::NoteFooterNode>(pane().noteId(), incomingBacklinks(), outgoingBacklinks());
 }
 
-void EditorPaneState::openLinkedNote(const QString& id) {
+void EditorPaneHeader::openLinkedNote(const QString& id) {
     // A link to a note that is not listed opens nothing (not another note).
-    if (!args_.allNotes || !args_.onOpenNote) return;
-    for (const auto& e : args_.allNotes()) {
+    if (!pane().args().allNotes || !pane().args().onOpenNote) return;
+    for (const auto& e : pane().args().allNotes()) {
         if (e && e->id() == id) {
-            args_.onOpenNote(e);
+            pane().args().onOpenNote(e);
             return;
         }
     }
 }
 
-QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double windowWidth) {
+QList<docedit::BuilderPtr> EditorPaneHeader::buildVirtualBlockBuilders(double windowWidth) {
     using namespace tessik::detail_editor_pane_header;
     auto header = std::make_shared<NoteHeaderComponentBuilder>();
     header->windowWidth = windowWidth;
 
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = pane().aliveToken();
     header->typography = [this, alive]() -> std::optional<EditorTypography> {
-        if (alive.expired() || !item_ || !item_->state()) return std::nullopt;
-        return item_->state()->styles().typography();
+        RichDocEditor* item = alive.expired() ? nullptr : pane().editorItem();
+        if (!item || !item->state()) return std::nullopt;
+        return item->state()->styles().typography();
     };
     NoteHeaderCallbacks& cb = header->callbacks;
     cb.onTitleChanged = [this, alive](const QString& text) {
-        if (alive.expired() || text == title()) return;
-        EditorPaneTitle& titlePart = *part<EditorPaneTitle>();
+        if (alive.expired() || text == pane().title()) return;
+        EditorPaneTitle& titlePart = *pane().part<EditorPaneTitle>();
         titlePart.setTitleText(text);
         titlePart.commitTitle(false);
     };
     cb.onTagsClicked = [this, alive](QQuickItem* anchor) {
-        if (!alive.expired()) handleEditTags(anchor);
+        if (!alive.expired()) actions_.editTags(anchor);
     };
     cb.onTogglePin = [this, alive] {
-        if (!alive.expired()) handleTogglePin();
+        if (!alive.expired()) actions_.togglePin();
     };
     cb.onToggleHidden = [this, alive] {
-        if (!alive.expired()) handleToggleHidden();
+        if (!alive.expired()) actions_.toggleHidden();
     };
     cb.onToggleLock = [this, alive] {
-        if (!alive.expired()) part<EditorPaneNoteLock>()->toggleNoteLock();
+        if (!alive.expired()) pane().part<EditorPaneNoteLock>()->toggleNoteLock();
     };
     cb.onPickDate = [this, alive] {
-        if (!alive.expired()) QCoro::connect(handlePickDate(), this, [] {});
+        if (!alive.expired()) actions_.pickDate();
     };
     cb.resolveResourceBytes = [this, alive](QString id) -> QCoro::Task<std::optional<QByteArray>> {
         if (alive.expired()) return []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }();
-        return resolveResourceBytes(std::move(id));
+        return pane().resolveResourceBytes(std::move(id));
     };
     cb.onSubtitleChanged = [this, alive](const std::optional<QString>& t) {
         if (!alive.expired()) handleSubtitleChanged(t);
@@ -169,35 +196,35 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     };
     cb.onCoverImagePick = [this, alive]() -> QCoro::Task<std::optional<QString>> {
         if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
-        return part<EditorPaneCover>()->handleCoverImagePick();
+        return pane().part<EditorPaneCover>()->handleCoverImagePick();
     };
     cb.onBacklinkBadgeTap = [this, alive] {
-        if (!alive.expired()) showBacklinks();
+        if (!alive.expired()) actions_.showBacklinks();
     };
     cb.onCoverImageRemove = [this, alive] {
-        if (!alive.expired()) part<EditorPaneCover>()->handleCoverImageRemove();
+        if (!alive.expired()) pane().part<EditorPaneCover>()->handleCoverImageRemove();
     };
     cb.onCoverImageImport = [this, alive](CoverImageSource source) -> QCoro::Task<std::optional<QString>> {
         if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
-        return part<EditorPaneCover>()->handleCoverImageImport(std::move(source));
+        return pane().part<EditorPaneCover>()->handleCoverImageImport(std::move(source));
     };
     cb.onFieldEditingStarted = [this, alive] {
-        if (!alive.expired()) controller_->suppressCaret(true);
+        if (!alive.expired()) pane().controller()->suppressCaret(true);
     };
     cb.onFieldEditingEnded = [this, alive] {
-        if (!alive.expired()) controller_->suppressCaret(false);
+        if (!alive.expired()) pane().controller()->suppressCaret(false);
     };
     cb.onRequestEditorFocus = [this, alive] {
-        if (!alive.expired()) controller_->requestFocus();
+        if (!alive.expired()) pane().controller()->requestFocus();
     };
     cb.onNoteKindChanged = [this, alive](NoteKind kind) {
-        if (!alive.expired()) handleKindChanged(kind, true);
+        if (!alive.expired()) actions_.changeKind(kind);
     };
     cb.onHeaderMetaPinnedChanged = [this, alive] {
         if (alive.expired()) return;
-        AppSettings next = args_.appSettings;
-        next.headerMetaPinned = !args_.settings.headerMetaPinned;
-        QCoro::connect(handleSettingsChanged(std::move(next)), this, [] {});
+        AppSettings next = pane().args().appSettings;
+        next.headerMetaPinned = !pane().args().settings.headerMetaPinned;
+        QCoro::connect(pane().handleSettingsChanged(std::move(next)), this, [] {});
     };
 
     auto footer = std::make_shared<NoteFooterComponentBuilder>();
@@ -213,17 +240,17 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     return {header, footer};
 }
 
-void EditorPaneState::applyVirtualBlockLook() {
+void EditorPaneHeader::applyVirtualBlockLook() {
     using namespace tessik::detail_editor_pane_header;
-    const AppSettings& s = args_.settings;
+    const AppSettings& s = pane().args().settings;
     if (NoteHeaderComponentBuilder* header = headerBuilder_.get()) {
-        header->paperColorHex = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
+        header->paperColorHex = pane().args().paperColorHex.isEmpty() ? s.editorPaperColorHex : pane().args().paperColorHex;
         header->fontColorHex = readableFontColorHex(header->paperColorHex, s.editorFontColorHex);
         header->fontFamily = headerFamily(s);
-        const HeaderStyle style = args_.note ? HeaderStyleExtension::fromId(args_.note->meta().headerPresetId)
+        const HeaderStyle style = pane().args().note ? HeaderStyleExtension::fromId(pane().args().note->meta().headerPresetId)
                                                    .value_or(HeaderStyle::defaultStyle)
                                              : HeaderStyle::defaultStyle;
-        header->topMargin = isFixedPageMode() ? 0
+        header->topMargin = pane().isFixedPageMode() ? 0
                                               : calculateHeaderTopMargin(HeaderDensityExtension::fromId(s.headerDensity),
                                                                          style, header->windowWidth);
         header->baseFontSize = s.editorFontSize;
@@ -235,118 +262,91 @@ void EditorPaneState::applyVirtualBlockLook() {
     }
 }
 
-void EditorPaneState::setWindowWidth(qreal width) {
-    if (qFuzzyCompare(width, windowWidth_)) return;
-    windowWidth_ = width;
-    if (headerBuilder_) {
-        headerBuilder_->windowWidth = width;
-        if (!isFixedPageMode() && args_.note) {
-            const HeaderStyle style =
-                HeaderStyleExtension::fromId(args_.note->meta().headerPresetId).value_or(HeaderStyle::defaultStyle);
-            headerBuilder_->topMargin =
-                calculateHeaderTopMargin(HeaderDensityExtension::fromId(args_.settings.headerDensity), style, width);
-        }
+void EditorPaneHeader::followWindowWidth(qreal width) {
+    if (!headerBuilder_) return;
+    headerBuilder_->windowWidth = width;
+    if (!pane().isFixedPageMode() && pane().args().note) {
+        const HeaderStyle style =
+            HeaderStyleExtension::fromId(pane().args().note->meta().headerPresetId).value_or(HeaderStyle::defaultStyle);
+        headerBuilder_->topMargin =
+            calculateHeaderTopMargin(HeaderDensityExtension::fromId(pane().args().settings.headerDensity), style, width);
     }
-    Q_EMIT windowWidthChanged();
 }
 
-void EditorPaneState::setLinkTargets(QStringList targets) {
-    if (targets == args_.linkTargets) return;
-    args_.linkTargets = std::move(targets);
-    if (!item_ || !item_->state()) return;
-    RichDocEditorParams p = item_->state()->params();
-    p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
-    item_->setParams(std::move(p));
-}
-
-void EditorPaneState::refreshVirtualHeader() {
-    if (!item_ || !item_->state() || !item_->state()->params().headerNode) return;
-    RichDocEditorParams p = item_->state()->params();
+void EditorPaneHeader::refreshVirtualHeader() {
+    RichDocEditor* item = pane().editorItem();
+    if (!item || !item->state() || !item->state()->params().headerNode) return;
+    RichDocEditorParams p = item->state()->params();
     p.headerNode = buildHeaderNode();
-    item_->setParams(std::move(p));
+    item->setParams(std::move(p));
 }
 
-void EditorPaneState::linkIndexChanged() {
-    Q_EMIT backlinkCountChanged();
+void EditorPaneHeader::linkIndexChanged() {
     // A note that links here, saved after this one opened, reaches the index
     // later (at once on a quiet machine, seconds later on a busy one).
-    if (!item_ || !item_->state()) return;
-    const RichDocEditorParams& now = item_->state()->params();
+    RichDocEditor* item = pane().editorItem();
+    if (!item || !item->state()) return;
+    const RichDocEditorParams& now = item->state()->params();
     if (!now.headerNode && !now.footerNode) return;
     RichDocEditorParams p = now;
     if (p.headerNode) p.headerNode = buildHeaderNode();
     if (p.footerNode) p.footerNode = buildFooterNode();
-    item_->setParams(std::move(p));
+    item->setParams(std::move(p));
 }
 
 // ---- Header fields ------------------------------------------------------------
 
-void EditorPaneState::triggerSettingsSave() { part<EditorPaneSaveChain>()->saveMetaDebounced(); }
-
-void EditorPaneState::setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text) {
-    if (!args_.note) return;
-    BoxedOptional<QString>& slot = args_.note->meta().*field;
+void EditorPaneHeader::setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text) {
+    if (!pane().args().note) return;
+    BoxedOptional<QString>& slot = pane().args().note->meta().*field;
     if (slot.value_or(QString()) == text.value_or(QString())) return;
     slot = tessik::detail_editor_pane_header::nonEmpty(text);
-    storeHeaderChange();
+    pane().storeHeaderChange();
 }
 
-void EditorPaneState::handleSubtitleChanged(const std::optional<QString>& text) {
+void EditorPaneHeader::handleSubtitleChanged(const std::optional<QString>& text) {
     setOptionalText(&NoteMeta::subtitle, text);
 }
 
-void EditorPaneState::handleAuthorLineChanged(const std::optional<QString>& text) {
+void EditorPaneHeader::handleAuthorLineChanged(const std::optional<QString>& text) {
     setOptionalText(&NoteMeta::authorLine, text);
 }
 
-void EditorPaneState::handleAbstractTextChanged(const std::optional<QString>& text) {
+void EditorPaneHeader::handleAbstractTextChanged(const std::optional<QString>& text) {
     setOptionalText(&NoteMeta::abstractText, text);
 }
 
-void EditorPaneState::handleTitleAlignChanged(const QString& align) {
-    if (!args_.note) return;
+void EditorPaneHeader::handleTitleAlignChanged(const QString& align) {
+    if (!pane().args().note) return;
     const std::optional<QString> next = align == u"left" || align.isEmpty() ? std::nullopt : std::optional(align);
-    if (args_.note->meta().titleAlign == next) return;
-    args_.note->meta().titleAlign = next;
-    storeHeaderChange();
+    if (pane().args().note->meta().titleAlign == next) return;
+    pane().args().note->meta().titleAlign = next;
+    pane().storeHeaderChange();
 }
 
-void EditorPaneState::handleHeaderStyleChanged(HeaderStyle style) {
-    if (!args_.note) return;
+void EditorPaneHeader::handleHeaderStyleChanged(HeaderStyle style) {
+    if (!pane().args().note) return;
     const QString id = HeaderStyleExtension::id(style);
-    if (args_.note->meta().headerPresetId == id) return;
-    args_.note->meta().headerPresetId = id;
-    storeHeaderChange();
+    if (pane().args().note->meta().headerPresetId == id) return;
+    pane().args().note->meta().headerPresetId = id;
+    pane().storeHeaderChange();
 }
 
-void EditorPaneState::handleDropCapChanged(bool enabled) {
-    if (!args_.note || args_.note->meta().dropCapEnabled == enabled) return;
-    args_.note->meta().dropCapEnabled = enabled;
-    args_.note->markDirty();
+void EditorPaneHeader::handleDropCapChanged(bool enabled) {
+    if (!pane().args().note || pane().args().note->meta().dropCapEnabled == enabled) return;
+    pane().args().note->meta().dropCapEnabled = enabled;
+    pane().args().note->markDirty();
     // The new editor starts from what the editor shows now: the pane's last
     // draft may predate the latest keystrokes when no draft was due yet.
-    controller_->forceEmitDraft();
-    std::optional<Json> latest = controller_->getCurrentDraftJson();
-    const std::shared_ptr<const Json>& lastDraft = part<EditorPaneSaveChain>()->lastDraftMap();
+    pane().controller()->forceEmitDraft();
+    std::optional<Json> latest = pane().controller()->getCurrentDraftJson();
+    const std::shared_ptr<const Json>& lastDraft = pane().part<EditorPaneSaveChain>()->lastDraftMap();
     if (!latest && lastDraft) latest = *lastDraft;
     if (latest) {
-        part<EditorPaneBinding>()->rebuildFromDraft(std::nullopt, std::move(latest));
+        pane().part<EditorPaneBinding>()->rebuildFromDraft(std::nullopt, std::move(latest));
     } else {
-        bumpWysReload();
+        pane().rebuildEditor();
     }
-    if (args_.onContentChanged) args_.onContentChanged();
-    triggerSettingsSave();
-}
-
-// ---- Attachments ------------------------------------------------------------------
-
-QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveResourceBytes(QString resourceId) {
-    if (!args_.onLoadAttachment) co_return std::nullopt;
-    try {
-        QByteArray bytes = co_await args_.onLoadAttachment(resourceId);
-        co_return bytes;
-    } catch (...) {
-        qDebug().noquote() << "[EditorPane] cover load failed:" << failureMessage(std::current_exception());
-    }
-    co_return std::nullopt;
+    if (pane().args().onContentChanged) pane().args().onContentChanged();
+    pane().saveMetaDebounced();
 }

@@ -4,6 +4,7 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "widgets/editor_pane/editor_pane_ai.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 
 #include "core/app_settings/note_style_resolver.h"
 #include "models/note_model.h"
@@ -43,10 +44,10 @@ PageTabInputs EditorPaneState::pageTabInputs() {
         if (const NoteStyleOverride* theme = args_.appSettings.kindThemes.find(meta.kind)) in.kindOverride = *theme;
     }
     in.onHeaderStyleChanged = [this, alive](HeaderStyle style) {
-        if (!alive.expired()) handleHeaderStyleChanged(style);
+        if (!alive.expired()) part<EditorPaneHeader>()->handleHeaderStyleChanged(style);
     };
     in.onDropCapChanged = [this, alive](bool on) {
-        if (!alive.expired()) handleDropCapChanged(on);
+        if (!alive.expired()) part<EditorPaneHeader>()->handleDropCapChanged(on);
     };
     in.onPageLayoutChanged = [this, alive](const PageLayoutUpdate& u) {
         if (alive.expired()) return;
@@ -106,7 +107,7 @@ void EditorPaneState::restyle() {
     args_.settings = effective;
     args_.paperColorHex = style.paperColorHex;
     // Before the editor takes the new look: its layout asks the header's builder.
-    applyVirtualBlockLook();
+    part<EditorPaneHeader>()->applyVirtualBlockLook();
     source_->setLook(sourceLook());
     if (item_ && item_->state()) {
         // The text stays where it is; only its look changes.

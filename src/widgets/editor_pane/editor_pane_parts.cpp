@@ -6,6 +6,7 @@
 #include "widgets/editor_pane/editor_pane_binding.h"
 #include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 #include "widgets/editor_pane/editor_pane_history.h"
 #include "widgets/editor_pane/editor_pane_inserts.h"
 #include "widgets/editor_pane/editor_pane_links_tab.h"
@@ -18,6 +19,15 @@
 #include "widgets/editor_pane/editor_pane_note_lock.h"
 
 void EditorPaneState::addParts() {
+    // First: the header's blocks are in the editor's parameters before any other part sets its own.
+    parts_.push_back(new EditorPaneHeader(*this, EditorPaneHeader::Actions{
+        .editTags = [this](QQuickItem* anchor) { handleEditTags(anchor); },
+        .togglePin = [this] { handleTogglePin(); },
+        .toggleHidden = [this] { handleToggleHidden(); },
+        .pickDate = [this] { QCoro::connect(handlePickDate(), this, [] {}); },
+        .showBacklinks = [this] { showBacklinks(); },
+        .changeKind = [this](NoteKind kind) { handleKindChanged(kind, true); },
+    }));
     parts_.push_back(new EditorPanePage(*this));
     parts_.push_back(new EditorPanePen(*this));
     parts_.push_back(new EditorPaneDecorations(*this));

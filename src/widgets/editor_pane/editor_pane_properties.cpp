@@ -4,6 +4,7 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "widgets/editor_pane/editor_pane_ai.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 
 #include "widgets/ai/chat/ai_chat_controller.h"
 #include "widgets/ai/chat/ai_chat_overlay.h"
@@ -36,7 +37,7 @@ void tellOwner(const std::function<void()>& specific, const std::function<void()
 
 void EditorPaneState::rebuildHeader() {
     ++headerRevision_;
-    refreshVirtualHeader();
+    part<EditorPaneHeader>()->refreshVirtualHeader();
     Q_EMIT metaChanged();
 }
 

@@ -2,6 +2,7 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "widgets/editor_pane/editor_pane_ai.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 
 #include "core/ai/ai_service.h"
 
@@ -165,6 +166,28 @@ EditorPaneState::~EditorPaneState() {
     for (RichDocEditor* retired : findChildren<RichDocEditor*>(Qt::FindDirectChildrenOnly)) delete retired;
     if (args_.key && args_.key->state_ == this) args_.key->state_ = nullptr;
     toolbar_->paneGone();
+}
+
+void EditorPaneState::triggerSettingsSave() { part<EditorPaneSaveChain>()->saveMetaDebounced(); }
+
+void EditorPaneState::setWindowWidth(qreal width) {
+    if (qFuzzyCompare(width, windowWidth_)) return;
+    windowWidth_ = width;
+    Q_EMIT windowWidthChanged();
+}
+
+void EditorPaneState::setLinkTargets(QStringList targets) {
+    if (targets == args_.linkTargets) return;
+    args_.linkTargets = std::move(targets);
+    if (!item_ || !item_->state()) return;
+    RichDocEditorParams p = item_->state()->params();
+    p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
+    item_->setParams(std::move(p));
+}
+
+void EditorPaneState::linkIndexChanged() {
+    Q_EMIT backlinkCountChanged();
+    part<EditorPaneHeader>()->linkIndexChanged();
 }
 
 EditorPaneState* EditorPaneKey::currentState() const { return qobject_cast<EditorPaneState*>(state_.data()); }
@@ -363,20 +386,9 @@ void EditorPaneState::buildEditorItem() {
     p.documentBottomPadding = args_.bottomInset;
     p.fixedPageMode = isFixedPageMode();
     p.dropCapEnabled = args_.note && args_.note->meta().dropCapEnabled;
-    headerBuilder_.reset();
-    footerBuilder_.reset();
-    if (isModernLayout() && isWysiwyg()) {
-        p.headerNode = buildHeaderNode();
-        p.footerNode = buildFooterNode();
-        p.virtualBlockBuilders = buildVirtualBlockBuilders(windowWidth_);
-    }
-    p.onTitleAlignChanged = [this, alive](const QString& align) {
-        if (!alive.expired()) handleTitleAlignChanged(align);
-    };
     wireEditorCallbacks(p);
     for (EditorPanePart* part : parts_) part->buildingEditor(p);
     item->setParams(std::move(p));
-    item->state()->setHeaderBuilder(headerBuilder_.get());
     item->state()->clipboard().setSnackBarHost(args_.snackBarHost);
 
     item_ = item;

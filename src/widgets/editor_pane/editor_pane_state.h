@@ -378,27 +378,7 @@ public:
     // The vault's note titles and aliases changed (a rename, a new note): wiki
     // links and their completion follow without a reload.
     void setLinkTargets(QStringList targets);
-    // The two builders, header first; keeps the header's in headerBuilder().
-    QList<docedit::BuilderPtr> buildVirtualBlockBuilders(double windowWidth);
-    NoteHeaderComponentBuilder* headerBuilder() const { return headerBuilder_.get(); }
-    std::shared_ptr<blocks::NoteHeaderNode> buildHeaderNode() const;
-    std::shared_ptr<blocks::NoteFooterNode> buildFooterNode() const;
-    QList<blocks::BacklinkEntry> incomingBacklinks() const;
-    QList<blocks::BacklinkEntry> outgoingBacklinks() const;
-    // A footer link: the listed note of that id, or nothing when none is listed.
-    void openLinkedNote(const QString& noteId);
-
-    // ---- Header fields (the cover is the cover part's) ---------------------
-    void handleSubtitleChanged(const std::optional<QString>& text);
-    void handleAuthorLineChanged(const std::optional<QString>& text);
-    void handleAbstractTextChanged(const std::optional<QString>& text);
-    void handleTitleAlignChanged(const QString& align);
-    void handleHeaderStyleChanged(HeaderStyle style);
-    // Reloads the editor from its latest draft so the first paragraph is
-    // laid out again; nothing typed is lost.
-    Q_INVOKABLE void handleDropCapChanged(bool enabled);
-    // The bytes of an attachment of the note; none when it cannot be read.
-    QCoro::Task<std::optional<QByteArray>> resolveResourceBytes(QString resourceId);
+    // The header and footer blocks are the header part's (editor_pane_header.h).
 
     // ---- Layout around the editor (the side panel is the side panel part's) --
     ToolboxController* toolbox() const { return toolbox_; }
@@ -491,22 +471,14 @@ private:
     std::vector<std::unique_ptr<TimerSource::Handle>> frameTasks_;
     int headerRevision_ = 0;
 
-    // The editor shows a new header node (modern layout only).
-    void refreshVirtualHeader();
-    // The header's and footer's look (paper, ink, font, size, margin) from
-    // the settings in effect: a restyle hands it on as it does the body's.
-    void applyVirtualBlockLook();
     // The link index took a note in: the header's badge and the footer's lists follow it.
     void linkIndexChanged();
     void triggerSettingsSave();
-    void setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text);
     // Scroll listener and keys of a freshly built editor.
     void connectLayoutListeners();
     void onWysScroll();
     void setReadingPosition(const std::optional<ScrollMetrics>& metrics);
 
-    std::shared_ptr<NoteHeaderComponentBuilder> headerBuilder_;
-    std::shared_ptr<NoteFooterComponentBuilder> footerBuilder_;
     ToolboxController* toolbox_ = new ToolboxController(this);
     bool toolboxWasOpen_ = false;
     QPointer<PropertiesTabState> propertiesTab_;

@@ -3,6 +3,7 @@
 // and a task pasted as Markdown, a subtitle and a cover picture, and shows
 // them under its header. E2E_GRAB names a file for a picture of the window.
 #include "e2e_driver.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 #include "e2e_steps_notes.h"
 
 #include "support/image_bytes.h"
@@ -42,8 +43,8 @@ inline QCoro::Task<void> noteDressed(Driver& d) {
     auto wait1 = d.waitUntil(pasted, QStringLiteral("the pasted heading"));
     co_await std::move(wait1);
 
-    pane->handleHeaderStyleChanged(HeaderStyle::magazine);
-    pane->handleSubtitleChanged(QStringLiteral("Notes from the coast"));
+    pane->part<EditorPaneHeader>()->handleHeaderStyleChanged(HeaderStyle::magazine);
+    pane->part<EditorPaneHeader>()->handleSubtitleChanged(QStringLiteral("Notes from the coast"));
     auto importing = pane->part<EditorPaneCover>()->handleCoverImageImport(CoverImageFromBytes{coverPicture()});
     const std::optional<QString> cover = co_await std::move(importing);
     Driver::check(cover.has_value(), QStringLiteral("the cover was not stored"));

@@ -2,6 +2,7 @@
 // has typing the editor has not saved: the editor hands its typing to the
 // store first, shows the appended text afterwards, and its next save keeps both.
 #include "editor_pane_fixture.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 
 #include "core/agent_api/agent_api_controller.h"
 #include "core/tags/memory_tag_files.h"
@@ -97,7 +98,7 @@ TEST_F(EditorPaneAgentApiTest, TheReloadedNoteDrawsItsTextBelowTheTitleInItsFirs
         const QSignalBlocker noNextFrame(&window);
         control.polishItems();
     }
-    QQuickItem* title = pane.headerBuilder() ? pane.headerBuilder()->getTitleRenderBox() : nullptr;
+    QQuickItem* title = pane.part<EditorPaneHeader>()->headerBuilder() ? pane.part<EditorPaneHeader>()->headerBuilder()->getTitleRenderBox() : nullptr;
     ASSERT_TRUE(title);
     const qreal titleBottom = view->itemToDocument(title->mapToItem(view, QPointF(0, title->height()))).y();
     QStringList below;

@@ -3,6 +3,7 @@
 // toolbox drawer and its pen-mode lock, focus mode's title, the mini header,
 // Shift+wheel and the status row.
 #include "core/app_settings/settings_service.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 #include "editor_pane_view_fixture.h"
 
 #include "support/json_text.h"
@@ -283,8 +284,8 @@ TEST_F(EditorPaneChromeViewTest, TheToolboxLiesOverThePageOnABarrierThatClosesIt
 TEST_F(EditorPaneChromeViewTest, TheHeaderTitleTakesItsOwnTapsButNotTheDrawersOverIt) {
     EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Covered")));
     loadAndShow(pane, {1000, 640});
-    ASSERT_NE(pane.headerBuilder(), nullptr);
-    QQuickItem* title = pane.headerBuilder()->getTitleRenderBox();
+    ASSERT_NE(pane.part<EditorPaneHeader>()->headerBuilder(), nullptr);
+    QQuickItem* title = pane.part<EditorPaneHeader>()->headerBuilder()->getTitleRenderBox();
     ASSERT_NE(title, nullptr);
     const QPoint farRight = title->mapToScene(QPointF(title->width() - 10, title->height() / 2)).toPoint();
     ASSERT_GT(farRight.x(), 1000 - 320) << "the open drawer covers this point";

@@ -1,6 +1,7 @@
 // Where the keyboard goes in the pane's real view, clicked and typed as a
 // user does: the note header's title, the body, a table's cell editor.
 #include "editor_pane_view_fixture.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -14,7 +15,7 @@ using namespace editor_pane_test;
 class EditorPaneFocusViewTest : public EditorPaneViewTest {
 protected:
     docedit::DocumentEditorItem* surface(EditorPaneState& pane) { return pane.editorItem()->surface(); }
-    QQuickItem* title(EditorPaneState& pane) { return pane.headerBuilder()->getTitleRenderBox(); }
+    QQuickItem* title(EditorPaneState& pane) { return pane.part<EditorPaneHeader>()->headerBuilder()->getTitleRenderBox(); }
 
     // Aimed where the last frame drew the item; what it changed laid out after.
     void clickAt(QQuickItem* item, QPointF local) {

@@ -1,6 +1,7 @@
 // The note header and links footer in the pane's rich editor, the header's
 // fields, the cover image's imports, the drop cap and the page zoom.
 #include "editor_pane_fixture.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 #include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_links_tab.h"
 
@@ -85,8 +86,8 @@ TEST_F(EditorPaneHeaderTest, ModernLayoutShowsHeaderFirstAndFooterLastClassicSho
     EXPECT_EQ(s.document()->nodes().last()->id(), blocks::kVirtualFooterId);
     ASSERT_EQ(s.params().virtualBlockBuilders.size(), 2);
     // The editor's header field menu reaches the same builder the pane keeps.
-    ASSERT_NE(modern.headerBuilder(), nullptr);
-    EXPECT_EQ(s.headerBuilder(), modern.headerBuilder());
+    ASSERT_NE(modern.part<EditorPaneHeader>()->headerBuilder(), nullptr);
+    EXPECT_EQ(s.headerBuilder(), modern.part<EditorPaneHeader>()->headerBuilder());
     // The header and footer never reach the stored text.
     EXPECT_EQ(modern.paragraphs(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 
@@ -125,7 +126,7 @@ TEST_F(EditorPaneHeaderTest, HeaderBuilderTakesMarginFamilyAndColoursFromTheSett
             a.settings.editorFontColorHex = QStringLiteral("#112233");
             a.paperColorHex = QStringLiteral("#FAFAF0");
         });
-        const QList<docedit::BuilderPtr> builders = pane.buildVirtualBlockBuilders(c.windowWidth);
+        const QList<docedit::BuilderPtr> builders = pane.part<EditorPaneHeader>()->buildVirtualBlockBuilders(c.windowWidth);
         ASSERT_EQ(builders.size(), 2);
         const auto* header = dynamic_cast<const NoteHeaderComponentBuilder*>(builders.first().get());
         const auto* footer = dynamic_cast<const NoteFooterComponentBuilder*>(builders.last().get());
@@ -144,10 +145,10 @@ TEST_F(EditorPaneHeaderTest, FieldChangesRedrawTheHeaderAndReachTheStoredMetaOnl
     EditorPaneState& pane = mount(note);
     const int before = contentChanges;
 
-    pane.handleSubtitleChanged(QStringLiteral("A subtitle"));
-    pane.handleAuthorLineChanged(QStringLiteral("Ann"));
-    pane.handleTitleAlignChanged(QStringLiteral("center"));
-    pane.handleHeaderStyleChanged(HeaderStyle::magazine);
+    pane.part<EditorPaneHeader>()->handleSubtitleChanged(QStringLiteral("A subtitle"));
+    pane.part<EditorPaneHeader>()->handleAuthorLineChanged(QStringLiteral("Ann"));
+    pane.part<EditorPaneHeader>()->handleTitleAlignChanged(QStringLiteral("center"));
+    pane.part<EditorPaneHeader>()->handleHeaderStyleChanged(HeaderStyle::magazine);
     EXPECT_EQ(contentChanges, before + 4);
     const blocks::NoteHeaderNode* shown = shownHeader(pane);
     ASSERT_NE(shown, nullptr);
@@ -164,14 +165,14 @@ TEST_F(EditorPaneHeaderTest, FieldChangesRedrawTheHeaderAndReachTheStoredMetaOnl
 
     // The same values again change nothing.
     const int settled = contentChanges;
-    pane.handleSubtitleChanged(QStringLiteral("A subtitle"));
-    pane.handleHeaderStyleChanged(HeaderStyle::magazine);
-    pane.handleTitleAlignChanged(QStringLiteral("center"));
+    pane.part<EditorPaneHeader>()->handleSubtitleChanged(QStringLiteral("A subtitle"));
+    pane.part<EditorPaneHeader>()->handleHeaderStyleChanged(HeaderStyle::magazine);
+    pane.part<EditorPaneHeader>()->handleTitleAlignChanged(QStringLiteral("center"));
     EXPECT_EQ(contentChanges, settled);
 
     // "left" and empty texts are stored as absent.
-    pane.handleTitleAlignChanged(QStringLiteral("left"));
-    pane.handleSubtitleChanged(QString());
+    pane.part<EditorPaneHeader>()->handleTitleAlignChanged(QStringLiteral("left"));
+    pane.part<EditorPaneHeader>()->handleSubtitleChanged(QString());
     EXPECT_EQ(note->meta().titleAlign, std::nullopt);
     EXPECT_EQ(note->meta().subtitle, std::nullopt);
     runSync(pane.flushSaveChainAsync());
@@ -184,7 +185,7 @@ TEST_F(EditorPaneHeaderTest, FieldChangesRedrawTheHeaderAndReachTheStoredMetaOnl
     auto plain = newNote(QStringLiteral("Plain"));
     EditorPaneState& other = mount(plain);
     const int quiet = contentChanges;
-    other.handleTitleAlignChanged(QStringLiteral("left"));
+    other.part<EditorPaneHeader>()->handleTitleAlignChanged(QStringLiteral("left"));
     EXPECT_EQ(contentChanges, quiet);
 }
 
@@ -194,7 +195,7 @@ TEST_F(EditorPaneHeaderTest, FieldChangesRedrawTheHeaderAndReachTheStoredMetaOnl
 TEST_F(EditorPaneHeaderTest, ACommittedTitleSurvivesTheNextRebuildOfTheDocument) {
     auto note = newNote(QStringLiteral("Dec 19, 2026 10:01"), {QStringLiteral("body")});
     EditorPaneState& pane = mount(note);
-    const NoteHeaderComponentBuilder* builder = pane.headerBuilder();
+    const NoteHeaderComponentBuilder* builder = pane.part<EditorPaneHeader>()->headerBuilder();
     ASSERT_NE(builder, nullptr);
     builder->callbacks.onTitleChanged(QStringLiteral("Garden Plans"));
     frame(pane);
@@ -223,9 +224,9 @@ TEST_F(EditorPaneHeaderTest, FooterLinksOpenTheListedNoteOrNothing) {
         args.allNotes = [a, b, open] { return QList<std::shared_ptr<NoteEntry>>{a, b, open}; };
         args.onOpenNote = [&opened](std::shared_ptr<NoteEntry> e) { opened << e; };
     });
-    pane.openLinkedNote(b->id());
-    pane.openLinkedNote(QStringLiteral("not-listed"));
-    pane.openLinkedNote(QString());
+    pane.part<EditorPaneHeader>()->openLinkedNote(b->id());
+    pane.part<EditorPaneHeader>()->openLinkedNote(QStringLiteral("not-listed"));
+    pane.part<EditorPaneHeader>()->openLinkedNote(QString());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), b);
 
@@ -250,8 +251,8 @@ TEST_F(EditorPaneHeaderTest, WithoutTheLinkIndexWikiLinksGiveTheIncomingLinks) {
     EditorPaneState& pane = mountWith(open, [&](EditorPaneArgs& args) {
         args.allNotes = [linking, open] { return QList<std::shared_ptr<NoteEntry>>{linking, open}; };
     });
-    const QList<blocks::BacklinkEntry> incoming = pane.incomingBacklinks();
-    const int count = pane.buildHeaderNode()->fields().backlinkCount;
+    const QList<blocks::BacklinkEntry> incoming = pane.part<EditorPaneHeader>()->incomingBacklinks();
+    const int count = pane.part<EditorPaneHeader>()->buildHeaderNode()->fields().backlinkCount;
     KnowledgeService::setInstance(nullptr);
     ASSERT_EQ(incoming.size(), 1);
     EXPECT_EQ(incoming.first().noteId, linking->id());
@@ -448,7 +449,7 @@ TEST_F(EditorPaneHeaderTest, DropCapToggledRightAfterTypingKeepsTheText) {
     typeAtEnd(pane, QStringLiteral(" upon a time"));
     ASSERT_EQ(pane.paragraphs().value(0), QStringLiteral("Once upon a time"));
     const RichDocEditor* before = pane.editorItem();
-    pane.handleDropCapChanged(true);
+    pane.part<EditorPaneHeader>()->handleDropCapChanged(true);
     frame(pane);
     EXPECT_NE(pane.editorItem(), before);  // laid out anew
     EXPECT_TRUE(editorOf(pane).params().dropCapEnabled);
@@ -459,7 +460,7 @@ TEST_F(EditorPaneHeaderTest, DropCapToggledRightAfterTypingKeepsTheText) {
 
     // The same flag again does nothing.
     const RichDocEditor* current = pane.editorItem();
-    pane.handleDropCapChanged(true);
+    pane.part<EditorPaneHeader>()->handleDropCapChanged(true);
     EXPECT_EQ(pane.editorItem(), current);
 }
 

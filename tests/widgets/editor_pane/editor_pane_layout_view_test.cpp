@@ -2,6 +2,7 @@
 // while the stored document loads, the two layouts, the fixed page, the
 // zoom by wheel and its sideways scrolling, and the pen gate.
 #include "editor_pane_view_fixture.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 
 #include "services/knowledge_service/knowledge_service.h"
 #include "widgets/block_drag/block_drag_gutter_strip.h"
@@ -59,7 +60,7 @@ TEST_F(EditorPaneLayoutViewTest, ModernLayoutDrawsTheHeaderInTheEditorClassicAbo
     EditorPaneState& modern = create(note);
     loadAndShow(modern);
     EXPECT_FALSE(part("editorHeader")->isVisible());
-    ASSERT_NE(modern.headerBuilder(), nullptr);
+    ASSERT_NE(modern.part<EditorPaneHeader>()->headerBuilder(), nullptr);
     ASSERT_NE(modern.editorItem()->state()->document(), nullptr);
     EXPECT_EQ(modern.editorItem()->state()->document()->nodes().first()->id(), blocks::kVirtualHeaderId);
     // The editor starts right under the formatting strip: its first block is the header.
@@ -217,11 +218,11 @@ TEST_F(EditorPaneLayoutViewTest, OnLinedPaperTheHeaderTakesWholeLines) {
         auto note = newNote(lined ? QStringLiteral("Lined") : QStringLiteral("Plain"), {QStringLiteral("text")});
         EditorPaneState& pane = create(note, [lined](EditorPaneArgs& a) { a.settings.editorLined = lined; });
         loadAndShow(pane);
-        ASSERT_NE(pane.headerBuilder(), nullptr);
-        NoteHeaderController* header = pane.headerBuilder()->state();
+        ASSERT_NE(pane.part<EditorPaneHeader>()->headerBuilder(), nullptr);
+        NoteHeaderController* header = pane.part<EditorPaneHeader>()->headerBuilder()->state();
         ASSERT_NE(header, nullptr);
         const double unit = pane.editorItem()->state()->styles().typography().ruleUnitPx;
-        const double margin = pane.headerBuilder()->topMargin;
+        const double margin = pane.part<EditorPaneHeader>()->headerBuilder()->topMargin;
         ASSERT_GT(unit, 0);
         ASSERT_GT(std::fmod(margin, unit), 0.5) << "the margin alone would not fall on a line";
         const std::optional<QRectF> rect = pane.editorItem()->surface()->componentRect(blocks::kVirtualHeaderId);
@@ -289,7 +290,7 @@ TEST_F(EditorPaneLayoutViewTest, TagsThatDoNotFitWrapAndPushTheTextDown) {
     note->meta().setTags(tags);
     EditorPaneState& pane = create(note, [](EditorPaneArgs& a) { a.settings.headerMetaPinned = true; });
     loadAndShow(pane, {800, 600});
-    NoteHeaderController* header = pane.headerBuilder()->state();
+    NoteHeaderController* header = pane.part<EditorPaneHeader>()->headerBuilder()->state();
     ASSERT_NE(header, nullptr);
     const double before = header->item()->implicitHeight();
     clickOn(quick_items::find(header->item(), QStringLiteral("overflowChip")));

@@ -3,6 +3,7 @@
 // and comes back in a new pane, as after a restart; editor settings changed
 // while a note is shown reach its lists and typing at once.
 #include "editor_pane_fixture.h"
+#include "widgets/editor_pane/editor_pane_header.h"
 
 #include "core/app_settings/app_settings.h"
 #include "widgets/blocks/qvnote_list_task_builders.h"
@@ -146,7 +147,7 @@ TEST_F(EditorPaneViewTest, TheTitleTakesATextSizeChangedWhileTheNoteIsShown) {
         frame(pane);
         // The header as the editor lays it out now.
         (void)pane.editorItem()->surface()->componentForNode(blocks::kVirtualHeaderId);
-        NoteHeaderComponentBuilder* h = pane.headerBuilder();
+        NoteHeaderComponentBuilder* h = pane.part<EditorPaneHeader>()->headerBuilder();
         return h && h->state() ? h->state()->baseFontSize() : -1.0;
     };
     const double before = headerSize();
