@@ -61,6 +61,8 @@ class NotesApp : public QObject {
     Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY themeChanged)
     Q_PROPERTY(QString localeName READ localeName NOTIFY localeChanged)
     Q_PROPERTY(bool chinese READ isChinese NOTIFY localeChanged)
+    // The language the AI answers in, from the locale setting.
+    Q_PROPERTY(QString aiLanguageCode READ aiLanguageCode NOTIFY localeChanged)
     // The editor's paper ("#RRGGBB"), which a slides window presents on.
     Q_PROPERTY(QString editorPaperColorHex READ editorPaperColorHex NOTIFY editorPaperChanged)
     // Said at the foot of the window when secrets cannot outlive the session.
@@ -99,6 +101,7 @@ public:
     QColor highlightColor() const { return highlight_; }
     QString fontFamily() const { return theme().fontFamily; }
     const AppSettings& settings() const { return settings_; }
+    QString aiLanguageCode() const { return effectiveAiLanguageCode(&settings_); }
     QString editorPaperColorHex() const { return settings_.editorPaperColorHex; }
     // Where the settings are kept.
     SettingsService& settingsStore() const { return *store_; }

@@ -70,6 +70,7 @@ Item {
                         item.noteTitle = Qt.binding(() => slotView.title)
                         item.noteId = Qt.binding(() => slotView.noteId)
                         item.paperColorHex = Qt.binding(() => slotView.paperColorHex)
+                        item.aiLanguageCode = Qt.binding(() => area.app ? area.app.aiLanguageCode : "")
                         item.sourceTitle = (id) => area.tabs ? area.tabs.sourceNoteTitle(id) : ""
                         item.openSource.connect((id) => { if (area.tabs) area.tabs.openSourceNote(id) })
                         const decks = area.page ? area.page.part("decks") : null

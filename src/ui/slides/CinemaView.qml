@@ -98,13 +98,15 @@ Item {
         onViewKey: (key) => view.handleKey(key)
     }
 
-    // Taps on the left and right thirds turn the slides while presenting.
+    // Taps on the left and right thirds turn the slides while presenting; a
+    // press anywhere on the slide gives the view the keys back (from the
+    // chat, say).
     Row {
         anchors.fill: parent
         visible: !view.editing && !view.presenting
-        MouseArea { objectName: "slideTapPrevious"; width: parent.width / 3; height: parent.height; onClicked: view.go(-1) }
-        Item { width: parent.width / 3; height: parent.height }
-        MouseArea { objectName: "slideTapNext"; width: parent.width / 3; height: parent.height; onClicked: view.go(1) }
+        MouseArea { objectName: "slideTapPrevious"; width: parent.width / 3; height: parent.height; onPressed: view.forceActiveFocus(); onClicked: view.go(-1) }
+        MouseArea { width: parent.width / 3; height: parent.height; onPressed: view.forceActiveFocus() }
+        MouseArea { objectName: "slideTapNext"; width: parent.width / 3; height: parent.height; onPressed: view.forceActiveFocus(); onClicked: view.go(1) }
     }
     // Any movement shows the bottom bar again.
     MouseArea {
@@ -205,6 +207,15 @@ Item {
     Connections {
         target: view.screenState
         function onImportDone() { view.mediaPanelOpen = false }
+    }
+
+    // The chat about the deck, at the right edge: only where the screen offers it.
+    EditorEdgeHandle {
+        objectName: "slidesAiHandle"
+        visible: !view.isFullscreen && !view.presenting && view.screenState !== null && view.screenState.aiOffered
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        controller: view.screenState ? view.screenState.edgeHandle : null
     }
 
     NotesPanel {

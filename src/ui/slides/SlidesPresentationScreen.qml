@@ -14,6 +14,8 @@ Item {
     property string fontFamily: Qt.application.font.family
     property var sourceTitle: function(id) { return "" }
     signal openSource(string noteId)
+    // The language the deck's chat answers in (empty: from the settings).
+    property string aiLanguageCode: ""
     // What the host offers: a window of its own for the deck, what Escape
     // does last, and, while the deck is presented in that window, the
     // speaker's console in place of the slides with the exit that ends it.
@@ -48,6 +50,8 @@ Item {
         id: deckState
         noteTitle: screen.noteTitle
         canEdit: screen.canEdit && !screen.consoleMode
+        paperColorHex: screen.paperColorHex
+        aiLanguageCode: screen.aiLanguageCode
     }
     onNoteIdChanged: deckState.noteId = noteId
     Component.onCompleted: {

@@ -146,10 +146,12 @@ SlidesPresentationScreenState::SlidesPresentationScreenState(Deps deps, QObject*
         };
     }
     deps_.store->watch(this, [this](const QString& id) { onNoteChanged(id); });
+    setUpAi();
 }
 
 SlidesPresentationScreenState::~SlidesPresentationScreenState() {
     *alive_ = false;
+    releaseAi();
     saveTimer_.reset();
     chromeTimer_.reset();
     tickTimer_.reset();

@@ -25,6 +25,8 @@
 #include <optional>
 
 struct CompressionResult;
+class AiChatController;
+class EditorEdgeHandleController;
 class QQuickItem;
 
 // What an imported picture is stored as: the compression's bytes, or a
@@ -62,6 +64,13 @@ class SlidesPresentationScreenState : public QObject {
     // The cinema view's bottom bar: shown while editing, else hidden 3 s
     // after the pointer last moved.
     Q_PROPERTY(bool chromeVisible READ chromeVisible NOTIFY chromeVisibleChanged)
+    // The chat about the deck is offered: editable, a model set up and no
+    // note password. The right edge's handle opens it.
+    Q_PROPERTY(bool aiOffered READ aiOffered NOTIFY aiOfferedChanged)
+    Q_PROPERTY(QObject* edgeHandle READ edgeHandleObject CONSTANT)
+    Q_PROPERTY(QString paperColorHex READ paperColorHex WRITE setPaperColorHex NOTIFY paperColorHexChanged)
+    // The language the model answers in; empty: the one the settings give.
+    Q_PROPERTY(QString aiLanguageCode MEMBER aiLanguageCode_ NOTIFY aiLanguageCodeChanged)
 
 public:
     static constexpr std::chrono::milliseconds kSaveDelay{600};
@@ -78,6 +87,9 @@ public:
         std::function<qint64()> nowUs;
         // The picture file the user chooses; nothing when dismissed.
         std::function<QCoro::Task<std::optional<QString>>()> pickImage;
+        // The AI service has a main provider; the note has a note password.
+        std::function<bool()> hasAiProvider;
+        std::function<bool(const QString& noteId)> hasNotePassword;
     };
 
     // The note store, the system's timers and file dialog.
@@ -172,6 +184,19 @@ public:
     bool chromeVisible() const { return chromeVisible_ || editing_; }
     Q_INVOKABLE void bumpChrome();
 
+    // The deck's chat: a model answers and the note has no note password.
+    bool aiAvailable() const;
+    bool aiOffered() const { return canEdit_ && aiAvailable(); }
+    // Opens the window's floating chat on this deck, or closes it when open;
+    // a chat without any context starts with the note as its context.
+    Q_INVOKABLE void openAi();
+    // Made at the first opening; released with the screen.
+    AiChatController* aiChat() const { return aiChat_; }
+    EditorEdgeHandleController* edgeHandle() const { return edgeHandle_; }
+    QObject* edgeHandleObject() const;
+    QString paperColorHex() const { return paperColorHex_; }
+    void setPaperColorHex(const QString& hex);
+
     // The deck as a file ("pptx" or "pdf"): the save dialog, then the export
     // behind its progress dialog, shown over `from`.
     Q_INVOKABLE void exportDeck(const QString& format, QQuickItem* from);
@@ -207,6 +232,9 @@ Q_SIGNALS:
     // The other version was kept as its own note.
     void otherVersionKept(const QString& noteId);
     void chromeVisibleChanged();
+    void aiOfferedChanged();
+    void paperColorHexChanged();
+    void aiLanguageCodeChanged();
 
 private:
     struct Writes;
@@ -250,5 +278,15 @@ private:
     quint64 loadTurn_ = 0;
     QHash<QString, QImage> media_;
     QHash<QString, int> mediaStates_;
+    // The chat.
+    void setUpAi();
+    void releaseAi();
+    void recheckAiOffered();
+    bool aiOfferedShown_ = false;
+    int providersListener_ = -1;
+    AiChatController* aiChat_ = nullptr;
+    EditorEdgeHandleController* edgeHandle_ = nullptr;
+    QString paperColorHex_;
+    QString aiLanguageCode_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -5,6 +5,7 @@
 #include "support/coro.h"
 #include "support/json_text.h"
 #include "ui/slides/slides_presentation_screen_state.h"
+#include "widgets/ai/chat/ai_chat_overlay.h"
 #include "widgets/quick_fixture.h"
 
 #include <QCoro/QCoroFuture>
@@ -91,6 +92,8 @@ protected:
         d.store = store;
         d.timers = timers;
         d.nowUs = [this] { return nowUs; };
+        d.hasAiProvider = [this] { return aiProvider; };
+        d.hasNotePassword = [](const QString&) { return false; };
         state = new SlidesPresentationScreenState(std::move(d));
         QQmlComponent component(&engine_);
         component.setData(QByteArrayLiteral(R"(
@@ -142,6 +145,7 @@ Window {
     std::shared_ptr<FixedDeckStore> store = std::make_shared<FixedDeckStore>();
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     qint64 nowUs = 1700000000000000;
+    bool aiProvider = false;
     SlidesPresentationScreenState* state = nullptr;
 };
 
@@ -495,6 +499,55 @@ TEST_F(SlideViewTest, FullScreenKeysAndChromeFollowTheViewsPlace) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(window(), &escape);
     EXPECT_FALSE(escape.isAccepted());
+}
+
+// The chat about the deck: the right edge's handle of the embedded view,
+// only while AI is offered and the slide shows; a tap on its AI zone opens
+// the window's chat on the deck and a second one closes it.
+TEST_F(SlideViewTest, TheAiHandleOfTheEmbeddedViewOpensAndClosesTheDecksChat) {
+    struct Reset {
+        ~Reset() { AiChatOverlayManager::instance().hide(); }
+    } reset;
+    for (const bool provider : {false, true}) {
+        aiProvider = provider;
+        store->doc = nineLayouts("editorial", "16:9");
+        showDoc(false, R"(
+    Item {
+        anchors.fill: parent
+        CinemaView { objectName: "embedded"; anchors.fill: parent; screenState: deckState; paperColorHex: "#202020" }
+        CinemaView { objectName: "route"; anchors.fill: parent; visible: false; isFullscreen: true; screenState: deckState }
+    })");
+        QQuickItem* embedded = visibleItem(window()->contentItem(), QStringLiteral("embedded"));
+        ASSERT_TRUE(embedded);
+        QQuickItem* handle = visibleItem(embedded, QStringLiteral("slidesAiHandle"));
+        EXPECT_EQ(handle != nullptr, provider) << "offered only with a model";
+        if (!provider) continue;
+        EXPECT_FALSE(visibleItem(handle, QStringLiteral("edgeToolboxZone"))) << "no toolbox beside slides";
+        const QRectF zone = rectOf(QStringLiteral("edgeAiZone"));
+        ASSERT_FALSE(zone.isEmpty());
+        EXPECT_GT(zone.right(), window()->width() - 24) << "along the right edge";
+        EXPECT_NEAR(zone.center().y(), window()->height() / 2.0, 24) << "vertically centred";
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, zone.center().toPoint());
+        settle(20);
+        AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
+        ASSERT_TRUE(overlay.isPanelOpen());
+        ASSERT_NE(state->aiChat(), nullptr);
+        EXPECT_EQ(overlay.controller(), state->aiChat());
+        EXPECT_EQ(state->index(), 0) << "the tap reaches no slide zone";
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, zone.center().toPoint());
+        settle(20);
+        EXPECT_FALSE(overlay.isPanelOpen());
+
+        state->setPresenterMode(true);
+        settle(20);
+        EXPECT_FALSE(visibleItem(embedded, QStringLiteral("slidesAiHandle"))) << "the presenter layout has none";
+        state->setPresenterMode(false);
+        embedded->setVisible(false);
+        QQuickItem* route = embedded->parentItem()->childItems().at(1);
+        route->setVisible(true);
+        settle(20);
+        EXPECT_FALSE(visibleItem(route, QStringLiteral("slidesAiHandle"))) << "full screen has no AI";
+    }
 }
 
 // The speaker's console while the deck shows in a window of its own: the

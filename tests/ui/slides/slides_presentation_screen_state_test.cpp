@@ -1,13 +1,19 @@
 // The slides screen against a note held in memory and a driven clock: what
 // it writes, when, into which block, and what happens when a write fails or
 // another writer changes the deck meanwhile.
+#include "core/ai/ai_service.h"
 #include "core/images/image_compression_service.h"
+#include "support/ai_fakes.h"
+#include "support/ai_test_server.h"
 #include "support/coro.h"
+#include "support/event_wait.h"
 #include "support/image_bytes.h"
 #include "support/json_text.h"
 #include "support/missing_package.h"
 #include "ui/slides/slides_presentation_screen_state.h"
 #include "utils/bilingual.h"
+#include "widgets/ai/chat/ai_chat_controller.h"
+#include "widgets/ai/chat/ai_chat_overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +115,8 @@ protected:
         d.timers = timers;
         d.nowUs = [this] { return timers->clock()->nowMs() * 1000 + 7; };
         d.pickImage = [this]() -> QCoro::Task<std::optional<QString>> { co_return picked; };
+        d.hasAiProvider = hasAiProvider;
+        d.hasNotePassword = [this](const QString& id) { return id == "n1" && notePassword; };
         auto s = std::make_unique<SlidesPresentationScreenState>(std::move(d));
         s->setNoteTitle(QStringLiteral("Talk"));
         s->setNoteId(QStringLiteral("n1"));
@@ -122,6 +130,9 @@ protected:
     std::shared_ptr<MemoryDeckStore> store = std::make_shared<MemoryDeckStore>();
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     std::optional<QString> picked;
+    // Unset: whether the AI service has a provider.
+    std::function<bool()> hasAiProvider = [] { return true; };
+    bool notePassword = false;
 };
 
 TEST_F(SlidesScreenTest, ABurstOfChangesIsOneWrite600msAfterTheLastIntoTheBlockItCameFrom) {
@@ -459,6 +470,153 @@ TEST_F(SlidesScreenTest, ThePresenterStopwatchRunsOnOnceStartedAndTicksOnlyWhile
     for (const Case& c : {Case{0, "00:00"}, Case{65, "01:05"}, Case{3599, "59:59"}, Case{3600, "1:00:00"}, Case{45296, "12:34:56"}}) {
         EXPECT_EQ(SlidesPresentationScreenState::formatElapsed(c.seconds * 1000000 + 999999), c.text) << c.seconds;
     }
+}
+
+// The window's one floating chat, left as the next test expects it.
+struct OverlayReset {
+    ~OverlayReset() {
+        AiChatOverlayManager::instance().hide();
+        AiChatOverlayManager::instance().hasProvider = nullptr;
+    }
+};
+
+TEST_F(SlidesScreenTest, TheDeckChatIsOfferedOnlyWhenEditableWithAModelAndNoNotePassword) {
+    struct Case {
+        bool canEdit, provider, password, offered;
+    };
+    for (const Case& c : {Case{true, true, false, true}, Case{false, true, false, false}, Case{true, false, false, false},
+                          Case{true, true, true, false}}) {
+        hasAiProvider = [c] { return c.provider; };
+        notePassword = c.password;
+        auto screen = open();
+        screen->setCanEdit(c.canEdit);
+        EXPECT_EQ(screen->aiOffered(), c.offered) << c.canEdit << c.provider << c.password;
+        screen->openAi();
+        EXPECT_EQ(screen->aiChat() != nullptr, c.offered) << "a chat is made only where it is offered";
+        AiChatOverlayManager::instance().hide();
+    }
+
+    // A model set up while the deck shows offers the chat; taken away, it
+    // withdraws it and closes the deck's open panel.
+    OverlayReset reset;
+    hasAiProvider = nullptr;
+    notePassword = false;
+    auto screen = open();
+    ASSERT_EQ(AiService::instance().provider(), nullptr);
+    EXPECT_FALSE(screen->aiOffered());
+    int notices = 0;
+    QObject::connect(screen.get(), &SlidesPresentationScreenState::aiOfferedChanged, [&] { ++notices; });
+    {
+        ScopedFakeAiProvider model(std::make_shared<FakeAiProvider>());
+        EXPECT_TRUE(screen->aiOffered());
+        EXPECT_EQ(notices, 1);
+        screen->openAi();
+        EXPECT_TRUE(AiChatOverlayManager::instance().isPanelOpen());
+    }
+    EXPECT_FALSE(screen->aiOffered());
+    EXPECT_EQ(notices, 2);
+    EXPECT_FALSE(AiChatOverlayManager::instance().isShowing());
+    // Edit mode leaving the screen (a console elsewhere) withdraws it too.
+    hasAiProvider = [] { return true; };
+    auto editable = open();
+    editable->setCanEdit(false);
+    EXPECT_FALSE(editable->aiOffered());
+}
+
+TEST_F(SlidesScreenTest, TheDeckChatOpensAndClosesTheWindowsPanelWithTheNoteAsItsOnlyContext) {
+    OverlayReset reset;
+    AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
+    auto screen = open();
+    screen->setProperty("aiLanguageCode", QStringLiteral("zh"));
+    screen->openAi();
+    AiChatController* chat = screen->aiChat();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(overlay.isPanelOpen());
+    EXPECT_EQ(overlay.controller(), chat);
+    EXPECT_EQ(overlay.textColor(), screen->theme().foreground);
+    EXPECT_EQ(overlay.paperColor(), screen->theme().background);
+    ASSERT_EQ(chat->chips().size(), 1);
+    EXPECT_EQ(chat->chips().first().type, ContextChipType::currentNote);
+    EXPECT_EQ(chat->chips().first().label, "Talk");
+    EXPECT_EQ(chat->chips().first().noteId, "n1");
+    EXPECT_FALSE(chat->chips().first().content.contains("Points")) << "the slides are not the note's text";
+    EXPECT_EQ(chat->getAiLanguageCode(), "zh");
+    EXPECT_FALSE(chat->hasSelection());
+    EXPECT_TRUE(chat->getSelectedText().isEmpty());
+    // Nothing through which an answer could change the deck or the note.
+    EXPECT_FALSE(chat->insertAtCursor || chat->replaceSelection || chat->setNoteTitle || chat->setNoteTags ||
+                 chat->adoptToCurrentNote || chat->appendContentToNote || chat->getVaultPath);
+
+    screen->openAi();
+    EXPECT_FALSE(overlay.isPanelOpen()) << "a second opening closes it";
+    EXPECT_EQ(screen->aiChat(), chat) << "the same chat, made once";
+
+    // A removed note chip comes back only while no other chip is left.
+    chat->removeChip(ContextChipType::currentNote);
+    screen->openAi();
+    EXPECT_EQ(chat->chips().size(), 1);
+    screen->openAi();
+    chat->removeChip(ContextChipType::currentNote);
+    chat->toggleChip(ContextChipType::allNotes);
+    screen->openAi();
+    ASSERT_EQ(chat->chips().size(), 1);
+    EXPECT_EQ(chat->chips().first().type, ContextChipType::allNotes);
+
+    // The screen going takes its open panel with it.
+    QPointer<AiChatController> gone = chat;
+    screen.reset();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_FALSE(overlay.isShowing());
+    EXPECT_EQ(overlay.controller(), nullptr);
+
+    // A panel a note's pane took over stays when the deck screen goes.
+    auto again = open();
+    again->openAi();
+    AiChatController paneChat;
+    overlay.updateController(&paneChat);
+    again.reset();
+    EXPECT_TRUE(overlay.isPanelOpen());
+    EXPECT_EQ(overlay.controller(), &paneChat);
+    overlay.hide();
+}
+
+TEST_F(SlidesScreenTest, TheDeckChatAsksTheModelAboutTheDeckNoteAndLeavesTheDeckAsItWas) {
+    OverlayReset reset;
+    AiTestServer server;
+    ASSERT_TRUE(server.listen());
+    server.answer = QStringLiteral("Add a closing slide.");
+    AiConfig c = AiConfig::initial();
+    c.providerType = AiProviderType::openaiCompatible;
+    c.baseUrl = server.openAiBase();
+    c.apiKey = QStringLiteral("key-test");
+    c.model = QStringLiteral("test-chat");
+    c.enabled = true;
+    runSync(AiService::instance().init(c));
+    struct Off {
+        ~Off() { runSync(AiService::instance().init(AiConfig::initial())); }
+    } off;
+    hasAiProvider = nullptr;
+    auto screen = open();
+    const Json before = store->deckIn("d2");
+    ASSERT_TRUE(screen->aiOffered());
+    screen->setProperty("aiLanguageCode", QStringLiteral("zh"));
+    screen->openAi();
+    AiChatController* chat = screen->aiChat();
+    chat->submit(QStringLiteral("What is missing?"));
+    QElapsedTimer t;
+    t.start();
+    while (!(chat->messages().size() == 2 && !chat->isStreaming()) && t.elapsed() < 30000) processEventsOrSleep(20);
+    ASSERT_EQ(chat->messages().size(), 2);
+    EXPECT_FALSE(chat->messages().last().hasError) << qPrintable(chat->messages().last().errorMessage.value_or(QString()));
+    EXPECT_EQ(chat->messages().last().content, "Add a closing slide.");
+    const std::string sent = jsonText(server.requests.last().json());
+    EXPECT_NE(sent.find("Title: Talk"), std::string::npos) << "the deck note's title goes with the question";
+    EXPECT_NE(sent.find("respond in Chinese"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("What is missing?"), std::string::npos);
+    timers->advance(5000ms);
+    settle();
+    EXPECT_EQ(store->writes, 0);
+    EXPECT_EQ(store->deckIn("d2"), before);
 }
 
 }  // namespace slides_screen_test
