@@ -4,16 +4,30 @@
 //   painting the same dots and lines with no labels, gradients or emphasis.
 // - The graph's build from the link index, against the floor of reading
 //   every note's outgoing links from the same index.
+// - The same timer event as a window on OpenGL shows it: the dots and labels
+//   painted, the edges a mesh of the scene graph's beneath them, the whole
+//   frame rendered off screen (polish, sync, render, finish). Its render part
+//   includes what the GPU does, which Mesa's llvmpipe does on the processor
+//   here; run under an X server (tests/support/on_x_server.sh) for OpenGL.
 // "ratio" is ours over the floor, both measured in the same run.
 #include "bench_main.h"
 #include "core/derived/derived_index.h"
 #include "ui/graph/graph_data.h"
+#include "ui/graph/graph_edge_layer.h"
 #include "ui/graph/graph_painter.h"
 #include "ui/graph/graph_view_controller.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QOffscreenSurface>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
 #include <QtGui/QPainter>
+#include <QtQuick/QQuickGraphicsDevice>
+#include <QtQuick/QQuickPaintedItem>
+#include <QtQuick/QQuickRenderControl>
+#include <QtQuick/QQuickRenderTarget>
+#include <QtQuick/QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -105,9 +119,8 @@ void paintPlain(QPainter& p, const GraphPaintInput& in) {
     p.restore();
 }
 
-void BM_GraphTimerEvent(benchmark::State& state) {
-    auto timers = std::make_shared<ManualTimerSource>();
-    GraphViewController view(timers->clock(), timers);
+// The view of the large graph, a few frames into its layout.
+void startView(GraphViewController& view) {
     view.setSources(indexLinks(), nullptr);
     GraphViewInputs in{notes()};
     in.colorMode = NodeColorMode::byDegree;
@@ -116,6 +129,14 @@ void BM_GraphTimerEvent(benchmark::State& state) {
     // The layout's first frame, then a few to leave the seeds.
     view.frame();
     for (int i = 0; i < 5; ++i) view.frame();
+}
+
+// Everything painted on the processor, edges included: the software scene
+// graph's frame, and every frame before the edges went to the scene graph.
+void BM_GraphTimerEvent(benchmark::State& state) {
+    auto timers = std::make_shared<ManualTimerSource>();
+    GraphViewController view(timers->clock(), timers);
+    startView(view);
     QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
     double ours = 0, floor = 0, ticks = 0;
     for (auto _ : state) {
@@ -144,12 +165,137 @@ void BM_GraphTimerEvent(benchmark::State& state) {
     state.counters["ticks_ms"] = ticks / double(state.iterations());
 }
 
+// The graph item as the page has it on a GPU: dots and labels painted, the
+// edge mesh beneath.
+class PaintedGraph : public QQuickPaintedItem {
+public:
+    PaintedGraph(const GraphViewController& view, QQuickItem* parent) : QQuickPaintedItem(parent), view_(view) {
+        setAntialiasing(true);
+    }
+    void paint(QPainter* p) override {
+        GraphPaintInput in = view_.paintInput();
+        in.withEdges = false;
+        GraphPainter(in).paint(*p);
+    }
+
+private:
+    const GraphViewController& view_;
+};
+
+// A window rendered into a texture of an OpenGL context of its own.
+struct OffscreenGlWindow {
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    QQuickRenderControl control;
+    std::unique_ptr<QQuickWindow> window;
+    GLuint texture = 0;
+    QString error;
+
+    explicit OffscreenGlWindow(const QSize& size) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        if (!context.create()) {
+            error = QStringLiteral("no OpenGL context (run under an X server)");
+            return;
+        }
+        surface.setFormat(context.format());
+        surface.create();
+        if (!context.makeCurrent(&surface)) {
+            error = QStringLiteral("the OpenGL context does not take the surface");
+            return;
+        }
+        QOpenGLFunctions* gl = context.functions();
+        gl->glGenTextures(1, &texture);
+        gl->glBindTexture(GL_TEXTURE_2D, texture);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        window = std::make_unique<QQuickWindow>(&control);
+        window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(&context));
+        if (!control.initialize()) {
+            error = QStringLiteral("the scene graph does not start on OpenGL");
+            return;
+        }
+        window->setRenderTarget(QQuickRenderTarget::fromOpenGLTexture(texture, size));
+        window->setGeometry(QRect(QPoint(0, 0), size));
+        window->contentItem()->setSize(size);
+        window->setColor(Qt::white);
+    }
+    ~OffscreenGlWindow() {
+        window.reset();
+        if (texture && context.makeCurrent(&surface)) context.functions()->glDeleteTextures(1, &texture);
+    }
+};
+
+void BM_GraphTimerEventOnSceneGraph(benchmark::State& state) {
+    const QSize size(1280, 800);
+    OffscreenGlWindow gl(size);
+    if (!gl.error.isEmpty()) {
+        state.SkipWithError(gl.error.toStdString().c_str());
+        return;
+    }
+    auto timers = std::make_shared<ManualTimerSource>();
+    GraphViewController view(timers->clock(), timers);
+    startView(view);
+    auto* edges = new GraphEdgeLayer(gl.window->contentItem());
+    edges->setSize(size);
+    edges->setClip(true);
+    edges->setSource([&view]() -> std::optional<GraphPaintInput> { return view.paintInput(); });
+    auto* painted = new PaintedGraph(view, gl.window->contentItem());
+    painted->setSize(size);
+    QOpenGLFunctions* f = gl.context.functions();
+    const auto frame = [&](double* ticksMs, double* syncMs, double* renderMs) {
+        const auto t0 = Steady::now();
+        view.frame();
+        const auto tt = Steady::now();
+        painted->update();
+        edges->update();
+        gl.control.polishItems();
+        gl.control.beginFrame();
+        gl.control.sync();
+        const auto ts = Steady::now();
+        gl.control.render();
+        gl.control.endFrame();
+        f->glFinish();
+        const auto t1 = Steady::now();
+        if (ticksMs) *ticksMs += ms(tt - t0), *syncMs += ms(ts - tt), *renderMs += ms(t1 - ts);
+        return ms(t1 - t0);
+    };
+    // The first frame makes the textures and buffers.
+    frame(nullptr, nullptr, nullptr);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    double ours = 0, floor = 0, ticks = 0, sync = 0, render = 0;
+    for (auto _ : state) {
+        const double one = frame(&ticks, &sync, &render);
+        const auto t1 = Steady::now();
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            paintPlain(p, view.paintInput());
+        }
+        const auto t2 = Steady::now();
+        ours += one;
+        floor += ms(t2 - t1);
+        state.SetIterationTime(one / 1000);
+    }
+    setFloorCounters(state, ours, floor);
+    const double n = double(state.iterations());
+    state.counters["share_16ms"] = ours / n / 16;
+    state.counters["ticks_ms"] = ticks / n;
+    // Painting the dots and labels and building the edge mesh.
+    state.counters["sync_ms"] = sync / n;
+    // Uploads, draw calls and, here, llvmpipe's rasterising.
+    state.counters["render_ms"] = render / n;
+}
+
 }  // namespace
 
 BENCHMARK(BM_GraphBuildFromIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GraphTimerEvent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GraphTimerEventOnSceneGraph)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // OpenGL off screen needs the X server's platform; without one the
+    // scene graph case reports that it cannot run.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    }
     return runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -325,21 +325,24 @@ double GraphPainter::boundaryDist(const GraphNode& n, double dx, double dy) cons
     return std::isfinite(d) ? d : n.radius;
 }
 
+void GraphPainter::preparePills() const {
+    pillRects_.clear();
+    if (in_.nodeShape != GraphNodeShape::pill || !in_.data) return;
+    const double h = 24 / in_.scale;
+    for (const GraphNode& n : in_.data->nodes()) {
+        const double w = graph_painter::measurePillWidth(n.title, in_.scale);
+        pillRects_.insert(n.id, QRectF(n.x - w / 2, n.y - h / 2, w, h));
+    }
+}
+
 void GraphPainter::paint(QPainter& p) const {
     if (!in_.data || in_.data->isEmpty()) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(in_.offset);
     p.scale(in_.scale, in_.scale);
-    pillRects_.clear();
-    if (in_.nodeShape == GraphNodeShape::pill) {
-        const double h = 24 / in_.scale;
-        for (const GraphNode& n : in_.data->nodes()) {
-            const double w = graph_painter::measurePillWidth(n.title, in_.scale);
-            pillRects_.insert(n.id, QRectF(n.x - w / 2, n.y - h / 2, w, h));
-        }
-    }
-    drawEdges(p);
+    preparePills();
+    if (in_.withEdges) drawEdges(p);
     drawNodes(p);
     p.restore();
     if (in_.nodeShape == GraphNodeShape::dot && in_.scale > 0.5) drawLabels(p);
@@ -357,26 +360,12 @@ class EdgeRaster {
 public:
     explicit EdgeRaster(const QTransform& toDevice) : toDevice_(toDevice), scale_(std::sqrt(std::abs(toDevice.determinant()))) {}
 
-    // Chords for a cubic in world units: enough that they stay within a
-    // third of a pixel of the curve.
-    int pieces(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d) const {
-        const QPointF d1 = a - 2 * b + c, d2 = b - 2 * c + d;
-        const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y())) * scale_;
-        return int(std::clamp(std::ceil(std::sqrt(0.75 * bend / 0.35)), 1.0, 64.0));
-    }
-
-    // The chords pts[0] → pts[count − 1] of one edge in world units, in a
-    // colour whose alpha goes from a0 to a1 (0 … 255) along start → end.
-    void add(const QPointF* pts, int count, const QPointF& start, const QPointF& end, const QColor& color, double a0,
-             double a1, double width) {
-        const QPointF axis = end - start;
-        const double axisLen2 = QPointF::dotProduct(axis, axis);
-        const double deviceWidth = width * scale_;
-        const auto alphaAt = [&](const QPointF& pt) {
-            const double t = axisLen2 > 0 ? std::clamp(QPointF::dotProduct(pt - start, axis) / axisLen2, 0.0, 1.0) : 0.0;
-            return std::clamp(a0 + (a1 - a0) * t, 0.0, 255.0) / 255;
-        };
-        const QRgb opaque = color.rgb() | 0xff000000u;
+    void add(const GraphEdgeLine& line) {
+        const QPointF* pts = line.points;
+        const int count = line.count;
+        const double deviceWidth = line.width * scale_;
+        const auto alphaAt = [&](const QPointF& pt) { return line.alphaAt(pt) / 255; };
+        const QRgb opaque = line.color | 0xff000000u;
         QPointF prev = toDevice_.map(pts[0]);
         double prevAlpha = alphaAt(pts[0]);
         for (int i = 0; i + 1 < count; ++i) {
@@ -524,8 +513,37 @@ private:
 
 }  // namespace tessik::detail_graph_painter
 
+namespace tessik::detail_graph_painter {
+// Chords for a cubic in world units: enough that they stay within a third
+// of a device pixel of the curve.
+int cubicPieces(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d, double deviceScale) {
+    const QPointF d1 = a - 2 * b + c, d2 = b - 2 * c + d;
+    const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y())) * deviceScale;
+    return int(std::clamp(std::ceil(std::sqrt(0.75 * bend / 0.35)), 1.0, 64.0));
+}
+}  // namespace tessik::detail_graph_painter
+
+double GraphEdgeLine::alphaAt(const QPointF& pt) const {
+    const QPointF axis = end - start;
+    const double axisLen2 = QPointF::dotProduct(axis, axis);
+    const double t = axisLen2 > 0 ? std::clamp(QPointF::dotProduct(pt - start, axis) / axisLen2, 0.0, 1.0) : 0.0;
+    return std::clamp(alphaStart + (alphaEnd - alphaStart) * t, 0.0, 255.0);
+}
+
 void GraphPainter::drawEdges(QPainter& p) const {
     namespace d = tessik::detail_graph_painter;
+    // Only edges that reach the picture are drawn.
+    const QRectF visible = p.worldTransform().inverted().mapRect(QRectF(p.window()));
+    d::EdgeRaster raster(p.deviceTransform());
+    const QTransform device = p.deviceTransform();
+    forEachEdge(visible, std::sqrt(std::abs(device.determinant())), [&](const GraphEdgeLine& line) { raster.add(line); });
+    raster.draw(p);
+}
+
+void GraphPainter::forEachEdge(const QRectF& visible, double deviceScale,
+                               const std::function<void(const GraphEdgeLine&)>& visit) const {
+    namespace d = tessik::detail_graph_painter;
+    if (!in_.data) return;
     const GraphData& g = *in_.data;
     // Reverse pairs by node, not by key text: the same ids, without building
     // two strings for every edge of every frame.
@@ -542,10 +560,8 @@ void GraphPainter::drawEdges(QPainter& p) const {
     const bool highlight = t > 0 && in_.hoveredNodeId;
     const bool curvedShape = in_.edgeStyle == GraphEdgeStyle::curved ||
                              (in_.edgeStyle == GraphEdgeStyle::followShape && in_.nodeShape == GraphNodeShape::pill);
-    // Only edges that reach the picture are drawn.
-    const QRectF visible = p.worldTransform().inverted().mapRect(QRectF(p.window()));
-    d::EdgeRaster raster(p.deviceTransform());
-    QList<QPointF> pts, control;
+    // Kept for the frame: one list of points serves every edge.
+    thread_local QList<QPointF> pts, control;
     for (qsizetype index = 0; index < qsizetype(g.edges().size()); ++index) {
         const GraphEdge& e = g.edges()[size_t(index)];
         if (!e.source || !e.target) continue;
@@ -644,14 +660,13 @@ void GraphPainter::drawEdges(QPainter& p) const {
         pts.clear();
         pts << control.first();
         for (qsizetype k = 0; k + 3 < control.size(); k += 3) {
-            const int pieces = raster.pieces(control[k], control[k + 1], control[k + 2], control[k + 3]);
+            const int pieces = d::cubicPieces(control[k], control[k + 1], control[k + 2], control[k + 3], deviceScale);
             for (int i = 1; i <= pieces; ++i) {
                 pts << d::cubicAt(control[k], control[k + 1], control[k + 2], control[k + 3], double(i) / pieces);
             }
         }
-        raster.add(pts.constData(), int(pts.size()), start, end, color, a0, a1, width);
+        visit(GraphEdgeLine{pts.constData(), int(pts.size()), start, end, color.rgb(), width, a0, a1});
     }
-    raster.draw(p);
 }
 
 void GraphPainter::drawNodes(QPainter& p) const {

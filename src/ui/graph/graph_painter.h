@@ -13,6 +13,7 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,21 @@ struct GraphPaintInput {
     QSet<QString> searchMatchIds;
     std::optional<QString> activeMatchId;
     QSet<QString> dimmedNodeIds;
+    // False where the scene graph draws the edges beneath the picture.
+    bool withEdges = true;
+};
+
+// One edge as it is drawn: chords through its curve in world units, its
+// colour (opaque) and width, and the fade's alpha (0 … 255) at its start
+// and end, linear along start → end.
+struct GraphEdgeLine {
+    const QPointF* points;
+    int count;
+    QPointF start, end;
+    QRgb color;
+    double width;
+    double alphaStart, alphaEnd;
+    double alphaAt(const QPointF& pt) const;
 };
 
 class GraphPainter {
@@ -48,6 +64,11 @@ public:
     // Whether anything the picture shows differs from `old`'s.
     bool shouldRepaint(const GraphPainter& old) const;
     const GraphPaintInput& input() const { return in_; }
+    // The edges that may reach `visible` (world units), in chords fine
+    // enough at `deviceScale` device pixels per world unit. In pill shape
+    // preparePills() measures the pills the edges end at first.
+    void forEachEdge(const QRectF& visible, double deviceScale, const std::function<void(const GraphEdgeLine&)>& visit) const;
+    void preparePills() const;
 
     // Where a label goes, relative to the node centre, given the rectangles
     // already taken.

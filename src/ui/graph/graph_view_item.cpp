@@ -1,5 +1,6 @@
 #include "ui/graph/graph_view_item.h"
 
+#include "ui/graph/graph_edge_layer.h"
 #include "ui/graph/graph_page.h"
 #include "ui/graph/graph_painter.h"
 
@@ -9,10 +10,23 @@
 
 #include <cmath>
 
-GraphViewItem::GraphViewItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+GraphViewItem::GraphViewItem(QQuickItem* parent) : QQuickPaintedItem(parent), edges_(new GraphEdgeLayer(this)) {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setAcceptHoverEvents(true);
     setAntialiasing(true);
+    // Beneath the painted dots and labels.
+    edges_->setZ(-1);
+    // Bands of edges that run off the view end at its sides.
+    edges_->setClip(true);
+    edges_->setSource([this]() -> std::optional<GraphPaintInput> {
+        if (!page_) return std::nullopt;
+        return page_->paintInput();
+    });
+}
+
+void GraphViewItem::redraw() {
+    update();
+    edges_->update();
 }
 
 GraphViewItem::~GraphViewItem() {
@@ -28,17 +42,17 @@ void GraphViewItem::setPage(GraphPage* page) {
     page_ = page;
     if (page_) {
         page_->graph().onChanged = [this] {
-            update();
+            redraw();
             Q_EMIT viewChanged();
             if (const QVariantMap card = infoCard(); card != shownCard_) {
                 shownCard_ = card;
                 Q_EMIT infoCardChanged();
             }
         };
-        connect(page_, &GraphPage::changed, this, [this] { update(); });
+        connect(page_, &GraphPage::changed, this, [this] { redraw(); });
         page_->graph().setViewportSize(size());
     }
-    update();
+    redraw();
     Q_EMIT pageChanged();
 }
 
@@ -54,7 +68,9 @@ int GraphViewItem::pinnedCount() const { return page_ ? int(page_->graph().pinne
 void GraphViewItem::paint(QPainter* painter) {
     if (!page_) return;
     // This may run on the render thread while the GUI thread waits: it only reads.
-    GraphPainter(page_->paintInput()).paint(*painter);
+    GraphPaintInput in = page_->paintInput();
+    in.withEdges = !edges_->drawsEdges();
+    GraphPainter(in).paint(*painter);
 }
 
 QVariantMap GraphViewItem::infoCard() const {
@@ -120,6 +136,7 @@ QVariantList GraphViewItem::itemMapParts() const {
 
 void GraphViewItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    edges_->setSize(newGeometry.size());
     if (page_) page_->graph().setViewportSize(newGeometry.size());
 }
 

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class GraphEdgeLayer;
 class GraphPage;
 
 class GraphViewItem : public QQuickPaintedItem {
@@ -61,6 +62,10 @@ protected:
 
 private:
     static constexpr double kSlop = 4;
+    // The picture and the edges beneath it.
+    void redraw();
+
+    GraphEdgeLayer* edges_;
 
     QPointer<GraphPage> page_;
     std::optional<QPointF> pressAt_;

@@ -230,6 +230,9 @@ TEST(GraphPainter, EdgesLandWhereTheViewPutsThemAndFadeTowardsTheirTarget) {
     EXPECT_GT(nearSource, 20);
     EXPECT_GT(nearSource, nearTarget + 10) << "fades towards the target";
     EXPECT_LT(darkness(plain, QPointF(150, 40)), 3) << "nothing far off the line";
+    GraphPaintInput layered = in;
+    layered.withEdges = false;
+    EXPECT_LT(darkness(render(layered), QPointF(150, 100), 12), 3) << "the scene graph draws them instead";
 
     // Twice the pixels: the same line in the same place.
     QImage dense(600, 440, QImage::Format_ARGB32_Premultiplied);
