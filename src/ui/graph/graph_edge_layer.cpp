@@ -1,5 +1,8 @@
 #include "ui/graph/graph_edge_layer.h"
 
+#include <QtCore/QSemaphore>
+#include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
 #include <QtQuick/QSGRendererInterface>
@@ -10,71 +13,121 @@
 #include <cstring>
 
 void GraphEdgeMesh::build(const GraphPainter& painter, const QSizeF& size, qreal dpr) {
-    vertices_.clear();
-    indices_.clear();
+    partsUsed_ = 0;
     const GraphPaintInput& in = painter.input();
     if (!in.data || in.data->isEmpty() || size.isEmpty() || in.scale <= 0 || dpr <= 0) return;
     painter.preparePills();
+    painter.prepareEdges();
     // The picture in world units.
     const QRectF visible((QPointF(0, 0) - in.offset) / in.scale, size / in.scale);
     const double scale = in.scale;
     const QPointF offset = in.offset;
-    painter.forEachEdge(visible, scale * dpr, [&](const GraphEdgeLine& line) { addLine(line, scale, offset, dpr); });
+    // A part per thread for a large graph, each of a run of edges.
+    const qsizetype edges = qsizetype(in.data->edges().size());
+    const int count = edges < 2000 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
+    if (int(parts_.size()) < count) parts_.resize(size_t(count));
+    partsUsed_ = count;
+    const qsizetype step = (edges + count - 1) / count;
+    QSemaphore done;
+    for (int k = 0; k < count; ++k) {
+        Part& part = parts_[size_t(k)];
+        part.vertexCount = part.indexCount = 0;
+        const qsizetype from = k * step, to = std::min(edges, from + step);
+        const auto job = [&painter, &part, &done, visible, scale, offset, dpr, from, to] {
+            painter.forEachEdge(visible, scale * dpr, [&](const GraphEdgeLine& line) { part.addLine(line, scale, offset, dpr); },
+                                from, to);
+            done.release();
+        };
+        // A part the busy pool cannot take now is built here.
+        if (k + 1 == count || !QThreadPool::globalInstance()->tryStart(job)) job();
+    }
+    done.acquire(count);
 }
 
-void GraphEdgeMesh::addLine(const GraphEdgeLine& line, double scale, const QPointF& offset, qreal dpr) {
-    if (line.count < 2) return;
-    screen_.clear();
-    for (int i = 0; i < line.count; ++i) {
-        const QPointF q = line.points[i] * scale + offset;
-        if (!std::isfinite(q.x()) || !std::isfinite(q.y())) return;
-        screen_.push_back(q);
-    }
+int GraphEdgeMesh::vertexCount() const {
+    int n = 0;
+    for (int k = 0; k < partsUsed_; ++k) n += parts_[size_t(k)].vertexCount;
+    return n;
+}
+
+int GraphEdgeMesh::indexCount() const {
+    int n = 0;
+    for (int k = 0; k < partsUsed_; ++k) n += parts_[size_t(k)].indexCount;
+    return n;
+}
+
+void GraphEdgeMesh::Part::addLine(const GraphEdgeLine& line, double scale, const QPointF& offset, qreal dpr) {
+    const int n = line.count;
+    if (n < 2) return;
     // A band as wide as the stroke with a one-pixel feather across each
     // side; a stroke thinner than a pixel becomes a tent two pixels wide
     // whose peak carries its coverage, so it lays down the same amount of
-    // ink as its width would.
+    // ink as its width would. The tent needs three vertices a section.
     const double deviceWidth = line.width * scale * dpr;
     const bool thin = deviceWidth < 1;
+    const int across = thin ? 3 : 4;
     const double inner = thin ? 0 : (deviceWidth / 2 - 0.5) / dpr;
     const double outer = thin ? 1 / dpr : (deviceWidth / 2 + 0.5) / dpr;
     const double coverage = thin ? deviceWidth : 1;
+    const size_t needV = size_t(vertexCount) + size_t(n * across);
+    const size_t needI = size_t(indexCount) + size_t((n - 1) * (across - 1) * 6);
+    if (vertices.size() < needV) vertices.resize(std::max(needV, vertices.size() * 3 / 2));
+    if (indices.size() < needI) indices.resize(std::max(needI, indices.size() * 3 / 2));
+    QSGGeometry::ColoredPoint2D* v = vertices.data() + vertexCount;
+    // The fade runs along start → end: its alpha is linear in the point's
+    // projection on that axis, clamped at the ends.
+    const QPointF axis = line.end - line.start;
+    const double axisLen2 = QPointF::dotProduct(axis, axis);
+    const QPointF along = axisLen2 > 0 ? axis / axisLen2 : QPointF(0, 0);
+    const double a0 = line.alphaStart / 255 * coverage, a1 = line.alphaEnd / 255 * coverage;
     const int r = qRed(line.color), g = qGreen(line.color), b = qBlue(line.color);
-    const quint32 base = quint32(vertices_.size());
-    const int n = int(screen_.size());
+    const auto at = [&](int i) { return line.points[std::clamp(i, 0, n - 1)] * scale + offset; };
+    const QPointF chord = at(n - 1) - at(0);
     for (int i = 0; i < n; ++i) {
-        QPointF t = screen_[size_t(std::min(i + 1, n - 1))] - screen_[size_t(std::max(i - 1, 0))];
-        double len = std::hypot(t.x(), t.y());
-        if (len < 1e-9) {
+        const QPointF q = at(i);
+        if (!std::isfinite(q.x()) || !std::isfinite(q.y())) return;
+        QPointF t = at(i + 1) - at(i - 1);
+        double len2 = QPointF::dotProduct(t, t);
+        if (len2 < 1e-18) {
             // Points that coincide: the chord's own direction.
-            t = screen_.back() - screen_.front();
-            len = std::hypot(t.x(), t.y());
-            if (len < 1e-9) t = QPointF(1, 0), len = 1;
+            t = chord;
+            len2 = QPointF::dotProduct(t, t);
+            if (len2 < 1e-18) t = QPointF(1, 0), len2 = 1;
         }
-        const QPointF nrm(-t.y() / len, t.x() / len);
-        const double a = std::clamp(line.alphaAt(line.points[i]) / 255 * coverage, 0.0, 1.0);
-        const auto ch = [a](int c) { return uchar(std::lround(c * a)); };
-        const uchar pa = uchar(std::lround(a * 255));
-        const QPointF q = screen_[size_t(i)];
-        QSGGeometry::ColoredPoint2D v[4];
-        const QPointF p0 = q - nrm * outer, p1 = q - nrm * inner, p2 = q + nrm * inner, p3 = q + nrm * outer;
-        v[0].set(float(p0.x()), float(p0.y()), 0, 0, 0, 0);
-        v[1].set(float(p1.x()), float(p1.y()), ch(r), ch(g), ch(b), pa);
-        v[2].set(float(p2.x()), float(p2.y()), ch(r), ch(g), ch(b), pa);
-        v[3].set(float(p3.x()), float(p3.y()), 0, 0, 0, 0);
-        vertices_.insert(vertices_.end(), v, v + 4);
+        const double inv = 1 / std::sqrt(len2);
+        const QPointF nrm(-t.y() * inv, t.x() * inv);
+        const double s = std::clamp(QPointF::dotProduct(line.points[i] - line.start, along), 0.0, 1.0);
+        const double a = std::clamp(a0 + (a1 - a0) * s, 0.0, 1.0);
+        const uchar pr = uchar(r * a + 0.5), pg = uchar(g * a + 0.5), pb = uchar(b * a + 0.5), pa = uchar(255 * a + 0.5);
+        const QPointF o = nrm * outer;
+        v[0].set(float(q.x() - o.x()), float(q.y() - o.y()), 0, 0, 0, 0);
+        if (thin) {
+            v[1].set(float(q.x()), float(q.y()), pr, pg, pb, pa);
+            v[2].set(float(q.x() + o.x()), float(q.y() + o.y()), 0, 0, 0, 0);
+        } else {
+            const QPointF m = nrm * inner;
+            v[1].set(float(q.x() - m.x()), float(q.y() - m.y()), pr, pg, pb, pa);
+            v[2].set(float(q.x() + m.x()), float(q.y() + m.y()), pr, pg, pb, pa);
+            v[3].set(float(q.x() + o.x()), float(q.y() + o.y()), 0, 0, 0, 0);
+        }
+        v += across;
     }
+    quint32* idx = indices.data() + indexCount;
+    const quint32 base = quint32(vertexCount);
     for (int i = 0; i + 1 < n; ++i) {
-        const quint32 a = base + quint32(4 * i), c = a + 4;
-        for (quint32 k = 0; k < 3; ++k) {
-            const quint32 quad[6] = {a + k, a + k + 1, c + k, a + k + 1, c + k + 1, c + k};
-            indices_.insert(indices_.end(), quad, quad + 6);
+        const quint32 a = base + quint32(across * i), c = a + quint32(across);
+        for (quint32 k = 0; k + 1 < quint32(across); ++k) {
+            idx[0] = a + k, idx[1] = a + k + 1, idx[2] = c + k;
+            idx[3] = a + k + 1, idx[4] = c + k + 1, idx[5] = c + k;
+            idx += 6;
         }
     }
+    vertexCount = int(needV);
+    indexCount = int(needI);
 }
 
 int GraphEdgeMesh::upload(QSGGeometry& g, int used) const {
-    const int nv = int(vertices_.size()), ni = int(indices_.size());
+    const int nv = vertexCount(), ni = indexCount();
     const bool small = nv > g.vertexCount() || ni > g.indexCount() || g.vertexCount() == 0;
     const bool large = g.indexCount() > 65536 && ni < g.indexCount() / 4;
     if (small || large) {
@@ -83,11 +136,23 @@ int GraphEdgeMesh::upload(QSGGeometry& g, int used) const {
         g.allocate(std::max(4, nv + nv / 2), std::max(6, ni + ni / 2));
         used = g.indexCount();
     }
-    if (nv > 0) std::memcpy(g.vertexData(), vertices_.data(), size_t(nv) * sizeof(QSGGeometry::ColoredPoint2D));
-    else std::memset(g.vertexData(), 0, sizeof(QSGGeometry::ColoredPoint2D));
+    auto* vertices = static_cast<QSGGeometry::ColoredPoint2D*>(g.vertexData());
     quint32* idx = g.indexDataAsUInt();
-    if (ni > 0) std::memcpy(idx, indices_.data(), size_t(ni) * sizeof(quint32));
+    if (nv == 0) std::memset(vertices, 0, sizeof(QSGGeometry::ColoredPoint2D));
+    quint32 base = 0;
+    for (int k = 0; k < partsUsed_; ++k) {
+        const Part& part = parts_[size_t(k)];
+        std::memcpy(vertices + base, part.vertices.data(), size_t(part.vertexCount) * sizeof(QSGGeometry::ColoredPoint2D));
+        if (base == 0) {
+            std::memcpy(idx, part.indices.data(), size_t(part.indexCount) * sizeof(quint32));
+        } else {
+            for (int i = 0; i < part.indexCount; ++i) idx[i] = part.indices[size_t(i)] + base;
+        }
+        idx += part.indexCount;
+        base += quint32(part.vertexCount);
+    }
     // What a longer mesh left behind collapses onto the first vertex.
+    idx = g.indexDataAsUInt();
     if (used > ni) std::memset(idx + ni, 0, size_t(std::min(used, g.indexCount()) - ni) * sizeof(quint32));
     return ni;
 }

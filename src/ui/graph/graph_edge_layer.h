@@ -17,14 +17,15 @@
 #include <vector>
 
 // The triangles of a frame's edges in item coordinates, with premultiplied
-// colours. Its buffers keep their room from frame to frame.
+// colours, built in parts on the global pool's threads for a large graph.
+// Its buffers keep their room from frame to frame.
 class GraphEdgeMesh {
 public:
     // Every edge of `painter` that reaches a picture of `size` (item units)
     // at `dpr` device pixels per unit.
     void build(const GraphPainter& painter, const QSizeF& size, qreal dpr);
-    const std::vector<QSGGeometry::ColoredPoint2D>& vertices() const { return vertices_; }
-    const std::vector<quint32>& indices() const { return indices_; }
+    int vertexCount() const;
+    int indexCount() const;
     // Copies the mesh into `g`, which grows only when it is too small (and
     // shrinks when far too large); indices past the mesh that a previous
     // frame used are made empty triangles. `used` is the count of indices
@@ -32,11 +33,17 @@ public:
     int upload(QSGGeometry& g, int used) const;
 
 private:
-    void addLine(const GraphEdgeLine& line, double scale, const QPointF& offset, qreal dpr);
-
-    std::vector<QSGGeometry::ColoredPoint2D> vertices_;
-    std::vector<quint32> indices_;
-    std::vector<QPointF> screen_;
+    // The mesh of a run of edges; indices count from the part's first vertex.
+    struct Part {
+        // Kept at their largest; the counts say how much this frame uses.
+        std::vector<QSGGeometry::ColoredPoint2D> vertices;
+        std::vector<quint32> indices;
+        int vertexCount = 0;
+        int indexCount = 0;
+        void addLine(const GraphEdgeLine& line, double scale, const QPointF& offset, qreal dpr);
+    };
+    std::vector<Part> parts_;
+    int partsUsed_ = 0;
 };
 
 class GraphEdgeLayer : public QQuickItem {

@@ -536,12 +536,24 @@ void GraphPainter::drawEdges(QPainter& p) const {
     const QRectF visible = p.worldTransform().inverted().mapRect(QRectF(p.window()));
     d::EdgeRaster raster(p.deviceTransform());
     const QTransform device = p.deviceTransform();
+    prepareEdges();
     forEachEdge(visible, std::sqrt(std::abs(device.determinant())), [&](const GraphEdgeLine& line) { raster.add(line); });
     raster.draw(p);
 }
 
+void GraphPainter::prepareEdges() const {
+    pairs_.clear();
+    if (!in_.data) return;
+    const GraphData& g = *in_.data;
+    const GraphNode* base = g.nodes().data();
+    pairs_.reserve(qsizetype(g.edges().size()));
+    for (const GraphEdge& e : g.edges()) {
+        if (e.source && e.target) pairs_.insert(quint64(quint32(e.source - base)) << 32 | quint64(quint32(e.target - base)));
+    }
+}
+
 void GraphPainter::forEachEdge(const QRectF& visible, double deviceScale,
-                               const std::function<void(const GraphEdgeLine&)>& visit) const {
+                               const std::function<void(const GraphEdgeLine&)>& visit, qsizetype from, qsizetype to) const {
     namespace d = tessik::detail_graph_painter;
     if (!in_.data) return;
     const GraphData& g = *in_.data;
@@ -551,18 +563,15 @@ void GraphPainter::forEachEdge(const QRectF& visible, double deviceScale,
     const auto pairKey = [base](const GraphNode* a, const GraphNode* b) {
         return quint64(quint32(a - base)) << 32 | quint64(quint32(b - base));
     };
-    QSet<quint64> pairs;
-    pairs.reserve(qsizetype(g.edges().size()));
-    for (const GraphEdge& e : g.edges()) {
-        if (e.source && e.target) pairs.insert(pairKey(e.source, e.target));
-    }
+    const QSet<quint64>& pairs = pairs_;
     const double t = in_.hoverProgress;
     const bool highlight = t > 0 && in_.hoveredNodeId;
     const bool curvedShape = in_.edgeStyle == GraphEdgeStyle::curved ||
                              (in_.edgeStyle == GraphEdgeStyle::followShape && in_.nodeShape == GraphNodeShape::pill);
     // Kept for the frame: one list of points serves every edge.
     thread_local QList<QPointF> pts, control;
-    for (qsizetype index = 0; index < qsizetype(g.edges().size()); ++index) {
+    to = to < 0 ? qsizetype(g.edges().size()) : std::min(to, qsizetype(g.edges().size()));
+    for (qsizetype index = from; index < to; ++index) {
         const GraphEdge& e = g.edges()[size_t(index)];
         if (!e.source || !e.target) continue;
         const QPointF s(e.source->x, e.source->y), tg(e.target->x, e.target->y);
@@ -822,24 +831,41 @@ bool labelBoxHits(const QPointF& pt, const QRectF& o) {
 
 // The rectangles labels took so far, bucketed by area so a candidate is
 // tested against its neighbours only: the same answer as testing the whole
-// list, which grows with every label of a large graph.
+// list, which grows with every label of a large graph. The buckets are a
+// flat grid over the area the labels can reach, each a chain through one
+// list of entries, so placing thousands of labels allocates nothing per
+// label.
 class LabelOccupancy {
 public:
+    // `area` holds every point that will be tested or added.
+    explicit LabelOccupancy(QRectF area) {
+        // A node placed at no finite point leaves one cell, which still
+        // tests every rectangle.
+        if (!std::isfinite(area.left()) || !std::isfinite(area.top()) || !std::isfinite(area.width()) ||
+            !std::isfinite(area.height())) {
+            area = QRectF(0, 0, 1, 1);
+        }
+        const double w = std::max(area.width(), 1.0), h = std::max(area.height(), 1.0);
+        // At most 256 cells a side: a wider area takes larger cells.
+        cell_ = std::max({kCell, w / 256, h / 256});
+        origin_ = area.topLeft();
+        columns_ = std::max(1, int(std::ceil(w / cell_)) + 1);
+        rows_ = std::max(1, int(std::ceil(h / cell_)) + 1);
+        heads_.assign(size_t(columns_) * size_t(rows_), -1);
+    }
     void add(const QRectF& r) {
-        forCells(r, [&](quint64 key) { cells_[key].push_back(rects_.size()); });
+        const int index = int(rects_.size());
         rects_.push_back(r);
+        forCells(r, [&](size_t c) {
+            entries_.push_back({index, heads_[c]});
+            heads_[c] = int(entries_.size()) - 1;
+        });
     }
     bool hits(const QPointF& pt) const {
         bool hit = false;
-        forCells(QRectF(pt.x() - 55, pt.y() - 6.5, 110, 13), [&](quint64 key) {
-            if (hit) return;
-            const auto at = cells_.constFind(key);
-            if (at == cells_.constEnd()) return;
-            for (const qsizetype i : *at) {
-                if (labelBoxHits(pt, rects_[i])) {
-                    hit = true;
-                    return;
-                }
+        forCells(QRectF(pt.x() - 55, pt.y() - 6.5, 110, 13), [&](size_t c) {
+            for (int e = heads_[c]; e >= 0 && !hit; e = entries_[size_t(e)].next) {
+                hit = labelBoxHits(pt, rects_[size_t(entries_[size_t(e)].rect)]);
             }
         });
         return hit;
@@ -847,16 +873,28 @@ public:
 
 private:
     static constexpr double kCell = 128;
+    struct Entry {
+        int rect;
+        int next;
+    };
     template <typename F>
-    static void forCells(const QRectF& r, F&& f) {
-        const auto cell = [](double v) { return qint64(std::floor(std::clamp(v, -1e12, 1e12) / kCell)); };
-        const qint64 x0 = cell(r.left()), x1 = cell(r.right()), y0 = cell(r.top()), y1 = cell(r.bottom());
-        for (qint64 x = x0; x <= x1; ++x) {
-            for (qint64 y = y0; y <= y1; ++y) f(quint64(x) << 32 ^ quint64(quint32(y)));
+    void forCells(const QRectF& r, F&& f) const {
+        // Beyond the area (not expected) the edge cells stand in: the
+        // rectangles are still tested one by one.
+        const auto at = [](double q, int count) { return q >= 0 ? (q < count ? int(q) : count - 1) : 0; };
+        const auto col = [&](double v) { return at((v - origin_.x()) / cell_, columns_); };
+        const auto row = [&](double v) { return at((v - origin_.y()) / cell_, rows_); };
+        const int x0 = col(r.left()), x1 = col(r.right()), y0 = row(r.top()), y1 = row(r.bottom());
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) f(size_t(y) * size_t(columns_) + size_t(x));
         }
     }
-    QHash<quint64, QList<qsizetype>> cells_;
-    QList<QRectF> rects_;
+    double cell_ = kCell;
+    QPointF origin_;
+    int columns_ = 1, rows_ = 1;
+    std::vector<int> heads_;
+    std::vector<Entry> entries_;
+    std::vector<QRectF> rects_;
 };
 
 }  // namespace
@@ -908,7 +946,12 @@ void GraphPainter::drawLabels(QPainter& p) const {
     strong.setWeight(QFont::Medium);
     const double lineHeight = QFontMetricsF(font).height();
     const double s = in_.scale;
-    LabelOccupancy occupied;
+    // Every label box and candidate point lies within reach of its node.
+    QRectF area;
+    for (const Candidate& cand : candidates) area |= QRectF(cand.node->x - 1, cand.node->y - 1, 2, 2);
+    double reach = 0;
+    for (const Candidate& cand : candidates) reach = std::max(reach, cand.node->radius);
+    LabelOccupancy occupied(area.adjusted(-reach - 220, -reach - lineHeight / s - 40, reach + 220, reach + lineHeight / s + 40));
     // Every label takes its place, so the ones on screen sit where they
     // would; only those on screen are drawn.
     const QRectF screen = QRectF(p.window()).adjusted(-120, -40, 120, 40);

@@ -64,11 +64,14 @@ public:
     // Whether anything the picture shows differs from `old`'s.
     bool shouldRepaint(const GraphPainter& old) const;
     const GraphPaintInput& input() const { return in_; }
-    // The edges that may reach `visible` (world units), in chords fine
-    // enough at `deviceScale` device pixels per world unit. In pill shape
-    // preparePills() measures the pills the edges end at first.
-    void forEachEdge(const QRectF& visible, double deviceScale, const std::function<void(const GraphEdgeLine&)>& visit) const;
+    // The edges from index `from` to `to` (all when negative) that may reach
+    // `visible` (world units), in chords fine enough at `deviceScale` device
+    // pixels per world unit. prepareEdges() first, and in pill shape
+    // preparePills(); then ranges may be visited on several threads at once.
+    void forEachEdge(const QRectF& visible, double deviceScale, const std::function<void(const GraphEdgeLine&)>& visit,
+                     qsizetype from = 0, qsizetype to = -1) const;
     void preparePills() const;
+    void prepareEdges() const;
 
     // Where a label goes, relative to the node centre, given the rectangles
     // already taken.
@@ -91,6 +94,8 @@ private:
     GraphPaintInput in_;
     Colors colors_;
     mutable QHash<QString, QRectF> pillRects_;
+    // Edges by their end nodes' places in the node list, to find reverses.
+    mutable QSet<quint64> pairs_;
 };
 
 namespace graph_painter {
