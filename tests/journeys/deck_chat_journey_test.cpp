@@ -2,8 +2,9 @@
 // outside client wrote into a note through MCP (inject_slides): the slides'
 // right edge offers the AI chat, a tap opens the window's floating chat with
 // the deck note as its context, the question is answered there, and the deck
-// stays as it was. After a restart the deck is unchanged and its chat opens
-// again on the note, a new conversation. In English and Chinese.
+// stays as it was. Closing the deck's tab takes the chat with it. After a
+// restart the deck is unchanged and its chat opens again on the note, a new
+// conversation. In English and Chinese.
 #include "journeys/journey.h"
 #include "journeys/mcp_client.h"
 #include "journeys/model_server.h"
@@ -107,7 +108,17 @@ TEST_P(DeckChatJourney, TheDecksChatAnswersAboutItAndLeavesItAsItWas) {
             check(app->map().shown(QStringLiteral("slidesCounter")).has_value(), QStringLiteral("the slides beside the chat"));
             keepScreen(j, QStringLiteral("deck_chat_answer_") + locale, 400);
         });
-        j.step("the chat's close button closes it; the slides turn as before", [&] {
+        j.step("closing the deck's tab takes its chat with it", [&] {
+            app->click(QStringLiteral("tabClose0"));
+            app->waitGone(QStringLiteral("slidesCounter"));
+            app->waitGone(QStringLiteral("aiChatPanelBox"));
+        });
+        j.step("opened again, the deck's chat is a new conversation; its close button closes it and the slides turn as before", [&] {
+            app->click(noteRow(*app, "Pitch deck"));
+            app->waitUntil([](const ItemMap& m) { return counterReads(m, "1 / 3"); }, QStringLiteral("the deck's first slide"));
+            tapAiHandle(j, *app);
+            waitForDeckChat(*app);
+            app->waitFor(QStringLiteral("aiChatEmptyState"));
             app->click(QStringLiteral("aiChatClose"));
             app->waitGone(QStringLiteral("aiChatPanelBox"));
             const Item slide = app->waitFor(QStringLiteral("slideMain"), [](const Item& i) { return i.visible && i.rect.width() > 100; });
