@@ -139,6 +139,11 @@ Item {
                 icon: "add"; plus: true; tip: rail.tx.addNode
                 onTapped: rail.menu(addBtn, rail.ctl.addNodeEntries(), function(v) { rail.ctl.addNode(v) })
             }
+            SideBtn {
+                objectName: "canvasSideAddDecoration"
+                icon: "edit_note"; tip: rail.tx.addDecoration
+                onTapped: rail.ctl.addDecoration()
+            }
             Item { visible: rail.showUndoRedo; width: 40; height: 9; Separator { y: 4 } }
             SideBtn {
                 objectName: "canvasSideUndo"

@@ -265,9 +265,9 @@ void CanvasBlockController::writeBack(const CanvasData& data) {
 }
 
 void CanvasBlockController::boardChanged() {
-    if (!active_) return;
+    // The preview reports only what it lets the user do to decorations.
     writeBack(data_);
-    autoExpand();
+    if (active_) autoExpand();
     Q_EMIT changed();
 }
 

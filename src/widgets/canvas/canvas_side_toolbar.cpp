@@ -2,6 +2,7 @@
 
 #include "utils/bilingual.h"
 #include "widgets/canvas/canvas_menu_specs.h"
+#include "widgets/decorations/sticker_panel.h"
 
 namespace tessik::detail_side_toolbar {
 
@@ -44,6 +45,7 @@ QString CanvasSideToolbarController::countTip() const {
 QVariantMap CanvasSideToolbarController::texts() const {
     using tessik::detail_side_toolbar::t;
     return {{QStringLiteral("addNode"), t("Add node", "添加节点")},
+            {QStringLiteral("addDecoration"), t("Add decoration", "添加装饰")},
             {QStringLiteral("undo"), t("Undo", "撤销")},
             {QStringLiteral("redo"), t("Redo", "重做")},
             {QStringLiteral("align"), t("Align", "对齐")},
@@ -104,6 +106,22 @@ void CanvasSideToolbarController::chooseDefaultEdgeStyle(const QString& styleKey
     }
     if (!state() || !canvasSpecByKey(kCanvasEdgeStyleSpecs(), styleKey)) return;
     state()->setDefaultEdgeStyle(styleKey);
+}
+
+void CanvasSideToolbarController::addDecoration() {
+    if (!canvas_ || !state() || !state()->decorationsEditable()) return;
+    auto run = [](QPointer<CanvasSideToolbarController> self, QPointer<InfiniteCanvasWidget> canvas,
+                  DecorationPicker picker) -> QCoro::Task<> {
+        const QString paper = canvas->state()->widget().paperColorHex.value_or(QStringLiteral("#FFFFFF"));
+        const std::optional<Decoration> picked =
+            picker ? co_await picker(canvas, paper) : co_await pickDecorationFromStickerPanel(canvas, paper);
+        // The board may have gone while the picker was open.
+        if (!picked || !canvas || !canvas->state()) co_return;
+        canvas->state()->addCanvasDecoration(*picked);
+        canvas->state()->requestKeyboardFocus();
+        if (self) emit self->changed();
+    };
+    auto pending = run(this, canvas_, picker_);
 }
 
 void CanvasSideToolbarController::fitToView() {

@@ -14,7 +14,11 @@
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 class CanvasSideToolbarController : public QObject {
     Q_OBJECT
@@ -67,6 +71,12 @@ public:
     Q_INVOKABLE void align(const QString& modeKey);
     Q_INVOKABLE void chooseDefaultEdgeStyle(const QString& styleKey);
     Q_INVOKABLE void fitToView();
+    // The sticker picker, then its choice placed in the middle of the board
+    // and selected; closing the picker adds nothing.
+    Q_INVOKABLE void addDecoration();
+    using DecorationPicker = std::function<QCoro::Task<std::optional<Decoration>>(QQuickItem* context, QString paperHex)>;
+    // Tests answer for the picker.
+    void setDecorationPicker(DecorationPicker picker) { picker_ = std::move(picker); }
     Q_INVOKABLE void toggleSnap();
     // The pointer entered or left a button: its name shows after it rested
     // there kTipDelayMs, and goes as it leaves; one name at a time.
@@ -90,4 +100,5 @@ private:
     bool canUndo_ = false;
     bool canRedo_ = false;
     CanvasHoverTip tip_{[this] { emit tipChanged(); }};
+    DecorationPicker picker_;
 };

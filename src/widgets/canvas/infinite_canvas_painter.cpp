@@ -7,6 +7,7 @@
 #include "widgets/canvas/canvas_grid_painter.h"
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/canvas_smart_guide_painter.h"
+#include "widgets/decorations/decoration_visuals.h"
 
 #include <QtCore/QHash>
 #include <QtGui/QFontMetricsF>
@@ -241,6 +242,16 @@ void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const 
         p.save();
         SmartGuidePainter(*s.smartGuideHit(), s.panOffset(), s.zoom(), QVwithOpacity(ink, 0.85)).paint(p, size);
         p.restore();
+    }
+    if (options.paintDecorations && s.showsDecorationLayer()) {
+        const QString paperHex = w.paperColorHex.value_or(QStringLiteral("#FFFFFF"));
+        for (const CanvasDecorationPlacement& item : s.buildDecorationLayer().items) {
+            if (item.editing) continue;
+            p.save();
+            p.translate(item.screenRect.topLeft());
+            buildDecorationVisualForExport(item.decoration, paperHex, s.zoom(), w.noteId).paint(p);
+            p.restore();
+        }
     }
     if (const auto marquee = s.marqueeRect(); marquee && !exporting) {
         const QRectF r(s.canvasToScreen(marquee->topLeft()), s.canvasToScreen(marquee->bottomRight()));

@@ -17,6 +17,8 @@ struct InfiniteCanvasPaintOptions {
     CanvasNodeViewCache* views = nullptr;
     double minimapHover = 0;
     std::optional<int> caretPosition;
+    // The live view's decoration layer draws them itself, with its chrome.
+    bool paintDecorations = true;
 };
 
 // The paper, ink and subtle ink colours of a view.

@@ -1,6 +1,7 @@
 #include "widgets/canvas/infinite_canvas_widget.h"
 
 #include "widgets/canvas/canvas_context_menu_view.h"
+#include "widgets/canvas/canvas_decoration_layer.h"
 #include "widgets/canvas/canvas_edge_geometry.h"
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/infinite_canvas_painter.h"
@@ -19,6 +20,9 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPointingDevice>
 #include <QtGui/QWheelEvent>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 
 #include <algorithm>
 
@@ -59,8 +63,46 @@ void InfiniteCanvasWidget::setWidget(InfiniteCanvasSettings widget, std::shared_
 
 void InfiniteCanvasWidget::onRevision() {
     updateCursor();
+    if (state_ && (decoHost_ || state_->showsDecorationLayer())) {
+        ensureDecorationLayer();
+        decoHost_->sync();
+    }
     update();
     emit revisionChanged();
+}
+
+DecorationLayerItem* InfiniteCanvasWidget::decorationLayer() const { return decoLayer_.data(); }
+
+void InfiniteCanvasWidget::ensureDecorationLayer() {
+    if (decoHost_) return;
+    decoHost_ = new CanvasDecorationHost(this);
+    auto* layer = new CanvasDecorationLayerItem(this, decoHost_);
+    layer->setObjectName(QStringLiteral("canvasDecorationLayer"));
+    layer->setZ(3);
+    layer->setSize(size());
+    decoHost_->setLayer(layer);
+    layer->setHost(decoHost_);
+    decoLayer_ = layer;
+    // The page's decoration toolbar, its panels and the sticky note's editor.
+    if (QQmlEngine* engine = qmlEngine(this)) {
+        QQmlComponent component(engine);
+        component.setData("import QtQuick\nimport Tessik\nDecorationEditOverlay { canAnchor: false }\n",
+                          QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/canvas_decoration_overlay.qml")));
+        QQmlContext* context = qmlContext(this) ? qmlContext(this) : engine->rootContext();
+        auto* overlay = qobject_cast<QQuickItem*>(component.create(context));
+        if (overlay) {
+            QQmlEngine::setObjectOwnership(overlay, QQmlEngine::CppOwnership);
+            overlay->setParent(this);
+            overlay->setParentItem(this);
+            overlay->setZ(4);
+            overlay->setSize(size());
+            overlay->setProperty("layerItem", QVariant::fromValue(static_cast<QObject*>(layer)));
+            overlay->setProperty("chinese", interfaceIsChinese());
+            decoOverlay_ = overlay;
+        } else {
+            qWarning("[Canvas] decoration toolbar: %s", qPrintable(component.errorString()));
+        }
+    }
 }
 
 void InfiniteCanvasWidget::updateCursor() {
@@ -77,6 +119,8 @@ void InfiniteCanvasWidget::updateCursor() {
 void InfiniteCanvasWidget::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (state_ && newGeometry.size() != oldGeometry.size()) state_->setViewSize(newGeometry.size());
+    if (decoLayer_) decoLayer_->setSize(newGeometry.size());
+    if (decoOverlay_) decoOverlay_->setSize(newGeometry.size());
 }
 
 void InfiniteCanvasWidget::paint(QPainter* painter) {
@@ -87,6 +131,7 @@ void InfiniteCanvasWidget::paint(QPainter* painter) {
     options.views = &views_;
     options.minimapHover = minimapHover();
     if (state_->editingNodeId() && caretNode_ == *state_->editingNodeId()) options.caretPosition = caret_;
+    options.paintDecorations = !decoLayer_;
     paintInfiniteCanvas(*painter, *state_, size(), options);
 }
 

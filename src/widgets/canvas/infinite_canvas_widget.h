@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QPointF>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -16,6 +17,9 @@
 
 #include <memory>
 #include <optional>
+
+class CanvasDecorationHost;
+class DecorationLayerItem;
 
 class InfiniteCanvasWidget : public QQuickPaintedItem {
     Q_OBJECT
@@ -37,6 +41,9 @@ public:
     int nodeCount() const { return state_ ? state_->nodeCount() : 0; }
     int selectedNodeCount() const { return state_ ? state_->selectedNodeCount() : 0; }
     double zoom() const { return state_ ? state_->zoom() : 1; }
+    // The layer showing the board's decorations, made with the first of them.
+    DecorationLayerItem* decorationLayer() const;
+    QQuickItem* decorationOverlay() const { return decoOverlay_.data(); }
     // Paints since the view was made, for tests of the idle rule.
     int paintCount() const { return paints_; }
     // How far the minimap has faded towards its hovered look, 0 to 1.
@@ -77,6 +84,7 @@ protected:
 
 private:
     void onRevision();
+    void ensureDecorationLayer();
     void updateCursor();
     bool overMinimap(const QPointF& pos) const;
     void navigateMinimap(const QPointF& pos);
@@ -89,6 +97,9 @@ private:
     void editLabel(const QPointF& globalPos, const QString& text, const QString& hint, std::function<void(QString)> done);
 
     std::unique_ptr<InfiniteCanvasWidgetState> state_;
+    CanvasDecorationHost* decoHost_ = nullptr;
+    QPointer<DecorationLayerItem> decoLayer_;
+    QPointer<QQuickItem> decoOverlay_;
     CanvasNodeViewCache views_;
     bool minimapDrag_ = false;
     bool minimapHovered_ = false;

@@ -86,6 +86,7 @@ CanvasGestureMode InfiniteCanvasWidgetState::gestureMode() const {
     if (edgeDragSourceId_ && edgeDragPreview_) return CanvasGestureMode::edgeDrag;
     if (resizeNodeId_ && resizeCorner_) return CanvasGestureMode::resize;
     if (marqueeStart_) return CanvasGestureMode::marquee;
+    if (dragDecorationId_) return CanvasGestureMode::decorationDrag;
     if (dragNodeId_) return CanvasGestureMode::nodeDrag;
     return CanvasGestureMode::pan;
 }
@@ -312,6 +313,12 @@ void InfiniteCanvasWidgetState::onPointerDown(const QPointF& viewPos, Qt::MouseB
 
 void InfiniteCanvasWidgetState::handleDoubleTap(const QPointF& viewPos) {
     const QPointF p = screenToCanvas(viewPos);
+    if (decorationsEditable() && !data().decorations.isEmpty()) {
+        if (const Decoration* d = hitTestDecoration(p)) {
+            if (d->kind == DecorationKind::stickyNote) enterStickyNoteEdit(*d);
+            return;
+        }
+    }
     if (editable()) {
         const CanvasNode* node = hitTestNode(p);
         if (!node) {
@@ -408,9 +415,14 @@ void InfiniteCanvasWidgetState::onScaleStart(const QPointF& f) {
     scaleStartZoom_ = zoom_;
     if (spaceHeld_) return;
     if (widget_.readOnly) {
-        // Preview mode moves decorations only; the board has none drawn here,
-        // so every press pans.
-        if (widget_.previewMode && !selectedDecorationIds_.isEmpty()) setState([&] { selectedDecorationIds_.clear(); });
+        // A preview moves decorations only; every other press pans.
+        if (!widget_.previewMode) return;
+        if (const Decoration* d = hitTestDecoration(screenToCanvas(f))) {
+            if (editingStickyNoteId_ == d->id) lastFocalPoint_.reset();
+            else startDecorationDrag(*d, shift, false);
+            return;
+        }
+        if (!selectedDecorationIds_.isEmpty()) setState([&] { selectedDecorationIds_.clear(); });
         return;
     }
     const QPointF p = screenToCanvas(f);
@@ -429,6 +441,12 @@ void InfiniteCanvasWidgetState::onScaleStart(const QPointF& f) {
         resizeCorner_ = handle->second;
         const CanvasNode* n = data().nodeById(handle->first);
         resizeStartBounds_ = n ? std::optional<QRectF>(n->bounds()) : std::nullopt;
+        return;
+    }
+    if (const Decoration* d = data().decorations.isEmpty() ? nullptr : hitTestDecoration(p)) {
+        // The press that opened a sticky note's editor belongs to the editor.
+        if (editingStickyNoteId_ == d->id) lastFocalPoint_.reset();
+        else startDecorationDrag(*d, shift, true);
         return;
     }
     if (const CanvasNode* n = hitTestNode(p)) {
@@ -515,6 +533,18 @@ void InfiniteCanvasWidgetState::onScaleUpdate(const QPointF& f, double scale) {
     if (marqueeStart_) {
         setState([&] { marqueeEnd_ = screenToCanvas(f); });
         lastFocalPoint_ = f;
+        return;
+    }
+    if (dragDecorationId_ && decorationsEditable() && !spaceHeld_) {
+        const QPointF delta = (f - *lastFocalPoint_) / zoom_;
+        lastFocalPoint_ = f;
+        const QSet<QString>& moving = selectedDecorationIds_.set();
+        for (Decoration& d : data().decorations) {
+            if (!moving.contains(d.id)) continue;
+            d = d.copyWith({.anchor = d.anchor.copyWith({.dx = d.anchor.dx + delta.x(), .dy = d.anchor.dy + delta.y()})});
+        }
+        decorationDragMoved_ = true;
+        requestRebuild();
         return;
     }
     if (dragNodeId_ && editable() && !spaceHeld_) {
@@ -697,6 +727,16 @@ void InfiniteCanvasWidgetState::onScaleEnd() {
         lastFocalPoint_.reset();
         return;
     }
+    if (dragDecorationId_) {
+        // One report for the whole move: one undo step.
+        if (decorationDragMoved_) notifyDecorationsChanged();
+        dragDecorationId_.reset();
+        decorationDragMoved_ = false;
+        lastFocalPoint_.reset();
+        scaleStartZoom_.reset();
+        requestRebuild();
+        return;
+    }
     if (dragNodeId_ && !dragMoved_ && !editingNodeId_) onNodeTap(*dragNodeId_);
     if (dragNodeId_ && dragMoved_) {
         const QSet<QString> m = movingSet();
@@ -742,7 +782,11 @@ bool InfiniteCanvasWidgetState::onKeyEvent(CanvasKeyPhase phase, int key) {
     if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
         if (editingText) return false;
         if (!selectedDecorationIds_.isEmpty()) {
-            for (const QString& id : selectedDecorationIds_.list()) deleteDecoration(id);
+            // One key press, one report: every selected decoration at once.
+            const QSet<QString> gone = selectedDecorationIds_.set();
+            data().decorations.removeIf([&](const Decoration& d) { return gone.contains(d.id); });
+            setState([&] { selectedDecorationIds_.clear(); });
+            notifyDecorationsChanged();
             return true;
         }
         if (boardEditable && (!selectedNodeIds_.isEmpty() || !selectedEdgeIds_.isEmpty())) {
@@ -833,8 +877,11 @@ void InfiniteCanvasWidgetState::deleteDecoration(const QString& id) {
     if (!editable() && !widget_.previewMode) return;
     auto& decos = data().decorations;
     decos.removeIf([&](const Decoration& d) { return d.id == id; });
-    setState([&] { selectedDecorationIds_.remove(id); });
-    notifyCanvasChanged(true);
+    setState([&] {
+        selectedDecorationIds_.remove(id);
+        if (editingStickyNoteId_ == id) editingStickyNoteId_.reset();
+    });
+    notifyDecorationsChanged();
 }
 
 void InfiniteCanvasWidgetState::deleteSelected() {

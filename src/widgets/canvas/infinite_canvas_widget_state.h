@@ -11,6 +11,7 @@
 #include "widgets/canvas/canvas_context_menu.h"
 #include "widgets/canvas/canvas_edge_painter.h"
 #include "widgets/canvas/canvas_shape.h"
+#include "widgets/decorations/decoration_toolbar_logic.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
@@ -116,7 +117,26 @@ enum class CanvasKeyPhase { down, repeat, up };
 
 enum class CanvasCursor { arrow, openHand, closedHand, resizeFDiag, resizeBDiag };
 
-enum class CanvasGestureMode { none, pan, nodeDrag, marquee, resize, edgeDrag };
+enum class CanvasGestureMode { none, pan, nodeDrag, decorationDrag, marquee, resize, edgeDrag };
+
+// One decoration of the board's decoration layer, in paint order.
+struct CanvasDecorationPlacement {
+    Decoration decoration;
+    QRectF canvasRect;
+    // canvasRect on screen: its top left through the view, its size × zoom.
+    QRectF screenRect;
+    // The sticky note being edited: its text field stands in its place.
+    bool editing = false;
+};
+
+// What the decoration layer shows now: the decorations near the view and,
+// when the board shows its chrome, the selected ones with handles and the
+// one the toolbar is for.
+struct CanvasDecorationLayerBuild {
+    QList<CanvasDecorationPlacement> items;
+    QStringList handleIds;
+    std::optional<QString> toolbarId;
+};
 
 // What a right click found: a node, else an edge, else the canvas point.
 struct CanvasMenuHit {
@@ -328,6 +348,35 @@ public:
     // One of the four edge style keys; any other changes nothing.
     void setDefaultEdgeStyle(const QString& style);
     void deleteDecoration(const QString& id);
+
+    // Decorations: stickers, tape, stamps and sticky notes floating over the
+    // board, each with a free anchor at the top left of its scaled box. They
+    // stay editable in a preview; they never count towards the node limit.
+    bool decorationsEditable() const { return editable() || widget_.previewMode; }
+    // Handles and the toolbar: editable or preview, and never in a picture.
+    bool showsDecorationChrome() const { return decorationsEditable() && !isExporting_; }
+    bool showsDecorationLayer() const { return !data().decorations.isEmpty() || !selectedDecorationIds_.isEmpty(); }
+    static QRectF decorationCanvasBounds(const Decoration& d);
+    // The topmost decoration under the canvas point, through its rotation.
+    const Decoration* hitTestDecoration(const QPointF& p) const;
+    const Decoration* decorationById(const QString& id) const;
+    // Those within 50 canvas units of the view, lowest z first.
+    CanvasDecorationLayerBuild buildDecorationLayer() const;
+    // Placed in the middle of the view ("cdeco-" and the time when it has no
+    // id) and selected alone. Returns its id; none when not editable.
+    std::optional<QString> addCanvasDecoration(const Decoration& d);
+    // Replaces the first with the same id; nothing when there is none.
+    void updateDecoration(const Decoration& d);
+    void changeDecorationLayer(const QString& id, DecorationZOrderOp op);
+    // An empty colour takes the purpose's key away; no keys left, no extras.
+    void onCanvasDecoColorPicked(const Decoration& d, const QString& hex, DecorationColorPurpose purpose);
+    const std::optional<QString>& editingStickyNoteId() const { return editingStickyNoteId_; }
+    void enterStickyNoteEdit(const Decoration& d);
+    void commitStickyNoteEdit(const Decoration& d, const QString& text);
+    void cancelStickyNoteEdit();
+    // A handle gesture or a slider: its steps show at once and are
+    // reported once, when it ends, so that it is one undo step.
+    void holdDecorationReports(bool hold);
     // Asks the host for keyboard focus; the item installs how.
     void setFocusRequester(std::function<bool()> requester) { focusRequester_ = std::move(requester); }
     void requestKeyboardFocus();
@@ -396,6 +445,9 @@ private:
     void requestRebuild();
     void applyOgMetadata(const QString& nodeId, const OgMetadata& meta, const std::optional<QString>& thumbnailId);
     void notifyCanvasChanged(bool decorationsOnly = false);
+    void notifyDecorationsChanged();
+    // A press on a decoration starts its drag: the selection rules of a press.
+    void startDecorationDrag(const Decoration& d, bool shift, bool clearOthers);
     void notifyViewportChanged();
     void zoomAbout(const QPointF& focal, double newZoom);
 
@@ -430,6 +482,11 @@ private:
     OrderedIdSet selectedNodeIds_;
     OrderedIdSet selectedEdgeIds_;
     OrderedIdSet selectedDecorationIds_;
+    std::optional<QString> dragDecorationId_;
+    bool decorationDragMoved_ = false;
+    std::optional<QString> editingStickyNoteId_;
+    bool holdDecorationReports_ = false;
+    bool heldDecorationReport_ = false;
     quint64 rebuildTick_ = 0;
     std::optional<QString> editingNodeId_;
     std::optional<QString> hoveredNodeId_;

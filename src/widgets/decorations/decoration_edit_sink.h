@@ -26,6 +26,8 @@ public:
     virtual void onAnchorModeToggle(const Decoration& d, bool toFloating) = 0;
     virtual void onLayerOrderChange(const Decoration& d, DecorationZOrderOp op) = 0;
     virtual void onSelectionChange(bool selected) { (void)selected; }
+    // The sticky note's editing ended without storing its text (Escape).
+    virtual void onStickyNoteEditCancelled() {}
     // A panel's or the sticky note's text field took (or gave back) the keyboard.
     virtual void onTextOverlayActiveChanged(bool active) { (void)active; }
     virtual void onWheel(double dy) { (void)dy; }

@@ -230,6 +230,7 @@ void DecorationLayerInteraction::cancelEditing() {
     if (!editingId_) return;
     editingId_.reset();
     changed();
+    if (sink_) sink_->onStickyNoteEditCancelled();
 }
 
 bool DecorationLayerInteraction::key(int key, Qt::KeyboardModifiers mods, bool focused) {

@@ -238,3 +238,38 @@ TEST_F(CanvasSideToolbarTest, AMenuOpenKeepsTheBoardsPopupFlagUntilItCloses) {
 }
 
 }  // namespace canvas_side_toolbar_test
+
+namespace canvas_side_toolbar_test {
+
+TEST_F(CanvasSideToolbarTest, AddDecorationPlacesThePickersChoiceAndAClosedPickerAddsNothing) {
+    std::optional<Decoration> answer;
+    QString paperAsked;
+    rail.setDecorationPicker([&](QQuickItem* context, QString paper) -> QCoro::Task<std::optional<Decoration>> {
+        EXPECT_EQ(context, &view);
+        paperAsked = paper;
+        co_return answer;
+    });
+    rail.addDecoration();
+    EXPECT_TRUE(data.decorations.isEmpty());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(paperAsked, QStringLiteral("#FFFFFF"));
+
+    Decoration picked;
+    picked.kind = DecorationKind::sticker;
+    picked.resourceId = QStringLiteral("star");
+    answer = picked;
+    rail.addDecoration();
+    ASSERT_EQ(data.decorations.size(), 1);
+    EXPECT_TRUE(data.decorations.first().id.startsWith(u"cdeco-"));
+    EXPECT_EQ(data.decorations.first().anchor.dx, 400 - 18) << "in the middle of the view";
+    EXPECT_EQ(state().selectedDecorationIds().list(), QStringList{data.decorations.first().id});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(data.nodes.size(), 3);
+
+    setInterfaceChinese(true);
+    EXPECT_EQ(rail.texts().value(QStringLiteral("addDecoration")).toString(), QStringLiteral("添加装饰"));
+    setInterfaceChinese(false);
+    EXPECT_EQ(rail.texts().value(QStringLiteral("addDecoration")).toString(), QStringLiteral("Add decoration"));
+}
+
+}  // namespace canvas_side_toolbar_test
