@@ -98,7 +98,7 @@ Item {
 
         Item {
             objectName: "canvasBlockEmpty"
-            visible: root.controller.nodeCount === 0 && !root.controller.active
+            visible: root.controller.empty && !root.controller.active
             anchors.fill: parent
             Rectangle {
                 anchors.fill: parent

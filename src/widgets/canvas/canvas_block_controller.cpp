@@ -26,15 +26,17 @@ namespace tessik::detail_canvas_block {
 QString t(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
 
 // The smallest rectangle holding every node, or nothing without nodes.
+// The cards and the decorations over them: a fitted block shows both.
 std::optional<QRectF> contentBounds(const CanvasData& data) {
-    if (data.nodes.isEmpty()) return std::nullopt;
+    if (data.nodes.isEmpty() && data.decorations.isEmpty()) return std::nullopt;
     QRectF r;
     bool first = true;
-    for (const CanvasNode& n : data.nodes) {
-        const QRectF box(n.x, n.y, n.width, n.height);
+    const auto add = [&](const QRectF& box) {
         r = first ? box : r.united(box);
         first = false;
-    }
+    };
+    for (const CanvasNode& n : data.nodes) add(QRectF(n.x, n.y, n.width, n.height));
+    for (const Decoration& d : data.decorations) add(InfiniteCanvasWidgetState::decorationCanvasBounds(d));
     return r;
 }
 

@@ -76,6 +76,8 @@ class CanvasBlockController : public QObject {
     Q_PROPERTY(bool resizing READ resizing NOTIFY changed)
     Q_PROPERTY(double frameHeight READ frameHeight NOTIFY changed)
     Q_PROPERTY(int nodeCount READ nodeCount NOTIFY changed)
+    // Neither cards nor decorations: the preview says the board is empty.
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
     // The cards' texts, one a line: what the board says, for whoever cannot see it.
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
     Q_PROPERTY(QColor paperColor READ paperColor NOTIFY changed)
@@ -128,6 +130,7 @@ public:
     // The board's frame: the height within 200 and 0.8 × the window height.
     double frameHeight() const;
     int nodeCount() const { return int(data_.nodes.size()); }
+    bool empty() const { return data_.nodes.isEmpty() && data_.decorations.isEmpty(); }
     QString summary() const;
     QColor paperColor() const;
     QColor inkColor() const;

@@ -5,6 +5,8 @@
 #include "widgets/decorations/decoration_layer_interaction.h"
 #include "widgets/decorations/decoration_visuals.h"
 
+#include <QtCore/QScopedValueRollback>
+
 #include <algorithm>
 
 CanvasDecorationHost::CanvasDecorationHost(InfiniteCanvasWidget* view) : QObject(view), view_(view) {}
@@ -52,6 +54,7 @@ DecorationEditSink* CanvasDecorationHost::decorationEdits() {
 }
 
 void CanvasDecorationHost::sync() {
+    const QScopedValueRollback<bool> guard(syncing_, true);
     emit decorationLayerChanged();
     InfiniteCanvasWidgetState* s = state();
     if (!s || !layer_) return;
@@ -117,6 +120,12 @@ void CanvasDecorationHost::onPaste(const Decoration& d) {
 
 void CanvasDecorationHost::onLayerOrderChange(const Decoration& d, DecorationZOrderOp op) {
     if (InfiniteCanvasWidgetState* s = state()) s->changeDecorationLayer(d.id, op);
+}
+
+void CanvasDecorationHost::onSelectionChange(bool selected) {
+    InfiniteCanvasWidgetState* s = state();
+    if (syncing_ || selected || !s || !layer_ || layer_->interaction().editingId()) return;
+    if (!s->selectedDecorationIds().isEmpty()) s->clearSelection();
 }
 
 void CanvasDecorationHost::onStickyNoteEditCancelled() {

@@ -50,6 +50,8 @@ public:
     void onAnchorModeToggle(const Decoration&, bool) override {}
     void onLayerOrderChange(const Decoration& d, DecorationZOrderOp op) override;
     void onStickyNoteEditCancelled() override;
+    // Escape on the layer lets the decoration go on the board too.
+    void onSelectionChange(bool selected) override;
     bool onUndoKey(bool redo) override;
 
     void setLayer(DecorationLayerItem* layer) { layer_ = layer; }
@@ -62,6 +64,8 @@ private:
 
     QPointer<InfiniteCanvasWidget> view_;
     QPointer<DecorationLayerItem> layer_;
+    // The layer is being shown the board's state: what it reports back now is the board's own.
+    bool syncing_ = false;
 };
 
 class CanvasDecorationLayerItem : public DecorationLayerItem {

@@ -113,8 +113,9 @@ void CanvasSideToolbarController::addDecoration() {
     auto run = [](QPointer<CanvasSideToolbarController> self, QPointer<InfiniteCanvasWidget> canvas,
                   DecorationPicker picker) -> QCoro::Task<> {
         const QString paper = canvas->state()->widget().paperColorHex.value_or(QStringLiteral("#FFFFFF"));
-        const std::optional<Decoration> picked =
-            picker ? co_await picker(canvas, paper) : co_await pickDecorationFromStickerPanel(canvas, paper);
+        std::optional<Decoration> picked;
+        if (picker) picked = co_await picker(canvas, paper);
+        else picked = co_await pickDecorationFromStickerPanel(canvas, paper);
         // The board may have gone while the picker was open.
         if (!picked || !canvas || !canvas->state()) co_return;
         canvas->state()->addCanvasDecoration(*picked);

@@ -38,6 +38,10 @@ InfiniteCanvasWidget::InfiniteCanvasWidget(QQuickItem* parent) : QQuickPaintedIt
 }
 
 InfiniteCanvasWidget::~InfiniteCanvasWidget() {
+    // A sticky note's typing is the board's, even when the view goes.
+    if (decoLayer_ && state_) decoLayer_->commitEditing();
+    delete decoOverlay_.data();
+    delete decoLayer_.data();
     if (state_) state_->setShown(false);
 }
 
@@ -93,8 +97,11 @@ void InfiniteCanvasWidget::ensureDecorationLayer() {
         if (overlay) {
             QQmlEngine::setObjectOwnership(overlay, QQmlEngine::CppOwnership);
             overlay->setParent(this);
-            overlay->setParentItem(this);
-            overlay->setZ(4);
+            // Beside the board, over the host's rail and bars: the toolbar may
+            // stand anywhere over the board.
+            overlay->setParentItem(parentItem() ? parentItem() : this);
+            overlay->setZ(100);
+            overlay->setPosition(parentItem() ? position() : QPointF());
             overlay->setSize(size());
             overlay->setProperty("layerItem", QVariant::fromValue(static_cast<QObject*>(layer)));
             overlay->setProperty("chinese", interfaceIsChinese());
@@ -120,7 +127,10 @@ void InfiniteCanvasWidget::geometryChange(const QRectF& newGeometry, const QRect
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (state_ && newGeometry.size() != oldGeometry.size()) state_->setViewSize(newGeometry.size());
     if (decoLayer_) decoLayer_->setSize(newGeometry.size());
-    if (decoOverlay_) decoOverlay_->setSize(newGeometry.size());
+    if (decoOverlay_) {
+        decoOverlay_->setSize(newGeometry.size());
+        if (decoOverlay_->parentItem() != this) decoOverlay_->setPosition(newGeometry.topLeft());
+    }
 }
 
 void InfiniteCanvasWidget::paint(QPainter* painter) {

@@ -402,6 +402,17 @@ CanvasData board(std::initializer_list<QRectF> boxes) {
     return d;
 }
 
+// A 120 × 120 sticky note with its top left at (x, y).
+CanvasData withStickyNoteAt(CanvasData d, double x, double y) {
+    Decoration note;
+    note.id = QStringLiteral("sticky");
+    note.kind = DecorationKind::stickyNote;
+    note.anchor.dx = x;
+    note.anchor.dy = y;
+    d.decorations << note;
+    return d;
+}
+
 TEST(CanvasBlockHeights, FitGrowAndDrag) {
     const QSizeF window(1000, 800);
     struct Case {
@@ -418,6 +429,9 @@ TEST(CanvasBlockHeights, FitGrowAndDrag) {
         {"no view width: 0.7 × the window", board({QRectF(0, 0, 1000, 500)}), 0, 300, 430},
         {"tall: held at 0.8 × the window", board({QRectF(0, 0, 100, 5000)}), 800, 300, 640},
         {"flat: held at 200", board({QRectF(0, 0, 5000, 10)}), 800, 300, 200},
+        {"a sticky note 600 below the card counts", withStickyNoteAt(board({QRectF(0, 0, 400, 100)}), 280, 600), 800, 300,
+         640},
+        {"decorations alone are content", withStickyNoteAt(CanvasData{}, 0, 0), 800, 300, 640},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(CanvasBlockController::fitHeight(c.data, c.viewWidth, window, c.current), c.expected) << c.what;

@@ -481,4 +481,16 @@ TEST_F(CanvasDecorationLayerTest, TheStickyNotesEditorCommitsThroughTheBoardAndE
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(CanvasDecorationLayerTest, WordsTypedIntoAStickyNoteStayWhenTheViewGoesWhileTyping) {
+    data.decorations = {deco(QStringLiteral("n"), DecorationKind::stickyNote, 100, 100)};
+    view->state()->enterStickyNoteEdit(data.decorations.first());
+    ASSERT_TRUE(view->decorationLayer() && view->decorationLayer()->editing());
+    view->decorationLayer()->setEditingDraft(QStringLiteral("half a thought"));
+    delete view;
+    view = nullptr;
+    ASSERT_EQ(data.decorations.size(), 1);
+    EXPECT_EQ(data.decorations.first().extraText("text"), QStringLiteral("half a thought"));
+    EXPECT_EQ(changes, 1);
+}
+
 }  // namespace canvas_decorations_test
