@@ -25,6 +25,7 @@
 #include "utils/errors.h"
 #include "widgets/dialogs/image_compression_dialog.h"
 #include "widgets/editor_pane/editor_pane_ai.h"
+#include "widgets/editor_pane/editor_pane_links.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QCoro/QCoroFuture>
@@ -81,7 +82,7 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
     page.whenListedNotesChange(this, [this] {
         if (panes_.empty()) return;
         const QStringList targets = linkTargets();
-        for (auto& entry : panes_) entry.second->setLinkTargets(targets);
+        for (auto& entry : panes_) entry.second->part<EditorPaneLinks>()->setLinkTargets(targets);
     });
     // The panes' editing surface, for the views.
     docedit::DocumentEditorItem::registerQmlType();

@@ -1,6 +1,7 @@
 // The editor area the tabs show: its slots, the editor pane made for a
 // note, the link targets and embeds its panes ask for, the mounted panes.
 #include "app/home_page/home_page_tabs.h"
+#include "widgets/editor_pane/editor_pane_links.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "app/home_page/home_page_context.h"
@@ -605,7 +606,7 @@ void HomePageTabs::repairAllEditorWikiLinks(const QString& oldTitle, const QStri
         if (!pane || done.contains(pane)) return;
         done.insert(pane);
         try {
-            pane->updateWikiLinkTargets(oldTitle, newTitle);
+            pane->part<EditorPaneLinks>()->updateWikiLinkTargets(oldTitle, newTitle);
         } catch (const std::exception& e) {
             qWarning() << "[WikiLink] repairing an open editor failed:" << e.what();
         }

@@ -1,6 +1,7 @@
 // What the home page and the editor's menus ask of the pane, and the
 // callbacks through which the rich editor reaches the note's resources and
 // reminders.
+#include "widgets/editor_pane/editor_pane_links.h"
 #include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 
@@ -14,7 +15,6 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -45,9 +45,6 @@ void EditorPaneState::inRichMode(const std::function<void(WysController&)>& comm
     command(*controller_);
 }
 
-void EditorPaneState::updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle) {
-    inRichMode([&](WysController& c) { c.updateWikiLinkTargets(oldTitle, newTitle); });
-}
 
 void EditorPaneState::launchAiWriting(AiWritingAction action) {
     inRichMode([action](WysController& c) { c.launchAiWriting(action); });
@@ -62,7 +59,7 @@ void EditorPaneState::insertInkCanvasBlock() { inRichMode([](WysController& c) {
 void EditorPaneState::insertDiagramBlock() { inRichMode([](WysController& c) { c.insertDiagramBlock(); }); }
 void EditorPaneState::insertCollapsible() { inRichMode([](WysController& c) { c.insertFoldMarker(); }); }
 void EditorPaneState::insertHorizontalRule() { inRichMode([](WysController& c) { c.insertHrBlock(); }); }
-void EditorPaneState::insertLink() { insertLinkUniversal(); }
+void EditorPaneState::insertLink() { part<EditorPaneLinks>()->insertLinkUniversal(); }
 void EditorPaneState::insertMathBlock() { inRichMode([](WysController& c) { c.insertMathBlock(QString()); }); }
 void EditorPaneState::insertMathInline() { inRichMode([](WysController& c) { c.insertMathInline(QString()); }); }
 void EditorPaneState::clearFormatting() { inRichMode([](WysController& c) { c.clearInlineFormatting(); }); }
@@ -118,17 +115,6 @@ void EditorPaneState::sendKeyToEditor(int key, Qt::KeyboardModifiers modifiers) 
     QCoreApplication::sendEvent(item_->surface(), &release);
 }
 
-void EditorPaneState::activateSearchBar() {
-    if (!isWysiwyg()) {
-        source_->activateSearchBar();
-        return;
-    }
-    if (!controller_) return;
-    if (RichDocEditorState* state = controller_->attachedState()) state->find().openFindPanel(false);
-}
-
-void EditorPaneState::findNext() { inRichMode([](WysController& c) { c.findNext(); }); }
-void EditorPaneState::findPrevious() { inRichMode([](WysController& c) { c.findPrev(); }); }
 
 void EditorPaneState::increaseFontSize() {
     if (args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(std::min(args_.settings.editorFontSize + 2, 64.0));
@@ -239,9 +225,6 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     };
     p.onFontSizeChanged = [this, alive](double size) {
         if (!alive.expired() && args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(size);
-    };
-    p.onActivateSearchBar = [this, alive] {
-        if (!alive.expired()) activateSearchBar();
     };
     p.onFormatPainterDisarmed = [this, current] {
         if (current()) source_->richPainterDisarmed();

@@ -1,6 +1,11 @@
-// The pane's link command in both modes and the wiki-link candidates it
-// gives the rich editor.
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_links.h"
+
+#include "core/app_settings/app_settings.h"
+#include "widgets/editor_pane/editor_pane_context.h"
+#include "widgets/editor_pane/markdown_source_mode.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
@@ -15,37 +20,67 @@
 #include "widgets/editor_pane/source_link_dialog.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
-void EditorPaneState::insertLinkUniversal() {
-    std::weak_ptr<bool> alive = alive_;
-    if (isWysiwyg()) {
-        afterFrame([this, alive] {
-            if (!alive.expired()) focusEditor();
+EditorPaneLinks::EditorPaneLinks(EditorPaneContext& pane) : EditorPanePart(pane, QStringLiteral("links")) {}
+
+void EditorPaneLinks::buildingEditor(RichDocEditorParams& p) {
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const QStringList& targets = pane().args().linkTargets;
+    p.existingNoteTitles = QSet<QString>(targets.cbegin(), targets.cend());
+    // Read when asked: the vault's titles change while the note is open.
+    p.queryWikiLinks = [this, alive](const QString& query) {
+        return alive.expired() ? QStringList() : queryWikiLinks(query);
+    };
+    p.resolveNoteIdByTitle = [](QString title) -> QCoro::Task<std::optional<QString>> {
+        co_return NoteResolver::instance().resolveToId(title);
+    };
+}
+
+void EditorPaneLinks::setLinkTargets(QStringList targets) {
+    if (targets == pane().args().linkTargets) return;
+    pane().mutableArgs().linkTargets = std::move(targets);
+    RichDocEditor* item = pane().editorItem();
+    if (!item || !item->state()) return;
+    RichDocEditorParams p = item->state()->params();
+    const QStringList& now = pane().args().linkTargets;
+    p.existingNoteTitles = QSet<QString>(now.cbegin(), now.cend());
+    item->setParams(std::move(p));
+}
+
+void EditorPaneLinks::updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle) {
+    if (pane().isWysiwyg() && pane().controller()) pane().controller()->updateWikiLinkTargets(oldTitle, newTitle);
+}
+
+void EditorPaneLinks::insertLinkUniversal() {
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    if (pane().isWysiwyg()) {
+        pane().afterFrame([this, alive] {
+            if (!alive.expired()) pane().focusEditor();
         });
-        inRichMode([](WysController& c) { c.universalLink(); });
+        if (pane().controller()) pane().controller()->universalLink();
         return;
     }
     QCoro::connect(handleLink(), this, [] {});
 }
 
-QCoro::Task<void> EditorPaneState::handleLink() {
-    if (isWysiwyg() || !args_.note || args_.note->isMasked()) co_return;
-    QQuickItem* context = source_->field();
+QCoro::Task<void> EditorPaneLinks::handleLink() {
+    if (pane().isWysiwyg() || !pane().args().note || pane().args().note->isMasked()) co_return;
+    QQuickItem* context = pane().source()->field();
     if (!context) co_return;
-    std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<NoteEntry> note = args_.note;
-    const mdsource::MdTextValue v = source_->value();
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const std::shared_ptr<NoteEntry> note = pane().args().note;
+    const mdsource::MdTextValue v = pane().source()->value();
     const int start = v.isValid() ? std::min(v.start(), int(v.text.size())) : 0;
     const int end = v.isValid() ? std::min(v.end(), int(v.text.size())) : 0;
     const links::LinkDraft draft = links::parseLinkSelection(v.text.mid(start, end - start));
-    const QString paperHex = args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex : args_.paperColorHex;
+    const QString paperHex = pane().args().paperColorHex.isEmpty() ? pane().args().settings.editorPaperColorHex : pane().args().paperColorHex;
     QColor paper = QVcolorFromHex(paperHex);
     if (!paper.isValid() || paperHex.isEmpty()) paper = Qt::white;
-    auto asking = SourceLinkDialog::show(context, draft, args_.linkTargets, paper);
+    auto asking = SourceLinkDialog::show(context, draft, pane().args().linkTargets, paper);
     const std::optional<links::LinkChoice> choice = co_await std::move(asking);
     // A link asked for one note never lands in another.
-    if (!choice || alive.expired() || args_.note != note || isWysiwyg()) co_return;
+    if (!choice || alive.expired() || pane().args().note != note || pane().isWysiwyg()) co_return;
     const QString link = links::linkMarkup(*choice);
-    source_->apply([start, end, link](const mdsource::MdTextValue& now) {
+    pane().source()->apply([start, end, link](const mdsource::MdTextValue& now) {
         mdsource::MdTextValue next = now;
         const int size = int(now.text.size());
         const int s = std::min(start, size);
@@ -55,11 +90,11 @@ QCoro::Task<void> EditorPaneState::handleLink() {
         next.composeStart = next.composeEnd = -1;
         return next;
     });
-    source_->focusField();
+    pane().source()->focusField();
 }
 
-QStringList EditorPaneState::queryWikiLinks(const QString& query) const {
-    return links::queryWikiLinkTargets(args_.linkTargets, query, [](const QString& title) {
+QStringList EditorPaneLinks::queryWikiLinks(const QString& query) const {
+    return links::queryWikiLinkTargets(pane().args().linkTargets, query, [](const QString& title) {
         const DerivedService& derived = DerivedService::instance();
         if (!derived.isInitialized()) return QStringList();
         // The note of that title as the search index has it.

@@ -6,9 +6,11 @@
 #include "widgets/editor_pane/editor_pane_binding.h"
 #include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
+#include "widgets/editor_pane/editor_pane_find.h"
 #include "widgets/editor_pane/editor_pane_header.h"
 #include "widgets/editor_pane/editor_pane_history.h"
 #include "widgets/editor_pane/editor_pane_inserts.h"
+#include "widgets/editor_pane/editor_pane_links.h"
 #include "widgets/editor_pane/editor_pane_links_tab.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_page.h"
@@ -42,4 +44,6 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneSidePanel(*this));
     parts_.push_back(new EditorPaneLinksTab(*this, *toolbox_));
     parts_.push_back(new EditorPaneAi(*this));
+    parts_.push_back(new EditorPaneFind(*this));
+    parts_.push_back(new EditorPaneLinks(*this));
 }

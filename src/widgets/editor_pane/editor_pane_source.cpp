@@ -17,6 +17,7 @@
 #include "utils/text_stats.h"
 #include "widgets/editor/editor_status_bar.h"
 #include "widgets/editor_pane/editor_pane_history.h"
+#include "widgets/editor_pane/editor_pane_links.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
@@ -76,7 +77,7 @@ MarkdownSourceHost EditorPaneState::sourceHost() {
         if (!alive.expired() && !isWysiwyg()) setReadingPosition(ScrollMetrics{offset, maxExtent});
     };
     h.insertLink = [this, alive] {
-        if (!alive.expired()) insertLinkUniversal();
+        if (!alive.expired()) part<EditorPaneLinks>()->insertLinkUniversal();
     };
     return h;
 }

@@ -176,15 +176,6 @@ void EditorPaneState::setWindowWidth(qreal width) {
     Q_EMIT windowWidthChanged();
 }
 
-void EditorPaneState::setLinkTargets(QStringList targets) {
-    if (targets == args_.linkTargets) return;
-    args_.linkTargets = std::move(targets);
-    if (!item_ || !item_->state()) return;
-    RichDocEditorParams p = item_->state()->params();
-    p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
-    item_->setParams(std::move(p));
-}
-
 void EditorPaneState::linkIndexChanged() {
     Q_EMIT backlinkCountChanged();
     part<EditorPaneHeader>()->linkIndexChanged();
@@ -223,9 +214,6 @@ void EditorPaneState::registerCoreOperations() {
         {O::insertInkCanvas, &EditorPaneState::insertInkCanvasBlock},
         {O::insertHorizontalRule, &EditorPaneState::insertHorizontalRule},
         {O::insertCollapsible, &EditorPaneState::insertCollapsible},
-        {O::activateSearchBar, &EditorPaneState::activateSearchBar},
-        {O::findNext, &EditorPaneState::findNext},
-        {O::findPrevious, &EditorPaneState::findPrevious},
         {O::increaseFontSize, &EditorPaneState::increaseFontSize},
         {O::decreaseFontSize, &EditorPaneState::decreaseFontSize},
         {O::resetFontSize, &EditorPaneState::resetFontSize},
@@ -365,18 +353,10 @@ void EditorPaneState::buildEditorItem() {
     p.ghostTextEnabled = args_.settings.aiGhostTextEnabled;
     p.ragWritingEnabled = args_.settings.aiRagWritingEnabled;
     std::weak_ptr<bool> alive = alive_;
-    p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
     p.leavesKeyboardToAField = args_.openedByStart;
     if (args_.onNewNoteWithContent) p.onNewNoteWithContent = args_.onNewNoteWithContent;
     p.onLinkClick = [this, alive](const QString& url) {
         if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
-    };
-    // Read when asked: the vault's titles change while the note is open.
-    p.queryWikiLinks = [this, alive](const QString& query) {
-        return alive.expired() ? QStringList() : queryWikiLinks(query);
-    };
-    p.resolveNoteIdByTitle = [](QString title) -> QCoro::Task<std::optional<QString>> {
-        co_return NoteResolver::instance().resolveToId(title);
     };
     p.getEmbedContent = args_.onGetEmbedContent;
     p.fetchNoteBlocks = args_.onFetchNoteBlocks;

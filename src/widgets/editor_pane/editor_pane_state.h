@@ -176,8 +176,6 @@ public:
     QCoro::Task<void> manualSave();
 
     void scrollToBlockById(const QString& blockId) override;
-    // Another note was renamed: links to its old title follow (rich mode only).
-    void updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle);
     QString scrolledBlockId() const { return scrolledBlockId_; }
 
     // ---- Commands (rich mode only; a pane without an editor ignores them) -----
@@ -205,13 +203,10 @@ public:
     // What Tab and Shift+Tab do in the editor at the caret.
     void indent();
     void outdent();
-    // An empty find in the editor's search bar.
-    void activateSearchBar();
     bool embeddedDeckShown() const { return embeddedDeckShown_; }
     Q_INVOKABLE void presentEmbeddedDeck();
     Q_INVOKABLE void closeEmbeddedDeck();
-    void findNext();
-    void findPrevious();
+    // Find is the find part's (editor_pane_find.h), reached through perform().
     // The editor font of the application: 2 larger (up to 64), 2 smaller
     // (down to 10), back to 16.
     void increaseFontSize();
@@ -344,13 +339,7 @@ public:
     // The template picker over the pane; a full template asks before it
     // replaces a note with content.
     void openTemplatePicker();
-    // The link command of both modes: the rich editor's own dialog, or the
-    // source link dialog over the selection.
-    void insertLinkUniversal();
-    QCoro::Task<void> handleLink();
-    // Candidates while a wiki link is typed: titles containing the query, or
-    // with "#" the headings of the note named before it.
-    QStringList queryWikiLinks(const QString& query) const;
+    // The link command and wiki links are the links part's (editor_pane_links.h).
     void insertTextAtCursor(const QString& text) override;
     // The note's body becomes the text; the source field shows it too.
     void rewriteBody(const QString& text);
@@ -375,9 +364,6 @@ public:
     // ---- Header and footer blocks (modern layout) ---------------------------
     BacklinksPanelController* backlinksPanel() const { return args_.backlinksPanel.get(); }
     void setWindowWidth(qreal width);
-    // The vault's note titles and aliases changed (a rename, a new note): wiki
-    // links and their completion follow without a reload.
-    void setLinkTargets(QStringList targets);
     // The header and footer blocks are the header part's (editor_pane_header.h).
 
     // ---- Layout around the editor (the side panel is the side panel part's) --

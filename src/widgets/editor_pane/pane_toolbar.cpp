@@ -278,7 +278,7 @@ void PaneToolbarState::runInsert(const QString& id) {
 
 void PaneToolbarState::runMore(const QString& id) {
     if (id == u"find") {
-        pane_->activateSearchBar();
+        pane_->perform(PaneOperation::activateSearchBar);
     } else if (id == u"history") {
         pane_->showHistoryDialog();
     } else if (id == u"outline" && !rich()) {

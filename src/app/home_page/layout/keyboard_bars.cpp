@@ -27,7 +27,7 @@ void runPaneAction(EditorPaneState* pane, const QString& id) {
     } else if (id == QLatin1String("redo")) {
         pane->redo();
     } else if (id == QLatin1String("find")) {
-        pane->activateSearchBar();
+        pane->perform(PaneOperation::activateSearchBar);
     } else if (id == QLatin1String("handwrite")) {
         pane->perform(PaneOperation::togglePenMode);
     } else if (id == QLatin1String("paste")) {
