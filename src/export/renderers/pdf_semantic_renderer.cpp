@@ -1,5 +1,8 @@
 #include "export/renderers/pdf_semantic_renderer.h"
 
+#include "export/renderers/pdf_decoration_overlay.h"
+#include "export/renderers/page_ink_export.h"
+
 #include "core/ink/ink_raster_exporter.h"
 #include "core/math/math_typesetter.h"
 #include "core/diagram/diagram_render_service.h"
@@ -7,7 +10,6 @@
 #include "export/layout/pdf_post_process.h"
 #include "export/theme/export_theme_options.h"
 #include "export/typography/typography_service.h"
-#include "models/ink/ink_entity_codec.h"
 #include "models/ink/page_ink_anchor.h"
 
 #include <QtCore/QBuffer>
@@ -168,38 +170,32 @@ int PdfSemanticRenderer::headingLevelOf(const ExportBlock& block) {
 void PdfSemanticRenderer::addPageInk(const ExportDocument& doc, const Run& run, pdf_layout::FlowSection& section) {
     using namespace pdf_layout;
     if (!doc.hasPageInk() || doc.editorPageHeightPx <= 0) return;
-    QList<InkStroke> strokes;
-    try {
-        strokes = decodeStrokeBlob(*doc.pageInkBytes);
-    } catch (const std::exception&) {
-        return;  // ink that cannot be read gives no strokes
-    }
-    // Each stroke to the editor page it starts on, moved to that page's corner.
-    const double pageHeight = doc.editorPageHeightPx;
-    QMap<int, QList<InkStroke>> perPage;
-    QList<int> order;
-    for (InkStroke stroke : strokes) {
-        const std::optional<double> ref = pageInkStrokeRefY(stroke);
-        if (!ref || !std::isfinite(*ref)) continue;
-        const int page = std::clamp(int(std::floor((*ref + doc.editorMarginTopPx) / pageHeight)), 0, 1 << 20);
-        const double dx = doc.editorMarginLeftPx;
-        const double dy = doc.editorMarginTopPx - page * pageHeight;
-        for (InkPoint& p : stroke.points) p = p.movedTo(p.x() + dx, p.y() + dy);
-        if (!perPage.contains(page)) order.append(page);
-        perPage[page].append(stroke);
-    }
-    if (order.isEmpty()) return;
+    const PageInkExportData ink = PageInkExportData::decode(doc.pageInkBytes, doc.pageInkAnchors);
+    // Over the whole page at the editor's page size when it is known, else
+    // over the content, the PDF's margins taken off.
     const bool editorPageKnown = doc.editorPageWidthPx > 0;
-    const QSizeF raster = editorPageKnown ? QSizeF(doc.editorPageWidthPx, pageHeight)
+    PageInkGeometry geometry{doc.editorMarginLeftPx, doc.editorMarginTopPx, doc.editorPageHeightPx};
+    if (!editorPageKnown) {
+        geometry.contentLeftPx = section.page.margins.left() * 4 / 3;
+        geometry.contentTopPx = section.page.margins.top() * 4 / 3;
+    }
+    const QMap<int, QList<InkStroke>> perPage = pageInkStrokesByPage(ink.strokes, geometry);
+    if (perPage.isEmpty()) return;
+    const QSizeF raster = editorPageKnown ? QSizeF(doc.editorPageWidthPx, doc.editorPageHeightPx)
                                           : QSizeF(run.resolved.contentSize.width() * 4 / 3, run.resolved.contentSize.height() * 4 / 3);
     auto pictures = std::make_shared<QHash<int, QImage>>();
     int last = 0;
-    for (int page : order) {
-        const InkExportResult png = InkRasterExporter::exportPageInkToPng(raster, perPage[page], 2.0);
+    for (auto it = perPage.cbegin(); it != perPage.cend(); ++it) {
         QImage image;
-        if (!png.ok() || png.bytes.isEmpty() || !image.loadFromData(png.bytes)) continue;
-        pictures->insert(page, image);
-        last = std::max(last, page);
+        try {
+            const std::optional<QByteArray> png = rasterizePageInkStrokes(raster, *it);
+            if (!png || !image.loadFromData(*png)) continue;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[PdfSemanticRenderer] page ink of page" << it.key() + 1 << "not drawn:" << e.what();
+            continue;
+        }
+        pictures->insert(it.key(), image);
+        last = std::max(last, it.key());
     }
     if (pictures->isEmpty()) return;
     const QSizeF pageSize = section.page.pageSize;
@@ -474,30 +470,10 @@ Qt::Alignment pictureAlign(const ExportBlock& block) {
 
 }  // namespace tessik_pdf_semantic_detail
 
-QList<Decoration> PdfSemanticRenderer::parseDecorations(const QList<Json>& raw) {
-    QList<Decoration> out;
-    for (const Json& j : raw) {
-        if (!j.is_object()) continue;
-        try {
-            out.append(Decoration::fromJson(j));
-        } catch (const std::exception&) {
-            // A decoration that does not read is left out of the export.
-        }
-    }
-    return out;
-}
+QList<Decoration> PdfSemanticRenderer::parseDecorations(const QList<Json>& raw) { return pdf_decorations::parseDecorations(raw); }
 
 QHash<QString, QPointF> PdfSemanticRenderer::extractDocPositions(const QList<Json>& raw) {
-    QHash<QString, QPointF> out;
-    for (const Json& j : raw) {
-        if (!j.is_object() || !j.contains("id") || !j["id"].is_string()) continue;
-        auto pos = j.find("_export_doc_pos");
-        if (pos == j.end() || !pos->is_object()) continue;
-        const Json& p = *pos;
-        if (!p.contains("x") || !p.contains("y") || !p["x"].is_number() || !p["y"].is_number()) continue;
-        out.insert(QString::fromStdString(j["id"].get<std::string>()), QPointF(p["x"].get<double>(), p["y"].get<double>()));
-    }
-    return out;
+    return pdf_decorations::extractDocPositions(raw);
 }
 
 pdf_layout::NodePtr PdfSemanticRenderer::buildDecorationOverlay(const QHash<QString, export_decorations::DecorationImageEntry>& cache,
@@ -509,6 +485,17 @@ pdf_layout::NodePtr PdfSemanticRenderer::buildDecorationOverlay(const QHash<QStr
     const double mL = page.margins.left(), mT = page.margins.top();
     const double cH = H - mT - page.margins.bottom();
     const int j = page.sectionPage;
+    // Those without a measure go by their anchor as on the image PDF's pages,
+    // against the blocks that first landed on this page (content pixels).
+    QHash<QString, QRectF> blocks;
+    for (const auto& [id, at] : registry.blocksOnPage(page.pageNumber))
+        blocks.insert(id, QRectF((at.rect.left() - mL) / 0.75, (at.rect.top() - mT) / 0.75, at.rect.width() / 0.75, at.rect.height() / 0.75));
+    QList<Decoration> byAnchor;
+    for (const Decoration& d : decorations)
+        if (!positions.contains(d.id)) byAnchor << d;
+    QHash<QString, QPointF> anchored;
+    for (const DecorationPlacement& placed : computeDecorationPlacementsForPage(blocks, byAnchor, j, cH / 0.75))
+        anchored.insert(placed.decoration.id, placed.offset);
     QList<PositionedNode::Child> children;
     for (const Decoration& d : decorations) {
         auto entry = cache.constFind(d.id);
@@ -524,21 +511,11 @@ pdf_layout::NodePtr PdfSemanticRenderer::buildDecorationOverlay(const QHash<QStr
             left = (measured->x() + page.editorMarginLeftPx - (w - bw) / 2) * 0.75 - mL;
             top = (yy - k * P) * 0.75 - mT;
         } else {
-            const double sx = (w - bw) / 2 * 0.75, sy = (h - bh) / 2 * 0.75;
-            const DecorationAnchor& a = d.anchor;
-            if (a.rel == AnchorRelation::free) {
-                const int k = cH > 0 ? int(a.dy * 0.75 / cH) : 0;
-                if (k != j) continue;
-                left = a.dx * 0.75 - sx;
-                top = a.dy * 0.75 - k * cH - sy;
-            } else {
-                if (!a.blockId) continue;
-                const std::optional<BlockPosition> at = registry.find(*a.blockId);
-                if (!at || at->pageNumber != page.pageNumber) continue;
-                left = at->rect.left() - mL + a.dx * 0.75 - sx;
-                top = a.rel == AnchorRelation::after ? (at->rect.bottom() - mT) + a.dy * 0.75 - sy
-                                                     : (at->rect.top() - mT) - a.dy * 0.75 - sy;
-            }
+            const auto at = anchored.constFind(d.id);
+            if (at == anchored.cend()) continue;
+            // Grown about the centre of its unscaled box.
+            left = at->x() * 0.75 - (w - bw) / 2 * 0.75;
+            top = at->y() * 0.75 - (h - bh) / 2 * 0.75;
         }
         QImage picture = QImage::fromData(entry->png, "PNG");
         if (picture.isNull()) continue;

@@ -6,12 +6,10 @@
 #include "export/converters/document_converter.h"
 #include "export/renderers/pdf_visual_paging.h"
 #include "export/typography/typography_service.h"
-#include "models/ink/ink_entity_codec.h"
 #include "models/ink/page_ink_anchor.h"
 #include "services/print/print_document.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
-#include "export/renderers/docx_decoration_helpers.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QBuffer>
@@ -142,52 +140,6 @@ QCoro::Task<double> measureNode(const NoteRun& run, docedit::NodePtr node, doubl
     co_return 50.0;
 }
 
-QList<InkStroke> decodeInk(const ExportDocument& doc) {
-    if (!doc.hasPageInk()) return {};
-    try {
-        return decodeStrokeBlob(*doc.pageInkBytes);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[PdfVisualRenderer] page ink not read:" << e.what();
-        return {};
-    }
-}
-
-PageInkAnchors inkAnchorsOf(const ExportDocument& doc) {
-    Json list = Json::array();
-    for (const Json& a : doc.pageInkAnchors) list.push_back(a);
-    return decodePageInkAnchors(list);
-}
-
-void moveStroke(InkStroke& s, double dx, double dy) {
-    for (InkPoint& p : s.points) p = p.movedTo(p.x() + dx, p.y() + dy);
-}
-
-// The strokes that fall on page `page`, in page coordinates of the PDF page.
-QList<InkStroke> strokesForPage(const QList<InkStroke>& strokes, const PageInkAnchors& anchors,
-                                const QHash<QString, QRectF>& blockRects, int page, const ExportDocument& doc,
-                                const PdfVisualRenderer::Geometry& g) {
-    const double m = g.marginsPt.left() * kPxPerPt;
-    const double o = g.marginsPt.top() * kPxPerPt;
-    const double H = doc.editorPageHeightPx;
-    QList<InkStroke> out;
-    for (InkStroke s : strokes) {
-        const std::optional<double> r = pageInkStrokeRefY(s);
-        if (!r || !std::isfinite(*r)) continue;
-        const PageInkAnchor* anchor = anchors.find(s.id);
-        if (anchor && blockRects.contains(anchor->block)) {
-            moveStroke(s, 0, blockRects.value(anchor->block).top() + anchor->dy - *r);
-        } else if (H > 0 && int((*r + doc.editorMarginTopPx) / H) == page) {
-            moveStroke(s, doc.editorMarginLeftPx - m, doc.editorMarginTopPx - page * H - o);
-        } else {
-            continue;
-        }
-        // Content coordinates to the page's: the header band sits above the content.
-        moveStroke(s, m, o + (g.editorGeometry ? 0 : PdfVisualRenderer::kHeaderBandPt * kPxPerPt));
-        out << s;
-    }
-    return out;
-}
-
 struct PagePictures {
     QImage content;
     QImage ink;
@@ -208,8 +160,7 @@ QString pageFailure(int page, const QString& why) {
 QCoro::Task<PagePictures> capturePage(const NoteRun& run, QList<docedit::NodePtr> nodes, QHash<int, qint64> numbers,
                                       int page, const ExportDocument& doc, const PdfVisualRenderer::Geometry& g,
                                       const QList<Decoration>& decorations, const QHash<QString, QPointF>& positions,
-                                      const QList<InkStroke>& strokes, const PageInkAnchors& anchors, QColor paper,
-                                      double fontScale) {
+                                      const PageInkExportData& ink, QColor paper, double fontScale) {
     RichPrintDocument d = run.base;
     d.nodes = std::move(nodes);
     d.listNumbers = std::move(numbers);
@@ -222,37 +173,17 @@ QCoro::Task<PagePictures> capturePage(const NoteRun& run, QList<docedit::NodePtr
     PagePictures out;
     out.content = print_document::paintColumn(*column, g.contentPx, PdfVisualRenderer::kPageRatio, paper);
     if (out.content.isNull()) throw PageFailed(pageFailure(page, QStringLiteral("no picture")));
-    if (decorations.isEmpty() && strokes.isEmpty()) co_return out;
+    if (decorations.isEmpty() && ink.isEmpty()) co_return out;
     try {
         const QHash<QString, QRectF> rects = print_document::blockRects(*column);
-        auto drawing = export_decorations::defaultDecorationRasterizer(decorations, QStringLiteral("#FFFFFF"), fontScale);
-        const QHash<QString, export_decorations::DecorationImageEntry> pictures = co_await std::move(drawing);
-        QPainter p(&out.content);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.scale(PdfVisualRenderer::kPageRatio, PdfVisualRenderer::kPageRatio);
-        p.setClipRect(QRectF(QPointF(0, 0), g.contentPx));
-        for (const PdfVisualRenderer::Placed& placed :
-             PdfVisualRenderer::placeDecorations(decorations, positions, rects, page, doc, g, fontScale, [&pictures](const Decoration& d) {
-                 const auto found = pictures.constFind(d.id);
-                 return found == pictures.cend() ? QSizeF(36, 36) : QSizeF(found->baseWidth, found->baseHeight);
-             })) {
-            const auto it = pictures.constFind(placed.decoration.id);
-            QImage image;
-            if (it == pictures.cend() || !image.loadFromData(it->png, "PNG")) continue;
-            // Drawn unrotated: turned here about the box's centre.
-            p.save();
-            p.translate(placed.box.center());
-            p.rotate(it->rotation * 180 / M_PI);
-            p.drawImage(QRectF(-placed.box.width() / 2, -placed.box.height() / 2, placed.box.width(), placed.box.height()), image);
-            p.restore();
-        }
-        p.end();
-        const QList<InkStroke> onPage = strokesForPage(strokes, anchors, rects, page, doc, g);
-        if (!onPage.isEmpty()) {
-            const InkExportResult png = InkRasterExporter::exportPageInkToPng(g.pagePx, onPage, PdfVisualRenderer::kInkRatio);
-            if (!png.ok()) throw PageFailed(png.error);
-            if (!out.ink.loadFromData(png.bytes, "PNG")) throw PageFailed(QStringLiteral("ink picture unreadable"));
+        const OffscreenDecorationLayer layer(PdfVisualRenderer::placeDecorations(decorations, positions, rects, page, doc, g),
+                                             QStringLiteral("#FFFFFF"), fontScale);
+        // Drawn into the page's own picture, so what lies past the content is cut with it.
+        auto painting = layer.paintOver(out.content, PdfVisualRenderer::kPageRatio);
+        co_await std::move(painting);
+        const QList<InkStroke> onPage = PdfVisualRenderer::strokesForPage(ink, rects, page, doc, g);
+        if (const std::optional<QByteArray> png = rasterizePageInkStrokes(g.pagePx, onPage, PdfVisualRenderer::kInkRatio)) {
+            if (!out.ink.loadFromData(*png, "PNG")) throw PageFailed(QStringLiteral("ink picture unreadable"));
         }
     } catch (const std::exception& e) {
         // The page still prints, without what could not be drawn over it.
@@ -437,14 +368,7 @@ QString PdfVisualRenderer::formatDate(const QDateTime& time) {
 }
 
 QHash<QString, QPointF> PdfVisualRenderer::extractDocPositions(const QList<Json>& entries) {
-    QHash<QString, QPointF> out;
-    for (const Json& e : entries) {
-        if (!e.is_object() || !e.contains("id") || !e["id"].is_string() || !e.contains("_export_doc_pos")) continue;
-        const Json& pos = e["_export_doc_pos"];
-        if (!pos.is_object() || !pos.contains("x") || !pos.contains("y") || !pos["x"].is_number() || !pos["y"].is_number()) continue;
-        out.insert(json::toQ(e["id"].get<std::string>()), QPointF(pos["x"].get<double>(), pos["y"].get<double>()));
-    }
-    return out;
+    return pdf_decorations::extractDocPositions(entries);
 }
 
 QList<Decoration> PdfVisualRenderer::selectDecorationsForPage(const QList<Json>& entries, const QHash<QString, QPointF>& positions,
@@ -469,41 +393,53 @@ QList<Decoration> PdfVisualRenderer::selectDecorationsForPage(const QList<Json>&
     return out;
 }
 
-QList<PdfVisualRenderer::Placed> PdfVisualRenderer::placeDecorations(const QList<Decoration>& decorations,
-                                                                     const QHash<QString, QPointF>& positions,
-                                                                     const QHash<QString, QRectF>& blockRects, int page,
-                                                                     const ExportDocument& doc, const Geometry& g,
-                                                                     double fontScale,
-                                                                     const std::function<QSizeF(const Decoration&)>& baseSize) {
+QList<DecorationPlacement> PdfVisualRenderer::placeDecorations(const QList<Decoration>& decorations,
+                                                               const QHash<QString, QPointF>& positions,
+                                                               const QHash<QString, QRectF>& blockRects, int page,
+                                                               const ExportDocument& doc, const Geometry& g) {
     using namespace dpvr;
     const double m = g.marginsPt.left() * kPxPerPt;
     const double o = g.marginsPt.top() * kPxPerPt;
     const double H = doc.editorPageHeightPx;
-    QList<Placed> out;
+    QList<DecorationPlacement> out;
+    QList<Decoration> byBlock;
     for (const Decoration& d : decorations) {
-        std::optional<QPointF> at;
         const bool onBlock = d.anchor.rel != AnchorRelation::free && d.anchor.blockId && blockRects.contains(*d.anchor.blockId);
-        if (onBlock) {
-            const QRectF r = blockRects.value(*d.anchor.blockId);
-            const DecorationAnchor& a = d.anchor;
-            if (a.rel == AnchorRelation::before) at = QPointF(r.left() + a.dx, r.top() + a.dy);
-            else if (a.rel == AnchorRelation::after) at = QPointF(r.left() + a.dx, r.bottom() + a.dy);
-            else at = QPointF(r.center().x() + a.dx, r.center().y() + a.dy);
-        } else if (const auto it = positions.constFind(d.id); it != positions.cend() && H > 0) {
-            const double y = it->y() + doc.editorMarginTopPx;
-            if (int(y / H) != page) continue;
-            at = QPointF(it->x() + doc.editorMarginLeftPx - m, y - page * H - o);
-        } else if (d.anchor.rel == AnchorRelation::free && g.contentPx.height() > 0) {
-            at = QPointF(d.anchor.dx, d.anchor.dy - page * g.contentPx.height());
+        const auto measured = positions.constFind(d.id);
+        if (onBlock || measured == positions.cend() || !(H > 0)) {
+            byBlock << d;
+            continue;
         }
-        if (!at) continue;
-        const QSizeF base = baseSize ? baseSize(d) : QSizeF(36, 36);
-        const QSizeF scaled = base * (d.transform.scale * fontScale);
-        const QPointF centre = *at + QPointF(base.width() / 2, base.height() / 2);
-        out << Placed{d, QRectF(centre - QPointF(scaled.width() / 2, scaled.height() / 2), scaled)};
+        const double y = measured->y() + doc.editorMarginTopPx;
+        if (int(y / H) != page) continue;
+        out << DecorationPlacement{d, QPointF(measured->x() + doc.editorMarginLeftPx - m, y - page * H - o)};
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Placed& a, const Placed& b) { return a.decoration.transform.zIndex < b.decoration.transform.zIndex; });
+    out << computeDecorationPlacementsForPage(blockRects, byBlock, page, g.contentPx.height());
+    return out;
+}
+
+QList<InkStroke> PdfVisualRenderer::strokesForPage(const PageInkExportData& ink, const QHash<QString, QRectF>& blockRects,
+                                                   int page, const ExportDocument& doc, const Geometry& g) {
+    using namespace dpvr;
+    const PageInkGeometry editor{doc.editorMarginLeftPx, doc.editorMarginTopPx, doc.editorPageHeightPx,
+                                 g.marginsPt.left() * kPxPerPt, g.marginsPt.top() * kPxPerPt};
+    // Content coordinates to the page's: the header band sits above the content.
+    const double bandPx = g.editorGeometry ? 0 : kHeaderBandPt * kPxPerPt;
+    QList<InkStroke> out;
+    for (const InkStroke& s : ink.strokes) {
+        const std::optional<double> r = pageInkStrokeRefY(s);
+        if (!r || !std::isfinite(*r)) continue;
+        const PageInkAnchor* anchor = ink.anchors.find(s.id);
+        InkStroke moved;
+        if (anchor && blockRects.contains(anchor->block)) {
+            moved = translatePageInkStrokeY(s, blockRects.value(anchor->block).top() + anchor->dy - *r);
+        } else if (pageInkPageIndex(*r, doc.editorMarginTopPx, doc.editorPageHeightPx) == page) {
+            moved = movePageInkStrokeOntoPage(s, page, editor);
+        } else {
+            continue;
+        }
+        out << translatePageInkStroke(moved, editor.contentLeftPx, editor.contentTopPx + bandPx);
+    }
     return out;
 }
 
@@ -553,16 +489,8 @@ QCoro::Task<QByteArray> PdfVisualRenderer::renderDocuments(QList<ExportDocument>
                                !doc.metadata.tags.isEmpty();
         run.title = hasHeader ? (doc.metadata.title.trimmed().isEmpty() ? QStringLiteral(" ") : doc.metadata.title) : QString();
 
-        QList<Decoration> parsed;
-        for (const Json& e : doc.decorations) {
-            try {
-                parsed << Decoration::fromJson(e);
-            } catch (const std::exception&) {
-            }
-        }
         const QHash<QString, QPointF> positions = extractDocPositions(doc.decorations);
-        const QList<InkStroke> strokes = decodeInk(doc);
-        const PageInkAnchors anchors = inkAnchorsOf(doc);
+        const PageInkExportData ink = PageInkExportData::decode(doc.pageInkBytes, doc.pageInkAnchors);
 
         // The heights come from the note laid out whole, where every node keeps
         // its "block:" mark: measured alone, nodes add up to less than the page
@@ -612,9 +540,9 @@ QCoro::Task<QByteArray> PdfVisualRenderer::renderDocuments(QList<ExportDocument>
                 g.contentPx.height());
             pages = co_await std::move(settling);
         }
-        if (g.editorGeometry && !strokes.isEmpty() && doc.editorPageHeightPx > 0) {
+        if (g.editorGeometry && ink.isNotEmpty() && doc.editorPageHeightPx > 0) {
             double lowest = -1;
-            for (const InkStroke& s : strokes) {
+            for (const InkStroke& s : ink.strokes) {
                 if (const auto r = pageInkStrokeRefY(s)) lowest = std::max(lowest, *r);
             }
             const int wanted = pdf_visual_paging::pagesWithInk(int(pages.size()), doc.editorMarginTopPx, lowest, doc.editorPageHeightPx);
@@ -634,7 +562,7 @@ QCoro::Task<QByteArray> PdfVisualRenderer::renderDocuments(QList<ExportDocument>
             }
             const QList<Decoration> onPage = selectDecorationsForPage(doc.decorations, positions, ids, j, doc.editorMarginTopPx,
                                                                       doc.editorPageHeightPx, g.contentPx.height());
-            auto capturing = capturePage(run, nodes, pageNumbers, j, doc, g, onPage, positions, strokes, anchors, paper, fontScale);
+            auto capturing = capturePage(run, nodes, pageNumbers, j, doc, g, onPage, positions, ink, paper, fontScale);
             // A page that cannot be drawn throws: the note fails rather than losing its text.
             const PagePictures pictures = co_await std::move(capturing);
             if (first) {

@@ -7,6 +7,8 @@
 // second picture. The text is pixels; the vector writer is the searchable
 // alternative for the same format.
 #include "export/renderers/export_renderer.h"
+#include "export/renderers/page_ink_export.h"
+#include "export/renderers/pdf_decoration_overlay.h"
 #include "models/decoration.h"
 
 #include <QtCore/QDateTime>
@@ -70,17 +72,17 @@ public:
     static QList<Decoration> selectDecorationsForPage(const QList<Json>& entries, const QHash<QString, QPointF>& positions,
                                                       const QSet<QString>& nodeIds, int page, double editorTopMargin,
                                                       double editorPageHeight, double contentHeight);
-    // Where each of the page's decorations lies in content coordinates
-    // (the scaled box): by document position on that editor page, else by
-    // the rectangle of the block it hangs on, else free at its offset on
-    // the page.
-    struct Placed {
-        Decoration decoration;
-        QRectF box;
-    };
-    // `baseSize` gives a decoration's unscaled box (36 × 36 without it).
-    static QList<Placed> placeDecorations(const QList<Decoration>& decorations, const QHash<QString, QPointF>& positions,
-                                          const QHash<QString, QRectF>& blockRects, int page, const ExportDocument& doc,
-                                          const Geometry& geometry, double fontScale,
-                                          const std::function<QSizeF(const Decoration&)>& baseSize = {});
+    // Where the page's decorations lie in content coordinates: one on a
+    // block measured on this page by that block; else one with an editor
+    // position on its editor page; else by its anchor (free ones down the
+    // pages by content heights).
+    static QList<DecorationPlacement> placeDecorations(const QList<Decoration>& decorations,
+                                                       const QHash<QString, QPointF>& positions,
+                                                       const QHash<QString, QRectF>& blockRects, int page,
+                                                       const ExportDocument& doc, const Geometry& geometry);
+    // The handwriting of page `page` in coordinates of the whole PDF page: a
+    // stroke whose block was measured on the page follows that block, any
+    // other goes by the editor page it starts on.
+    static QList<InkStroke> strokesForPage(const PageInkExportData& ink, const QHash<QString, QRectF>& blockRects, int page,
+                                           const ExportDocument& doc, const Geometry& geometry);
 };

@@ -230,12 +230,9 @@ QHash<int, QImage> PrintPreviewDialog::sheetOverlays(const PrintLayout& layout) 
                 if (content.height() > 0 && int(std::floor(it->top() / content.height())) == page)
                     onPage.insert(it.key(), it->translated(0, -page * content.height()));
             }
-            const auto placed = PdfVisualRenderer::placeDecorations(
-                doc.decorations, doc.decorationDocPositions, onPage, page, editor, g, doc.decorationFontScale,
-                [this](const Decoration& d) {
-                    const auto found = decorationPictures_->constFind(d.id);
-                    return found == decorationPictures_->cend() ? QSizeF(36, 36) : found->base;
-                });
+            const QList<DecorationPlacement> placed =
+                PdfVisualRenderer::placeDecorations(doc.decorations, doc.decorationDocPositions, onPage, page, editor, g);
+            const OffscreenDecorationLayer layer(placed, QStringLiteral("#FFFFFF"), doc.decorationFontScale);
             if (!placed.isEmpty()) {
                 QPainter p(&canvas());
                 p.setRenderHint(QPainter::Antialiasing);
@@ -243,13 +240,14 @@ QHash<int, QImage> PrintPreviewDialog::sheetOverlays(const PrintLayout& layout) 
                 p.scale(kRatio, kRatio);
                 p.translate(origin);
                 p.setClipRect(QRectF(QPointF(0, 0), content));
-                for (const PdfVisualRenderer::Placed& d : placed) {
+                for (const DecorationPlacement& d : placed) {
                     const auto it = decorationPictures_->constFind(d.decoration.id);
                     if (it == decorationPictures_->cend()) continue;
+                    const QRectF box = layer.boxOf(d, it->base);
                     p.save();
-                    p.translate(d.box.center());
+                    p.translate(box.center());
                     p.rotate(it->rotation * 180 / M_PI);
-                    p.drawImage(QRectF(-d.box.width() / 2, -d.box.height() / 2, d.box.width(), d.box.height()), it->image);
+                    p.drawImage(QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()), it->image);
                     p.restore();
                 }
             }

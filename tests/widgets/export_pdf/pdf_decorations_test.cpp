@@ -1,9 +1,10 @@
-// Decorations over the pages of a vector PDF, read back as pixels with
+// Decorations over the pages of a vector and of an image PDF, read back as pixels with
 // pdftoppm at 72 dpi (a pixel a point): a measured one at its editor place,
 // a free one by its anchor, one after its block below where that block
 // landed, one on the second editor page only on the second page, and the
 // ones that cannot be drawn left out without taking the others along.
 #include "export/renderers/pdf_semantic_renderer.h"
+#include "export/renderers/pdf_visual_renderer.h"
 #include "export/theme/export_theme_options.h"
 
 #include "../../export/renderers/renderer_fixture.h"
@@ -127,6 +128,86 @@ TEST(PdfDecorations, ANoteWithoutDecorationsDrawsNone) {
         {renderer_fixture::document({renderer_fixture::para(QStringLiteral("Plain"))})}, renderer_fixture::context(ExportFormat::pdf)));
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_FALSE(asked);
+}
+
+// The image PDF over the editor's own pages: the same places as the
+// editor's, each decoration drawn into its page's picture.
+TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsItOnTheImagePdf) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << missingPackage("poppler-utils", "pdftoppm");
+    const QColor purple(0x80, 0x30, 0xA0);
+    QList<ExportBlock> blocks{renderer_fixture::block(ExportBlockType::image, {}, {}, Json{{"resourceId", "pic"}})};
+    blocks.front().id = QStringLiteral("p1");
+    for (int i = 0; i < 70; ++i) blocks << renderer_fixture::para(QStringLiteral("Filler line %1 of the long note.").arg(i));
+    ExportDocument doc = renderer_fixture::document(blocks, QString());
+    doc.resources.insert(QStringLiteral("pic"), ResolvedResource(QStringLiteral("pic"), test_images::solid(QSize(300, 100), purple),
+                                                                 QStringLiteral("image/png"), 300, 100));
+    doc.editorPageWidthPx = 794;
+    doc.editorPageHeightPx = 1123;
+    doc.editorMarginLeftPx = 72;
+    doc.editorMarginTopPx = 96;
+    Json measured = decoration("red", "free", std::nullopt, 0, 0);
+    measured["_export_doc_pos"] = Json{{"x", 100}, {"y", 300}};
+    Json second = decoration("green", "free", std::nullopt, 0, 0);
+    second["_export_doc_pos"] = Json{{"x", 100}, {"y", 1123 + 40}};
+    doc.decorations = {measured, decoration("nopicture", "free", std::nullopt, 0, 0), decoration("blue", "after", "p1", 0, 8),
+                       decoration("amber", "free", std::nullopt, 300, 500), second, Json{{"id", "broken"}, {"kind", "nothing"}}};
+    const QHash<QString, QColor> colours{{QStringLiteral("red"), QColor(0xE5, 0x39, 0x35)},   {QStringLiteral("blue"), QColor(0x1E, 0x40, 0xC0)},
+                                         {QStringLiteral("amber"), QColor(0xFF, 0xA0, 0x00)}, {QStringLiteral("green"), QColor(0x2E, 0x9D, 0x32)}};
+    QStringList asked;
+    export_decorations::setDefaultDecorationRasterizer([&](QList<Decoration> decorations, QString paper, double)
+                                                           -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
+        QHash<QString, export_decorations::DecorationImageEntry> out;
+        for (const Decoration& d : decorations) {
+            asked << d.id;
+            if (!colours.contains(d.id)) continue;
+            export_decorations::DecorationImageEntry e;
+            e.png = test_images::solid(QSize(80, 80), colours[d.id]);
+            e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
+            out.insert(d.id, e);
+        }
+        EXPECT_EQ(paper, QStringLiteral("#FFFFFF"));
+        co_return out;
+    });
+    PdfVisualRenderer renderer;
+    const QByteArray bytes = coro::waitFor(renderer.renderDocuments({doc}, renderer_fixture::context(ExportFormat::pdf)));
+    export_decorations::setDefaultDecorationRasterizer({});
+    EXPECT_FALSE(asked.contains(QStringLiteral("broken")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("v.pdf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    programOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                               QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), path, dir.filePath(QStringLiteral("p"))},
+                  60000);
+    const QImage one(dir.filePath(QStringLiteral("p-1.png")));
+    const QImage two(dir.filePath(QStringLiteral("p-2.png")));
+    ASSERT_FALSE(one.isNull());
+    ASSERT_FALSE(two.isNull());
+    // Measured: its editor place on the editor's page, 0.75 of a pixel a point.
+    const QRect red = boxOf(one, colours[QStringLiteral("red")]);
+    EXPECT_NEAR(red.left(), (100 + 72) * 0.75, 2);
+    EXPECT_NEAR(red.top(), (300 + 96) * 0.75, 2);
+    EXPECT_NEAR(red.width(), 30, 2);
+    // Free without a measure: its anchor from the content's corner, drawn
+    // though the one before it has no picture.
+    const QRect amber = boxOf(one, colours[QStringLiteral("amber")]);
+    EXPECT_NEAR(amber.left(), (72 + 300) * 0.75, 2);
+    EXPECT_NEAR(amber.top(), (96 + 500) * 0.75, 2);
+    // After its block: at the block's left, below the picture it holds.
+    const QRect picture = boxOf(one, purple);
+    ASSERT_FALSE(picture.isEmpty());
+    const QRect blue = boxOf(one, colours[QStringLiteral("blue")]);
+    EXPECT_NEAR(blue.left(), 72 * 0.75, 2);
+    EXPECT_GE(blue.top(), picture.bottom() + 8 * 0.75 - 2);
+    EXPECT_LT(blue.top(), picture.bottom() + 8 * 0.75 + 16) << "below its block, not anywhere";
+    // The one measured on the second editor page: on the second page only.
+    EXPECT_TRUE(boxOf(one, colours[QStringLiteral("green")]).isEmpty());
+    const QRect green = boxOf(two, colours[QStringLiteral("green")]);
+    EXPECT_NEAR(green.left(), (100 + 72) * 0.75, 2);
+    EXPECT_NEAR(green.top(), (40 + 96) * 0.75, 2);
+    EXPECT_TRUE(boxOf(two, colours[QStringLiteral("red")]).isEmpty());
 }
 
 }  // namespace pdf_decorations_test

@@ -296,15 +296,17 @@ TEST(PdfVisualRendererTest, DecorationsGoOnThePageTheirPositionOrBlockPuts) {
     QList<Decoration> onPage1;
     for (const Json& e : entries)
         if (e["id"] == "placed") onPage1 << Decoration::fromJson(e);
-    const QList<PdfVisualRenderer::Placed> placed = PdfVisualRenderer::placeDecorations(onPage1, positions, {}, 1, doc, g, 1);
+    const QList<DecorationPlacement> placed = PdfVisualRenderer::placeDecorations(onPage1, positions, {}, 1, doc, g);
     ASSERT_EQ(placed.size(), 1);
     // At (x + L − m, y + T − H − o): the margins in pixels are the editor's own here.
-    EXPECT_EQ(placed[0].box.topLeft(), QPointF(30 + 60 - 60, 2150 - 1100 - 50));
-    const QList<PdfVisualRenderer::Placed> byBlock = PdfVisualRenderer::placeDecorations(
-        {Decoration::fromJson(entries[2])}, {}, {{QStringLiteral("b-0"), QRectF(0, 100, 680, 40)}}, 0, doc, g, 2);
+    EXPECT_EQ(placed[0].offset, QPointF(30 + 60 - 60, 2150 - 1100 - 50));
+    const QList<DecorationPlacement> byBlock = PdfVisualRenderer::placeDecorations(
+        {Decoration::fromJson(entries[2])}, {}, {{QStringLiteral("b-0"), QRectF(0, 100, 680, 40)}}, 0, doc, g);
     ASSERT_EQ(byBlock.size(), 1);
-    // After the block, scaled twice about the base box's centre.
-    EXPECT_EQ(byBlock[0].box, QRectF(4 - 18, 146 - 18, 72, 72));
+    EXPECT_EQ(byBlock[0].offset, QPointF(4, 146)) << "after the block";
+    // Scaled twice about the base box's centre.
+    EXPECT_EQ(OffscreenDecorationLayer(byBlock, QStringLiteral("#FFFFFF"), 2).boxOf(byBlock[0], QSizeF(36, 36)),
+              QRectF(4 - 18, 146 - 18, 72, 72));
 }
 
 TEST(PdfVisualRendererTest, EveryBlockKindPrints) {
