@@ -11,7 +11,7 @@ else()
   add_custom_target(tessik_journey_programs ALL)
   add_dependencies(tessik_journey_programs tessik-notes vault_dump_helper tag_vault_fixture_helper
                    repair_vault_fixture_helper calendar_vault_fixture_helper decoration_vault_fixture_helper docx_vault_fixture_helper
-                   pdf_vault_fixture_helper print_vault_fixture_helper notification_server_helper
+                   pdf_vault_fixture_helper pdf_overlay_vault_fixture_helper print_vault_fixture_helper notification_server_helper
                    ai_server_helper sample_vault_helper import_vault_fixture_helper drag_source_helper
                    graph_vault_fixture_helper knowledge_vault_fixture_helper agenda_vault_fixture_helper
                    link_rename_vault_fixture_helper web_page_server_helper)

@@ -574,14 +574,17 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderImage(const ExportBlock& block, c
             p.drawImage(r, image);
         }, align);
     } else {
-        const QFont font = run.fonts.qfont(run.fonts.bodyRegular, b);
-        const QString text = bilingual(QStringLiteral("Image unavailable"), QStringLiteral("图片不可用"));
-        picture = std::make_shared<DrawingNode>(QSizeF(200, 100), [font, text](QPainter& p, const QRectF& r) {
-            p.fillRect(r, QColor(0xEE, 0xEE, 0xEE));
-            p.setFont(font);
-            p.setPen(Qt::black);
-            p.drawText(r, Qt::AlignCenter, text);
-        }, align);
+        // Set as text of the page, so that its Chinese reads back as ideographs.
+        NodePtr label = d::plainText(bilingual(QStringLiteral("Image unavailable"), QStringLiteral("图片不可用")),
+                                     run.fonts.qfont(run.fonts.bodyRegular, b), QColor(Qt::black), Qt::AlignHCenter);
+        label->layout(200);
+        const double pad = std::max(0.0, (100 - label->height()) / 2);
+        BoxDecoration grey;
+        grey.fill = QColor(0xEE, 0xEE, 0xEE);
+        grey.padding = QMarginsF(0, pad, 0, pad);
+        const double left = align & Qt::AlignRight ? W - 200 : align & Qt::AlignHCenter ? (W - 200) / 2 : 0;
+        picture = std::make_shared<RowNode>(QList<RowNode::Column>{{d::spacer(0), std::max(0.0, left)},
+                                                                   {std::make_shared<BoxNode>(label, grey), 200}});
     }
     ++run.figure;
     QList<NodePtr> items{d::spacer(16), picture};

@@ -139,6 +139,14 @@ TEST(PdfPictures, FiguresAndFramedBlocksReadBack) {
         if (found >= 0) at = found;
     }
     EXPECT_FALSE(text.contains(QStringLiteral("never numbered")));
+
+    // In Chinese the box's words read back as the ideographs they are, not
+    // as the radicals their glyphs share.
+    setInterfaceChinese(true);
+    const QString chinese = pdfText(coro::waitFor(renderer.renderDocuments({note(QStringLiteral("Third"), QStringLiteral("Bean rows"))},
+                                                                         renderer_fixture::context(ExportFormat::pdf))));
+    setInterfaceChinese(false);
+    EXPECT_TRUE(chinese.contains(QStringLiteral("图片不可用"))) << chinese.toStdString();
 }
 
 }  // namespace pdf_pictures_test
