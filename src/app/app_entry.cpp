@@ -290,6 +290,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // runs beside OpenSSL's set-up and the application's creation.
     app_fonts::startFontconfigSetUp();
     crypto_core::initForProcess();
+    scene_graph_choice::chooseBeforeApplication();
     QGuiApplication application(argc, argv);
     // Once the application exists: while this load maps and links its
     // libraries it holds the dynamic linker's lock and the address space's,

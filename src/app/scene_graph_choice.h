@@ -14,10 +14,20 @@ namespace scene_graph_choice {
 // the CPU.
 bool isCpuRasterizer(QByteArrayView renderer);
 
+// Before the application is made: an X server without direct rendering
+// (Xvfb, a VNC server, a forwarded display), or LIBGL_ALWAYS_SOFTWARE, leaves
+// OpenGL nothing but the CPU rasteriser, so the software scene graph is taken
+// before any OpenGL is loaded and no context is shared with the windows: the
+// shared context alone kept about 50 MB of the rasteriser resident.
+// Returns whether it chose software.
+bool chooseBeforeApplication();
+
 // Before the first window, with the application made: picks the software
 // scene graph when OpenGL is drawn by the CPU or cannot be used at all.
-// A scene graph asked for in the environment (QT_QUICK_BACKEND or
-// QSG_RHI_BACKEND, even empty) is kept. Returns whether it chose software.
+// Returns whether the process draws with software.
 bool chooseForDisplay();
+
+// In both: a scene graph asked for in the environment (QT_QUICK_BACKEND or
+// QSG_RHI_BACKEND, even empty) is kept.
 
 }  // namespace scene_graph_choice

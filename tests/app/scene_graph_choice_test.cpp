@@ -29,6 +29,7 @@ TEST(SceneGraphChoice, KeepsTheSceneGraphTheEnvironmentAsksFor) {
     for (const char* value : {"", "software"}) {
         qputenv("QT_QUICK_BACKEND", value);
         const auto before = QQuickWindow::graphicsApi();
+        EXPECT_FALSE(scene_graph_choice::chooseBeforeApplication()) << value;
         EXPECT_FALSE(scene_graph_choice::chooseForDisplay()) << value;
         EXPECT_EQ(QQuickWindow::graphicsApi(), before) << value;
     }

@@ -831,14 +831,16 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     // rasteriser (Xvfb has no GPU) draws the whole window for every frame.
     // A journey that checks what only OpenGL draws (frosted blur, shader
     // effects) asks for it with onOpenGl(); TESSIK_JOURNEY_SCENE_GRAPH=opengl
-    // runs every journey on it.
+    // runs every journey on it, and =auto on what the application picks
+    // itself (the software one on Xvfb, with no OpenGL loaded at all).
     // OpenGL is asked for by name: left to itself, the application takes the
     // software scene graph on a display whose OpenGL runs on the CPU.
     env.remove(QStringLiteral("QT_QUICK_BACKEND"));
     env.remove(QStringLiteral("QSG_RHI_BACKEND"));
-    if (qEnvironmentVariable("TESSIK_JOURNEY_SCENE_GRAPH") == QLatin1String("opengl")) {
+    const QString sceneGraph = qEnvironmentVariable("TESSIK_JOURNEY_SCENE_GRAPH");
+    if (sceneGraph == QLatin1String("opengl")) {
         env.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
-    } else {
+    } else if (sceneGraph != QLatin1String("auto")) {
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     }
     env.remove(QStringLiteral("LANGUAGE"));
