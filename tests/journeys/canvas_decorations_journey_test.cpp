@@ -3,7 +3,7 @@
 // (its name shown beside it), which a drag moves, its corner handle makes
 // larger, its round handle turns and its toolbar colours; a sticky note from
 // the same picker takes words after a double click, kept when a click on the
-// empty board ends the typing. After a restart the note's board shows both,
+// empty board ends the typing; a Shift click selects both. After a restart the note's board shows both,
 // and the vault holds them as they were left. In English and in Chinese.
 #include "journeys/journey.h"
 #include "utils/json.h"
@@ -204,6 +204,17 @@ void runJourney(const Look& look) {
             app->waitGone(QStringLiteral("decorationStickyText"));
             decorationsAtRest(*app, 2);
             shot(j, QStringLiteral("sticky_kept"));
+        });
+        j.step("a click on the star and a Shift click on the note select both: handles on each, no toolbar", [&] {
+            const QList<Item> both = decorationsAtRest(*app, 2);
+            app->click(both.first());
+            app->waitFor(QStringLiteral("decorationToolbar"));
+            xdo(j, {QStringLiteral("keydown"), QStringLiteral("shift")});
+            app->click(both.last());
+            xdo(j, {QStringLiteral("keyup"), QStringLiteral("shift")});
+            app->waitGone(QStringLiteral("decorationToolbar"));
+            shot(j, QStringLiteral("two_selected"));
+            app->key(QStringLiteral("Escape"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

@@ -7,6 +7,7 @@
 #include "widgets/canvas/canvas_grid_painter.h"
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/canvas_smart_guide_painter.h"
+#include "widgets/decorations/decoration_handles.h"
 #include "widgets/decorations/decoration_visuals.h"
 
 #include <QtCore/QHash>
@@ -243,15 +244,22 @@ void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const 
         SmartGuidePainter(*s.smartGuideHit(), s.panOffset(), s.zoom(), QVwithOpacity(ink, 0.85)).paint(p, size);
         p.restore();
     }
-    if (options.paintDecorations && s.showsDecorationLayer()) {
+    if (s.showsDecorationLayer()) {
+        const CanvasDecorationLayerBuild layer = s.buildDecorationLayer();
         const QString paperHex = w.paperColorHex.value_or(QStringLiteral("#FFFFFF"));
-        for (const CanvasDecorationPlacement& item : s.buildDecorationLayer().items) {
-            if (item.editing) continue;
+        for (const CanvasDecorationPlacement& item : layer.items) {
+            if (item.editing || !options.paintDecorations) continue;
             p.save();
             p.translate(item.screenRect.topLeft());
             buildDecorationVisualForExport(item.decoration, paperHex, s.zoom(), w.noteId).paint(p);
             p.restore();
         }
+        // The live layer draws the handles of one selected decoration with its
+        // toolbar; several selected have their handles here.
+        if (layer.handleIds.size() > 1 || (options.paintDecorations && !layer.handleIds.isEmpty()))
+            for (const CanvasDecorationPlacement& item : layer.items)
+                if (layer.handleIds.contains(item.decoration.id))
+                    paintDecorationHandles(p, item.screenRect, paper, SelectionHandle::none, false);
     }
     if (const auto marquee = s.marqueeRect(); marquee && !exporting) {
         const QRectF r(s.canvasToScreen(marquee->topLeft()), s.canvasToScreen(marquee->bottomRight()));

@@ -1,5 +1,11 @@
 #include "widgets/decorations/decoration_handles.h"
 
+#include "utils/color_utils.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QPainter>
+#include <QtGui/QPen>
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,4 +63,36 @@ double DecorationHandleDrag::rotation(bool snap) const {
     const QPointF start = startHandlePos_ - c;
     const double angle = startRotation_ + std::atan2(now.y(), now.x()) - std::atan2(start.y(), start.x());
     return snapRotation(snap, angle);
+}
+
+void paintDecorationHandles(QPainter& painter, const QRectF& box, const QColor& paper, SelectionHandle hoverHandle,
+                            bool dragging) {
+    QPainter* p = &painter;
+    const QColor ink = QVgetHighContrastInkColor(paper);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QColor tether = ink;
+    tether.setAlphaF(dragging ? 0.8 : 0.4);
+    p->setPen(QPen(tether, 1));
+    const QPointF top(box.center().x(), box.top());
+    p->drawLine(top, handlePosition(SelectionHandle::rotate, box));
+    QColor faint = ink;
+    faint.setAlphaF(0.55);
+    const SelectionHandle hovered = dragging ? SelectionHandle::none : hoverHandle;
+    for (SelectionHandle h : {SelectionHandle::scaleTopLeft, SelectionHandle::scaleTopRight, SelectionHandle::scaleBottomRight,
+                              SelectionHandle::scaleBottomLeft, SelectionHandle::scaleTopEdge, SelectionHandle::scaleRightEdge,
+                              SelectionHandle::scaleBottomEdge, SelectionHandle::scaleLeftEdge, SelectionHandle::rotate}) {
+        const bool hot = h == hoverHandle;
+        const double grow = h == hovered ? 1.15 : 1.0;
+        const QPointF c = handlePosition(h, box);
+        p->setPen(QPen(hot ? ink : faint, 1.5));
+        p->setBrush(hot ? ink : paper);
+        if (h == SelectionHandle::rotate) {
+            p->drawEllipse(c, 5 * grow, 5 * grow);
+        } else {
+            const double half = 4.5 * grow;
+            p->drawRoundedRect(QRectF(c - QPointF(half, half), QSizeF(2 * half, 2 * half)), 2, 2);
+        }
+    }
+    p->restore();
 }

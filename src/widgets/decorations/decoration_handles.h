@@ -10,7 +10,14 @@
 
 #include <optional>
 
+class QColor;
+class QPainter;
+
 inline constexpr double kDecorationHandleHitRadius = 18;
+
+// The tether, the eight scale squares and the round rotate handle around a
+// selected decoration's box, in the paper's ink; `hovered` drawn filled.
+void paintDecorationHandles(QPainter& p, const QRectF& box, const QColor& paper, SelectionHandle hovered, bool dragging);
 
 // Rotate first, then the corners, then the edges; none beyond 18.
 SelectionHandle decorationHandleAt(QPointF point, const QRectF& rect);

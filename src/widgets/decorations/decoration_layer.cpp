@@ -285,32 +285,8 @@ void DecorationLayerItem::paint(QPainter* painter) {
 }
 
 void DecorationLayerItem::paintHandles(QPainter* p, const QRectF& box) {
-    const QColor paper = QVcolorFromHex(inputs_.paperColorHex);
-    const QColor ink = QVgetHighContrastInkColor(paper);
-    p->setRenderHint(QPainter::Antialiasing);
-    QColor tether = ink;
-    tether.setAlphaF(interaction_->handleDragging() ? 0.8 : 0.4);
-    p->setPen(QPen(tether, 1));
-    const QPointF top(box.center().x(), box.top());
-    p->drawLine(top, handlePosition(SelectionHandle::rotate, box));
-    QColor faint = ink;
-    faint.setAlphaF(0.55);
-    const SelectionHandle hovered = interaction_->handleDragging() ? SelectionHandle::none : interaction_->hoverHandle();
-    for (SelectionHandle h : {SelectionHandle::scaleTopLeft, SelectionHandle::scaleTopRight, SelectionHandle::scaleBottomRight,
-                              SelectionHandle::scaleBottomLeft, SelectionHandle::scaleTopEdge, SelectionHandle::scaleRightEdge,
-                              SelectionHandle::scaleBottomEdge, SelectionHandle::scaleLeftEdge, SelectionHandle::rotate}) {
-        const bool hot = h == interaction_->hoverHandle();
-        const double grow = h == hovered ? 1.15 : 1.0;
-        const QPointF c = handlePosition(h, box);
-        p->setPen(QPen(hot ? ink : faint, 1.5));
-        p->setBrush(hot ? ink : paper);
-        if (h == SelectionHandle::rotate) {
-            p->drawEllipse(c, 5 * grow, 5 * grow);
-        } else {
-            const double half = 4.5 * grow;
-            p->drawRoundedRect(QRectF(c - QPointF(half, half), QSizeF(2 * half, 2 * half)), 2, 2);
-        }
-    }
+    paintDecorationHandles(*p, box, QVcolorFromHex(inputs_.paperColorHex), interaction_->hoverHandle(),
+                           interaction_->handleDragging());
 }
 
 // ---- Pointer and keys ----------------------------------------------------------

@@ -14,6 +14,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <QtGui/QPainter>
+
 #include <cmath>
 #include <memory>
 
@@ -274,6 +276,37 @@ TEST_F(CanvasDecorationsTest, HandlesForEverySelectedAndTheToolbarOnlyForOneAndO
     w.previewMode = true;
     state->setWidget(w);
     EXPECT_EQ(state->buildDecorationLayer().handleIds.size(), 2);
+}
+
+TEST_F(CanvasDecorationsTest, SeveralSelectedShowTheirHandlesOnTheBoardAndOneLeavesThemToTheLayer) {
+    data.decorations = {sticker(QStringLiteral("a"), 100, 100), sticker(QStringLiteral("b"), 300, 100)};
+    make();
+    const auto render = [&](bool live) {
+        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        InfiniteCanvasPaintOptions options;
+        options.paintDecorations = !live;
+        paintInfiniteCanvas(p, *state, QSizeF(800, 600), options);
+        return image;
+    };
+    // Pixels that differ within 8 of a box's top left corner.
+    const auto changedNear = [](const QImage& x, const QImage& y, QPoint corner) {
+        int n = 0;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx)
+                if (x.pixel(corner + QPoint(dx, dy)) != y.pixel(corner + QPoint(dx, dy))) ++n;
+        return n;
+    };
+    const QImage none = render(true);
+    drag({QPointF(110, 110)});
+    const QImage one = render(true);
+    EXPECT_EQ(changedNear(none, one, QPoint(100, 100)), 0) << "one selected: the layer draws its handles";
+    drag({QPointF(310, 110)}, Qt::ShiftModifier);
+    const QImage two = render(true);
+    EXPECT_GT(changedNear(none, two, QPoint(100, 100)), 10);
+    EXPECT_GT(changedNear(none, two, QPoint(300, 100)), 10);
+    state->setExporting(true);
+    EXPECT_EQ(changedNear(none, render(true), QPoint(300, 100)), 0) << "no handles in a picture";
 }
 
 TEST_F(CanvasDecorationsTest, ADragMovesTheSelectedDecorationsThroughTheZoomWithOneReport) {
