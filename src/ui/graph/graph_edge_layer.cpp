@@ -6,7 +6,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
 #include <QtQuick/QSGRendererInterface>
-#include <QtQuick/QSGVertexColorMaterial>
+#include <QtGui/QMatrix4x4>
+#include <QtQuick/QSGMaterial>
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ void GraphEdgeMesh::build(const GraphPainter& painter, const QSizeF& size, qreal
     QSemaphore done;
     for (int k = 0; k < count; ++k) {
         Part& part = parts_[size_t(k)];
-        part.vertexCount = part.indexCount = 0;
+        part.count = 0;
         const qsizetype from = k * step, to = std::min(edges, from + step);
         const auto job = [&painter, &part, &done, visible, scale, offset, dpr, from, to] {
             painter.forEachEdge(visible, scale * dpr, [&](const GraphEdgeLine& line) { part.addLine(line, scale, offset, dpr); },
@@ -44,36 +45,34 @@ void GraphEdgeMesh::build(const GraphPainter& painter, const QSizeF& size, qreal
     done.acquire(count);
 }
 
-int GraphEdgeMesh::vertexCount() const {
-    int n = 0;
-    for (int k = 0; k < partsUsed_; ++k) n += parts_[size_t(k)].vertexCount;
-    return n;
-}
-
-int GraphEdgeMesh::indexCount() const {
-    int n = 0;
-    for (int k = 0; k < partsUsed_; ++k) n += parts_[size_t(k)].indexCount;
-    return n;
+const QSGGeometry::AttributeSet& GraphEdgeMesh::attributes() {
+    static const QSGGeometry::Attribute attrs[] = {
+        QSGGeometry::Attribute::createWithAttributeType(0, 2, QSGGeometry::FloatType, QSGGeometry::PositionAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(1, 4, QSGGeometry::UnsignedByteType, QSGGeometry::ColorAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(2, 2, QSGGeometry::FloatType, QSGGeometry::TexCoordAttribute),
+    };
+    static const QSGGeometry::AttributeSet set{3, int(sizeof(GraphEdgeVertex)), attrs};
+    return set;
 }
 
 void GraphEdgeMesh::Part::addLine(const GraphEdgeLine& line, double scale, const QPointF& offset, qreal dpr) {
     const int n = line.count;
     if (n < 2) return;
-    // A band as wide as the stroke with a one-pixel feather across each
-    // side; a stroke thinner than a pixel becomes a tent two pixels wide
-    // whose peak carries its coverage, so it lays down the same amount of
-    // ink as its width would. The tent needs three vertices a section.
+    // A band as wide as the stroke with a pixel of feather on each side; a
+    // stroke thinner than a pixel is drawn a pixel wide at its share of the
+    // colour, so it lays down as much ink as its width would.
     const double deviceWidth = line.width * scale * dpr;
     const bool thin = deviceWidth < 1;
-    const int across = thin ? 3 : 4;
-    const double inner = thin ? 0 : (deviceWidth / 2 - 0.5) / dpr;
-    const double outer = thin ? 1 / dpr : (deviceWidth / 2 + 0.5) / dpr;
+    const float half = thin ? 0.5f : float(deviceWidth / 2);
+    const double outerDevice = half + 0.5;
+    const double outer = outerDevice / dpr;
     const double coverage = thin ? deviceWidth : 1;
-    const size_t needV = size_t(vertexCount) + size_t(n * across);
-    const size_t needI = size_t(indexCount) + size_t((n - 1) * (across - 1) * 6);
-    if (vertices.size() < needV) vertices.resize(std::max(needV, vertices.size() * 3 / 2));
-    if (indices.size() < needI) indices.resize(std::max(needI, indices.size() * 3 / 2));
-    QSGGeometry::ColoredPoint2D* v = vertices.data() + vertexCount;
+    // Two vertices a point, and two more to join the strip to the edge before.
+    const bool join = count > 0;
+    const size_t need = size_t(count) + size_t(2 * n) + (join ? 2 : 0);
+    if (vertices.size() < need) vertices.resize(std::max(need, vertices.size() * 3 / 2));
+    GraphEdgeVertex* v = vertices.data() + count + (join ? 2 : 0);
+    GraphEdgeVertex* const first = v;
     // The fade runs along start → end: its alpha is linear in the point's
     // projection on that axis, clamped at the ends.
     const QPointF axis = line.end - line.start;
@@ -94,82 +93,109 @@ void GraphEdgeMesh::Part::addLine(const GraphEdgeLine& line, double scale, const
             len2 = QPointF::dotProduct(t, t);
             if (len2 < 1e-18) t = QPointF(1, 0), len2 = 1;
         }
-        const double inv = 1 / std::sqrt(len2);
-        const QPointF nrm(-t.y() * inv, t.x() * inv);
+        const double inv = outer / std::sqrt(len2);
+        const QPointF o(-t.y() * inv, t.x() * inv);
         const double s = std::clamp(QPointF::dotProduct(line.points[i] - line.start, along), 0.0, 1.0);
         const double a = std::clamp(a0 + (a1 - a0) * s, 0.0, 1.0);
         const uchar pr = uchar(r * a + 0.5), pg = uchar(g * a + 0.5), pb = uchar(b * a + 0.5), pa = uchar(255 * a + 0.5);
-        const QPointF o = nrm * outer;
-        v[0].set(float(q.x() - o.x()), float(q.y() - o.y()), 0, 0, 0, 0);
-        if (thin) {
-            v[1].set(float(q.x()), float(q.y()), pr, pg, pb, pa);
-            v[2].set(float(q.x() + o.x()), float(q.y() + o.y()), 0, 0, 0, 0);
-        } else {
-            const QPointF m = nrm * inner;
-            v[1].set(float(q.x() - m.x()), float(q.y() - m.y()), pr, pg, pb, pa);
-            v[2].set(float(q.x() + m.x()), float(q.y() + m.y()), pr, pg, pb, pa);
-            v[3].set(float(q.x() + o.x()), float(q.y() + o.y()), 0, 0, 0, 0);
-        }
-        v += across;
+        v[0] = {float(q.x() - o.x()), float(q.y() - o.y()), pr, pg, pb, pa, float(-outerDevice), half};
+        v[1] = {float(q.x() + o.x()), float(q.y() + o.y()), pr, pg, pb, pa, float(outerDevice), half};
+        v += 2;
     }
-    quint32* idx = indices.data() + indexCount;
-    const quint32 base = quint32(vertexCount);
-    for (int i = 0; i + 1 < n; ++i) {
-        const quint32 a = base + quint32(across * i), c = a + quint32(across);
-        for (quint32 k = 0; k + 1 < quint32(across); ++k) {
-            idx[0] = a + k, idx[1] = a + k + 1, idx[2] = c + k;
-            idx[3] = a + k + 1, idx[4] = c + k + 1, idx[5] = c + k;
-            idx += 6;
-        }
+    if (join) {
+        first[-2] = vertices[size_t(count) - 1];
+        first[-1] = first[0];
     }
-    vertexCount = int(needV);
-    indexCount = int(needI);
+    count = int(need);
+}
+
+int GraphEdgeMesh::vertexCount() const {
+    int n = 0, nonEmpty = 0;
+    for (int k = 0; k < partsUsed_; ++k) {
+        n += parts_[size_t(k)].count;
+        nonEmpty += parts_[size_t(k)].count > 0;
+    }
+    return n + 2 * std::max(0, nonEmpty - 1);
 }
 
 int GraphEdgeMesh::upload(QSGGeometry& g, int used) const {
-    const int nv = vertexCount(), ni = indexCount();
-    const bool small = nv > g.vertexCount() || ni > g.indexCount() || g.vertexCount() == 0;
-    const bool large = g.indexCount() > 65536 && ni < g.indexCount() / 4;
+    const int nv = vertexCount();
+    const bool small = nv > g.vertexCount() || g.vertexCount() == 0;
+    const bool large = g.vertexCount() > 65536 && nv < g.vertexCount() / 4;
     if (small || large) {
         // Room for some growth, so a graph that settles does not allocate
         // every frame as its visible edge count wavers.
-        g.allocate(std::max(4, nv + nv / 2), std::max(6, ni + ni / 2));
-        used = g.indexCount();
+        g.allocate(std::max(4, nv + nv / 2));
+        used = g.vertexCount();
     }
-    auto* vertices = static_cast<QSGGeometry::ColoredPoint2D*>(g.vertexData());
-    quint32* idx = g.indexDataAsUInt();
-    if (nv == 0) std::memset(vertices, 0, sizeof(QSGGeometry::ColoredPoint2D));
-    quint32 base = 0;
+    auto* out = static_cast<GraphEdgeVertex*>(g.vertexData());
+    int written = 0;
     for (int k = 0; k < partsUsed_; ++k) {
         const Part& part = parts_[size_t(k)];
-        std::memcpy(vertices + base, part.vertices.data(), size_t(part.vertexCount) * sizeof(QSGGeometry::ColoredPoint2D));
-        if (base == 0) {
-            std::memcpy(idx, part.indices.data(), size_t(part.indexCount) * sizeof(quint32));
-        } else {
-            for (int i = 0; i < part.indexCount; ++i) idx[i] = part.indices[size_t(i)] + base;
+        if (part.count == 0) continue;
+        if (written > 0) {
+            out[written] = out[written - 1];
+            out[written + 1] = part.vertices.front();
+            written += 2;
         }
-        idx += part.indexCount;
-        base += quint32(part.vertexCount);
+        std::memcpy(out + written, part.vertices.data(), size_t(part.count) * sizeof(GraphEdgeVertex));
+        written += part.count;
     }
-    // What a longer mesh left behind collapses onto the first vertex.
-    idx = g.indexDataAsUInt();
-    if (used > ni) std::memset(idx + ni, 0, size_t(std::min(used, g.indexCount()) - ni) * sizeof(quint32));
-    return ni;
+    // What a longer strip left behind repeats the last vertex: triangles of
+    // no area.
+    const GraphEdgeVertex rest = written > 0 ? out[written - 1] : GraphEdgeVertex{};
+    std::fill(out + written, out + std::max(written, std::min(used, g.vertexCount())), rest);
+    return nv;
 }
 
 namespace tessik::detail_graph_edge_layer {
 
+class EdgeShader : public QSGMaterialShader {
+public:
+    EdgeShader() {
+        setShaderFileName(VertexStage, QStringLiteral(":/qt/qml/Tessik/ui/graph/graph_edge.vert.qsb"));
+        setShaderFileName(FragmentStage, QStringLiteral(":/qt/qml/Tessik/ui/graph/graph_edge.frag.qsb"));
+    }
+    bool updateUniformData(RenderState& state, QSGMaterial*, QSGMaterial*) override {
+        QByteArray* buf = state.uniformData();
+        bool changed = false;
+        if (state.isMatrixDirty()) {
+            const QMatrix4x4 m = state.combinedMatrix();
+            std::memcpy(buf->data(), m.constData(), 64);
+            changed = true;
+        }
+        if (state.isOpacityDirty()) {
+            const float opacity = state.opacity();
+            std::memcpy(buf->data() + 64, &opacity, 4);
+            changed = true;
+        }
+        return changed;
+    }
+};
+
+class EdgeMaterial : public QSGMaterial {
+public:
+    // One large strip, drawn as it is: merging would copy and transform
+    // every vertex on the processor each frame.
+    EdgeMaterial() { setFlag(Blending); setFlag(NoBatching); }
+    QSGMaterialType* type() const override {
+        static QSGMaterialType kind;
+        return &kind;
+    }
+    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override { return new EdgeShader; }
+    int compare(const QSGMaterial*) const override { return 0; }
+};
+
 class EdgeNode : public QSGGeometryNode {
 public:
-    EdgeNode() : geometry_(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType) {
-        geometry_.setDrawingMode(QSGGeometry::DrawTriangles);
+    EdgeNode() : geometry_(GraphEdgeMesh::attributes(), 0) {
+        geometry_.setDrawingMode(QSGGeometry::DrawTriangleStrip);
         geometry_.setVertexDataPattern(QSGGeometry::StreamPattern);
-        geometry_.setIndexDataPattern(QSGGeometry::StreamPattern);
         setGeometry(&geometry_);
         setMaterial(&material_);
     }
     QSGGeometry geometry_;
-    QSGVertexColorMaterial material_;
+    EdgeMaterial material_;
     GraphEdgeMesh mesh_;
     int used_ = 0;
 };

@@ -23,45 +23,42 @@ GraphPaintInput straightEdge() {
     return in;
 }
 
-struct Section {
-    QPointF centre;
-    double inner, outer;  // half widths, item units
-    int alpha;            // of the band's core
-    int red;
-};
 
-// The mesh as the scene graph receives it.
+// The strip as the scene graph receives it.
 struct Drawn {
-    QSGGeometry g{QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType};
-    int vertexCount = 0, indexCount = 0;
-    std::span<const QSGGeometry::ColoredPoint2D> vertices() const {
-        return {g.vertexDataAsColoredPoint2D(), size_t(vertexCount)};
-    }
+    QSGGeometry g{GraphEdgeMesh::attributes(), 0};
+    int count = 0;
+    std::span<const GraphEdgeVertex> vertices() const { return {static_cast<const GraphEdgeVertex*>(g.vertexData()), size_t(count)}; }
 };
 
 std::unique_ptr<Drawn> draw(const GraphPaintInput& in, qreal dpr, QSizeF size = QSizeF(300, 220)) {
     GraphEdgeMesh mesh;
     mesh.build(GraphPainter(in), size, dpr);
     auto d = std::make_unique<Drawn>();
-    d->indexCount = mesh.upload(d->g, 0);
-    d->vertexCount = mesh.vertexCount();
+    d->count = mesh.upload(d->g, 0);
+    EXPECT_EQ(d->count, mesh.vertexCount());
     return d;
 }
 
-// A section of a band: four vertices across (clear, core, core, clear), or
-// three for a stroke thinner than a pixel (clear, peak, clear).
-std::vector<Section> sections(const Drawn& mesh, int across) {
+struct Section {
+    QPointF centre;
+    double outer;   // half the band, item units
+    float across;   // the side's distance from the centre, device pixels
+    float half;     // the stroke's half width, device pixels
+    int alpha, red;
+};
+
+// A single edge's strip: a pair of vertices, one on each side, per point.
+std::vector<Section> sections(const Drawn& d) {
     std::vector<Section> out;
-    const auto v = mesh.vertices();
-    EXPECT_EQ(v.size() % size_t(across), 0u);
-    for (size_t i = 0; i + size_t(across) <= v.size(); i += size_t(across)) {
-        const auto at = [&](size_t k) { return QPointF(v[i + k].x, v[i + k].y); };
-        EXPECT_EQ(v[i].a, 0) << "the feather's outer side is clear";
-        EXPECT_EQ(v[i + size_t(across) - 1].a, 0);
-        const QPointF c = across == 4 ? (at(1) + at(2)) / 2 : at(1);
-        const QPointF in = across == 4 ? at(2) : at(1), out2 = at(size_t(across) - 1);
-        out.push_back({c, std::hypot(in.x() - c.x(), in.y() - c.y()), std::hypot(out2.x() - c.x(), out2.y() - c.y()),
-                       v[i + 1].a, v[i + 1].r});
+    const auto v = d.vertices();
+    EXPECT_EQ(v.size() % 2, 0u);
+    for (size_t i = 0; i + 1 < v.size(); i += 2) {
+        const QPointF l(v[i].x, v[i].y), r(v[i + 1].x, v[i + 1].y);
+        const QPointF c = (l + r) / 2;
+        EXPECT_FLOAT_EQ(v[i].across, -v[i + 1].across) << "the sides lie either way of the centre";
+        EXPECT_EQ(v[i].a, v[i + 1].a);
+        out.push_back({c, std::hypot(r.x() - c.x(), r.y() - c.y()), v[i + 1].across, v[i].half, v[i].a, v[i].r});
     }
     return out;
 }
@@ -72,12 +69,13 @@ TEST(GraphEdgeMesh, BandsSitWhereTheViewPutsTheEdgeAndFadeTowardsItsTarget) {
         double scale;
         QPointF offset;
         qreal dpr;
-        double inner, outer;  // expected half widths
-        double coverage;      // of the core, by the stroke's share of a pixel
+        double outer;    // half the band, item units
+        float half;      // the stroke's half width the shader feathers, device pixels
+        double coverage; // of the colour, by the stroke's share of a pixel
     } cases[] = {
-        {1, {0, 0}, 1, 0, 1, 0.7},             // thinner than a pixel: a two-pixel tent
-        {2, {-150, -100}, 2, 0.45, 0.95, 1},   // 2.8 device pixels
-        {4, {-300, -200}, 1, 0.9, 1.9, 1},     // 2.8 device pixels at ratio 1
+        {1, {0, 0}, 1, 1, 0.5f, 0.7},            // thinner than a pixel: drawn one wide at 0.7
+        {2, {-150, -100}, 2, 0.95, 1.4f, 1},     // 2.8 device pixels and a pixel of feather
+        {4, {-300, -200}, 1, 1.9, 1.4f, 1},      // 2.8 device pixels at ratio 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << " dpr " << c.dpr);
@@ -85,10 +83,8 @@ TEST(GraphEdgeMesh, BandsSitWhereTheViewPutsTheEdgeAndFadeTowardsItsTarget) {
         in.scale = c.scale;
         in.offset = c.offset;
         const auto mesh = draw(in, c.dpr);
-        const int across = c.inner > 0 ? 4 : 3;
-        const std::vector<Section> s = sections(*mesh, across);
+        const std::vector<Section> s = sections(*mesh);
         ASSERT_GE(s.size(), 2u);
-        EXPECT_EQ(size_t(mesh->indexCount), (s.size() - 1) * size_t(across - 1) * 6) << "a quad between neighbours across";
         // From the source's rim to the target's, in item units.
         const QPointF first = QPointF(25, 100) * c.scale + c.offset, last = QPointF(275, 100) * c.scale + c.offset;
         EXPECT_NEAR(s.front().centre.x(), first.x(), 1e-3);
@@ -97,8 +93,9 @@ TEST(GraphEdgeMesh, BandsSitWhereTheViewPutsTheEdgeAndFadeTowardsItsTarget) {
         EXPECT_NEAR(s.back().centre.y(), last.y(), 1e-3);
         double most = 0;
         for (const Section& sec : s) {
-            EXPECT_NEAR(sec.inner, c.inner, 1e-3);
             EXPECT_NEAR(sec.outer, c.outer, 1e-3);
+            EXPECT_FLOAT_EQ(sec.half, c.half);
+            EXPECT_NEAR(sec.across, c.half + 0.5, 1e-5) << "the band ends where the feather does";
             most = std::max(most, (sec.centre.y() - c.offset.y()) / c.scale - 100);
         }
         // The straight style bows by half of d × bow: 260 × 0.07 / 2.
@@ -114,12 +111,32 @@ TEST(GraphEdgeMesh, BandsSitWhereTheViewPutsTheEdgeAndFadeTowardsItsTarget) {
 TEST(GraphEdgeMesh, EdgesOffThePictureAndWithoutEndsAddNothing) {
     GraphPaintInput in = straightEdge();
     in.offset = QPointF(0, 500);
-    EXPECT_EQ(draw(in, 1)->indexCount, 0) << "below the picture";
+    EXPECT_EQ(draw(in, 1)->count, 0) << "below the picture";
 
     in = straightEdge();
     in.data = std::make_shared<GraphData>(std::vector<GraphNode>{GraphNode{"s", "S", 20, 100}, GraphNode{"t", "T", 20, 100}},
                                           std::vector<GraphEdge>{{"s", "t"}, {"s", "gone"}});
-    EXPECT_EQ(draw(in, 1)->indexCount, 0) << "coincident ends and a missing end";
+    EXPECT_EQ(draw(in, 1)->count, 0) << "coincident ends and a missing end";
+}
+
+// The triangles of a strip that cover anything, each as its three vertices
+// sorted; a triangle with a repeated vertex has no area.
+using Corner = std::tuple<float, float, uchar, uchar, uchar, uchar, float, float>;
+using Triangle = std::array<Corner, 3>;
+std::vector<Triangle> triangles(std::span<const GraphEdgeVertex> v) {
+    std::vector<Triangle> out;
+    for (size_t i = 0; i + 2 < v.size(); ++i) {
+        if (v[i] == v[i + 1] || v[i + 1] == v[i + 2] || v[i] == v[i + 2]) continue;
+        Triangle t;
+        for (size_t k = 0; k < 3; ++k) {
+            const GraphEdgeVertex& p = v[i + k];
+            t[k] = {p.x, p.y, p.r, p.g, p.b, p.a, p.across, p.half};
+        }
+        std::sort(t.begin(), t.end());
+        out.push_back(t);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 TEST(GraphEdgeMesh, GeometryKeepsItsRoomAndEmptiesWhatAShorterFrameLeaves) {
@@ -130,43 +147,24 @@ TEST(GraphEdgeMesh, GeometryKeepsItsRoomAndEmptiesWhatAShorterFrameLeaves) {
     GraphPaintInput many = straightEdge();
     many.data = std::make_shared<GraphData>(nodes, edges);
     GraphEdgeMesh mesh;
-    QSGGeometry g(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType);
+    QSGGeometry g(GraphEdgeMesh::attributes(), 0);
     mesh.build(GraphPainter(many), QSizeF(300, 220), 1);
     const int longCount = mesh.upload(g, 0);
-    ASSERT_EQ(longCount, mesh.indexCount());
     ASSERT_GT(longCount, 0);
     const void* room = g.vertexData();
-    const int capacity = g.indexCount();
+    const int capacity = g.vertexCount();
 
     mesh.build(GraphPainter(straightEdge()), QSizeF(300, 220), 1);
     const int shortCount = mesh.upload(g, longCount);
     EXPECT_LT(shortCount, longCount);
     EXPECT_EQ(g.vertexData(), room) << "no new buffer for a smaller frame";
-    EXPECT_EQ(g.indexCount(), capacity);
+    EXPECT_EQ(g.vertexCount(), capacity);
+    // The whole buffer, as the scene graph draws it, covers what the short
+    // strip alone does: nothing of the longer frame.
     const auto alone = draw(straightEdge(), 1);
-    const quint32* idx = g.indexDataAsUInt();
-    for (int i = 0; i < shortCount; ++i) ASSERT_EQ(idx[i], alone->g.indexDataAsUInt()[i]);
-    for (int i = shortCount; i < capacity; ++i) ASSERT_EQ(idx[i], 0u) << "index " << i << " still draws the last frame";
-}
-
-// The triangles of a mesh, each as its three vertices in order, sorted.
-using Triangle = std::array<std::tuple<float, float, uchar, uchar, uchar, uchar>, 3>;
-std::vector<Triangle> triangles(const Drawn& d) {
-    std::vector<Triangle> out;
-    const quint32* idx = d.g.indexDataAsUInt();
-    const auto* v = d.g.vertexDataAsColoredPoint2D();
-    for (int i = 0; i + 2 < d.indexCount; i += 3) {
-        Triangle t;
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_LT(idx[i + k], quint32(d.vertexCount));
-            const auto& p = v[idx[i + k]];
-            t[size_t(k)] = {p.x, p.y, p.r, p.g, p.b, p.a};
-        }
-        std::sort(t.begin(), t.end());
-        out.push_back(t);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    const std::span<const GraphEdgeVertex> whole(static_cast<const GraphEdgeVertex*>(g.vertexData()), size_t(capacity));
+    EXPECT_TRUE(std::equal(alone->vertices().begin(), alone->vertices().end(), whole.begin()));
+    EXPECT_TRUE(triangles(whole) == triangles(alone->vertices()));
 }
 
 // A large graph's mesh is built in parts on several threads and joined:
@@ -190,12 +188,12 @@ TEST(GraphEdgeMesh, ALargeGraphBuiltInPartsDrawsEachEdgeAsAloneAtAnyZoom) {
             const GraphNode& a = nodes[size_t(e.sourceId.mid(1).toInt())];
             const GraphNode& b = nodes[size_t(e.targetId.mid(1).toInt())];
             one.data = std::make_shared<GraphData>(std::vector<GraphNode>{a, b}, std::vector<GraphEdge>{{e.sourceId, e.targetId}});
-            const std::vector<Triangle> t = triangles(*draw(one, 1));
+            const std::vector<Triangle> t = triangles(draw(one, 1)->vertices());
             expected.insert(expected.end(), t.begin(), t.end());
         }
         std::sort(expected.begin(), expected.end());
         ASSERT_FALSE(expected.empty());
-        EXPECT_TRUE(triangles(*whole) == expected);
+        EXPECT_TRUE(triangles(whole->vertices()) == expected);
     }
 }
 
