@@ -2,7 +2,10 @@
 // rebuild, one keyword query and the re-index of one note. Each is reported
 // as "ratio" to a plain substring scan of the same texts in one pass, measured
 // in the same run: the floor that no index walk can beat by much. Reading the
-// saved index is reported against decoding its text once into a QString.
+// saved index is reported against decoding its text once into a QString
+// ("ratio") and against parsing the same text with simdjson's DOM parser,
+// building nothing of its own ("ratio_to_simdjson"): no reader of the text
+// can do with less than such a parse.
 #include "bench_main.h"
 #include "derived_bench_fixture.h"
 
@@ -12,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
+
+#include <simdjson.h>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -184,7 +189,9 @@ void BM_SavedIndexLoad10k(benchmark::State& state) {
     Fixture& f = fixture();
     if (f.service.index().search().size() != kNotes) coro::waitFor(f.service.rebuildAll());
     const QByteArray text = f.service.index().toJsonText();
-    double ours = 0, base = 0;
+    const simdjson::padded_string padded(text.constData(), static_cast<std::size_t>(text.size()));
+    simdjson::dom::parser parser;
+    double ours = 0, base = 0, parse = 0;
     qsizetype loaded = 0;
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
@@ -196,12 +203,18 @@ void BM_SavedIndexLoad10k(benchmark::State& state) {
         auto t1b = SteadyClock::now();
         benchmark::DoNotOptimize(QString::fromUtf8(text));
         auto t2 = SteadyClock::now();
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("simdjson refused the text");
+        benchmark::DoNotOptimize(root);
+        auto t3 = SteadyClock::now();
         ours += seconds(t1 - t0);
         base += seconds(t2 - t1b);
+        parse += seconds(t3 - t2);
         state.SetIterationTime(seconds(t1 - t0));
     }
     if (loaded != kNotes) state.SkipWithError("the loaded index lost notes");
     state.counters["ratio"] = ours / base;
+    state.counters["ratio_to_simdjson"] = ours / parse;
     state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
