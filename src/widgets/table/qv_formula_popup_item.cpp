@@ -28,13 +28,13 @@ QRectF QVFormulaPopupItem::placement(std::optional<QRectF> field, std::optional<
 int QVFormulaPopupItem::firstShown() const {
     if (!state_) return 0;
     // Keeps the highlighted item in view.
-    return std::max(0, state_->autocompleteIndex_ - kMaxRows + 1);
+    return std::max(0, state_->formulas().autocompleteIndex() - kMaxRows + 1);
 }
 
 int QVFormulaPopupItem::itemAt(const QPointF& pos) const {
     if (!state_) return -1;
     const int i = firstShown() + int(std::floor((pos.y() - kPad) / kRowHeight));
-    return pos.y() >= kPad && i >= 0 && i < state_->autocompleteItems_.size() ? i : -1;
+    return pos.y() >= kPad && i >= 0 && i < state_->formulas().autocompleteItems().size() ? i : -1;
 }
 
 void QVFormulaPopupItem::paint(QPainter* p) {
@@ -47,7 +47,7 @@ void QVFormulaPopupItem::paint(QPainter* p) {
     p->setPen(QPen(colors.faintInk, 1));
     p->drawPath(path);
     p->setClipPath(path);
-    const auto& items = state_->autocompleteItems_;
+    const auto& items = state_->formulas().autocompleteItems();
     QFont sig(QStringLiteral("monospace"));
     sig.setStyleHint(QFont::Monospace);
     sig.setPixelSize(12);
@@ -65,13 +65,13 @@ void QVFormulaPopupItem::paint(QPainter* p) {
     const int first = firstShown();
     for (int i = first; i < items.size() && i < first + kMaxRows; ++i) {
         const QRectF row(0, kPad + (i - first) * kRowHeight, width(), kRowHeight);
-        if (i == state_->autocompleteIndex_) p->fillRect(row, alpha(colors.ink, 0.12));
+        if (i == state_->formulas().autocompleteIndex()) p->fillRect(row, alpha(colors.ink, 0.12));
         const QRectF inner = row.adjusted(12, 4, -12, -4);
         p->setFont(icon);
         p->setPen(alpha(primary, 0.7));
         p->drawText(QRectF(inner.left(), inner.top(), 16, inner.height()), Qt::AlignCenter, QStringLiteral("ƒ"));
         double right = inner.right();
-        if (i == state_->autocompleteIndex_) {
+        if (i == state_->formulas().autocompleteIndex()) {
             QFont enter;
             enter.setPixelSize(14);
             p->setFont(enter);
@@ -95,7 +95,7 @@ void QVFormulaPopupItem::paint(QPainter* p) {
 
 void QVFormulaPopupItem::mousePressEvent(QMouseEvent* e) {
     pressed_ = itemAt(e->position());
-    if (state_) state_->autocompletePointerDown();
+    if (state_) state_->formulas().autocompletePointerDown();
     e->accept();
 }
 
@@ -103,11 +103,11 @@ void QVFormulaPopupItem::mouseReleaseEvent(QMouseEvent* e) {
     QPointer<QVTableComponentState> state = state_;
     const int i = itemAt(e->position());
     const int pressed = std::exchange(pressed_, -1);
-    if (state && i >= 0 && i == pressed) state->insertFunction(state->autocompleteItems_.at(i));
-    if (state) state->autocompletePointerUp();
+    if (state && i >= 0 && i == pressed) state->formulas().insertFunction(state->formulas().autocompleteItems().at(i));
+    if (state) state->formulas().autocompletePointerUp();
 }
 
 void QVFormulaPopupItem::mouseUngrabEvent() {
     pressed_ = -1;
-    if (state_) state_->autocompletePointerUp();
+    if (state_) state_->formulas().autocompletePointerUp();
 }

@@ -1,8 +1,8 @@
-// The fill handle of the edited cell: a drag continues the source cell into
-// the cells passed over, a quick second press fills the column below it.
+#include "widgets/table/qv_table_auto_fill.h"
+
 #include "core/table/table_auto_fill.h"
 #include "core/table/table_edit_host.h"
-#include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_context.h"
 
 namespace detail_qv_table_auto_fill {
 
@@ -14,93 +14,90 @@ std::shared_ptr<const Clock> clockOf(const std::shared_ptr<TimerSource>& timers)
 
 }  // namespace detail_qv_table_auto_fill
 
-void QVTableComponentState::fillHandleDown(int pointerId) {
-    if (!inlineEditing_) return;
-    if (!fillHandlePresses_)
-        fillHandlePresses_ =
-            std::make_unique<table::FillHandlePresses>(detail_qv_table_auto_fill::clockOf(timers_));
-    const int row = editingRow_.value_or(activeRow_);
-    const int col = editingCol_.value_or(activeCol_);
-    fillHandlePressed_ = true;
-    if (fillHandlePresses_->press(pointerId) == table::FillHandlePresses::Action::StartDrag) {
-        startAutoFill(row, col);
+QVTableAutoFill::QVTableAutoFill(QVTableContext& table) : table_(table) {}
+
+QVTableAutoFill::~QVTableAutoFill() = default;
+
+void QVTableAutoFill::handleDown(int pointerId) {
+    if (!table_.editingInline()) return;
+    if (!presses_)
+        presses_ = std::make_unique<table::FillHandlePresses>(detail_qv_table_auto_fill::clockOf(table_.timers()));
+    const QVTableCell cell = table_.editedCell();
+    pressed_ = true;
+    if (presses_->press(pointerId) == table::FillHandlePresses::Action::StartDrag) {
+        start(cell.row, cell.col);
         return;
     }
-    fillHandlePressed_ = false;
-    autoFillEntireColumn(row, col);
+    pressed_ = false;
+    fillColumn(cell.row, cell.col);
 }
 
-void QVTableComponentState::fillHandleMove(int pointerId, const QPointF& global) {
-    if (fillHandlePresses_ && fillHandlePresses_->pointer() == pointerId && autoFillActive_) updateAutoFill(global);
+void QVTableAutoFill::handleMove(int pointerId, const QPointF& global) {
+    if (presses_ && presses_->pointer() == pointerId && active_) update(global);
 }
 
-void QVTableComponentState::fillHandleUp(int pointerId) {
-    if (!fillHandlePresses_ || !fillHandlePresses_->release(pointerId)) return;
-    fillHandlePressed_ = false;
-    if (autoFillActive_) endAutoFill();
+void QVTableAutoFill::handleUp(int pointerId) {
+    if (!presses_ || !presses_->release(pointerId)) return;
+    pressed_ = false;
+    if (active_) end();
 }
 
-void QVTableComponentState::fillHandleCancel(int pointerId) {
-    if (!fillHandlePresses_ || !fillHandlePresses_->release(pointerId)) return;
-    fillHandlePressed_ = false;
-    if (!autoFillActive_) return;
-    autoFillActive_ = false;
-    autoFillStartRow_ = autoFillStartCol_ = autoFillEndRow_ = autoFillEndCol_ = std::nullopt;
-    setState();
+void QVTableAutoFill::handleCancel(int pointerId) {
+    if (!presses_ || !presses_->release(pointerId)) return;
+    pressed_ = false;
+    if (!active_) return;
+    active_ = false;
+    startRow_ = startCol_ = endRow_ = endCol_ = std::nullopt;
+    table_.partChanged();
 }
 
-void QVTableComponentState::startAutoFill(int row, int col) {
-    autoFillActive_ = true;
-    autoFillStartRow_ = autoFillEndRow_ = row;
-    autoFillStartCol_ = autoFillEndCol_ = col;
-    setState();
+void QVTableAutoFill::start(int row, int col) {
+    active_ = true;
+    startRow_ = endRow_ = row;
+    startCol_ = endCol_ = col;
+    table_.partChanged();
 }
 
-void QVTableComponentState::updateAutoFill(const QPointF& global) {
-    if (!autoFillActive_) return;
-    const auto grid = env_->globalToGrid(global);
+void QVTableAutoFill::update(const QPointF& global) {
+    if (!active_) return;
+    const auto grid = table_.environment().globalToGrid(global);
     if (!grid) return;
-    const QVTableCell cell = hitTestCell(*grid);
-    if (autoFillEndRow_ == cell.row && autoFillEndCol_ == cell.col) return;
-    autoFillEndRow_ = cell.row;
-    autoFillEndCol_ = cell.col;
-    setState();
+    const QVTableCell cell = table_.cellAt(*grid);
+    if (endRow_ == cell.row && endCol_ == cell.col) return;
+    endRow_ = cell.row;
+    endCol_ = cell.col;
+    table_.partChanged();
 }
 
-void QVTableComponentState::endAutoFill() {
-    if (!autoFillActive_) return;
-    const auto sr = autoFillStartRow_, sc = autoFillStartCol_, er = autoFillEndRow_, ec = autoFillEndCol_;
-    autoFillActive_ = false;
-    autoFillStartRow_ = autoFillStartCol_ = autoFillEndRow_ = autoFillEndCol_ = std::nullopt;
-    setState();
+void QVTableAutoFill::end() {
+    if (!active_) return;
+    const auto sr = startRow_, sc = startCol_, er = endRow_, ec = endCol_;
+    active_ = false;
+    startRow_ = startCol_ = endRow_ = endCol_ = std::nullopt;
+    table_.partChanged();
     if (!sr || !sc || !er || !ec || (*sr == *er && *sc == *ec)) return;
-    performAutoFill(*sr, *sc, *er, *ec);
+    table::QVTableEditHost* host = table_.host();
+    const table::TableNodePtr& node = table_.node();
+    if (!host || !node) return;
+    table::applyCellWrites(*host, node->id(), table::planAutoFill(*node, *sr, *sc, *er, *ec));
 }
 
-void QVTableComponentState::performAutoFill(int sr, int sc, int er, int ec) {
-    if (!host_ || !node_) return;
-    table::applyCellWrites(*host_, nodeId(), table::planAutoFill(*node_, sr, sc, er, ec));
-}
-
-void QVTableComponentState::autoFillEntireColumn(int row, int col) {
-    if (!host_ || !node_) return;
+void QVTableAutoFill::fillColumn(int row, int col) {
+    table::QVTableEditHost* host = table_.host();
+    const table::TableNodePtr node = table_.node();
+    if (!host || !node) return;
     // Planned from the stored text, before the open edit is written.
-    const auto fill = table::planColumnFill(*node_, row, col);
+    const auto fill = table::planColumnFill(*node, row, col);
     if (!fill) return;
-    const QString id = nodeId();
-    commitInlineCellEdit();
-    table::applyCellWrites(*host_, id, fill->writes);
-    rangeAnchorRow_ = row;
-    rangeAnchorCol_ = col;
-    activeRow_ = fill->endRow;
-    activeCol_ = col;
-    setState();
+    const QString id = node->id();
+    table_.commitCellEdit();
+    table::applyCellWrites(*host, id, fill->writes);
+    table_.selectRect(QVTableCell{row, col}, QVTableCell{fill->endRow, col});
 }
 
-bool QVTableComponentState::inAutoFillPreview(int row, int col) const {
-    if (!autoFillActive_ || !autoFillStartRow_ || !autoFillStartCol_ || !autoFillEndRow_ || !autoFillEndCol_)
-        return false;
-    if (row == *autoFillStartRow_ && col == *autoFillStartCol_) return false;
-    return row >= std::min(*autoFillStartRow_, *autoFillEndRow_) && row <= std::max(*autoFillStartRow_, *autoFillEndRow_) &&
-           col >= std::min(*autoFillStartCol_, *autoFillEndCol_) && col <= std::max(*autoFillStartCol_, *autoFillEndCol_);
+bool QVTableAutoFill::inPreview(int row, int col) const {
+    if (!active_ || !startRow_ || !startCol_ || !endRow_ || !endCol_) return false;
+    if (row == *startRow_ && col == *startCol_) return false;
+    return row >= std::min(*startRow_, *endRow_) && row <= std::max(*startRow_, *endRow_) &&
+           col >= std::min(*startCol_, *endCol_) && col <= std::max(*startCol_, *endCol_);
 }

@@ -233,22 +233,15 @@ void QVTableComponentState::gridPointerDown(const QPointF& gridPos, const QPoint
         return;
     }
     const bool onEdited = inlineEditing_ && editingRow_ == row && editingCol_ == col;
-    if (inlineEditing_ && !fillHandlePressed_ && !autoFillActive_ && !onEdited) {
+    if (inlineEditing_ && !autoFill_.busy() && !onEdited) {
         // Pointing at a cell while a formula waits for an operand writes its reference.
-        if (inlineEditText_.startsWith(QLatin1Char('=')) && shouldInsertCellRef()) {
-            const int before = selBase_ < 0 ? int(inlineEditText_.size()) : selBase_;
-            insertCellReference(row, col);
-            formulaRefInsertOffset_ = before;
-            formulaRefDragging_ = true;
-            formulaRefStartRow_ = formulaRefEndRow_ = row;
-            formulaRefStartCol_ = formulaRefEndCol_ = col;
-            formulaReferences_ = formula_aids::parseFormulaReferences(inlineEditText_, rows(), cols());
-            setState();
+        if (inlineEditText_.startsWith(QLatin1Char('=')) && formulas_.shouldInsertCellRef()) {
+            formulas_.startReferenceDrag(row, col);
             return;
         }
         commitInlineCellEdit();
     }
-    if (fillHandlePressed_ || autoFillActive_ || onEdited) return;
+    if (autoFill_.busy() || onEdited) return;
     if (button != Qt::LeftButton) return;
     dragPointer_ = true;
     dragStartLocal_ = gridPos;
@@ -260,14 +253,8 @@ void QVTableComponentState::gridPointerDown(const QPointF& gridPos, const QPoint
 }
 
 void QVTableComponentState::gridPointerMove(const QPointF& gridPos, const QPointF& global) {
-    if (formulaRefDragging_) {
-        const int r = rowFromY(gridPos.y());
-        const int c = colFromX(gridPos.x());
-        if (r != formulaRefEndRow_ || c != formulaRefEndCol_) {
-            formulaRefEndRow_ = r;
-            formulaRefEndCol_ = c;
-            updateFormulaDragRange(r, c);
-        }
+    if (formulas_.referenceDragging()) {
+        formulas_.dragReferenceTo(rowFromY(gridPos.y()), colFromX(gridPos.x()));
         return;
     }
     if (!dragPointer_ || !dragStartLocal_) return;
@@ -294,8 +281,8 @@ void QVTableComponentState::gridPointerMove(const QPointF& gridPos, const QPoint
 }
 
 void QVTableComponentState::gridPointerUp(const QPointF&) {
-    if (formulaRefDragging_) {
-        endFormulaRefDrag();
+    if (formulas_.referenceDragging()) {
+        formulas_.endReferenceDrag();
         return;
     }
     if (pressRow_ && pressCol_ && pressPosition_) {
@@ -378,7 +365,7 @@ void QVTableComponentState::cellTap(int row, int col, Qt::KeyboardModifiers mods
     }
     if (inlineEditing_ && editingRow_ == row && editingCol_ == col) return;
     if (inlineEditing_ && inlineEditText_.startsWith(QLatin1Char('='))) {
-        if (shouldInsertCellRef()) insertCellReference(row, col);
+        if (formulas_.shouldInsertCellRef()) formulas_.insertCellReference(row, col);
         return;
     }
     commitInlineCellEdit();

@@ -3,6 +3,7 @@
 #include "widgets/table/qv_table_component_state.h"
 
 #include "core/doc_editor/editor.h"
+#include "core/table/table_auto_fill.h"
 #include "core/table/table_clipboard.h"
 #include "core/table/table_edit_host.h"
 #include "core/table/table_edit_requests.h"

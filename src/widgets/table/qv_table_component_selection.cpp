@@ -111,7 +111,7 @@ void QVTableComponentState::clearRectSelection(bool notify) {
 
 void QVTableComponentState::moveActiveCell(int dRow, int dCol, bool extend, bool wrap) {
     if (rows() < 1 || cols() < 1) return;
-    if (mounted_) formulaReferences_.clear();
+    if (mounted_) formulas_.clearReferences();
     if (extend) {
         if (!rangeAnchorRow_) rangeAnchorRow_ = activeRow_;
         if (!rangeAnchorCol_) rangeAnchorCol_ = activeCol_;

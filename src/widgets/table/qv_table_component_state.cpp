@@ -718,3 +718,22 @@ void QVTableComponentState::scheduleMeasureEditorViewportWidth() {
         }
     });
 }
+
+// ---- What the parts see ------------------------------------------------------------
+
+QVTableCell QVTableComponentState::editedCell() const {
+    return QVTableCell{editingRow_.value_or(activeRow_), editingCol_.value_or(activeCol_)};
+}
+
+void QVTableComponentState::setEditBuffer(const QString& text, int caret) {
+    inlineEditText_ = text;
+    selBase_ = selExtent_ = caret;
+}
+
+void QVTableComponentState::selectRect(QVTableCell anchor, QVTableCell active) {
+    rangeAnchorRow_ = anchor.row;
+    rangeAnchorCol_ = anchor.col;
+    activeRow_ = active.row;
+    activeCol_ = active.col;
+    setState();
+}

@@ -7,10 +7,11 @@
 // every pointer and key event here.
 #include "core/editor/editor_typography.h"
 #include "core/table/qv_table_node.h"
-#include "core/table/table_auto_fill.h"
 #include "core/table/table_metadata.h"
 #include "utils/timer_source.h"
-#include "widgets/table/qv_table_formula_aids.h"
+#include "widgets/table/qv_table_auto_fill.h"
+#include "widgets/table/qv_table_context.h"
+#include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_menus.h"
 #include "widgets/table/qv_table_types.h"
 #include "widgets/table/table_cell_dialogs.h"
@@ -38,7 +39,7 @@ namespace table {
 class QVTableEditHost;
 }
 
-class QVTableComponentState : public QObject, public TableCellEditorPort {
+class QVTableComponentState : public QObject, public TableCellEditorPort, public QVTableContext {
     Q_OBJECT
 public:
     struct Params {
@@ -63,7 +64,7 @@ public:
     // The component leaves the view: the active cell is kept for the next state of this table.
     void deactivate();
     bool mounted() const override { return mounted_; }
-    const table::TableNodePtr& node() const { return node_; }
+    const table::TableNodePtr& node() const override { return node_; }
     QString nodeId() const { return node_ ? node_->id() : QString(); }
     int rows() const { return node_ ? node_->rowCount() : 0; }
     int cols() const { return node_ ? node_->colCount() : 0; }
@@ -325,11 +326,27 @@ public:
     double fontSize() const { return fontSize_; }
     QString fontFamily() const { return fontFamily_; }
     std::optional<EditorTypography> typography() const { return params_.typography ? params_.typography() : std::nullopt; }
-    table::QVTableEditHost* host() const { return host_; }
-    const std::shared_ptr<TimerSource>& timers() const { return timers_; }
+    table::QVTableEditHost* host() const override { return host_; }
+    const std::shared_ptr<TimerSource>& timers() const override { return timers_; }
     // The tooltip a cell shows after the pointer rests on it: the formula of a
     // formula cell, else a long or multi-line text; none otherwise.
     std::optional<QString> tooltipFor(int row, int col) const;
+
+    // ---- Parts ----
+    QVTableAutoFill& autoFill() { return autoFill_; }
+    const QVTableAutoFill& autoFill() const { return autoFill_; }
+    QVTableFormulaEditing& formulas() { return formulas_; }
+    const QVTableFormulaEditing& formulas() const { return formulas_; }
+    // QVTableContext
+    QVTableStateEnvironment& environment() const override { return *env_; }
+    QVTableCell editedCell() const override;
+    const QString& editText() const override { return inlineEditText_; }
+    int editCaret() const override { return selBase_; }
+    void setEditBuffer(const QString& text, int caret) override;
+    void commitCellEdit() override { commitInlineCellEdit(); }
+    QVTableCell cellAt(const QPointF& gridPos) const override { return hitTestCell(gridPos); }
+    void selectRect(QVTableCell anchor, QVTableCell active) override;
+    void partChanged() override { setState(); }
 
     // ---- Header strips ----
     bool headersShown() const { return active() || chromeVisible_; }
@@ -373,50 +390,6 @@ public:
     int selExtent_ = -1;
     bool cellMenuOpen_ = false;
     bool committingOnFocusLoss_ = false;
-    bool referenceDragActive_ = false;
-    bool autocompleteHovered_ = false;
-    // ---- Formula aids ----
-    QList<QVFormulaReference> formulaReferences_;
-    QList<QVFunctionDef> autocompleteItems_;
-    int autocompleteIndex_ = 0;
-    bool formulaRefDragging_ = false;
-    std::optional<int> formulaRefStartRow_;
-    std::optional<int> formulaRefStartCol_;
-    int formulaRefInsertOffset_ = 0;
-    std::optional<int> formulaRefEndRow_;
-    std::optional<int> formulaRefEndCol_;
-    bool autocompleteShown() const { return !autocompleteItems_.isEmpty(); }
-    void onInlineEditChanged();
-    void updateAutocomplete();
-    std::optional<QString> extractFunctionPrefix() const;
-    void hideAutocomplete();
-    void insertFunction(const QVFunctionDef& function);
-    bool shouldInsertCellRef() const;
-    void insertCellReference(int row, int col);
-    void updateFormulaDragRange(int row, int col);
-    void endFormulaRefDrag();
-    // A press on the popup holds the edit open until after its release.
-    void autocompletePointerDown();
-    void autocompletePointerUp();
-    // ---- Auto-fill: the handle at the edited cell's corner ----
-    // Pointer ids are 0 for the mouse, else the touch point's id.
-    void fillHandleDown(int pointerId);
-    void fillHandleMove(int pointerId, const QPointF& global);
-    void fillHandleUp(int pointerId);
-    void fillHandleCancel(int pointerId);
-    void startAutoFill(int row, int col);
-    void updateAutoFill(const QPointF& global);
-    void endAutoFill();
-    void performAutoFill(int sr, int sc, int er, int ec);
-    void autoFillEntireColumn(int row, int col);
-    // A cell the running drag would fill is tinted (the whole rectangle but the source).
-    bool inAutoFillPreview(int row, int col) const;
-    bool autoFillActive_ = false;
-    bool fillHandlePressed_ = false;
-    std::optional<int> autoFillStartRow_;
-    std::optional<int> autoFillStartCol_;
-    std::optional<int> autoFillEndRow_;
-    std::optional<int> autoFillEndCol_;
     bool dragPointer_ = false;
     std::optional<QPointF> dragStartLocal_;
     std::optional<int> dragStartRow_;
@@ -487,11 +460,11 @@ private:
     double hOffset_ = 0;
     std::unique_ptr<TimerSource::Handle> chromeHideTimer_;
     std::unique_ptr<TimerSource::Handle> autoScrollTimer_;
-    std::unique_ptr<TimerSource::Handle> inlineEditDebounce_;
     std::unique_ptr<TimerSource::Handle> headerLongPress_;
     QMetaObject::Connection selectionConnection_;
     QMetaObject::Connection scrollConnection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TableCellDialogs> dialogs_;
-    std::unique_ptr<table::FillHandlePresses> fillHandlePresses_;
+    QVTableAutoFill autoFill_{*this};
+    QVTableFormulaEditing formulas_{*this};
 };

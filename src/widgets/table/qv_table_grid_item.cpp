@@ -219,7 +219,7 @@ void QVTableGridItem::syncFillHandle() {
     const QRectF box = editedCellBox();
     if (box.isEmpty()) {
         // A handle still pressed ends with its pointer; only then it goes.
-        if (fillHandle_ && !state_->fillHandlePressed_ && !state_->autoFillActive_) {
+        if (fillHandle_ && !state_->autoFill().busy()) {
             fillHandle_->setVisible(false);
             fillHandle_->deleteLater();
             fillHandle_ = nullptr;
@@ -231,10 +231,10 @@ void QVTableGridItem::syncFillHandle() {
         fillHandle_->setObjectName(QStringLiteral("QVTableFillHandle"));
         fillHandle_->setZ(2);
         QVTableComponentState* s = state_;
-        connect(fillHandle_, &FillHandleWidget::down, s, [s](int id, QPointF) { s->fillHandleDown(id); });
-        connect(fillHandle_, &FillHandleWidget::moved, s, &QVTableComponentState::fillHandleMove);
-        connect(fillHandle_, &FillHandleWidget::up, s, &QVTableComponentState::fillHandleUp);
-        connect(fillHandle_, &FillHandleWidget::canceled, s, &QVTableComponentState::fillHandleCancel);
+        connect(fillHandle_, &FillHandleWidget::down, s, [s](int id, QPointF) { s->autoFill().handleDown(id); });
+        connect(fillHandle_, &FillHandleWidget::moved, s, [s](int id, QPointF global) { s->autoFill().handleMove(id, global); });
+        connect(fillHandle_, &FillHandleWidget::up, s, [s](int id) { s->autoFill().handleUp(id); });
+        connect(fillHandle_, &FillHandleWidget::canceled, s, [s](int id) { s->autoFill().handleCancel(id); });
     }
     // The editing box's border colour; centred on the box's corner.
     fillHandle_->setColor(state_->ink(0.45));
@@ -254,7 +254,7 @@ QQuickItem* QVTableGridItem::overlayContext() {
 
 void QVTableGridItem::syncFormulaPopup() {
     const auto& s = *state_;
-    if (!s.autocompleteShown() || !s.inlineEditing() || !window()) {
+    if (!s.formulas().autocompleteShown() || !s.inlineEditing() || !window()) {
         // Later: a pick arrives inside the popup's own release.
         if (popup_) {
             popup_->setVisible(false);
@@ -270,7 +270,7 @@ void QVTableGridItem::syncFormulaPopup() {
         if (!cell.isEmpty()) field = QRectF(mapToScene(cell.topLeft()), cell.size());
     }
     const QRectF box = QVFormulaPopupItem::placement(field, mapToScene(state_->lastLayout().gridOrigin),
-                                                     int(s.autocompleteItems_.size()));
+                                                     int(s.formulas().autocompleteItems().size()));
     popup_->setPosition(box.topLeft());
     popup_->setSize(box.size());
     popup_->update();
@@ -637,8 +637,8 @@ void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rec
     bool activeCell = s.headersShown() && s.activeRow_ == row && s.activeCol_ == col;
     if (anchor && region->contains(s.activeRow_, s.activeCol_)) activeCell = true;
     if (activeCell && !edited) bg = blend(bg, s.ink(0.06));
-    if (s.inAutoFillPreview(row, col)) bg = blend(bg, QColor::fromRgbF(0.13f, 0.59f, 0.95f, 0.15f));
-    for (const auto& ref : s.formulaReferences_) {
+    if (s.autoFill().inPreview(row, col)) bg = blend(bg, QColor::fromRgbF(0.13f, 0.59f, 0.95f, 0.15f));
+    for (const auto& ref : s.formulas().references()) {
         if (ref.cells.contains(std::pair(row, col))) {
             bg = blend(bg, withAlpha(formula_aids::referenceColor(ref.colorIndex), 0.2));
             break;

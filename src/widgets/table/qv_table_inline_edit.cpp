@@ -48,7 +48,7 @@ void QVTableComponentState::beginInlineCellEdit(int row, int col, bool selectAll
     inlineEditText_ = editingOriginalText_;
     selBase_ = selExtent_ = int(inlineEditText_.size());
     announceOpenEdit(true);
-    hideAutocomplete();
+    formulas_.hideAutocomplete();
     setState();
     notifyActiveCell();
     selectThisNode();
@@ -77,10 +77,10 @@ void QVTableComponentState::beginTypingEdit(const QString& text) {
     inlineEditText_ = text;
     selBase_ = selExtent_ = int(text.size());
     announceOpenEdit(true);
-    hideAutocomplete();
+    formulas_.hideAutocomplete();
     setState();
     selectThisNode();
-    onInlineEditChanged();
+    formulas_.editChanged();
     env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock() || !mounted_ || !inlineEditing_) return;
         env_->requestTableFocus();
@@ -94,7 +94,7 @@ void QVTableComponentState::setInlineEditText(const QString& text) {
     inlineEditText_ = text;
     selBase_ = selExtent_ = int(text.size());
     setState();
-    onInlineEditChanged();
+    formulas_.editChanged();
 }
 
 void QVTableComponentState::setInlineSelection(int base, int extent) {
@@ -102,7 +102,7 @@ void QVTableComponentState::setInlineSelection(int base, int extent) {
     selBase_ = base < 0 ? -1 : std::min(base, n);
     selExtent_ = extent < 0 ? -1 : std::min(extent, n);
     setState();
-    onInlineEditChanged();
+    formulas_.editChanged();
 }
 
 bool QVTableComponentState::inlineSelectionValid() const { return selBase_ >= 0 && selExtent_ >= 0; }
@@ -124,10 +124,7 @@ void QVTableComponentState::commitInlineCellEdit(int dRow, int dCol, bool wrap) 
     editingOriginalText_.clear();
     inlineEditText_.clear();
     selBase_ = selExtent_ = -1;
-    hideAutocomplete();
-    inlineEditDebounce_.reset();
-    formulaReferences_.clear();
-    formulaRefDragging_ = false;
+    formulas_.editClosed();
     if (changed && host_) {
         host_->updateCellText(col, text, nodeId(), row);
         host_->markDocumentDirty();
@@ -148,10 +145,7 @@ void QVTableComponentState::cancelInlineCellEdit() {
     inlineEditText_ = editingOriginalText_;
     editingOriginalText_.clear();
     selBase_ = selExtent_ = -1;
-    hideAutocomplete();
-    inlineEditDebounce_.reset();
-    formulaReferences_.clear();
-    formulaRefDragging_ = false;
+    formulas_.editClosed();
     setState();
     selectThisNode();
 }
@@ -174,7 +168,7 @@ void QVTableComponentState::insertTextAtCursor(const QString& text) {
     inlineEditText_.replace(a, b - a, text);
     selBase_ = selExtent_ = a + int(text.size());
     setState();
-    onInlineEditChanged();
+    formulas_.editChanged();
 }
 
 QCoro::Task<> QVTableComponentState::pickAndInsertImageToCell() {
@@ -226,29 +220,13 @@ QCoro::Task<> QVTableComponentState::pasteInlineCell() {
 QVTableComponentState::KeyResult QVTableComponentState::onInlineEditorKeyEvent(int key, Qt::KeyboardModifiers mods,
                                                                                bool keyDown) {
     if (!inlineEditing_ || !keyDown) return KeyResult::Ignored;
-    if (autocompleteShown()) {
-        const int n = int(autocompleteItems_.size());
-        switch (key) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (n < 2) return KeyResult::Ignored;
-            autocompleteIndex_ = std::clamp(autocompleteIndex_ + (key == Qt::Key_Up ? -1 : 1), 0, n - 1);
-            setState();
-            return KeyResult::Stop;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-            if (autocompleteIndex_ >= 0 && autocompleteIndex_ < n) {
-                insertFunction(autocompleteItems_.at(autocompleteIndex_));
-                return KeyResult::Stop;
-            }
-            break;
-        case Qt::Key_Escape:
-            hideAutocomplete();
-            return KeyResult::Stop;
-        default:
-            break;
-        }
+    switch (formulas_.autocompleteKey(key)) {
+    case QVTableFormulaEditing::ListKey::Ignored:
+        return KeyResult::Ignored;
+    case QVTableFormulaEditing::ListKey::Used:
+        return KeyResult::Stop;
+    case QVTableFormulaEditing::ListKey::NotUsed:
+        break;
     }
     const bool mod = isMod(mods);
     const bool shift = mods & Qt::ShiftModifier;
@@ -285,7 +263,7 @@ QVTableComponentState::KeyResult QVTableComponentState::onInlineEditorKeyEvent(i
                     inlineEditText_ = editingOriginalText_;
                     selBase_ = selExtent_ = int(inlineEditText_.size());
                     setState();
-                    onInlineEditChanged();
+                    formulas_.editChanged();
                 }
                 return KeyResult::Consumed;
             }
@@ -373,7 +351,7 @@ void QVTableComponentState::invokeInlineIntent(const InlineIntent& intent) {
     using K = InlineIntent::Kind;
     switch (intent.kind) {
     case K::Commit:
-        if (!autocompleteShown()) commitInlineCellEdit(intent.dRow, intent.dCol, intent.wrap);
+        if (!formulas_.autocompleteShown()) commitInlineCellEdit(intent.dRow, intent.dCol, intent.wrap);
         break;
     case K::Cancel:
         cancelInlineCellEdit();
@@ -427,7 +405,7 @@ bool QVTableComponentState::inlineEditorKey(int key, Qt::KeyboardModifiers mods,
 
 void QVTableComponentState::onInlineEditorFocusChanged(bool hasFocus) {
     if (!inlineEditing_ || hasFocus) return;
-    if (fillHandlePressed_ || autoFillActive_ || referenceDragActive_ || cellDialogOpen() || autocompleteHovered_)
+    if (autoFill_.busy() || cellDialogOpen() || formulas_.holdsEdit())
         return;
     // The user went elsewhere: the table neither takes the focus nor the selection back.
     committingOnFocusLoss_ = true;
@@ -461,124 +439,4 @@ void QVTableComponentState::openSymbolPanelForCell() {
     if (!host_) return;
     const QColor surface = QColor(0xfa, 0xfa, 0xfa);
     cellDialogs().openSymbolPanelForCell(*this, *host_, TableMenuColors{surface, ink(0.87), ink(0.54)});
-}
-
-void QVTableComponentState::hideAutocomplete() {
-    const bool shown = !autocompleteItems_.isEmpty();
-    autocompleteItems_.clear();
-    autocompleteIndex_ = 0;
-    autocompleteHovered_ = false;
-    if (shown) setState();
-}
-
-// ---- Formula aids ----------------------------------------------------------------
-
-void QVTableComponentState::onInlineEditChanged() {
-    if (!inlineEditing_) return;
-    if (inlineEditText_.startsWith(QLatin1Char('='))) {
-        auto refs = formula_aids::parseFormulaReferences(inlineEditText_, rows(), cols());
-        if (!formula_aids::refsEqual(refs, formulaReferences_)) {
-            formulaReferences_ = std::move(refs);
-            setState();
-        }
-        inlineEditDebounce_ = timers_->startSingleShot(std::chrono::milliseconds(80), [this] {
-            auto keep = std::move(inlineEditDebounce_);
-            if (mounted_) updateAutocomplete();
-        });
-        return;
-    }
-    inlineEditDebounce_.reset();
-    hideAutocomplete();
-    if (!formulaReferences_.isEmpty()) {
-        formulaReferences_.clear();
-        setState();
-    }
-}
-
-std::optional<QString> QVTableComponentState::extractFunctionPrefix() const {
-    const int caret = selBase_ < 0 ? int(inlineEditText_.size()) : selBase_;
-    const int start = formula_aids::findFunctionPrefixStart(inlineEditText_, caret);
-    if (start < 0) return std::nullopt;
-    return inlineEditText_.mid(start, caret - start).toUpper();
-}
-
-void QVTableComponentState::updateAutocomplete() {
-    if (!inlineEditing_) return;
-    const auto prefix = extractFunctionPrefix();
-    const auto items = prefix ? formula_aids::functionsStartingWith(*prefix) : QList<QVFunctionDef>();
-    if (items.isEmpty()) {
-        hideAutocomplete();
-        return;
-    }
-    autocompleteItems_ = items;
-    autocompleteIndex_ = 0;
-    setState();
-}
-
-void QVTableComponentState::insertFunction(const QVFunctionDef& function) {
-    const int n = int(inlineEditText_.size());
-    const int caret = selBase_ < 0 ? n : std::min(selBase_, n);
-    int start = formula_aids::findFunctionPrefixStart(inlineEditText_, caret);
-    if (start < 0) start = caret;
-    const QString after = inlineEditText_.mid(caret);
-    const QString call = function.name + (after.startsWith(QLatin1Char(')')) ? QStringLiteral("(") : QStringLiteral("()"));
-    inlineEditText_ = inlineEditText_.left(start) + call + after;
-    selBase_ = selExtent_ = start + int(function.name.size()) + 1;
-    hideAutocomplete();
-    autocompleteHovered_ = false;
-    focusCellEditor();
-    setState();
-    onInlineEditChanged();
-}
-
-bool QVTableComponentState::shouldInsertCellRef() const {
-    const int caret = selBase_ < 0 ? -1 : selBase_;
-    return formula_aids::shouldInsertCellRef(inlineEditText_, caret);
-}
-
-void QVTableComponentState::insertCellReference(int row, int col) {
-    const int n = int(inlineEditText_.size());
-    const int caret = selBase_ < 0 ? n : std::min(selBase_, n);
-    const QString ref = table::TableFormulaEvaluator::columnLabel(col) + QString::number(row + 1);
-    inlineEditText_.insert(caret, ref);
-    selBase_ = selExtent_ = caret + int(ref.size());
-    focusCellEditor();
-    setState();
-    onInlineEditChanged();
-}
-
-void QVTableComponentState::updateFormulaDragRange(int row, int col) {
-    if (!formulaRefStartRow_ || !formulaRefStartCol_) return;
-    const int sr = *formulaRefStartRow_;
-    const int sc = *formulaRefStartCol_;
-    QString ref = table::TableFormulaEvaluator::columnLabel(sc) + QString::number(sr + 1);
-    if (row != sr || col != sc) ref += u':' + table::TableFormulaEvaluator::columnLabel(col) + QString::number(row + 1);
-    const int n = int(inlineEditText_.size());
-    const int caret = selBase_ < 0 ? n : selBase_;
-    const int at = std::clamp(formulaRefInsertOffset_, 0, n);
-    const QString rest = caret <= n ? inlineEditText_.mid(caret) : QString();
-    inlineEditText_ = inlineEditText_.left(at) + ref + rest;
-    selBase_ = selExtent_ = at + int(ref.size());
-    formulaReferences_ = formula_aids::parseFormulaReferences(inlineEditText_, rows(), cols());
-    setState();
-}
-
-void QVTableComponentState::endFormulaRefDrag() {
-    if (!formulaRefDragging_) return;
-    formulaRefDragging_ = false;
-    formulaRefStartRow_.reset();
-    formulaRefStartCol_.reset();
-    formulaRefEndRow_.reset();
-    formulaRefEndCol_.reset();
-    focusCellEditor();
-}
-
-void QVTableComponentState::autocompletePointerDown() { autocompleteHovered_ = true; }
-
-void QVTableComponentState::autocompletePointerUp() {
-    env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.lock() || !mounted_) return;
-        autocompleteHovered_ = false;
-        if (inlineEditing_ && !env_->tableHasFocus()) env_->requestTableFocus();
-    });
 }

@@ -400,7 +400,7 @@ int main(int argc, char** argv) {
                 if (args.contains(QStringLiteral("popup"))) {
                     s->beginInlineCellEdit(5, 2, false);
                     s->setInlineEditText(QStringLiteral("=SUM(C2:C4)*su"));
-                    s->updateAutocomplete();
+                    s->formulas().updateAutocomplete();
                 }
             }
         });

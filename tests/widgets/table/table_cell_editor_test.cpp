@@ -368,13 +368,13 @@ TEST_F(CellEditor, TheFillHandleOnTheEditedCellFillsByDragAndByDoublePress) {
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, grip);
     QTest::mouseMove(window.get(), cellCenter(3, 1));
     settle();
-    EXPECT_TRUE(state().autoFillActive_);
-    EXPECT_TRUE(state().inAutoFillPreview(3, 1));
-    EXPECT_FALSE(state().inAutoFillPreview(1, 0)) << "the source is not tinted";
+    EXPECT_TRUE(state().autoFill().active());
+    EXPECT_TRUE(state().autoFill().inPreview(3, 1));
+    EXPECT_FALSE(state().autoFill().inPreview(1, 0)) << "the source is not tinted";
     host->requestCounts.clear();
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(3, 1));
     settle();
-    EXPECT_FALSE(state().autoFillActive_);
+    EXPECT_FALSE(state().autoFill().active());
     EXPECT_EQ(cell(2, 0), "2");
     EXPECT_EQ(cell(3, 0), "3");
     EXPECT_EQ(cell(2, 1), "") << "a drag into another row and column fills the source column only";

@@ -82,7 +82,7 @@ protected:
     }
     QStringList popupNames() const {
         QStringList out;
-        for (const auto& f : state().autocompleteItems_) out << f.name;
+        for (const auto& f : state().formulas().autocompleteItems()) out << f.name;
         return out;
     }
     void editFormula(int r, int c, const QString& text) {
@@ -97,18 +97,18 @@ TEST_F(FormulaAids, PopupAfterAPauseAndEnterWritesTheCall) {
     open(tableOf(grid(3, 3)));
     selectTable();
     type("=su");
-    EXPECT_TRUE(state().autocompleteItems_.isEmpty());
+    EXPECT_TRUE(state().formulas().autocompleteItems().isEmpty());
     pause(79);
-    EXPECT_TRUE(state().autocompleteItems_.isEmpty()) << "each key restarts the pause";
+    EXPECT_TRUE(state().formulas().autocompleteItems().isEmpty()) << "each key restarts the pause";
     pause(1);
     EXPECT_EQ(popupNames(), (QStringList{"SUM", "SUMROW", "SUMCOL"}));
     ASSERT_TRUE(item()->formulaPopup());
     EXPECT_DOUBLE_EQ(item()->formulaPopup()->height(), 3 * 44 + 8);
     key(Qt::Key_Down);
-    EXPECT_EQ(state().autocompleteIndex_, 1);
+    EXPECT_EQ(state().formulas().autocompleteIndex(), 1);
     key(Qt::Key_Up);
     key(Qt::Key_Up);
-    EXPECT_EQ(state().autocompleteIndex_, 0) << "clamped to the list";
+    EXPECT_EQ(state().formulas().autocompleteIndex(), 0) << "clamped to the list";
     key(Qt::Key_Return);
     EXPECT_TRUE(state().inlineEditing()) << "Enter picks; it does not commit";
     EXPECT_EQ(state().inlineEditText(), "=SUM()");
@@ -146,7 +146,7 @@ TEST_F(FormulaAids, WhatThePopupOffersAndItsKeys) {
     ASSERT_EQ(popupNames().size(), 1);
     key(Qt::Key_Down);
     EXPECT_TRUE(state().inlineEditing());
-    EXPECT_EQ(state().autocompleteIndex_, 0);
+    EXPECT_EQ(state().formulas().autocompleteIndex(), 0);
     EXPECT_EQ(state().activeRow_, 1);
     key(Qt::Key_Escape);
     EXPECT_TRUE(state().inlineEditing()) << "Escape closes the popup first";
@@ -181,27 +181,27 @@ TEST_F(FormulaAids, ReferencesByClickAndByDrag) {
     QTest::mouseMove(window.get(), cellCenter(1, 1));
     QTest::mouseMove(window.get(), cellCenter(2, 2));
     EXPECT_EQ(state().inlineEditText(), "=SUM(A1:C3");
-    EXPECT_EQ(state().formulaReferences_.size(), 1);
-    EXPECT_EQ(state().formulaReferences_[0].cells.size(), 9);
+    EXPECT_EQ(state().formulas().references().size(), 1);
+    EXPECT_EQ(state().formulas().references()[0].cells.size(), 9);
     QTest::mouseMove(window.get(), cellCenter(0, 0));
     EXPECT_EQ(state().inlineEditText(), "=SUM(A1");
     QTest::mouseMove(window.get(), cellCenter(2, 0));
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(2, 0));
     settle();
     EXPECT_EQ(state().inlineEditText(), "=SUM(A1:A3");
-    EXPECT_FALSE(state().formulaRefDragging_);
+    EXPECT_FALSE(state().formulas().referenceDragging());
     EXPECT_TRUE(item()->hasActiveFocus());
     type(")");
     key(Qt::Key_Return);
     EXPECT_EQ(table::cellPlainText(node()->cellAt(3, 3)), "=SUM(A1:A3)");
-    EXPECT_TRUE(state().formulaReferences_.isEmpty());
+    EXPECT_TRUE(state().formulas().references().isEmpty());
 }
 
 TEST_F(FormulaAids, HighlightsFollowTheText) {
     open(tableOf(grid(3, 3)));
     editFormula(2, 2, "=A1+B2");
-    ASSERT_EQ(state().formulaReferences_.size(), 2);
-    EXPECT_EQ(state().formulaReferences_[1].colorIndex, 1);
+    ASSERT_EQ(state().formulas().references().size(), 2);
+    EXPECT_EQ(state().formulas().references()[1].colorIndex, 1);
     // The tint shows in the painted grid, once the cells' fills have eased into it (200 ms).
     QImage image(item()->size().toSize(), QImage::Format_ARGB32_Premultiplied);
     for (int frame = 0; frame < 16; ++frame) {
@@ -218,10 +218,10 @@ TEST_F(FormulaAids, HighlightsFollowTheText) {
     EXPECT_GT(a1.blue(), a1.red()) << "first reference in blue";
     EXPECT_GT(b2.red(), b2.blue()) << "second in red";
     state().setInlineEditText("=a1");
-    EXPECT_TRUE(state().formulaReferences_.isEmpty());
+    EXPECT_TRUE(state().formulas().references().isEmpty());
     state().setInlineEditText("=C3");
     state().cancelInlineCellEdit();
-    EXPECT_TRUE(state().formulaReferences_.isEmpty());
+    EXPECT_TRUE(state().formulas().references().isEmpty());
 }
 
 }  // namespace table_formula_aids_test

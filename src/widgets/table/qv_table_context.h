@@ -1,0 +1,48 @@
+#pragma once
+// What a part of the table (the fill handle, the formula aids) sees of it:
+// its node and host, the open cell edit, hit tests and the selection, and a
+// way to say that its own state changed. Parts never include the table's
+// state header.
+#include "core/table/qv_table_node.h"
+#include "utils/timer_source.h"
+#include "widgets/table/qv_table_types.h"
+
+#include <QtCore/QPointF>
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace table {
+class QVTableEditHost;
+}
+
+class QVTableContext {
+public:
+    virtual ~QVTableContext() = default;
+
+    virtual const table::TableNodePtr& node() const = 0;
+    virtual table::QVTableEditHost* host() const = 0;
+    virtual const std::shared_ptr<TimerSource>& timers() const = 0;
+    virtual QVTableStateEnvironment& environment() const = 0;
+    virtual bool mounted() const = 0;
+
+    // The cell edit: whether one is open, on which cell, its text and caret
+    // (-1 without a valid selection).
+    virtual bool editingInline() const = 0;
+    virtual QVTableCell editedCell() const = 0;
+    virtual const QString& editText() const = 0;
+    virtual int editCaret() const = 0;
+    // Replaces the edit's text and puts a collapsed selection at `caret`,
+    // without telling anyone: the part says what changed after.
+    virtual void setEditBuffer(const QString& text, int caret) = 0;
+    virtual void focusCellEditor() = 0;
+    // Writes a changed text and closes the edit.
+    virtual void commitCellEdit() = 0;
+
+    // The cell under a point in grid coordinates.
+    virtual QVTableCell cellAt(const QPointF& gridPos) const = 0;
+    // A rectangle from `anchor` with `active` as the active cell.
+    virtual void selectRect(QVTableCell anchor, QVTableCell active) = 0;
+    // The part's state changed: lay out and repaint.
+    virtual void partChanged() = 0;
+};
