@@ -53,6 +53,8 @@ void GraphViewItem::setPage(GraphPage* page) {
         page_->graph().setViewportSize(size());
     }
     redraw();
+    // The page's graph may be built already: its count is news.
+    Q_EMIT viewChanged();
     Q_EMIT pageChanged();
 }
 

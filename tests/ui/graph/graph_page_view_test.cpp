@@ -2,10 +2,13 @@
 // narrow one and its display settings sheet, which stays open as a row is
 // chosen.
 #include "ui/graph/graph_page.h"
+#include "ui/graph/graph_view_item.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 #include "widgets/frosted_bottom_sheet.h"
 #include "widgets/frosted_menu.h"
+
+#include <QtTest/QSignalSpy>
 
 namespace graph_page_view_test {
 
@@ -96,6 +99,25 @@ TEST_F(GraphPageViewTest, AWideWindowHasTheToolbarAndTheMinimap) {
     click(find(QStringLiteral("graphCloseButton")));
     runSync(std::move(task));
     setInterfaceChinese(false);
+}
+
+// The page builds its graph before a view shows it: a view given such a
+// page reports its nodes at once, or the page's "No graph data" covered a
+// large graph until its first layout step.
+TEST_F(GraphPageViewTest, AViewOfABuiltGraphReportsItsNodesAtOnce) {
+    openWindow(800, 700);
+    auto task = GraphPage::showAsDialog(page(), sources());
+    shown();
+    auto* state = top<GraphPage>();
+    ASSERT_TRUE(state);
+    GraphViewItem view;
+    QSignalSpy announced(&view, &GraphViewItem::viewChanged);
+    view.setPage(state);
+    EXPECT_GE(announced.count(), 1);
+    EXPECT_EQ(view.nodeCount(), 8);
+    view.setPage(nullptr);
+    click(find(QStringLiteral("graphCloseButton")));
+    runSync(std::move(task));
 }
 
 }  // namespace graph_page_view_test
