@@ -23,8 +23,11 @@ int darkest(const QImage& image, const QRect& rect) {
     return low;
 }
 
-TEST(CaretBreathJourney, TheBarBreathesAloneAndLeavesNoTraceWhereItStood) {
+class CaretBreathJourney : public testing::TestWithParam<const char*> {};
+
+TEST_P(CaretBreathJourney, TheBarBreathesAloneAndLeavesNoTraceWhereItStood) {
     Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", GetParam()}});
     j.run([&] {
         // No scene graph asked for: the application picks its own.
         AppRun* app = &j.start({{QStringLiteral("QT_QUICK_BACKEND"), QString()}});
@@ -70,5 +73,7 @@ TEST(CaretBreathJourney, TheBarBreathesAloneAndLeavesNoTraceWhereItStood) {
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, CaretBreathJourney, testing::Values("en", "zh"));
 
 }  // namespace journeys::caret_breath
