@@ -1,5 +1,7 @@
 #include "export/renderers/docx_decoration_helpers.h"
 
+#include "export/renderers/page_ink_export.h"
+
 #include "core/ink/ink_raster_exporter.h"
 #include "export/renderers/xml_text.h"
 #include "models/ink/ink_entity_codec.h"
@@ -215,14 +217,8 @@ QCoro::Task<QString> buildDecorationHtmlOverlay(QList<Json> objects, double font
 }
 
 QCoro::Task<std::optional<PageInkPicture>> drawPageInk(std::optional<QByteArray> bytes, QList<Json> anchors) {
-    Q_UNUSED(anchors);  // strokes are placed at their stored coordinates
-    if (!bytes || bytes->isEmpty()) co_return std::nullopt;
-    QList<InkStroke> strokes;
-    try {
-        strokes = decodeStrokeBlob(*bytes);
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
+    // Strokes are placed at their stored coordinates, whatever their anchors.
+    QList<InkStroke> strokes = PageInkExportData::decode(bytes, anchors).strokes;
     if (strokes.isEmpty()) co_return std::nullopt;
     double allowance = 0;
     double minX = std::numeric_limits<double>::infinity();
@@ -247,9 +243,7 @@ QCoro::Task<std::optional<PageInkPicture>> drawPageInk(std::optional<QByteArray>
     const double width = (maxX + allowance) - left;
     const double height = (maxY + allowance) - top;
     if (!(width > 0) || !(height > 0)) co_return std::nullopt;
-    for (InkStroke& s : strokes) {
-        for (InkPoint& p : s.points) p = p.movedTo(p.x() - left, p.y() - top);
-    }
+    for (InkStroke& s : strokes) s = translatePageInkStroke(s, -left, -top);
     const InkExportResult png = InkRasterExporter::exportPageInkToPng(QSizeF(width, height), strokes, 2.0);
     if (!png.ok() || png.bytes.isEmpty()) co_return std::nullopt;
     co_return PageInkPicture{png.bytes, width, height, left, top};

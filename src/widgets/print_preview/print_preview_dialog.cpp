@@ -5,6 +5,7 @@
 #include "services/print/print_service.h"
 #include "core/ink/ink_raster_exporter.h"
 #include "export/renderers/docx_decoration_helpers.h"
+#include "export/renderers/page_ink_export.h"
 #include "export/renderers/pdf_visual_renderer.h"
 #include "models/ink/ink_entity_codec.h"
 #include "models/ink/page_ink_anchor.h"
@@ -22,10 +23,6 @@ QVariantList marginList(const PageMargins& m) { return {m.top, m.right, m.bottom
 PrintSettings openingSettings(const PrintPreviewRequest& r) {
     return PrintSettings::fromPageLayout(r.margins, r.orientation, r.paperPreset,
                                          PaperSize::getDefaultForLocale(QLocale::system()));
-}
-
-void moveStroke(InkStroke& s, double dx, double dy) {
-    for (InkPoint& p : s.points) p = p.movedTo(p.x() + dx, p.y() + dy);
 }
 
 }  // namespace tessik::detail_print_preview_dialog
@@ -266,7 +263,6 @@ QHash<int, QImage> PrintPreviewDialog::sheetOverlays(const PrintLayout& layout) 
 }
 
 QHash<int, QList<InkStroke>> PrintPreviewDialog::handwritingByPage(const PrintLayout& layout) const {
-    using tessik::detail_print_preview_dialog::moveStroke;
     QHash<int, QList<InkStroke>> out;
     if (!pageInk_ || pageInk_->isEmpty() || !request_.document) return out;
     const RichPrintDocument& doc = *request_.document;
@@ -274,22 +270,24 @@ QHash<int, QList<InkStroke>> PrintPreviewDialog::handwritingByPage(const PrintLa
     const PageMargins m = layout.setup().margins;
     const double left = m.left * 96 / 25.4, top = m.top * 96 / 25.4;
     const QHash<QString, QRectF> rects = print_document::blockRects(layout.document());
-    for (InkStroke s : *pageInk_) {
+    // Where it sat on its editor page, margins included.
+    const PageInkGeometry editor{doc.editorMarginLeftPx, doc.editorMarginTopPx, doc.editorPageHeightPx};
+    for (const InkStroke& s : *pageInk_) {
         const std::optional<double> y0 = pageInkStrokeRefY(s);
         if (!y0 || !std::isfinite(*y0)) continue;
         const PageInkAnchor* anchor = doc.pageInkAnchors.find(s.id);
         int page = -1;
+        InkStroke moved;
         if (anchor && rects.contains(anchor->block)) {
             const double y = rects.value(anchor->block).top() + anchor->dy;
             page = content.height() > 0 ? int(std::floor(y / content.height())) : 0;
-            moveStroke(s, left, y - *y0 - page * content.height() + top);
-        } else if (doc.editorPageHeightPx > 0) {
-            page = int((*y0 + doc.editorMarginTopPx) / doc.editorPageHeightPx);
-            // Where it sat on its editor page, margins included.
-            moveStroke(s, doc.editorMarginLeftPx, doc.editorMarginTopPx - page * doc.editorPageHeightPx);
+            moved = translatePageInkStroke(s, left, y - *y0 - page * content.height() + top);
+        } else if (const std::optional<int> k = pageInkPageIndex(*y0, doc.editorMarginTopPx, doc.editorPageHeightPx)) {
+            page = *k;
+            moved = movePageInkStrokeOntoPage(s, page, editor);
         }
         if (page < 0 || page >= layout.pageCount()) continue;
-        out[page] << s;
+        out[page] << moved;
     }
     return out;
 }
