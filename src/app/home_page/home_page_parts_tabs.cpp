@@ -112,6 +112,12 @@ public:
         const HomeLayout* layout = this->layout();
         return layout && layout->narrowLayout();
     }
+    void canvasModeEntered(CanvasModeHandle handle) override {
+        if (HomeLayout* layout = this->layout()) layout->canvasBar()->enter(std::move(handle));
+    }
+    void canvasModeLeft() override {
+        if (HomeLayout* layout = this->layout()) layout->canvasBar()->leave();
+    }
     bool sidebarCollapsed() const override {
         const HomeLayout* layout = this->layout();
         return layout && layout->sidebarCollapsed();

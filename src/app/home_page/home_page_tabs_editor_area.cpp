@@ -380,6 +380,12 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.linkTargets = linkTargets();
     a.paperColorHex = style.paperColorHex;
     QPointer<HomePageTabs> self = this;
+    a.onEnterCanvasMode = [self](CanvasModeHandle handle) {
+        if (self) self->peers_->canvasModeEntered(std::move(handle));
+    };
+    a.onExitCanvasMode = [self] {
+        if (self) self->peers_->canvasModeLeft();
+    };
     a.onShowExport = [self] {
         if (self) self->peers_->performPageOperation(PageOperation::showExportForCurrentNote);
     };

@@ -6,6 +6,7 @@
 // (home_page_parts.cpp); each call on a missing part is a no-op.
 #include "core/commands/command_bindings.h"
 #include "models/note_kind.h"
+#include "widgets/canvas/canvas_mode_handle.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
@@ -34,6 +35,9 @@ public:
     // The one-time swipe hint: whether it is due, and that it was shown.
     virtual bool toolboxSwipeHintPending() const = 0;
     virtual void markToolboxSwipeHintShown() = 0;
+    // The canvas mode holder: a pane's whiteboard went live, or none is.
+    virtual void canvasModeEntered(CanvasModeHandle handle) = 0;
+    virtual void canvasModeLeft() = 0;
 
     // ---- A pane's neighbours ---------------------------------------------
     // The body of a note with its own password; none without the part.

@@ -12,6 +12,7 @@
 #include "widgets/blocks/live_block_view.h"
 #include "widgets/dialogs/confirm_dialog.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QStringList>
@@ -71,6 +72,11 @@ InfiniteCanvasSettings::ResourceLoader canvasResourceLoader(
         };
         auto pending = run(load, url, std::move(answer));
     };
+}
+
+InfiniteCanvasWidgetState* CanvasModeHandle::canvasState() const {
+    InfiniteCanvasWidget* view = canvas();
+    return view ? view->state() : nullptr;
 }
 
 CanvasBlockController::CanvasBlockController(Inputs inputs, CanvasBlockHooks hooks, QObject* parent)
@@ -303,6 +309,7 @@ void CanvasBlockController::activate() {
     configureCanvas();
     Q_EMIT changed();
     if (hooks_.embeddedFocus) hooks_.embeddedFocus();
+    if (hooks_.enterCanvasMode) hooks_.enterCanvasMode(modeHandle());
     QPointer<CanvasBlockController> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -334,6 +341,18 @@ void CanvasBlockController::deactivate() {
     Q_EMIT changed();
     Q_EMIT heightChanged();
     if (hooks_.focusReturn) hooks_.focusReturn();
+    if (hooks_.exitCanvasMode) hooks_.exitCanvasMode();
+}
+
+CanvasModeHandle CanvasBlockController::modeHandle() {
+    QPointer<CanvasBlockController> self(this);
+    return CanvasModeHandle(
+        [self]() -> InfiniteCanvasWidget* {
+            return self && self->active_ && !self->disposed_ ? self->canvas_.data() : nullptr;
+        },
+        [self] {
+            if (self && !self->disposed_) self->deactivate();
+        });
 }
 
 void CanvasBlockController::tapOutside() {
@@ -721,6 +740,10 @@ void CanvasBlockController::release() {
         if (hooks_.registerMenu) hooks_.registerMenu(inputs_.nodeId, nullptr);
         // A live board removed from the note (an undo, a delete) gives the keyboard back to the text.
         if (active_ && hooks_.focusReturn) hooks_.focusReturn();
+        // The shell hears of it once the removal has run; the block is gone by then.
+        if (active_ && hooks_.exitCanvasMode)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [exit = hooks_.exitCanvasMode] { exit(); },
+                                      Qt::QueuedConnection);
         active_ = false;
         deleteLater();
     });

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "widgets/canvas/canvas_fullscreen_controller.h"
+#include "widgets/canvas/canvas_mode_handle.h"
 #include "widgets/canvas/canvas_presentation.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 
@@ -55,6 +56,10 @@ struct CanvasBlockHooks {
     std::function<QCoro::Task<std::optional<QString>>()> askWebAddress;
     // The topic of an AI generation (tests); a dialog over the block when not given.
     std::function<QCoro::Task<std::optional<QString>>()> askAiTopic;
+    // The board went live, with the handle the app shell keeps meanwhile,
+    // and the editing ended (or the live block went away).
+    std::function<void(CanvasModeHandle handle)> enterCanvasMode;
+    std::function<void()> exitCanvasMode;
 };
 
 // The whiteboard's resource loader over the note's: image and thumbnail
@@ -205,6 +210,7 @@ private:
     QCoro::Task<> importJsonCanvas();
     void say(const QString& message) const;
     QSizeF pictureViewSize() const;
+    CanvasModeHandle modeHandle();
 
     Inputs inputs_;
     CanvasBlockHooks hooks_;

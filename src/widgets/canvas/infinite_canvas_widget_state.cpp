@@ -1615,6 +1615,12 @@ bool InfiniteCanvasWidgetState::carriesOut(CanvasMenuAction action) {
     case A::borderDashed:
     case A::borderNone:
     case A::toggleFrame:
+    case A::autoLayoutAuto:
+    case A::autoLayoutPresetFlowchart:
+    case A::autoLayoutPresetMindmap:
+    case A::autoLayoutPresetNetwork:
+    case A::autoLayoutPresetOrgChart:
+    case A::autoLayoutPresetLogicTree:
         return true;
     default:
         return presetIndexFromAction(action).has_value();
@@ -1671,6 +1677,12 @@ void InfiniteCanvasWidgetState::runMenuAction(CanvasMenuAction action, const Can
         return;
     case A::groupSelected: groupSelectedNodes(); return;
     case A::tidySelection: tidySelection(); return;
+    case A::autoLayoutAuto: runAutoLayout(LayoutAlgorithm::auto_); return;
+    case A::autoLayoutPresetFlowchart: applyLayoutPresetById(QStringLiteral("flowchart")); return;
+    case A::autoLayoutPresetMindmap: applyLayoutPresetById(QStringLiteral("mindmap")); return;
+    case A::autoLayoutPresetNetwork: applyLayoutPresetById(QStringLiteral("network")); return;
+    case A::autoLayoutPresetOrgChart: applyLayoutPresetById(QStringLiteral("org_chart")); return;
+    case A::autoLayoutPresetLogicTree: applyLayoutPresetById(QStringLiteral("logic_tree")); return;
     case A::alignLeft: alignSelected(QStringLiteral("left")); return;
     case A::alignRight: alignSelected(QStringLiteral("right")); return;
     case A::alignTop: alignSelected(QStringLiteral("top")); return;

@@ -5,6 +5,7 @@
 // clipboard, smart guides). Pointer, gesture and key events arrive already
 // reduced to positions, buttons and modifiers, so the whole state machine
 // runs without a window; the Qt Quick item only translates events and paints.
+#include "core/layout/layout_types.h"
 #include "core/layout/smart_guides.h"
 #include "models/canvas/canvas_data.h"
 #include "utils/clock.h"
@@ -403,6 +404,15 @@ public:
     // Lays the selected cards out again with the automatic layout, around
     // those pinned or joined by an edge to the rest of the board, which stay.
     void tidySelection();
+    // The whole board laid out again by its layout key ("auto", or any key
+    // the table does not hold: the layout that suits the board), reported
+    // once, fitted and named in a message; nothing below two nodes.
+    void autoLayout(const QString& key = QStringLiteral("auto"));
+    // True when the layout was applied (and reported).
+    bool runAutoLayout(LayoutAlgorithm algorithm);
+    // A named layout: its edge style becomes the default and its layout
+    // runs, one report for both. An unknown id changes nothing.
+    void applyLayoutPresetById(const QString& id);
     // The first group, in node order, that lists the node.
     std::optional<QString> findParentGroupId(const QString& nodeId) const;
     void removeNodesFromGroup(const QStringList& ids);

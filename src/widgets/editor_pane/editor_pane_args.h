@@ -9,6 +9,7 @@
 #include "models/editor_style_pick.h"
 #include "models/note_kind.h"
 #include "models/note_style_override.h"
+#include "widgets/canvas/canvas_mode_handle.h"
 #include "widgets/dialogs/master_password_dialog.h"
 
 #include <QCoro/QCoroTask>
@@ -60,6 +61,10 @@ struct EditorPaneArgs {
     // Header metadata was taken from the stored document.
     std::function<void()> onMetaRestored;
     std::function<void(const QString& text)> onOpenLink;
+    // A whiteboard of the note went live (the shell keeps its handle) and
+    // none is live any more; handed to the editor as they are.
+    std::function<void(CanvasModeHandle handle)> onEnterCanvasMode;
+    std::function<void()> onExitCanvasMode;
     std::function<QCoro::Task<QByteArray>(QString resourceId)> onLoadAttachment;
     // Stores a local file as an attachment of the note: its "att://" URL,
     // or nothing. Without it the pane offers no image or attachment insert.

@@ -358,6 +358,8 @@ void EditorPaneState::buildEditorItem() {
     p.onLinkClick = [this, alive](const QString& url) {
         if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
     };
+    p.onEnterCanvasMode = args_.onEnterCanvasMode;
+    p.onExitCanvasMode = args_.onExitCanvasMode;
     p.getEmbedContent = args_.onGetEmbedContent;
     p.fetchNoteBlocks = args_.onFetchNoteBlocks;
     p.queryNoteContentForPreview = args_.onQueryNoteContentForPreview;

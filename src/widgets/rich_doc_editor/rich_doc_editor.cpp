@@ -563,6 +563,10 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         h.toast = [state](const QString& message) {
             if (state) state->showEditorToast(message, QString());
         };
+        // The pane's own callbacks, kept as they were given: a block removed
+        // with its editor still tells the shell it left.
+        h.enterCanvasMode = state ? state->params().onEnterCanvasMode : nullptr;
+        h.exitCanvasMode = state ? state->params().onExitCanvasMode : nullptr;
         h.loadResource = [state](QString url) -> QCoro::Task<std::optional<QByteArray>> {
             if (!state || !state->params().resolveResourceBytes) co_return std::nullopt;
             co_return co_await state->params().resolveResourceBytes(std::move(url));

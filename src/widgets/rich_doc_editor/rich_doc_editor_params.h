@@ -9,6 +9,7 @@
 #include "core/editor/insert_menu.h"
 #include "core/links/wiki_completion.h"
 #include "utils/json.h"
+#include "widgets/canvas/canvas_mode_handle.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 
 #include <QCoro/QCoroTask>
@@ -127,6 +128,10 @@ struct RichDocEditorParams {
     std::function<QCoro::Task<std::optional<QString>>(QString title)> queryNoteContentForPreview;
     std::function<QCoro::Task<QStringList>(QString title)> queryNoteTagsForPreview;
     std::function<QCoro::Task<std::optional<QString>>(QString title)> resolveNoteIdByTitle;
+    // A whiteboard block's board went live, with the handle the shell keeps,
+    // and no block is live any more; either may be absent.
+    std::function<void(CanvasModeHandle handle)> onEnterCanvasMode;
+    std::function<void()> onExitCanvasMode;
     // Another note's saved text for embed and reference cards (the home
     // page's loader; a separate note window gives none).
     blocks::EmbedContentLoader getEmbedContent;

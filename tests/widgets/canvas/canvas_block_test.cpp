@@ -69,6 +69,7 @@ protected:
                                             canvasNode(QStringLiteral("c"), data),
                                             editor_state_fixture::para(QStringLiteral("u"), QStringLiteral("After"))};
         p.initialDraftJson = QString::fromUtf8(doc_codec::writeDraftJson(nodes, 1));
+        if (tweak) tweak(p);
         editor->setParams(std::move(p));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -107,6 +108,7 @@ protected:
     }
     QPoint at(QQuickItem* item, QPointF local) const { return item->mapToScene(local).toPoint(); }
 
+    std::function<void(RichDocEditorParams&)> tweak;
     QQmlEngine engine;
     QQuickWindow window;
     RichDocEditor* editor = nullptr;
@@ -385,6 +387,56 @@ TEST_F(CanvasBlockWindowTest, ANoteDroppedOnTheLiveBoardBecomesAReferenceCardAtT
     state()->undoWys();
     frames();
     EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undo takes the card away";
+}
+
+// The shell holds the live board's handle from its double click until its
+// editing ends, by the handle's own exit or by the block going away; a
+// handle kept past that gives no board.
+TEST_F(CanvasBlockWindowTest, ALiveBoardHandsTheShellItsHandleUntilItsEditingEnds) {
+    std::optional<CanvasModeHandle> held;
+    int entered = 0, left = 0;
+    tweak = [&](RichDocEditorParams& p) {
+        p.onEnterCanvasMode = [&](CanvasModeHandle h) {
+            ++entered;
+            held = std::move(h);
+        };
+        p.onExitCanvasMode = [&] { ++left; };
+    };
+    open(parseJson(kTwoCards));
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("canvasBlockPreview")) && controller(); }));
+    EXPECT_EQ(entered, 0) << "the preview hands nothing";
+    QQuickItem* preview = find(QStringLiteral("canvasBlockPreview"));
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, at(preview, QPointF(preview->width() / 2, 250)));
+    frames();
+    ASSERT_TRUE(controller()->active());
+    ASSERT_EQ(entered, 1);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->canvasState(), controller()->canvas()->state()) << "the handle reads the live board";
+    EXPECT_EQ(left, 0);
+
+    held->canvasState()->selectAll();
+    held->onExit();
+    frames();
+    EXPECT_FALSE(controller()->active()) << "the handle's exit ends the editing";
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(held->canvasState(), nullptr) << "a kept handle gives no board once the editing ended";
+    EXPECT_NEAR(stored()["viewport"].value("embed_height", 0.0),
+                CanvasBlockController::fitHeight(controller()->data(), controller()->canvas()->state()->viewSize().width(),
+                                                 QSizeF(900, 1000), 300),
+                0.01)
+        << "leaving by the handle fits and stores as any leaving";
+
+    controller()->activate();
+    frames();
+    ASSERT_EQ(entered, 2);
+    const CanvasModeHandle second = *held;
+    state()->embeddedBlocks().deleteBlockFromEmbedded(QStringLiteral("c"));
+    EXPECT_EQ(left, 1) << "told only once the removal has run";
+    ASSERT_TRUE(waitUntil([&] { return left == 2; })) << "a live block removed tells the shell it left";
+    EXPECT_EQ(second.canvasState(), nullptr);
+    second.onExit();
+    frames();
+    EXPECT_EQ(left, 2) << "the exit of a removed block does nothing";
 }
 
 CanvasData board(std::initializer_list<QRectF> boxes) {

@@ -190,11 +190,25 @@ Item {
         layout: frame.layout
         // The narrow flag, focus mode and the open chat are read here so that the bar follows them.
         decision: frame.layout && !frame.wide
-                  && frame.layout.narrowLayout + frame.layout.focusMode + frame.layout.keyboard.chatOpen >= 0
+                  && frame.layout.narrowLayout + frame.layout.focusMode + frame.layout.keyboard.chatOpen
+                     + frame.layout.canvasBar.held >= 0
             ? frame.layout.keyboard.toolbar(frame.keyboardInset, frame.width, frame.height,
                                            narrowFrame.Window.activeFocusItem)
             : ({})
         onHideKeyboard: frame.forceActiveFocus()
+    }
+    // In the bar's place while a whiteboard is edited; it takes the bottom
+    // edge, so the navigation stands aside meanwhile.
+    MobileCanvasModeBar {
+        id: canvasBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: keyboardToolbar.decision.bottom || 0
+        z: 3
+        visible: keyboardToolbar.decision.shown === "canvas"
+        app: frame.app
+        layout: frame.layout
     }
     // The floating navigation, while no on-screen keyboard is up.
     TessikMobileBottomBar {
@@ -207,6 +221,7 @@ Item {
         readonly property bool strip: frame.layout
             ? frame.layout.mobileAccessoryShown(collapsed, current, frame.layout.signalsBar.noteCount || 0) : false
         visible: frame.layout !== null && !frame.layout.focusMode && Qt.inputMethod.keyboardRectangle.height <= 50
+                 && !canvasBar.visible
         height: frame.layout ? frame.layout.mobileBarHeight(strip) : 72
         app: frame.app
         selected: frame.layout ? ["library", "calendar", "tags", "topics", "more"].filter(

@@ -42,8 +42,10 @@ HomeLayout::HomeLayout(HomePageContext& context, ExplorerState& explorer, std::u
     : HomePagePart(context, QStringLiteral("layout")),
       explorer_(&explorer),
       peers_(std::move(peers)),
+      canvasBar_([this] { return peers_->activeEditor(); }),
       keyboard_({[this] { return peers_->activeEditor(); }, [this] { return narrowLayout_; },
-                 [this] { return focusMode_; }, [this]() -> TimerSource& { return *this->context().services().timers; }}) {
+                 [this] { return focusMode_; }, [this]() -> TimerSource& { return *this->context().services().timers; },
+                 [this] { return canvasBar_.held(); }}) {
     const auto toggle = [this](const QString& tag, bool selected) { toggleFilterTag(tag, selected); };
     tagFacets_.setToggleHandler(toggle);
     tagFacets_.setSnackSink([this](const QString& text) { this->context().showSnack(text); });

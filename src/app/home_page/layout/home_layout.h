@@ -8,6 +8,7 @@
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/home_layout_peers.h"
 #include "app/home_page/layout/keyboard_bars.h"
+#include "app/home_page/layout/mobile_canvas_bar.h"
 #include "app/home_page/layout/date_tree_model.h"
 #include "app/home_page/layout/explorer_calendar.h"
 #include "app/home_page/layout/layout_rules.h"
@@ -88,6 +89,7 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(QVariantMap tagFilterResults READ tagFilterResults NOTIFY listsChanged)
     Q_PROPERTY(QVariantMap tagFilterCard READ tagFilterCard NOTIFY listsChanged)
     Q_PROPERTY(KeyboardBars* keyboard READ keyboard CONSTANT)
+    Q_PROPERTY(MobileCanvasBar* canvasBar READ canvasBar CONSTANT)
 
 public:
     // The rows again, for marks no other state covers (sync conflicts).
@@ -238,6 +240,8 @@ public:
     Q_INVOKABLE void toggleToolbox() { if (toggleToolbox_) toggleToolbox_(); }
     // The formatting bar over the on-screen keyboard and its sheets.
     KeyboardBars* keyboard() { return &keyboard_; }
+    // The canvas mode holder and the bar it shows in place of the keyboard bar.
+    MobileCanvasBar* canvasBar() { return &canvasBar_; }
 
     // ---- Topics ------------------------------------------------------------------
     // A discovered topic: the tag joins every listed note of the ids that
@@ -520,5 +524,6 @@ private:
     std::function<void()> openGraphView_;
     std::function<void(std::shared_ptr<NoteEntry>)> openNoteFlow_;
     std::function<void()> toggleToolbox_;
+    MobileCanvasBar canvasBar_;
     KeyboardBars keyboard_;
 };

@@ -92,6 +92,7 @@ QVariantMap KeyboardBars::toolbar(double keyboardInset, double width, double hei
     in.editorFocused = pane && pane->editorHasFocus();
     in.penAvailable = pane && pane->canPerform(PaneOperation::togglePenMode);
     in.focusMode = context_.focusMode();
+    in.canvas = context_.canvasMode && context_.canvasMode();
     in.width = width;
     in.height = height;
     const mobile_bars::ToolbarDecision d = mobile_bars::decideToolbar(in);

@@ -31,6 +31,8 @@ public:
         std::function<bool()> focusMode;
         // The page's timers as they are when a sheet's choice waits.
         std::function<TimerSource&()> timers;
+        // A whiteboard is being edited: the canvas bar stands in the bar's place.
+        std::function<bool()> canvasMode;
     };
     explicit KeyboardBars(Context context, QObject* parent = nullptr);
     ~KeyboardBars() override;
