@@ -380,6 +380,19 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.linkTargets = linkTargets();
     a.paperColorHex = style.paperColorHex;
     QPointer<HomePageTabs> self = this;
+    // The library's other notes; the picker over the page.
+    a.onPickNote = [self, note]() -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
+        if (!self) co_return std::nullopt;
+        QList<std::shared_ptr<NoteEntry>> candidates;
+        for (const auto& e : self->context().listedNotes())
+            if (e && (!note || e->file() != note->file())) candidates << e;
+        if (candidates.isEmpty()) co_return std::nullopt;
+        std::shared_ptr<NoteEntry> chosen;
+        if (self->hooks_.pickNote) chosen = co_await self->hooks_.pickNote(candidates);
+        else chosen = co_await showNotePickerDialog(self->peers_->dialogHost(), candidates);
+        if (!chosen) co_return std::nullopt;
+        co_return std::make_pair(chosen->id(), chosen->title());
+    };
     a.onEnterCanvasMode = [self](CanvasModeHandle handle) {
         if (self) self->peers_->canvasModeEntered(std::move(handle));
     };

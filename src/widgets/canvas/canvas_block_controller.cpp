@@ -1,5 +1,6 @@
 #include "widgets/canvas/canvas_block_controller.h"
 
+#include "core/derived/derived_service.h"
 #include "core/library/library_entries.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
@@ -195,7 +196,40 @@ void CanvasBlockController::configureCanvas() {
     s.fontFamily = inputs_.fontFamily.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.fontFamily);
     s.fontSize = 13;
     s.loadResource = canvasResourceLoader(hooks_.loadResource);
+    s.notePreview = hooks_.notePreview;
     if (active_) {
+        s.onOpenNote = hooks_.openNote;
+        s.onOpenAttachment = hooks_.openResource;
+        if (hooks_.pickNote) {
+            s.pickNote = [pick = hooks_.pickNote](std::function<void(InfiniteCanvasSettings::NotePick)> answer) {
+                auto ask = [](decltype(pick) pick, std::function<void(InfiniteCanvasSettings::NotePick)> answer) -> QCoro::Task<> {
+                    InfiniteCanvasSettings::NotePick chosen;
+                    try {
+                        chosen = co_await pick();
+                    } catch (const std::exception& e) {
+                        qWarning() << "[CanvasBlock] note picker failed:" << e.what();
+                    }
+                    answer(std::move(chosen));
+                };
+                auto pending = ask(pick, std::move(answer));
+            };
+        }
+        if (hooks_.importFile) {
+            s.importFile = [self, import = hooks_.importFile](const QString& path, InfiniteCanvasSettings::TextAnswer answer) {
+                auto run = [](QPointer<CanvasBlockController> self, decltype(import) import, QString path,
+                              InfiniteCanvasSettings::TextAnswer answer) -> QCoro::Task<> {
+                    std::optional<QString> id;
+                    try {
+                        id = co_await import(std::move(path));
+                    } catch (const std::exception& e) {
+                        // Said, not swallowed: the card is simply not made.
+                        if (self) self->say(tessik::detail_canvas_block::t("Import failed: ", "导入失败：") + failureMessage(e));
+                    }
+                    answer(std::move(id));
+                };
+                auto pending = run(self, import, path, std::move(answer));
+            };
+        }
         s.askWebAddress = [self](InfiniteCanvasSettings::TextAnswer answer) {
             auto ask = [](QPointer<CanvasBlockController> self, InfiniteCanvasSettings::TextAnswer answer) -> QCoro::Task<> {
                 std::optional<QString> typed;
@@ -720,6 +754,16 @@ QCoro::Task<> CanvasBlockController::importJsonCanvas() {
     configureCanvas();
     if (canvas_ && canvas_->state()) canvas_->state()->selectNodes(added.nodeIds);
     Q_EMIT changed();
+}
+
+std::optional<QString> CanvasBlockController::notePreviewFor(const QString& noteId) {
+    const DerivedService& derived = DerivedService::instance();
+    if (noteId.isEmpty() || !derived.isInitialized()) return std::nullopt;
+    const std::optional<SearchIndexEntry> entry = derived.getSearchEntry(noteId);
+    if (!entry) return std::nullopt;
+    const QString text = entry->plainText.toString();
+    if (text.size() > 300) return text.left(300) + QStringLiteral("...");
+    return text;
 }
 
 QString CanvasBlockController::clipboardText(const CanvasData& data) {

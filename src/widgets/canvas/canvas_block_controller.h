@@ -56,6 +56,14 @@ struct CanvasBlockHooks {
     std::function<QCoro::Task<std::optional<QString>>()> askWebAddress;
     // The topic of an AI generation (tests); a dialog over the block when not given.
     std::function<QCoro::Task<std::optional<QString>>()> askAiTopic;
+    // A note for a new reference card (note id, title), none when cancelled.
+    std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>()> pickNote;
+    // Stores the file at a path as an attachment of the note: its resource id.
+    std::function<QCoro::Task<std::optional<QString>>(QString path)> importFile;
+    std::function<void(const QString& noteId)> openNote;
+    std::function<void(const QString& resourceId)> openResource;
+    // The start of a note's text for its reference card, none without one.
+    std::function<std::optional<QString>(const QString& noteId)> notePreview;
     // The board went live, with the handle the app shell keeps meanwhile,
     // and the editing ended (or the live block went away).
     std::function<void(CanvasModeHandle handle)> enterCanvasMode;
@@ -184,6 +192,9 @@ public:
     // or for content spanning no area.
     static std::optional<std::pair<double, CanvasViewport>> fitAllFor(const CanvasData& data, double viewWidth,
                                                                       QSizeF window);
+    // A reference card's preview: the note's indexed text, its first 300
+    // characters and "..." when longer; none for a note the index lacks.
+    static std::optional<QString> notePreviewFor(const QString& noteId);
     // {"v":1,"qv_block":"canvas","data":{…}}, as the editor's paste reads it.
     static QString clipboardText(const CanvasData& data);
 

@@ -57,10 +57,15 @@ QVariantMap CanvasSideToolbarController::texts() const {
 QVariantList CanvasSideToolbarController::addNodeEntries() const {
     QVariantList out;
     for (const CanvasAddNodeSpec& s : kCanvasAddNodeSpecs()) {
-        // Note references, pictures and files need a picker or an import
-        // the board is not given yet: only what it can make is offered.
-        const bool web = s.kind == CanvasAddNodeKind::webEmbed && state() && state()->canAddWebEmbeds();
-        if (s.kind != CanvasAddNodeKind::text && !web) continue;
+        // Note references, pictures, files and web cards need a picker, an
+        // import or a dialog of the host: only what the board can make is offered.
+        const InfiniteCanvasWidgetState* st = state();
+        const bool offered = s.kind == CanvasAddNodeKind::text ||
+                             (st && s.kind == CanvasAddNodeKind::webEmbed && st->canAddWebEmbeds()) ||
+                             (st && s.kind == CanvasAddNodeKind::noteRef && st->canAddNoteRefs()) ||
+                             (st && (s.kind == CanvasAddNodeKind::image || s.kind == CanvasAddNodeKind::file) &&
+                              st->canAddFiles());
+        if (!offered) continue;
         out << tessik::detail_side_toolbar::row(canvasAddNodeKindKey(s.kind), s.label(), s.icon);
     }
     return out;
@@ -91,6 +96,12 @@ void CanvasSideToolbarController::addNode(const QString& kindKey) {
         state()->createTextNodeAtCenter();
     } else if (kind == CanvasAddNodeKind::webEmbed) {
         state()->createWebEmbedNodeAtCenter();
+    } else if (kind == CanvasAddNodeKind::noteRef) {
+        state()->createNoteRefNodeAtCenter();
+    } else if (kind == CanvasAddNodeKind::image) {
+        state()->createImageNodeAtCenter();
+    } else if (kind == CanvasAddNodeKind::file) {
+        state()->createFileNodeAtCenter();
     }
 }
 

@@ -430,6 +430,9 @@ bool InfiniteCanvasWidget::offers(CanvasMenuAction action) const {
     return action == A::changeColor || action == A::changeEdgeColor || action == A::editEdgeLabel ||
            action == A::applyDefaultStyleToAllEdges || action == A::emojiBadge ||
            (action == A::addWebEmbedNode && state_ && state_->canAddWebEmbeds()) ||
+           (action == A::addNoteRefNode && state_ && state_->canAddNoteRefs()) ||
+           ((action == A::addImageNode || action == A::addFileNode) && state_ && state_->canAddFiles()) ||
+           (action == A::openNote && state_ && state_->canOpenNotes()) ||
            (action == A::importJsonCanvas && state_ && state_->widget().onImportJsonCanvas) ||
            (action == A::exportJsonCanvas && state_ && state_->widget().onExportJsonCanvas) ||
            (action == A::exportPng && state_ && state_->widget().onExportPicture);

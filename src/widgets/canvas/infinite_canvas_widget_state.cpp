@@ -1648,6 +1648,16 @@ void InfiniteCanvasWidgetState::runMenuAction(CanvasMenuAction action, const Can
     case A::addGroup:
         if (nodeCount() < kNodeLimit) createGroupNode(hit.canvasPoint);
         return;
+    case A::addNoteRefNode:
+        if (nodeCount() < kNodeLimit) createNoteRefNode(hit.canvasPoint);
+        return;
+    case A::addImageNode:
+        if (nodeCount() < kNodeLimit) auto picking = createImageNode(hit.canvasPoint);
+        return;
+    case A::addFileNode:
+        if (nodeCount() < kNodeLimit) auto picking = createFileNode(hit.canvasPoint);
+        return;
+    case A::openNote: openNoteOf(node); return;
     case A::editNode:
         if (const CanvasNode* n = data().nodeById(node); n && n->type == u"text")
             setState([&] {

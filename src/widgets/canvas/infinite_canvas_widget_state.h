@@ -284,6 +284,24 @@ public:
     // A note dropped on the board: its reference card centred at the drop
     // point (view coordinates), alone selected; nothing read-only or at the limit.
     void createNoteRefFromDrop(const QPointF& viewPos, const QString& noteId, const QString& title);
+    // A note-reference card from the host's note picker, and picture and
+    // file cards from the file dialog through the host's import, centred at
+    // the point (or the view's middle), alone selected. Each is offered only
+    // where its picker is; a cancelled pick adds nothing, nor anything at
+    // the node limit.
+    bool canAddNoteRefs() const { return editable() && bool(widget_.pickNote); }
+    bool canAddFiles() const;
+    void createNoteRefNode(const QPointF& canvasPoint);
+    QCoro::Task<> createImageNode(QPointF canvasPoint);
+    QCoro::Task<> createFileNode(QPointF canvasPoint);
+    void createNoteRefNodeAtCenter();
+    void createImageNodeAtCenter();
+    void createFileNodeAtCenter();
+    // The type of a file by its name's ending; "application/octet-stream" for the rest.
+    static QString guessMimeFromPath(const QString& path);
+    // A note-reference card's note through the host's open-note callback.
+    bool canOpenNotes() const { return bool(widget_.onOpenNote); }
+    void openNoteOf(const QString& nodeId);
     // A web page card: the address dialog, then the card centred at the
     // point with its host as title; its page is then read in the background.
     // Nothing read-only, at the limit or without a dialog.
@@ -463,6 +481,9 @@ private:
 
     void handleDoubleTap(const QPointF& viewPos);
     void createTextNode(const QPointF& canvasPoint);
+    QCoro::Task<> pickAndCreateFileNode(QPointF canvasPoint, bool imagesOnly);
+    // Appends the node centred on the point, alone selected, and reports.
+    void addPlacedNode(CanvasNode node, const QPointF& centre);
     void onNodeTap(const QString& nodeId);
     void applyResize(const QPointF& p);
     void completeEdgeDrag(const QPointF& p);

@@ -63,6 +63,9 @@ struct EditorPaneArgs {
     std::function<void(const QString& text)> onOpenLink;
     // A whiteboard of the note went live (the shell keeps its handle) and
     // none is live any more; handed to the editor as they are.
+    // A note for a whiteboard's reference card: (id, title), none when
+    // cancelled or when there is none to pick.
+    std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>()> onPickNote;
     std::function<void(CanvasModeHandle handle)> onEnterCanvasMode;
     std::function<void()> onExitCanvasMode;
     std::function<QCoro::Task<QByteArray>(QString resourceId)> onLoadAttachment;

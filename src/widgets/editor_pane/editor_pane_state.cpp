@@ -358,6 +358,7 @@ void EditorPaneState::buildEditorItem() {
     p.onLinkClick = [this, alive](const QString& url) {
         if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
     };
+    p.onPickNote = args_.onPickNote;
     p.onEnterCanvasMode = args_.onEnterCanvasMode;
     p.onExitCanvasMode = args_.onExitCanvasMode;
     p.getEmbedContent = args_.onGetEmbedContent;

@@ -83,6 +83,17 @@ QCoro::Task<std::optional<QString>> replaceImageNode(QPointer<RichDocEditorState
     co_return url;
 }
 
+// A whiteboard card's resource id from the pane's import answer: its
+// address without "att://" or "qv://asset/", any other text as it is.
+std::optional<QString> canvasResourceIdOf(const std::optional<QString>& url) {
+    if (!url) return std::nullopt;
+    QString id = url->trimmed();
+    if (id.startsWith(QLatin1String("att://"))) id = id.mid(6);
+    else if (id.startsWith(QLatin1String("qv://asset/"))) id = id.mid(11);
+    if (id.isEmpty()) return std::nullopt;
+    return id;
+}
+
 }  // namespace tessik::detail_rich_doc_editor
 
 RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
@@ -565,6 +576,28 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         };
         // The pane's own callbacks, kept as they were given: a block removed
         // with its editor still tells the shell it left.
+        // Only what the pane gives is offered on the board.
+        if (state && state->params().onPickNote) {
+            h.pickNote = [state]() -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
+                if (!state || !state->params().onPickNote) co_return std::nullopt;
+                co_return co_await state->params().onPickNote();
+            };
+        }
+        if (state && state->params().saveImageFromUrl) {
+            h.importFile = [state](QString path) -> QCoro::Task<std::optional<QString>> {
+                if (!state || !state->params().saveImageFromUrl) co_return std::nullopt;
+                const std::optional<QString> url = co_await state->params().saveImageFromUrl(std::move(path));
+                co_return tessik::detail_rich_doc_editor::canvasResourceIdOf(url);
+            };
+        }
+        h.openNote = [state](const QString& noteId) {
+            if (state && state->params().onLinkClick) state->params().onLinkClick(noteId);
+        };
+        h.openResource = [state](const QString& resourceId) {
+            if (!state || !state->params().openAttachment) return;
+            auto opening = state->params().openAttachment(resourceId, QString(), std::nullopt);
+        };
+        h.notePreview = [](const QString& noteId) { return CanvasBlockController::notePreviewFor(noteId); };
         h.enterCanvasMode = state ? state->params().onEnterCanvasMode : nullptr;
         h.exitCanvasMode = state ? state->params().onExitCanvasMode : nullptr;
         h.loadResource = [state](QString url) -> QCoro::Task<std::optional<QByteArray>> {

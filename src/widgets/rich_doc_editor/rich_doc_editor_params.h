@@ -130,6 +130,8 @@ struct RichDocEditorParams {
     std::function<QCoro::Task<std::optional<QString>>(QString title)> resolveNoteIdByTitle;
     // A whiteboard block's board went live, with the handle the shell keeps,
     // and no block is live any more; either may be absent.
+    // A note of the vault for a whiteboard's reference card: (id, title).
+    std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>()> onPickNote;
     std::function<void(CanvasModeHandle handle)> onEnterCanvasMode;
     std::function<void()> onExitCanvasMode;
     // Another note's saved text for embed and reference cards (the home

@@ -439,6 +439,39 @@ TEST_F(CanvasBlockWindowTest, ALiveBoardHandsTheShellItsHandleUntilItsEditingEnd
     EXPECT_EQ(left, 2) << "the exit of a removed block does nothing";
 }
 
+// The live board takes the pane's note picker and link handler: a picked
+// note becomes a reference card, one undo step, whose Open Note follows the
+// pane's link; the preview board offers neither.
+TEST_F(CanvasBlockWindowTest, TheLiveBoardPicksNotesThroughThePaneAndOpensThemByItsLinkHandler) {
+    QStringList links;
+    tweak = [&](RichDocEditorParams& p) {
+        p.onPickNote = []() -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
+            co_return std::make_pair(QStringLiteral("note-gear"), QStringLiteral("Gear"));
+        };
+        p.onLinkClick = [&](const QString& url) { links << url; };
+    };
+    open(parseJson(kTwoCards));
+    ASSERT_TRUE(waitUntil([this] { return controller() != nullptr; }));
+    EXPECT_FALSE(controller()->canvas()->offers(CanvasMenuAction::addNoteRefNode)) << "the preview adds nothing";
+    controller()->activate();
+    frames();
+    InfiniteCanvasWidget& view = *controller()->canvas();
+    ASSERT_TRUE(view.offers(CanvasMenuAction::addNoteRefNode));
+    EXPECT_TRUE(view.offers(CanvasMenuAction::openNote));
+    EXPECT_FALSE(view.offers(CanvasMenuAction::addImageNode)) << "the editor was given no import";
+    view.performMenuAction(CanvasMenuAction::addNoteRefNode, {std::nullopt, std::nullopt, QPointF(100, 400)}, QPointF());
+    ASSERT_TRUE(waitUntil([this] { return stored()["nodes"].size() == 3u; })) << "stored in the note";
+    const Json card = stored()["nodes"][2];
+    EXPECT_EQ(card.value("target_note_id", std::string()), "note-gear");
+    EXPECT_EQ(card.value("target_title", std::string()), "Gear");
+    view.performMenuAction(CanvasMenuAction::openNote, {json::toQ(card.value("id", std::string())), std::nullopt, QPointF()},
+                           QPointF());
+    EXPECT_EQ(links, QStringList{"note-gear"});
+    state()->undoWys();
+    frames();
+    EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undo takes the card away";
+}
+
 CanvasData board(std::initializer_list<QRectF> boxes) {
     CanvasData d;
     int i = 0;

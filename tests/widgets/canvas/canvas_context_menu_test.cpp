@@ -6,7 +6,11 @@
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
 #include <QtCore/QCoreApplication>
+#include "platform/file_open_dialog.h"
+
 #include <gtest/gtest.h>
+
+#include <QtCore/QScopeGuard>
 
 #include <memory>
 
@@ -315,6 +319,111 @@ TEST_F(CanvasMenuBoard, EachActionChangesTheBoardWithOneReport) {
     }
 }
 
+// The layout rows lay the whole board out in one report (one undo step); a
+// named layout's line style goes with that same report.
+TEST_F(CanvasMenuBoard, AutoLayoutRowsLayTheBoardOutInOneReport) {
+    using A = CanvasMenuAction;
+    const QList<std::pair<A, const char*>> cases{{A::autoLayoutAuto, nullptr},
+                                                 {A::autoLayoutPresetMindmap, "bezier"},
+                                                 {A::autoLayoutPresetLogicTree, "bracket"},
+                                                 {A::autoLayoutPresetOrgChart, "orthogonal"},
+                                                 {A::autoLayoutPresetFlowchart, "orthogonal"},
+                                                 {A::autoLayoutPresetNetwork, "bezier"}};
+    for (const auto& [action, style] : cases) {
+        data.nodes = {card("a", 0, 0, 100, 50), card("b", 0, 0, 100, 50), card("c", 0, 0, 80, 40)};
+        const int before = changes;
+        state->runMenuAction(action, {});
+        EXPECT_EQ(changes, before + 1) << int(action);
+        EXPECT_NE(QPointF(node("a").x, node("a").y), QPointF(node("b").x, node("b").y)) << "stacked cards spread, " << int(action);
+        if (style) EXPECT_EQ(data.viewport.defaultEdgeStyle, QString::fromLatin1(style)) << int(action);
+    }
+    // Below two cards the run stops; a named layout's style is still kept, in a report of its own.
+    data.nodes = {card("a", 0, 0, 100, 50)};
+    data.viewport.defaultEdgeStyle.reset();
+    const int before = changes;
+    state->runMenuAction(A::autoLayoutAuto, {});
+    EXPECT_EQ(changes, before);
+    state->runMenuAction(A::autoLayoutPresetOrgChart, {});
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_EQ(data.viewport.defaultEdgeStyle, "orthogonal");
+}
+
+// Note references come from the host's picker, pictures and files from the
+// file dialog and the import; a cancel adds nothing; Open Note hands over the id.
+TEST_F(CanvasMenuBoard, PickedNotesAndFilesBecomeCardsAtThePointAndOpenNoteHandsOverTheId) {
+    using A = CanvasMenuAction;
+    std::function<void(InfiniteCanvasSettings::NotePick)> pending;
+    QStringList imported, opened;
+    InfiniteCanvasSettings w = state->widget();
+    w.pickNote = [&](std::function<void(InfiniteCanvasSettings::NotePick)> answer) { pending = std::move(answer); };
+    w.importFile = [&](const QString& path, InfiniteCanvasSettings::TextAnswer answer) {
+        imported << path;
+        answer(path.endsWith(QLatin1String(".bad")) ? std::nullopt : std::optional<QString>(QStringLiteral("res-1")));
+    };
+    w.onOpenNote = [&](const QString& id) { opened << id; };
+    state->setWidget(w);
+    auto files = std::make_unique<MemoryFileOpenDialog>();
+    MemoryFileOpenDialog* dialog = files.get();
+    FileOpenDialog::setInstance(std::move(files));
+    const auto guard = qScopeGuard([] { FileOpenDialog::setInstance(nullptr); });
+
+    state->runMenuAction(A::addNoteRefNode, {std::nullopt, std::nullopt, QPointF(500, 400)});
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(state->popupOpen()) << "while the picker is open";
+    pending(std::nullopt);
+    EXPECT_FALSE(state->popupOpen());
+    EXPECT_EQ(data.nodes.size(), 3) << "cancelled: nothing";
+    state->runMenuAction(A::addNoteRefNode, {std::nullopt, std::nullopt, QPointF(500, 400)});
+    const int before = changes;
+    pending(std::make_pair(QStringLiteral("note-7"), QStringLiteral("Gears")));
+    ASSERT_EQ(data.nodes.size(), 4);
+    const CanvasNode ref = data.nodes.last();
+    EXPECT_EQ(ref.type, "note_ref");
+    EXPECT_EQ(ref.targetNoteId, "note-7");
+    EXPECT_EQ(ref.targetTitle, "Gears");
+    EXPECT_EQ(QRectF(ref.x, ref.y, ref.width, ref.height), QRectF(390, 330, 220, 140)) << "centred at the point";
+    EXPECT_EQ(state->selectedNodeIds().list(), QStringList{ref.id});
+    EXPECT_EQ(changes, before + 1);
+
+    state->runMenuAction(A::openNote, onNode(ref.id));
+    state->runMenuAction(A::openNote, onNode("a"));
+    EXPECT_EQ(opened, QStringList{"note-7"}) << "only a reference card with its note";
+
+    dialog->answer(QStringLiteral("/home/u/Scan.PDF"));
+    dialog->answer(std::nullopt);
+    dialog->answer(QStringLiteral("/home/u/broken.bad"));
+    state->runMenuAction(A::addFileNode, {std::nullopt, std::nullopt, QPointF(0, 0)});
+    state->runMenuAction(A::addImageNode, {std::nullopt, std::nullopt, QPointF(0, 0)});
+    state->runMenuAction(A::addFileNode, {std::nullopt, std::nullopt, QPointF(0, 0)});
+    EXPECT_EQ(imported, QStringList({"/home/u/Scan.PDF", "/home/u/broken.bad"})) << "a cancelled dialog imports nothing";
+    ASSERT_EQ(data.nodes.size(), 5) << "a failed import makes no card";
+    EXPECT_EQ(data.nodes.last().type, "image");
+    EXPECT_EQ(data.nodes.last().resourceId, "res-1");
+    EXPECT_EQ(data.nodes.last().mime, "application/pdf");
+    EXPECT_EQ(data.nodes.last().width, 240);
+    ASSERT_EQ(dialog->kindsAsked().size(), 3);
+    EXPECT_TRUE(dialog->kindsAsked()[0].any()) << "a file of any kind";
+    EXPECT_TRUE(dialog->kindsAsked()[1].extensions.contains("png")) << "pictures only";
+    EXPECT_FALSE(state->popupOpen());
+
+    while (data.nodes.size() < InfiniteCanvasWidgetState::kNodeLimit) data.nodes << card(QStringLiteral("f%1").arg(data.nodes.size()), 0, 0, 10, 10);
+    pending = nullptr;
+    state->runMenuAction(A::addNoteRefNode, {});
+    state->runMenuAction(A::addImageNode, {});
+    EXPECT_FALSE(pending) << "no picker at the limit";
+    EXPECT_EQ(dialog->calls(), 3) << "no dialog at the limit";
+}
+
+TEST(CanvasNodeMime, ByTheEndingOfThePath) {
+    const QList<std::pair<const char*, const char*>> cases{
+        {"a.PNG", "image/png"}, {"b.jpeg", "image/jpeg"}, {"c.jpg", "image/jpeg"}, {"d.docx",
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}, {"e.doc", "application/msword"},
+        {"f.pptx", "application/vnd.ms-powerpoint"}, {"g.xlsx", "application/vnd.ms-excel"}, {"h.md", "text/markdown"},
+        {"i.tar.gz", "application/octet-stream"}, {"png", "application/octet-stream"}};
+    for (const auto& [path, mime] : cases)
+        EXPECT_EQ(InfiniteCanvasWidgetState::guessMimeFromPath(QString::fromLatin1(path)), QString::fromLatin1(mime)) << path;
+}
+
 TEST_F(CanvasMenuBoard, AddTextCardAtThePointAndNothingAtTheLimit) {
     state->runMenuAction(CanvasMenuAction::addTextNode, {std::nullopt, std::nullopt, QPointF(500, 500)});
     ASSERT_EQ(data.nodes.size(), 4);
@@ -558,11 +667,11 @@ TEST(CanvasContextMenuOffers, OnlyWhatTheBoardCarriesOutOrItsViewOpens) {
     InfiniteCanvasSettings w;
     w.data = &data;
     view.setWidget(w);
-    for (const A a : {A::addNoteRefNode, A::addImageNode, A::addFileNode, A::aiGenerate, A::autoLayoutAuto,
-                      A::autoLayoutPresetMindmap, A::importJsonCanvas, A::exportPng, A::openNote, A::addWebEmbedNode})
+    for (const A a : {A::addNoteRefNode, A::addImageNode, A::addFileNode, A::aiGenerate, A::importJsonCanvas, A::exportPng,
+                      A::openNote, A::addWebEmbedNode})
         EXPECT_FALSE(view.offers(a)) << int(a);
     for (const A a : {A::addTextNode, A::changeColor, A::emojiBadge, A::editEdgeLabel, A::tidySelection, A::groupSelected,
-                      A::applyDefaultStyleToAllEdges, A::fitReadable})
+                      A::applyDefaultStyleToAllEdges, A::fitReadable, A::autoLayoutAuto, A::autoLayoutPresetMindmap})
         EXPECT_TRUE(view.offers(a)) << int(a);
     w.askWebAddress = [](InfiniteCanvasSettings::TextAnswer) {};
     int exports = 0;
@@ -576,6 +685,19 @@ TEST(CanvasContextMenuOffers, OnlyWhatTheBoardCarriesOutOrItsViewOpens) {
     const QList<CanvasMenuItem> rows = keepOffered(buildCanvasContextMenu(view.state()->contextMenuInputs({})),
                                                    [&](A a) { return view.offers(a); });
     EXPECT_EQ(labels(rows).mid(0, 3), QStringList({"Text Card", "Add Web Embed", "—"}));
+
+    // With the host's note picker, file import and note opener the rows of their cards come.
+    w.pickNote = [](std::function<void(InfiniteCanvasSettings::NotePick)>) {};
+    w.importFile = [](const QString&, InfiniteCanvasSettings::TextAnswer) {};
+    w.onOpenNote = [](const QString&) {};
+    view.setWidget(w);
+    EXPECT_TRUE(view.offers(A::addNoteRefNode));
+    EXPECT_TRUE(view.offers(A::openNote));
+    EXPECT_FALSE(view.offers(A::addImageNode)) << "no file dialog on this machine: nothing to pick from";
+    FileOpenDialog::setInstance(std::make_unique<MemoryFileOpenDialog>());
+    EXPECT_TRUE(view.offers(A::addImageNode));
+    EXPECT_TRUE(view.offers(A::addFileNode));
+    FileOpenDialog::setInstance(nullptr);
 }
 
 }  // namespace canvas_context_menu_test
