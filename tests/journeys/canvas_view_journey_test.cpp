@@ -18,7 +18,10 @@
 // the default, and the group's Edit names the group; the bar gives the
 // menu's card an emoji badge. Escape clears
 // the selection and then leaves the board. After a restart the board holds
-// exactly those changes. In English and in Chinese.
+// exactly those changes; then the empty board's Auto layout rearranges the
+// cards in one step, its Note Reference makes a card for the library's
+// other note from the note picker, whose Open Note opens that note, and the
+// vault holds the laid-out board with the reference. In English and in Chinese.
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
@@ -50,6 +53,11 @@ struct Look {
     QString applyAll;
     QString edit;
     QString gear;  // the group's label
+    QString other;  // the library's other note, which the reference card names
+    QString autoLayout;
+    QString autoDetect;
+    QString noteRef;
+    QString openNote;
 };
 
 void shot(Journey& j, const QString& name) {
@@ -200,6 +208,22 @@ QPoint clearPointOf(const ItemMap& m, const Item& target) {
     return {};
 }
 
+// A point of the board's upper part that no card covers, clear of the rail
+// and the full-screen button: the board after a restart is fitted to its cards.
+QPoint openSpotOf(const ItemMap& m, const Item& board) {
+    const QList<Item> cards = m.shownWithPrefix(QStringLiteral("canvasNode_"));
+    const QRect inner = board.rect.adjusted(80, 70, -80, 0);
+    for (int y = inner.top(); y < inner.top() + 220; y += 10)
+        for (int x = inner.right(); x > inner.left(); x -= 10) {
+            bool covered = false;
+            for (const Item& c : cards)
+                if (c.rect.adjusted(-24, -24, 24, 24).contains(QPoint(x, y))) covered = true;
+            if (!covered) return QPoint(x, y);
+        }
+    check(false, QStringLiteral("no open spot on the board"));
+    return {};
+}
+
 void runJourney(const Look& look) {
     Journey j;
     writeAppSettings(j.folders(), Json{{"locale", look.locale}});
@@ -207,6 +231,7 @@ void runJourney(const Look& look) {
         AppRun* app = &j.start();
         j.step("a note in the library with a whiteboard added by \"/\"", [&] {
             createVault(*app, QStringLiteral("Boards"), kPassword);
+            newNoteWithBodyAndTitle(*app, look.other, QStringLiteral("Rope"));
             newNoteWithBodyAndTitle(*app, look.title, QStringLiteral("Plan"));
             const Item plan = planLine(*app);
             app->clickAt(plan, QPoint(plan.rect.width() - 4, plan.rect.height() / 2));
@@ -517,10 +542,15 @@ void runJourney(const Look& look) {
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
 
         const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Boards")), kPassword);
-        ASSERT_EQ(vault.notes().size(), 1);
+        ASSERT_EQ(vault.notes().size(), 2);
         std::optional<Json> stored;
-        for (const Json& b : vault.notes().front().value("blocks", Json::array()))
-            if (json::str(b, "type") == u"canvas") stored = b["content"]["canvas_data"];
+        QString otherId;
+        for (const Json& note : vault.notes()) {
+            if (json::str(note, "title") == look.other) otherId = json::str(note, "id");
+            for (const Json& b : note.value("blocks", Json::array()))
+                if (json::str(b, "type") == u"canvas") stored = b["content"]["canvas_data"];
+        }
+        ASSERT_FALSE(otherId.isEmpty()) << "the other note stored";
         ASSERT_TRUE(stored.has_value()) << "a whiteboard stored";
         const Json& nodes = (*stored)["nodes"];
         ASSERT_EQ(nodes.size(), 6u) << json::dumpString(*stored).toStdString();
@@ -576,8 +606,77 @@ void runJourney(const Look& look) {
                 QStringLiteral("five cards, the group and an edge"));
             shot(j, QStringLiteral("restarted"));
         });
+        Item liveBoard;
+        j.step("the empty board's Auto layout lays every card out again in one step", [&] {
+            // Nothing selected: the bar over a selection would lie over the board.
+            again.key(QStringLiteral("Escape"));
+            again.waitUntil([](const ItemMap& m) { return viewNumber(m, QStringLiteral("selected")) == 0; },
+                            QStringLiteral("nothing selected"));
+            liveBoard = atRest(again, QStringLiteral("canvasBlockBoard"));
+            const ItemMap before = again.settledMap();
+            const QRect tents = card(before, look.first)->rect;
+            const QPoint at = openSpotOf(before, liveBoard);
+            again.rightClickAt(liveBoard, at - liveBoard.rect.topLeft());
+            again.click(menuRow(again, look.autoLayout));
+            menuRow(again, look.autoDetect);
+            shot(j, QStringLiteral("auto_layout_menu"));
+            chooseInMenu(again, look.autoDetect);
+            again.waitUntil([&](const ItemMap& m) {
+                const std::optional<Item> now = card(m, look.first);
+                return now && now->rect != tents && viewNumber(m, QStringLiteral("nodes")) == 6;
+            }, QStringLiteral("the cards laid out"));
+            waitForCard(again, look.first);
+            shot(j, QStringLiteral("auto_laid_out"));
+        });
+        j.step("the empty board's Note Reference picks the other note; the card's Open Note opens it", [&] {
+            liveBoard = atRest(again, QStringLiteral("canvasBlockBoard"));
+            const QPoint at = openSpotOf(again.settledMap(), liveBoard);
+            again.rightClickAt(liveBoard, at - liveBoard.rect.topLeft());
+            chooseInMenu(again, look.noteRef);
+            // The library's other note, and not the board's own.
+            const Item row = again.waitFor(QStringLiteral("notePickerRow0"));
+            EXPECT_FALSE(again.settledMap().shown(QStringLiteral("notePickerRow1")));
+            shot(j, QStringLiteral("note_picker"));
+            again.click(row);
+            again.waitGone(QStringLiteral("notePickerDialog"));
+            const Item ref = waitForCard(again, look.other);
+            again.waitUntil([](const ItemMap& m) { return viewNumber(m, QStringLiteral("nodes")) == 7; },
+                            QStringLiteral("the reference card on the board"));
+            shot(j, QStringLiteral("note_reference"));
+            again.rightClickAt(ref, clearPointOf(again.settledMap(), ref) - ref.rect.topLeft());
+            menuRow(again, look.openNote);
+            shot(j, QStringLiteral("note_reference_menu"));
+            chooseInMenu(again, look.openNote);
+            again.waitUntil([&](const ItemMap& m) {
+                for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
+                    if (b.text == QLatin1String("Rope")) return !m.shown(QStringLiteral("canvasBlock"));
+                return false;
+            }, QStringLiteral("the other note open"));
+            shot(j, QStringLiteral("other_note_opened"));
+        });
         j.step("quit again", [&] { EXPECT_EQ(quit(again), 0); });
         EXPECT_EQ(again.ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+
+        const VaultDump laid = readVault(j.folders().vault(QStringLiteral("Boards")), kPassword);
+        std::optional<Json> board2;
+        for (const Json& note : laid.notes())
+            for (const Json& b : note.value("blocks", Json::array()))
+                if (json::str(b, "type") == u"canvas") board2 = b["content"]["canvas_data"];
+        ASSERT_TRUE(board2.has_value());
+        const Json& after = (*board2)["nodes"];
+        ASSERT_EQ(after.size(), 7u) << json::dumpString(*board2).toStdString();
+        EXPECT_EQ(json::str(after[6], "type"), u"note_ref");
+        EXPECT_EQ(json::str(after[6], "target_note_id"), otherId);
+        EXPECT_EQ(json::str(after[6], "target_title"), look.other);
+        bool moved = false;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(json::str(after[i], "id"), json::str(nodes[i], "id")) << "the same cards, " << i;
+            if (after[i]["x"] != nodes[i]["x"] || after[i]["y"] != nodes[i]["y"]) moved = true;
+        }
+        EXPECT_TRUE(moved) << "the layout moved the cards";
+        // The group still holds its two cards, which moved with it as one block.
+        ASSERT_EQ(after[4]["children"].size(), 2u);
+        EXPECT_EQ((*board2)["edges"].size(), 1u);
     });
 }
 
@@ -586,7 +685,9 @@ TEST(CanvasViewJourney, InEnglish) {
                 QStringLiteral("Add node"), QStringLiteral("Text Card"), QStringLiteral("Orthogonal"), QStringLiteral("Diamond"),
                 QStringLiteral("Align Left"), QStringLiteral("whiteb"), QStringLiteral("Kettle"), QStringLiteral("Line Style"),
                 QStringLiteral("Create Group"), QStringLiteral("Straight"), QStringLiteral("Default Line Style"),
-                QStringLiteral("Apply default to all edges"), QStringLiteral("Edit"), QStringLiteral("Gear")});
+                QStringLiteral("Apply default to all edges"), QStringLiteral("Edit"), QStringLiteral("Gear"),
+                QStringLiteral("Packing list"), QStringLiteral("Auto layout"), QStringLiteral("Auto-detect (Recommended)"),
+                QStringLiteral("Note Reference"), QStringLiteral("Open Note")});
 }
 
 TEST(CanvasViewJourney, InChinese) {
@@ -594,7 +695,9 @@ TEST(CanvasViewJourney, InChinese) {
                 QStringLiteral("添加节点"), QStringLiteral("文本卡片"), QStringLiteral("正交折线"), QStringLiteral("菱形"),
                 QStringLiteral("左对齐"), QStringLiteral("canvas"), QStringLiteral("水杯"), QStringLiteral("线型"),
                 QStringLiteral("创建分组"), QStringLiteral("直线"), QStringLiteral("默认线型"),
-                QStringLiteral("应用默认线型到所有连线"), QStringLiteral("编辑"), QStringLiteral("装备")});
+                QStringLiteral("应用默认线型到所有连线"), QStringLiteral("编辑"), QStringLiteral("装备"),
+                QStringLiteral("打包清单"), QStringLiteral("自动布局"), QStringLiteral("自动检测（推荐）"),
+                QStringLiteral("笔记引用"), QStringLiteral("打开笔记")});
 }
 
 }  // namespace journeys::canvas_view
