@@ -389,6 +389,48 @@ TEST(PdfSemanticRendererTest, PageInkDrawsOverItsPagesAndAddsPlainPagesAsFarAsIt
     EXPECT_EQ(d::info(d::write({broken}, QStringLiteral("broken.pdf")).path, QStringLiteral("Pages")), QStringLiteral("1"));
 }
 
+// Handwriting lands on the page where the editor shows it whether the
+// picture covers the editor's whole page or, without its width, only the
+// content: the PDF's margins are taken off the strokes then.
+TEST(PdfSemanticRendererTest, PageInkLandsAtItsEditorPlaceOverThePageOrTheContent) {
+    namespace d = tessik::detail_pdf_semantic_renderer_test;
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << missingPackage("poppler-utils", "pdftoppm");
+    auto redBox = [](double editorPageWidth, const QString& name) {
+        ExportDocument doc = renderer_fixture::document({renderer_fixture::para(QStringLiteral("One line."))}, QStringLiteral("Ink"));
+        doc.editorPageWidthPx = editorPageWidth;
+        doc.editorPageHeightPx = 1123;
+        doc.editorMarginLeftPx = 72;
+        doc.editorMarginTopPx = 96;
+        InkStroke s;
+        s.id = 1;
+        s.color = 0xFFE53935;
+        s.width = 6;
+        for (int i = 0; i <= 10; ++i) s.points.append(InkPoint(100 + 20 * i, 300));
+        doc.pageInkBytes = encodeStrokeBlob({s});
+        const d::Written w = d::write({doc}, name);
+        QTemporaryDir out;
+        programOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                   w.path, out.filePath(QStringLiteral("p"))});
+        const QImage image(out.filePath(QStringLiteral("p.png")));
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 120 && c.blue() < 120) box = box.united(QRect(x, y, 1, 1));
+            }
+        return box;
+    };
+    const QRect whole = redBox(794, QStringLiteral("ink-page.pdf"));
+    const QRect content = redBox(0, QStringLiteral("ink-content.pdf"));
+    ASSERT_FALSE(whole.isEmpty());
+    // The line from (100, 300) to (300, 300) of the text column, 0.75 of a point a pixel.
+    EXPECT_NEAR(whole.center().x(), (200 + 72) * 0.75, 2);
+    EXPECT_NEAR(whole.center().y(), (300 + 96) * 0.75, 2);
+    ASSERT_FALSE(content.isEmpty());
+    EXPECT_NEAR(content.center().x(), whole.center().x(), 1);
+    EXPECT_NEAR(content.center().y(), whole.center().y(), 1);
+}
+
 // Code in five languages: set inside its frame, every line
 // found again by pdftotext, strings red and keywords blue on the page.
 TEST(PdfSemanticRendererTest, CodeBlocksInFiveLanguagesAreFramedAndColouredByToken) {
