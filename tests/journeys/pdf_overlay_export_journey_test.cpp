@@ -3,9 +3,10 @@
 // text, "Export...", PDF, "Vector", "Include handwriting", Export and Save. The file read back at
 // 72 dots per inch (a pixel a point) shows each decoration and each stroke
 // where the editor shows it on its page, within 2 pixels; pdftotext finds
-// the long table's header row on every page it runs onto and the figure
-// captions in order; pdfimages counts the one picture that decodes; qpdf
-// finds the file clean. In English and in Chinese, every page kept.
+// the long table's header row on every page it runs onto and the captions
+// of a picture, of one that does not decode and of an attached one in
+// order; pdfimages counts the two pictures that decode; qpdf finds the file
+// clean. In English and in Chinese, every page kept.
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
@@ -117,7 +118,7 @@ void checkFile(Journey& j, const Look& look, const QString& pdf, const QHash<QSt
     if (kept.open(QIODevice::WriteOnly)) kept.write(text.toUtf8());
     qsizetype at = 0;
     for (const QString& word : {QStringLiteral("Beds 苗床"), QStringLiteral("图 1: the field 田地"), look.unavailable,
-                                QStringLiteral("图 2: the pond 池塘"), QStringLiteral("crop1"), QStringLiteral("crop120"),
+                                QStringLiteral("图 2: the pond 池塘"), QStringLiteral("图 3: the shed 棚屋"), QStringLiteral("crop1"), QStringLiteral("crop120"),
                                 QStringLiteral("End of the plan")}) {
         const qsizetype found = text.indexOf(word, at);
         check(found >= 0, word + QStringLiteral(" missing or out of order"));
@@ -135,15 +136,17 @@ void checkFile(Journey& j, const Look& look, const QString& pdf, const QHash<QSt
         check(head >= 0 && head < row, QStringLiteral("no header row above the rows of page %1").arg(p));
     }
     check(tablePages >= 3, QStringLiteral("the table is on %1 pages").arg(tablePages));
-    // One picture decodes; the handwriting and the decorations are pictures of their own.
+    // Two pictures decode, the field's and the attached shed's; the
+    // handwriting and the decorations are pictures of their own.
     const QStringList images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
-    int field = 0;
+    int field = 0, shed = 0;
     for (const QString& line : images) {
         const QStringList cols = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (cols.size() > 4 && cols[0] == u'1' && cols[3].toInt() * 160 == cols[4].toInt() * 320) ++field;
+        if (cols.size() <= 4 || cols[2] != QStringLiteral("image")) continue;
+        if (cols[3].toInt() * 160 == cols[4].toInt() * 320) ++field;
+        if (cols[3].toInt() == 200 && cols[4].toInt() == 200) ++shed;
     }
-    check(field == 1, QStringLiteral("not one picture of the field: ") + images.join(u'\n'));
-
+    check(field == 1 && shed == 1, QStringLiteral("not one picture of the field and one of the shed: ") + images.join(u'\n'));
     for (const Mark& mark : marks()) {
         const QRectF box = places.value(mark.item);
         const QPointF want = box.center();

@@ -1,9 +1,10 @@
 // Adds the note "Garden plan 花园计划" to a vault the application made, with
 // the application's own store: a heading and short lines, a captioned
-// picture and a captioned one that does not decode, a table of 120 crops
+// picture, a captioned one that does not decode and a captioned attached
+// one, a table of 120 crops
 // under a header row, a sticker, a washi tape, a stamp hung after the first
 // line and a sticky note, and three strokes of handwriting on the first
-// page. Each decoration and the ink has a colour nothing else of the note
+// page, and a captioned picture attached as a file. Each decoration and the ink has a colour nothing else of the note
 // uses; the note is shown on A4 pages. The password comes on standard input.
 //
 //   pdf_overlay_vault_fixture_helper <folder>   stdin: the vault password
@@ -22,8 +23,8 @@
 
 namespace tessik::detail_pdf_overlay_vault_fixture_helper {
 
-QByteArray greyPicture() {
-    QImage image(320, 160, QImage::Format_RGB32);
+QByteArray greyPicture(QSize size = QSize(320, 160)) {
+    QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(0x9e, 0x9e, 0x9e));
     QByteArray png;
     QBuffer buffer(&png);
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
             coro::waitFor(repo->attachments().saveAttachment(d::greyPicture(), note.id, field));
             // A picture's signature and header, its pixels cut off: it cannot be decoded.
             coro::waitFor(repo->attachments().saveAttachment(d::greyPicture().left(40), note.id, pond));
+            const QString shed = QStringLiteral("shed.png");
+            coro::waitFor(repo->attachments().saveAttachment(d::greyPicture(QSize(200, 200)), note.id, shed));
             QList<InkStroke> strokes;
             for (int i = 0; i < 3; ++i) {
                 InkStroke s;
@@ -105,6 +108,9 @@ int main(int argc, char** argv) {
             text(QStringLiteral("p3"), QStringLiteral("paragraph"), QStringLiteral("And for the notes."));
             add(QStringLiteral("img1"), d::picture("img1", field, "the field 田地"));
             add(QStringLiteral("img2"), d::picture("img2", pond, "the pond 池塘"));
+            // A picture attached as a file, captioned as the pictures are.
+            text(QStringLiteral("a1"), QStringLiteral("asset"), shed,
+                 Json{{"resource_id", json::toStd(shed)}, {"mime", "image/png"}, {"alt", "the shed 棚屋"}});
             add(QStringLiteral("tbl"), d::table());
             text(QStringLiteral("p4"), QStringLiteral("paragraph"), QStringLiteral("End of the plan 计划结束。"));
             (*document)["doc"]["root"] = root;
