@@ -677,3 +677,35 @@ TEST(CanvasBlockMenu, TheEntriesTheCopyTextAndADeleteOnlyOnYes) {
 }
 
 }  // namespace tessik::test_canvas_block
+
+namespace tessik::test_canvas_block {
+
+TEST_F(CanvasBlockWindowTest, APreviewMovesADecorationAndStoresItAsOneUndoStepWithoutTakingTheBoardLive) {
+    Json data = parseJson(kTwoCards);
+    data["decorations"] = parseJson(R"([{"id":"s","kind":"sticker","resource_id":"sticker-star",
+        "anchor":{"rel":"free","dx":600,"dy":150},"transform":{"scale":1,"rotation":0,"z_index":0,"opacity":1},"locked":false}])");
+    open(data);
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("canvasBlockPreview")) && controller(); }));
+    InfiniteCanvasWidget* canvas = controller()->canvas();
+    InfiniteCanvasWidgetState& board = *canvas->state();
+    ASSERT_TRUE(board.isPreview());
+    EXPECT_FALSE(find(QStringLiteral("canvasBlockEmpty")));
+
+    const QPoint from = at(canvas, board.canvasToScreen(QPointF(618, 168)));
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(&window, from + QPoint(-10 * i, 5 * i));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from + QPoint(-40, 20));
+    frames();
+    EXPECT_FALSE(controller()->active()) << "a decoration moves in the preview";
+    ASSERT_EQ(stored()["decorations"].size(), 1u);
+    EXPECT_NEAR(stored()["decorations"][0]["anchor"].value("dx", 0.0), 560, 0.01);
+    EXPECT_NEAR(stored()["decorations"][0]["anchor"].value("dy", 0.0), 170, 0.01);
+    EXPECT_EQ(stored()["nodes"].size(), 2u);
+    // One move, one undo step: it takes the sticker back to where it was.
+    state()->undoWys();
+    frames();
+    EXPECT_NEAR(stored()["decorations"][0]["anchor"].value("dx", 0.0), 600, 0.01);
+    EXPECT_NEAR(controller()->data().decorations.value(0).anchor.dx, 600, 0.01) << "the block follows the note";
+}
+
+}  // namespace tessik::test_canvas_block
