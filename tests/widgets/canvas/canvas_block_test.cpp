@@ -709,3 +709,50 @@ TEST_F(CanvasBlockWindowTest, APreviewMovesADecorationAndStoresItAsOneUndoStepWi
 }
 
 }  // namespace tessik::test_canvas_block
+
+namespace tessik::test_canvas_block {
+
+TEST_F(CanvasBlockWindowTest, TheFullScreenBoardPlacesAndMovesDecorationsAndLeavingStoresThem) {
+    open(parseJson(kTwoCards));
+    ASSERT_TRUE(waitUntil([this] { return controller() != nullptr; }));
+    controller()->activate();
+    frames();
+    QQuickItem* enter = find(QStringLiteral("canvasBlockFullscreen"));
+    ASSERT_TRUE(enter);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(enter, QPointF(enter->width() / 2, enter->height() / 2)));
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("canvasFullscreenBoard")) != nullptr; }));
+    CanvasFullscreenController* fs = controller()->fullscreen();
+    ASSERT_TRUE(fs);
+    QQuickItem* big = find(QStringLiteral("canvasFullscreenBoard"));
+    InfiniteCanvasWidgetState& board = *fs->canvas()->state();
+    Decoration star;
+    star.kind = DecorationKind::sticker;
+    star.resourceId = QStringLiteral("sticker-star");
+    const std::optional<QString> id = board.addCanvasDecoration(star);
+    ASSERT_TRUE(id);
+    frames();
+    ASSERT_TRUE(fs->canvas()->decorationLayer()) << "the full-screen board shows its decorations' layer";
+    ASSERT_TRUE(fs->canUndo());
+    const QRectF box = InfiniteCanvasWidgetState::decorationCanvasBounds(*board.decorationById(*id));
+    // Escape lets it go (a small selected sticker is all handles), then a drag moves it.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    frames();
+    const QPoint from = at(big, board.canvasToScreen(box.center()));
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(&window, from + QPoint(15 * i, 0));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 0));
+    frames();
+    EXPECT_NEAR(board.decorationById(*id)->anchor.dx, box.left() + 60 / board.zoom(), 0.01);
+    EXPECT_TRUE(stored()["decorations"].empty()) << "nothing reaches the note while the view is open";
+
+    QQuickItem* leave = find(QStringLiteral("canvasFullscreenLeave"));
+    ASSERT_TRUE(leave);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(leave, QPointF(leave->width() / 2, leave->height() / 2)));
+    frames();
+    EXPECT_FALSE(controller()->fullscreen());
+    ASSERT_EQ(stored()["decorations"].size(), 1u);
+    EXPECT_EQ(json::toQ(stored()["decorations"][0].value("id", std::string())), *id);
+    EXPECT_EQ(controller()->data().decorations.size(), 1) << "the block shows it";
+}
+
+}  // namespace tessik::test_canvas_block
