@@ -248,15 +248,14 @@ void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const 
         const CanvasDecorationLayerBuild layer = s.buildDecorationLayer();
         const QString paperHex = w.paperColorHex.value_or(QStringLiteral("#FFFFFF"));
         for (const CanvasDecorationPlacement& item : layer.items) {
-            if (item.editing || !options.paintDecorations) continue;
+            if (item.editing) continue;
             p.save();
             p.translate(item.screenRect.topLeft());
             buildDecorationVisualForExport(item.decoration, paperHex, s.zoom(), w.noteId).paint(p);
             p.restore();
         }
-        // The live layer draws the handles of one selected decoration with its
-        // toolbar; several selected have their handles here.
-        if (layer.handleIds.size() > 1 || (options.paintDecorations && !layer.handleIds.isEmpty()))
+        // Several selected have their handles here.
+        if (layer.handleIds.size() > 1 || (!options.layerDrawsHandles && !layer.handleIds.isEmpty()))
             for (const CanvasDecorationPlacement& item : layer.items)
                 if (layer.handleIds.contains(item.decoration.id))
                     paintDecorationHandles(p, item.screenRect, paper, SelectionHandle::none, false);

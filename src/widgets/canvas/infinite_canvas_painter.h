@@ -17,8 +17,9 @@ struct InfiniteCanvasPaintOptions {
     CanvasNodeViewCache* views = nullptr;
     double minimapHover = 0;
     std::optional<int> caretPosition;
-    // The live view's decoration layer draws them itself, with its chrome.
-    bool paintDecorations = true;
+    // The live view's decoration layer draws the handles of a lone
+    // selected decoration, with its toolbar.
+    bool layerDrawsHandles = false;
 };
 
 // The paper, ink and subtle ink colours of a view.

@@ -82,6 +82,8 @@ void InfiniteCanvasWidget::ensureDecorationLayer() {
     decoHost_ = new CanvasDecorationHost(this);
     auto* layer = new CanvasDecorationLayerItem(this, decoHost_);
     layer->setObjectName(QStringLiteral("canvasDecorationLayer"));
+    // The board paints the pictures beneath its marquee, hint and minimap.
+    layer->setPaintsPictures(false);
     layer->setZ(3);
     layer->setSize(size());
     decoHost_->setLayer(layer);
@@ -141,7 +143,8 @@ void InfiniteCanvasWidget::paint(QPainter* painter) {
     options.views = &views_;
     options.minimapHover = minimapHover();
     if (state_->editingNodeId() && caretNode_ == *state_->editingNodeId()) options.caretPosition = caret_;
-    options.paintDecorations = !decoLayer_;
+    // With a layer, its handles of one selected decoration show over the board.
+    options.layerDrawsHandles = bool(decoLayer_);
     paintInfiniteCanvas(*painter, *state_, size(), options);
 }
 

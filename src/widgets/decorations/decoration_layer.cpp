@@ -195,7 +195,7 @@ void DecorationLayerItem::relayout() {
             Drawn entry{d.id, QImage(), bounds.topLeft(), box};
             entry.canvasHint = decorationInsideCanvasBlock(
                 placed.decoration, [this](const QString& blockId) { return host_->decorationBlockTypeOf(blockId); });
-            if (bounds.intersects(near)) {
+            if (paintsPictures_ && bounds.intersects(near)) {
                 const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(qHash(d)).arg(d.id, in.paperColorHex).arg(in.scale).arg(ratio);
                 // A user picture that is still loading is drawn again when it arrives.
                 const bool cacheable = !isUserStickerId(d.resourceId);

@@ -103,6 +103,9 @@ public:
     // The boxes of the last layout, by decoration id, in item coordinates.
     QHash<QString, QRectF> boxes() const;
     void paint(QPainter* painter) override;
+    // A host that draws the pictures itself, in its own stacking (a
+    // whiteboard): the layer then draws only the selection's handles.
+    void setPaintsPictures(bool paints) { paintsPictures_ = paints; }
     // The hover tooltip over a marked decoration waits on these timers.
     void setTimerSource(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
     // The canvas hint's tooltip shown now, if any.
@@ -202,6 +205,7 @@ private:
     QString hintHover_;
     QString hintShown_;
     bool textOverlay_ = false;
+    bool paintsPictures_ = true;
     // The stamp and photo panels' live values for one decoration each.
     QString stampPreviewId_;
     QVariantMap stampPreview_;

@@ -285,7 +285,7 @@ TEST_F(CanvasDecorationsTest, SeveralSelectedShowTheirHandlesOnTheBoardAndOneLea
         QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
         InfiniteCanvasPaintOptions options;
-        options.paintDecorations = !live;
+        options.layerDrawsHandles = live;
         paintInfiniteCanvas(p, *state, QSizeF(800, 600), options);
         return image;
     };
