@@ -2,7 +2,16 @@
 
 #include "utils/bilingual.h"
 
-QString CanvasMenuLabel::text() const { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+QString canvasText(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+
+QString CanvasMenuLabel::text() const { return canvasText(en, zh); }
+
+QVariantMap canvasMenuRow(const QString& value, const QString& label, const QString& icon, bool checked) {
+    return QVariantMap{{QStringLiteral("value"), value},
+                       {QStringLiteral("label"), label},
+                       {QStringLiteral("icon"), icon},
+                       {QStringLiteral("checked"), checked}};
+}
 
 QString canvasAddNodeKindKey(CanvasAddNodeKind kind) {
     switch (kind) {

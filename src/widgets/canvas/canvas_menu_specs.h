@@ -5,6 +5,7 @@
 // language at every read.
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <optional>
 
@@ -44,6 +45,12 @@ struct CanvasStylePreset {
     QString shape;
     QString borderStyle;
 };
+
+// An inline text of the board's bars and menus in the interface language.
+QString canvasText(const char* en, const char* zh);
+// One choice of a bar's or the rail's menu as its view reads it:
+// {value, label, icon, checked}.
+QVariantMap canvasMenuRow(const QString& value, const QString& label, const QString& icon, bool checked = false);
 
 const QList<CanvasAddNodeSpec>& kCanvasAddNodeSpecs();
 const QList<CanvasAlignSpec>& kCanvasAlignSpecs();

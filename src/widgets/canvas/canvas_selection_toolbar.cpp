@@ -1,20 +1,10 @@
 #include "widgets/canvas/canvas_selection_toolbar.h"
 
-#include "utils/bilingual.h"
 #include "widgets/canvas/canvas_menu_specs.h"
 
 #include <QtGui/QColor>
 
 namespace tessik::detail_selection_toolbar {
-
-QString t(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
-
-QVariantMap row(const QString& value, const QString& label, const QString& icon, bool checked = false) {
-    return QVariantMap{{QStringLiteral("value"), value},
-                       {QStringLiteral("label"), label},
-                       {QStringLiteral("icon"), icon},
-                       {QStringLiteral("checked"), checked}};
-}
 
 struct Choice {
     const char* value;
@@ -67,22 +57,21 @@ bool CanvasSelectionToolbarController::anyCollapsed() const { return state() && 
 bool CanvasSelectionToolbarController::allPinned() const { return state() && state()->selectionAllPinned(); }
 
 QVariantMap CanvasSelectionToolbarController::texts() const {
-    using tessik::detail_selection_toolbar::t;
-    return {{QStringLiteral("color"), t("Color", "颜色")},
-            {QStringLiteral("shape"), t("Shape", "形状")},
-            {QStringLiteral("preset"), t("Style Preset", "样式预设")},
-            {QStringLiteral("collapse"), anyCollapsed() ? t("Expand Preview", "展开预览") : t("Collapse", "折叠")},
-            {QStringLiteral("copy"), t("Copy", "复制")},
-            {QStringLiteral("duplicate"), t("Duplicate", "创建副本")},
-            {QStringLiteral("delete"), t("Delete", "删除")},
-            {QStringLiteral("border"), t("Border", "边框")},
-            {QStringLiteral("pin"), allPinned() ? t("Unpin", "取消钉住") : t("Pin Position", "钉住位置")},
-            {QStringLiteral("align"), t("Align", "对齐")},
-            {QStringLiteral("distribute"), t("Distribute", "等间距分布")},
-            {QStringLiteral("group"), t("Create Group", "创建分组")},
-            {QStringLiteral("tidy"), t("Tidy up the selected nodes", "整理选中的节点")},
-            {QStringLiteral("emoji"), t("Emoji Badge", "Emoji 徽章")},
-            {QStringLiteral("more"), expanded() ? t("Less", "收起") : t("More", "更多")}};
+    return {{QStringLiteral("color"), canvasText("Color", "颜色")},
+            {QStringLiteral("shape"), canvasText("Shape", "形状")},
+            {QStringLiteral("preset"), canvasText("Style Preset", "样式预设")},
+            {QStringLiteral("collapse"), anyCollapsed() ? canvasText("Expand Preview", "展开预览") : canvasText("Collapse", "折叠")},
+            {QStringLiteral("copy"), canvasText("Copy", "复制")},
+            {QStringLiteral("duplicate"), canvasText("Duplicate", "创建副本")},
+            {QStringLiteral("delete"), canvasText("Delete", "删除")},
+            {QStringLiteral("border"), canvasText("Border", "边框")},
+            {QStringLiteral("pin"), allPinned() ? canvasText("Unpin", "取消钉住") : canvasText("Pin Position", "钉住位置")},
+            {QStringLiteral("align"), canvasText("Align", "对齐")},
+            {QStringLiteral("distribute"), canvasText("Distribute", "等间距分布")},
+            {QStringLiteral("group"), canvasText("Create Group", "创建分组")},
+            {QStringLiteral("tidy"), canvasText("Tidy up the selected nodes", "整理选中的节点")},
+            {QStringLiteral("emoji"), canvasText("Emoji Badge", "Emoji 徽章")},
+            {QStringLiteral("more"), expanded() ? canvasText("Less", "收起") : canvasText("More", "更多")}};
 }
 
 QVariantList CanvasSelectionToolbarController::colorEntries() const {
@@ -90,9 +79,9 @@ QVariantList CanvasSelectionToolbarController::colorEntries() const {
     const CanvasNode* n = state() ? state()->data().nodeById(first()) : nullptr;
     const QString current = n && n->color ? n->color->toUpper() : QString();
     QVariantList out;
-    out << row(QStringLiteral("__clear__"), t("No color", "无颜色"), QStringLiteral("block"), n && !n->color);
+    out << canvasMenuRow(QStringLiteral("__clear__"), canvasText("No color", "无颜色"), QStringLiteral("block"), n && !n->color);
     for (const QString& c : InfiniteCanvasWidgetState::nodePalette()) {
-        QVariantMap r = row(c, c, QStringLiteral("circle"), c == current);
+        QVariantMap r = canvasMenuRow(c, c, QStringLiteral("circle"), c == current);
         r.insert(QStringLiteral("iconColor"), QColor(c));
         out << r;
     }
@@ -102,7 +91,7 @@ QVariantList CanvasSelectionToolbarController::colorEntries() const {
 QVariantList CanvasSelectionToolbarController::shapeEntries() const {
     using namespace tessik::detail_selection_toolbar;
     QVariantList out;
-    for (const Choice& c : kShapes) out << row(QString::fromLatin1(c.value), t(c.en, c.zh), QString::fromLatin1(c.icon));
+    for (const Choice& c : kShapes) out << canvasMenuRow(QString::fromLatin1(c.value), canvasText(c.en, c.zh), QString::fromLatin1(c.icon));
     return out;
 }
 
@@ -114,8 +103,8 @@ QVariantList CanvasSelectionToolbarController::presetEntries() const {
         // A preset the label table does not know shows its id.
         QString label = presets[i].id;
         for (const Choice& c : kPresetLabels)
-            if (presets[i].id == QLatin1String(c.value)) label = t(c.en, c.zh);
-        QVariantMap r = row(QString::number(i), label, QStringLiteral("square"));
+            if (presets[i].id == QLatin1String(c.value)) label = canvasText(c.en, c.zh);
+        QVariantMap r = canvasMenuRow(QString::number(i), label, QStringLiteral("square"));
         r.insert(QStringLiteral("iconColor"), QColor(presets[i].color.value_or(QStringLiteral("#FFFFFF"))));
         out << r;
     }
@@ -125,7 +114,7 @@ QVariantList CanvasSelectionToolbarController::presetEntries() const {
 QVariantList CanvasSelectionToolbarController::borderEntries() const {
     using namespace tessik::detail_selection_toolbar;
     QVariantList out;
-    for (const Choice& c : kBorders) out << row(QString::fromLatin1(c.value), t(c.en, c.zh), QString::fromLatin1(c.icon));
+    for (const Choice& c : kBorders) out << canvasMenuRow(QString::fromLatin1(c.value), canvasText(c.en, c.zh), QString::fromLatin1(c.icon));
     return out;
 }
 
@@ -134,7 +123,7 @@ QVariantList CanvasSelectionToolbarController::alignEntries() const {
     QVariantList out;
     for (const char* key : {"left", "right", "top", "bottom", "center-h", "center-v"}) {
         const auto spec = canvasSpecByKey(kCanvasAlignSpecs(), QString::fromLatin1(key));
-        out << tessik::detail_selection_toolbar::row(spec->key, spec->label(), QString());
+        out << canvasMenuRow(spec->key, spec->label(), QString());
     }
     return out;
 }
@@ -142,7 +131,7 @@ QVariantList CanvasSelectionToolbarController::alignEntries() const {
 QVariantList CanvasSelectionToolbarController::distributeEntries() const {
     QVariantList out;
     for (const CanvasDistributeSpec& s : kCanvasDistributeSpecs())
-        out << tessik::detail_selection_toolbar::row(s.key, s.label(), QString());
+        out << canvasMenuRow(s.key, s.label(), QString());
     return out;
 }
 

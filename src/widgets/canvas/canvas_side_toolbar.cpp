@@ -1,21 +1,7 @@
 #include "widgets/canvas/canvas_side_toolbar.h"
 
-#include "utils/bilingual.h"
 #include "widgets/canvas/canvas_menu_specs.h"
 #include "widgets/decorations/sticker_panel.h"
-
-namespace tessik::detail_side_toolbar {
-
-QString t(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
-
-QVariantMap row(const QString& value, const QString& label, const QString& icon, bool checked = false) {
-    return QVariantMap{{QStringLiteral("value"), value},
-                       {QStringLiteral("label"), label},
-                       {QStringLiteral("icon"), icon},
-                       {QStringLiteral("checked"), checked}};
-}
-
-}  // namespace tessik::detail_side_toolbar
 
 CanvasSideToolbarController::CanvasSideToolbarController(QObject* parent) : QObject(parent) {}
 
@@ -43,15 +29,14 @@ QString CanvasSideToolbarController::countTip() const {
 }
 
 QVariantMap CanvasSideToolbarController::texts() const {
-    using tessik::detail_side_toolbar::t;
-    return {{QStringLiteral("addNode"), t("Add node", "添加节点")},
-            {QStringLiteral("addDecoration"), t("Add decoration", "添加装饰")},
-            {QStringLiteral("undo"), t("Undo", "撤销")},
-            {QStringLiteral("redo"), t("Redo", "重做")},
-            {QStringLiteral("align"), t("Align", "对齐")},
-            {QStringLiteral("fit"), t("Fit to view", "适应视图")},
-            {QStringLiteral("edgeStyle"), t("Default Line Style", "默认线型")},
-            {QStringLiteral("snap"), t("Snap to Grid", "吸附网格")}};
+    return {{QStringLiteral("addNode"), canvasText("Add node", "添加节点")},
+            {QStringLiteral("addDecoration"), canvasText("Add decoration", "添加装饰")},
+            {QStringLiteral("undo"), canvasText("Undo", "撤销")},
+            {QStringLiteral("redo"), canvasText("Redo", "重做")},
+            {QStringLiteral("align"), canvasText("Align", "对齐")},
+            {QStringLiteral("fit"), canvasText("Fit to view", "适应视图")},
+            {QStringLiteral("edgeStyle"), canvasText("Default Line Style", "默认线型")},
+            {QStringLiteral("snap"), canvasText("Snap to Grid", "吸附网格")}};
 }
 
 QVariantList CanvasSideToolbarController::addNodeEntries() const {
@@ -66,14 +51,14 @@ QVariantList CanvasSideToolbarController::addNodeEntries() const {
                              (st && (s.kind == CanvasAddNodeKind::image || s.kind == CanvasAddNodeKind::file) &&
                               st->canAddFiles());
         if (!offered) continue;
-        out << tessik::detail_side_toolbar::row(canvasAddNodeKindKey(s.kind), s.label(), s.icon);
+        out << canvasMenuRow(canvasAddNodeKindKey(s.kind), s.label(), s.icon);
     }
     return out;
 }
 
 QVariantList CanvasSideToolbarController::alignEntries() const {
     QVariantList out;
-    for (const CanvasAlignSpec& s : kCanvasAlignSpecs()) out << tessik::detail_side_toolbar::row(s.key, s.label(), s.icon);
+    for (const CanvasAlignSpec& s : kCanvasAlignSpecs()) out << canvasMenuRow(s.key, s.label(), s.icon);
     return out;
 }
 
@@ -81,10 +66,10 @@ QVariantList CanvasSideToolbarController::edgeStyleEntries() const {
     QVariantList out;
     const QString current = defaultEdgeStyle();
     for (const CanvasEdgeStyleSpec& s : kCanvasEdgeStyleSpecs())
-        out << tessik::detail_side_toolbar::row(s.key, s.label(), s.icon, s.key == current);
+        out << canvasMenuRow(s.key, s.label(), s.icon, s.key == current);
     out << QVariantMap{{QStringLiteral("isDivider"), true}};
-    out << tessik::detail_side_toolbar::row(QStringLiteral("__apply_default_to_all__"),
-                                            bilingual(QStringLiteral("Apply default to all edges"), QStringLiteral("应用默认线型到所有连线")),
+    out << canvasMenuRow(QStringLiteral("__apply_default_to_all__"),
+                                            canvasText("Apply default to all edges", "应用默认线型到所有连线"),
                                             QStringLiteral("restart_alt"), false);
     return out;
 }
