@@ -309,6 +309,57 @@ TEST(PdfVisualRendererTest, DecorationsGoOnThePageTheirPositionOrBlockPuts) {
               QRectF(4 - 18, 146 - 18, 72, 72));
 }
 
+// Handwriting of a page, in coordinates of the whole PDF page: a stroke
+// hung on a block measured on the page follows it, any other goes by the
+// editor page it starts on, and the header band lies above the content
+// unless the page is the editor's own.
+TEST(PdfVisualRendererTest, HandwritingGoesWhereItsBlockOrEditorPagePutsIt) {
+    auto stroke = [](qint64 id, double y) {
+        InkStroke s;
+        s.id = id;
+        s.points = {InkPoint(40, y), InkPoint(80, y + 6)};
+        return s;
+    };
+    PageInkExportData ink;
+    ink.strokes = {stroke(1, 500), stroke(2, 1200), stroke(3, 20), InkStroke{}};
+    ink.anchors.insert(1, PageInkAnchor{QStringLiteral("b"), 10});
+    ink.anchors.insert(3, PageInkAnchor{QStringLiteral("gone"), 0});
+    ExportDocument doc = dvt::pictureNote(0);
+    doc.editorPageWidthPx = 800;
+    doc.editorPageHeightPx = 1100;
+    doc.editorMarginLeftPx = 60;
+    doc.editorMarginTopPx = 50;
+    const PdfVisualRenderer::Geometry editor = PdfVisualRenderer::geometryFor(doc, PdfExportOptions{});
+    ASSERT_TRUE(editor.editorGeometry);
+    const QHash<QString, QRectF> rects{{QStringLiteral("b"), QRectF(0, 300, 680, 40)}};
+    const double m = editor.marginsPt.left() * 4 / 3, o = editor.marginsPt.top() * 4 / 3;
+
+    const QList<InkStroke> first = PdfVisualRenderer::strokesForPage(ink, rects, 0, doc, editor);
+    ASSERT_EQ(first.size(), 2);
+    // By its block: the block's top + dy on the content, then onto the page.
+    EXPECT_EQ(first[0].points[0], InkPoint(40 + m, 300 + 10 + o));
+    // Editor page 0, moved as it sat on its editor page.
+    EXPECT_EQ(first[1].points[0], InkPoint(40 + 60, 20 + 50));
+    const QList<InkStroke> second = PdfVisualRenderer::strokesForPage(ink, {}, 1, doc, editor);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0].points[0], InkPoint(40 + 60, 1200 + 50 - 1100));
+    EXPECT_EQ(second[0].points[1], InkPoint(80 + 60, 1206 + 50 - 1100));
+
+    // Without the editor's page the band's 32 points lie above the content.
+    ExportDocument paper = doc;
+    paper.editorPageWidthPx = 0;
+    const PdfVisualRenderer::Geometry g = PdfVisualRenderer::geometryFor(paper, PdfExportOptions{});
+    ASSERT_FALSE(g.editorGeometry);
+    const QList<InkStroke> banded = PdfVisualRenderer::strokesForPage(ink, rects, 0, paper, g);
+    ASSERT_EQ(banded.size(), 2);
+    EXPECT_DOUBLE_EQ(banded[0].points[0].y(), 300 + 10 + g.marginsPt.top() * 4 / 3 + 42.666666666666664);
+    // Without an editor page height only the stroke on a measured block is drawn.
+    paper.editorPageHeightPx = 0;
+    const QList<InkStroke> unpaged = PdfVisualRenderer::strokesForPage(ink, rects, 0, paper, g);
+    ASSERT_EQ(unpaged.size(), 1);
+    EXPECT_EQ(unpaged[0].id, 1);
+}
+
 TEST(PdfVisualRendererTest, EveryBlockKindPrints) {
     using renderer_fixture::span;
     using renderer_fixture::block;
