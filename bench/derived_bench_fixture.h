@@ -1,7 +1,11 @@
 #pragma once
 // 10,000 generated notes (about 1 MB of text) in a derived index, and the
 // plain substring scan of the same texts that serves as the floor of the
-// benchmarks that query it.
+// benchmarks that query it. Each note has a tag of 50 and two wiki links.
+// TESSIK_BENCH_NOTES=N makes N notes instead, one in twenty of them with a
+// file attachment, for the growth from 10,000 to an archive's 100,000 (the
+// benchmarks' names keep saying 10k); the default keeps the notes the
+// earlier figures were measured on.
 #include "core/derived/derived_service.h"
 #include "core/derived/stored_note_entries.h"
 #include "utils/coro.h"
@@ -19,7 +23,13 @@ namespace derived_bench {
 using SteadyClock = std::chrono::steady_clock;
 inline double seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-inline constexpr int kNotes = 10000;
+inline int notesFromEnvironment() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("TESSIK_BENCH_NOTES", &ok);
+    return ok && n > 0 ? n : 10000;
+}
+inline const int kNotes = notesFromEnvironment();
+inline const bool kWithAttachments = qEnvironmentVariableIsSet("TESSIK_BENCH_NOTES");
 inline const QString kQuery = QStringLiteral("harvest");
 
 inline const QStringList& words() {
@@ -48,17 +58,23 @@ inline QString sentence(QRandomGenerator& rng, int targetLength) {
 
 // The primary document of one note, as it is stored (before sealing): one
 // paragraph whose two wiki links name other notes by id.
+// With `attachment`, a file block after it and the file in the note's resources.
 inline QByteArray primaryText(const QString& title, const QString& body, const QStringList& links, qint64 updatedAt,
-                              const QString& tag) {
+                              const QString& tag, const QString& attachment = {}) {
     Json spans = Json::array();
     for (const QString& target : links) spans.push_back(Json{{"kind", "wiki"}, {"data", Json{{"target", target.toStdString()}}}});
     Json blocks = Json::object();
     blocks["p1"] = Json{{"id", "p1"}, {"type", "paragraph"}, {"content", Json{{"text", body.toStdString()}, {"spans", spans}}}};
+    Json resources = Json::object();
+    if (!attachment.isEmpty()) {
+        blocks["f1"] = Json{{"id", "f1"}, {"type", "file"}, {"attrs", Json{{"resource_id", attachment.toStdString()}}}};
+        resources["files"] = Json{{attachment.toStdString(), Json{{"name", (attachment + QStringLiteral(".pdf")).toStdString()}}}};
+    }
     Json note = Json::object();
     note["format"] = "qvnote.primary";
     note["meta"] = Json{{"title", title.toStdString()}, {"created_at", updatedAt - 1}, {"updated_at", updatedAt}};
     note["doc"] = Json{{"blocks", blocks}};
-    note["resources"] = Json::object();
+    note["resources"] = std::move(resources);
     note["tags"] = Json{{"tag_ids", Json::array({tag.toStdString()})}};
     return json::dump(note);
 }
@@ -100,7 +116,9 @@ struct Fixture {
             }
             if (i % 100 == 7) body += QStringLiteral(" before the harvest");
             ids << id;
-            notes.insert(id, primaryText(title, body, links, 1'700'000'000'000 + i, QStringLiteral("tag-%1").arg(i % 50)));
+            const QString attachment = kWithAttachments && i % 20 == 3 ? QStringLiteral("file-%1").arg(i) : QString();
+            notes.insert(id, primaryText(title, body, links, 1'700'000'000'000 + i, QStringLiteral("tag-%1").arg(i % 50),
+                                         attachment));
             texts << title << body;
             textChars += title.size() + body.size();
         }

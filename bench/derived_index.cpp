@@ -118,6 +118,10 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
     }
     f.throughTrees = false;
     if (f.service.index().search().size() != kNotes) state.SkipWithError("the rebuild lost notes");
+    // One note in twenty holds a file, when they are made.
+    if (f.service.index().resources().keyCount() != (kWithAttachments ? (kNotes + 16) / 20 : 0)) {
+        state.SkipWithError("the rebuild lost the attachments");
+    }
     if (!f.saved || !f.saved->contains(f.ids.back().toUtf8())) state.SkipWithError("the rebuilt index was not saved");
     state.counters["ratio"] = ours / base;
     state.counters["saved_ratio"] = saved / base;
