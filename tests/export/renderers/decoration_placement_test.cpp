@@ -3,6 +3,13 @@
 // the others beside the block they hang on when it is on the page.
 #include "export/renderers/pdf_decoration_overlay.h"
 
+#include "support/image_bytes.h"
+#include "utils/coro.h"
+
+#include <QtGui/QImage>
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace decoration_placement_test {
@@ -77,6 +84,37 @@ TEST(DecorationPlacement, TheLayerGrowsEachAboutItsCentre) {
     // s = 1.5 × 2 = 3: a 36-wide box grows by 36 on each side.
     EXPECT_EQ(layer.boxOf(at, QSizeF(36, 20)), QRectF(100 - 36, 200 - 20, 108, 60));
     EXPECT_TRUE(OffscreenDecorationLayer({}, QStringLiteral("#FFFFFF"), 1).isEmpty());
+}
+
+// Drawn upright, then turned about its centre: 0.5 rad clockwise on the page
+// (y points down).
+TEST(DecorationPlacement, TheLayerTurnsEachClockwiseAboutItsCentre) {
+    Decoration bar = deco("bar", AnchorRelation::free, std::nullopt, 0, 0);
+    bar.transform.rotation = 0.5;
+    const OffscreenDecorationLayer layer({DecorationPlacement{bar, QPointF(100, 100)}}, QStringLiteral("#FFFFFF"), 1);
+    QStringList asked;
+    QImage page(200, 200, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    coro::waitFor(layer.paintOver(page, 1, [&](QList<Decoration> ds, QString paper, double scale)
+                                              -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
+        for (const Decoration& d : ds) asked << d.id;
+        EXPECT_EQ(paper, QStringLiteral("#FFFFFF"));
+        EXPECT_EQ(scale, 1);
+        export_decorations::DecorationImageEntry e;
+        e.png = test_images::solid(QSize(80, 20), Qt::red);
+        e.displayWidth = e.baseWidth = 40;
+        e.displayHeight = e.baseHeight = 10;
+        e.rotation = 0.5;
+        co_return QHash<QString, export_decorations::DecorationImageEntry>{{QStringLiteral("bar"), e}};
+    }));
+    EXPECT_EQ(asked, QStringList({QStringLiteral("bar")}));
+    // The box (100, 100, 40 × 10) turns about (120, 105): its right end goes down.
+    const QPointF centre(120, 105);
+    const QPointF down = centre + QPointF(15 * std::cos(0.5), 15 * std::sin(0.5));
+    const QPointF up = centre + QPointF(15 * std::cos(0.5), -15 * std::sin(0.5));
+    EXPECT_EQ(page.pixelColor(down.toPoint()), QColor(Qt::red));
+    EXPECT_EQ(page.pixelColor(up.toPoint()), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(centre.toPoint()), QColor(Qt::red));
 }
 
 }  // namespace decoration_placement_test
