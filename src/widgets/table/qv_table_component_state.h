@@ -12,6 +12,7 @@
 #include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_context.h"
 #include "widgets/table/qv_table_formula_editing.h"
+#include "widgets/table/qv_table_header_drags.h"
 #include "widgets/table/qv_table_menus.h"
 #include "widgets/table/qv_table_types.h"
 #include "widgets/table/table_cell_dialogs.h"
@@ -275,8 +276,8 @@ public:
     void addColAfterActive();
     void removeActiveRow();
     void removeActiveCol();
-    void moveRowTo(int from, int to);
-    void moveColumnTo(int from, int to);
+    void moveRowTo(int from, int to) override;
+    void moveColumnTo(int from, int to) override;
     void duplicateActiveRow();
     bool canMerge() const;
     bool canUnmerge() const;
@@ -289,23 +290,6 @@ public:
     void copySelectionToClipboard();
     void pasteFromClipboard();
     void exportTableAsCSV();
-
-    // ---- Header drags ----
-    // A press held 500 ms on a row or column header starts moving it; the
-    // header under the pointer becomes the drop target; the release drops.
-    void headerPointerDown(Qt::Orientation axis, int index);
-    void headerPointerMove(Qt::Orientation axis, int overIndex);
-    void headerPointerUp();
-    void headerPointerCancel();
-    // A mouse drag of 6 px from the corner puts the editor's caret after the table, once.
-    void cornerPointerDown(const QPointF& pos);
-    void cornerPointerMove(const QPointF& pos, bool primaryHeld);
-    void cornerPointerUp();
-    int dragRowFrom_ = -1;
-    int dragColFrom_ = -1;
-    int dragRowTo_ = -1;
-    int dragColTo_ = -1;
-    std::optional<QPointF> cornerDownPosition_;
 
     // ---- Cell looks ----
     std::optional<QColor> getCellColor(int row, int col) const;
@@ -337,6 +321,8 @@ public:
     const QVTableAutoFill& autoFill() const { return autoFill_; }
     QVTableFormulaEditing& formulas() { return formulas_; }
     const QVTableFormulaEditing& formulas() const { return formulas_; }
+    QVTableHeaderDrags& headerDrags() { return headerDrags_; }
+    const QVTableHeaderDrags& headerDrags() const { return headerDrags_; }
     // QVTableContext
     QVTableStateEnvironment& environment() const override { return *env_; }
     QVTableCell editedCell() const override;
@@ -460,11 +446,11 @@ private:
     double hOffset_ = 0;
     std::unique_ptr<TimerSource::Handle> chromeHideTimer_;
     std::unique_ptr<TimerSource::Handle> autoScrollTimer_;
-    std::unique_ptr<TimerSource::Handle> headerLongPress_;
     QMetaObject::Connection selectionConnection_;
     QMetaObject::Connection scrollConnection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TableCellDialogs> dialogs_;
     QVTableAutoFill autoFill_{*this};
     QVTableFormulaEditing formulas_{*this};
+    QVTableHeaderDrags headerDrags_{*this};
 };

@@ -43,6 +43,9 @@ public:
     virtual QVTableCell cellAt(const QPointF& gridPos) const = 0;
     // A rectangle from `anchor` with `active` as the active cell.
     virtual void selectRect(QVTableCell anchor, QVTableCell active) = 0;
+    // Moves a row or a column to another index, as one edit.
+    virtual void moveRowTo(int from, int to) = 0;
+    virtual void moveColumnTo(int from, int to) = 0;
     // The part's state changed: lay out and repaint.
     virtual void partChanged() = 0;
 };

@@ -472,14 +472,14 @@ void QVTableGridItem::paint(QPainter* p) {
 QRectF QVTableGridItem::headerDragImageBox(QString* label) const {
     const auto& s = *state_;
     if (!headerDragPos_) return {};
-    if (s.dragRowFrom_ >= 0 && s.dragRowFrom_ < s.rows()) {
-        const QRectF h = rowHeaderRect(s.dragRowFrom_);
-        if (label) *label = QString::number(s.dragRowFrom_ + 1);
+    if (s.headerDrags().rowFrom() >= 0 && s.headerDrags().rowFrom() < s.rows()) {
+        const QRectF h = rowHeaderRect(s.headerDrags().rowFrom());
+        if (label) *label = QString::number(s.headerDrags().rowFrom() + 1);
         return QRectF(h.left(), headerDragPos_->y() - h.height() / 2, h.width(), h.height());
     }
-    if (s.dragColFrom_ >= 0 && s.dragColFrom_ < s.cols()) {
-        const QRectF h = columnHeaderRect(s.dragColFrom_);
-        if (label) *label = QVTableComponentState::columnLabelLocal(s.dragColFrom_);
+    if (s.headerDrags().colFrom() >= 0 && s.headerDrags().colFrom() < s.cols()) {
+        const QRectF h = columnHeaderRect(s.headerDrags().colFrom());
+        if (label) *label = QVTableComponentState::columnLabelLocal(s.headerDrags().colFrom());
         return QRectF(headerDragPos_->x() - h.width() / 2, h.top(), h.width(), h.height());
     }
     return {};
@@ -548,9 +548,9 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
     for (int c = 0; c < state_->cols(); ++c) {
         const bool sel = c == state_->activeCol_ || (rect && c >= bounds[2] && c <= bounds[3]);
         drawHeader(TableColorFades::headerKey(1, c), columnHeaderRect(c), QVTableComponentState::columnLabelLocal(c), sel,
-                   state_->dragColFrom_ == c);
+                   state_->headerDrags().colFrom() == c);
         const QRectF h = columnHeaderRect(c);
-        if (state_->dragColTo_ == c) band_fill::fillRect(p, QRectF(h.left(), h.top(), 2, h.height()), primary);
+        if (state_->headerDrags().colTo() == c) band_fill::fillRect(p, QRectF(h.left(), h.top(), 2, h.height()), primary);
         band_fill::fillRect(p, QRectF(h.right() - 1, h.top(), 1, h.height()),
                     state_->ink(state_->resizingCol_ == c ? 0.4 : 0.08));
     }
@@ -558,8 +558,8 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
     for (int r = 0; r < state_->rows(); ++r) {
         const bool sel = r == state_->activeRow_ || (rect && r >= bounds[0] && r <= bounds[1]);
         const QRectF h = rowHeaderRect(r);
-        drawHeader(TableColorFades::headerKey(2, r), h, QString::number(r + 1), sel, state_->dragRowFrom_ == r);
-        if (state_->dragRowTo_ == r) band_fill::fillRect(p, QRectF(h.left(), h.top(), h.width(), 2), primary);
+        drawHeader(TableColorFades::headerKey(2, r), h, QString::number(r + 1), sel, state_->headerDrags().rowFrom() == r);
+        if (state_->headerDrags().rowTo() == r) band_fill::fillRect(p, QRectF(h.left(), h.top(), h.width(), 2), primary);
         band_fill::fillRect(p, QRectF(h.left(), h.bottom() - 1, h.width(), 1), state_->ink(state_->resizingRow_ == r ? 0.4 : 0.08));
     }
 }
@@ -901,7 +901,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
             press_ = Press::Corner;
             if (e->button() == Qt::RightButton) s.selectAll(global);
             else s.selectAll();
-            if (e->button() == Qt::LeftButton) s.cornerPointerDown(pos);
+            if (e->button() == Qt::LeftButton) s.headerDrags().cornerDown(pos);
             return;
         }
         for (int c = 0; c < s.cols(); ++c) {
@@ -916,7 +916,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
             press_ = Press::ColumnHeader;
             if (e->button() == Qt::RightButton) s.selectWholeColumn(c, shift, global);
             else s.selectWholeColumn(c, shift);
-            if (e->button() == Qt::LeftButton) s.headerPointerDown(Qt::Horizontal, c);
+            if (e->button() == Qt::LeftButton) s.headerDrags().headerDown(Qt::Horizontal, c);
             return;
         }
         for (int r = l.firstRow; r <= l.lastRow; ++r) {
@@ -931,7 +931,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
             press_ = Press::RowHeader;
             if (e->button() == Qt::RightButton) s.selectWholeRow(r, shift, global);
             else s.selectWholeRow(r, shift);
-            if (e->button() == Qt::LeftButton) s.headerPointerDown(Qt::Vertical, r);
+            if (e->button() == Qt::LeftButton) s.headerDrags().headerDown(Qt::Vertical, r);
             return;
         }
     }
@@ -973,18 +973,18 @@ void QVTableGridItem::mouseMoveEvent(QMouseEvent* e) {
         if (e->buttons() & Qt::LeftButton) s.gridPointerMove(toGrid(pos), global);
         break;
     case Press::Corner:
-        s.cornerPointerMove(pos, e->buttons() & Qt::LeftButton);
+        s.headerDrags().cornerMove(pos, e->buttons() & Qt::LeftButton);
         break;
     case Press::RowHeader:
-        s.headerPointerMove(Qt::Vertical, s.rowFromY(toGrid(pos).y()));
-        if (s.dragRowFrom_ >= 0) {
+        s.headerDrags().headerMove(Qt::Vertical, s.rowFromY(toGrid(pos).y()));
+        if (s.headerDrags().rowFrom() >= 0) {
             headerDragPos_ = pos;
             update();
         }
         break;
     case Press::ColumnHeader:
-        s.headerPointerMove(Qt::Horizontal, s.colFromX(toGrid(pos).x()));
-        if (s.dragColFrom_ >= 0) {
+        s.headerDrags().headerMove(Qt::Horizontal, s.colFromX(toGrid(pos).x()));
+        if (s.headerDrags().colFrom() >= 0) {
             headerDragPos_ = pos;
             update();
         }
@@ -1038,11 +1038,11 @@ void QVTableGridItem::mouseReleaseEvent(QMouseEvent* e) {
         if (e->button() == Qt::LeftButton) s.frameTap();
         break;
     case Press::Corner:
-        s.cornerPointerUp();
+        s.headerDrags().cornerUp();
         break;
     case Press::RowHeader:
     case Press::ColumnHeader:
-        s.headerPointerUp();
+        s.headerDrags().headerUp();
         break;
     default:
         break;
@@ -1088,10 +1088,10 @@ void QVTableGridItem::mouseUngrabEvent() {
         break;
     case Press::RowHeader:
     case Press::ColumnHeader:
-        s.headerPointerCancel();
+        s.headerDrags().headerCancel();
         break;
     case Press::Corner:
-        s.cornerPointerUp();
+        s.headerDrags().cornerUp();
         break;
     default:
         break;

@@ -42,11 +42,11 @@ TEST_F(Headers, LongPressMovesARowShortPressOnlySelects) {
 
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, rowHeader(1));
     timers->advance(std::chrono::milliseconds(500));
-    EXPECT_EQ(state().dragRowFrom_, 1);
+    EXPECT_EQ(state().headerDrags().rowFrom(), 1);
     QTest::mouseMove(window.get(), rowHeader(1));
-    EXPECT_EQ(state().dragRowTo_, -1) << "its own header takes no drop";
+    EXPECT_EQ(state().headerDrags().rowTo(), -1) << "its own header takes no drop";
     QTest::mouseMove(window.get(), rowHeader(4));
-    EXPECT_EQ(state().dragRowTo_, 4);
+    EXPECT_EQ(state().headerDrags().rowTo(), 4);
     // The raised copy of row 2's header follows the pointer along the header strip.
     QString label;
     const QRectF image = item()->headerDragImageBox(&label);
@@ -58,7 +58,7 @@ TEST_F(Headers, LongPressMovesARowShortPressOnlySelects) {
     EXPECT_TRUE(item()->headerDragImageBox().isEmpty());
     EXPECT_EQ(column(0), (QStringList{"r0", "r2", "r3", "r4", "r1"}));
     EXPECT_EQ(state().activeRow_, 4);
-    EXPECT_EQ(state().dragRowFrom_, -1);
+    EXPECT_EQ(state().headerDrags().rowFrom(), -1);
     EXPECT_EQ(host->tags.last(), table::tabletag::kRowMove);
 }
 
