@@ -155,8 +155,7 @@ void QVTableComponentState::updateNode(const table::TableNodePtr& node) {
     if (!node) return;
     if (node != node_) {
         columnAlignCache_.clear();
-        columnWidthsOverride_.reset();
-        rowHeightsOverride_.reset();
+        sizing_.dropOverrides();
         cachedRowHeights_.reset();
         cachedRowTops_.reset();
         rowCacheState_ = -1;
@@ -232,7 +231,7 @@ QColor QVTableComponentState::ink(double opacity) const {
 // ---- Sizing --------------------------------------------------------------------
 
 double QVTableComponentState::getColumnWidth(int col) const {
-    if (columnWidthsOverride_ && col >= 0 && col < columnWidthsOverride_->size()) return columnWidthsOverride_->at(col);
+    if (const auto& o = sizing_.columnWidthsOverride(); o && col >= 0 && col < o->size()) return o->at(col);
     if (!node_) return 140;
     return storedSize(node_->tableMetadata(), table::metakey::kColumnWidths, col, 60.0, 2000.0).value_or(140);
 }
@@ -244,7 +243,7 @@ QList<double> QVTableComponentState::getAllColumnWidths(int count) const {
 }
 
 double QVTableComponentState::getRowHeight(int row) const {
-    if (rowHeightsOverride_ && row >= 0 && row < rowHeightsOverride_->size()) return rowHeightsOverride_->at(row);
+    if (const auto& o = sizing_.rowHeightsOverride(); o && row >= 0 && row < o->size()) return o->at(row);
     if (!node_) return 36;
     return storedSize(node_->tableMetadata(), table::metakey::kRowHeights, row, 28.0, 500.0).value_or(36);
 }
@@ -256,11 +255,11 @@ QList<double> QVTableComponentState::getAllRowHeights(int count) const {
 }
 
 bool QVTableComponentState::hasStoredOrOverrideWidths() const {
-    return columnWidthsOverride_ || (node_ && metaList(node_->tableMetadata(), table::metakey::kColumnWidths));
+    return sizing_.columnWidthsOverride() || (node_ && metaList(node_->tableMetadata(), table::metakey::kColumnWidths));
 }
 
 bool QVTableComponentState::hasStoredOrOverrideHeights() const {
-    return rowHeightsOverride_ || (node_ && metaList(node_->tableMetadata(), table::metakey::kRowHeights));
+    return sizing_.rowHeightsOverride() || (node_ && metaList(node_->tableMetadata(), table::metakey::kRowHeights));
 }
 
 QFont QVTableComponentState::cellFont(int row, bool boldHeader) const {
@@ -335,162 +334,6 @@ double QVTableComponentState::calculateAutoFitHeight(int row, const QFont& font)
     return std::clamp(h, 28.0, 150.0);
 }
 
-void QVTableComponentState::setWidthFitContent() {
-    QList<double> fitted;
-    const QFont font = cellFont(1);
-    for (int c = 0; c < cols(); ++c) fitted << calculateAutoFitWidth(c, font);
-    widthMode_ = QVTableWidthMode::fitContent;
-    columnWidthsOverride_ = fitted;
-    setState();
-    persistColumnWidths();
-}
-
-void QVTableComponentState::autoFitAllRows() {
-    QList<double> fitted;
-    for (int r = 0; r < rows(); ++r) fitted << calculateAutoFitHeight(r, cellFont(r));
-    rowHeightsOverride_ = fitted;
-    persistRowHeights();
-    setState();
-}
-
-void QVTableComponentState::resetTableWidth() {
-    widthMode_ = QVTableWidthMode::fitWindow;
-    setState();
-}
-
-void QVTableComponentState::setFrameAlign(QVTableFrameAlign align) {
-    if (align == frameAlign_) return;
-    frameAlign_ = align;
-    setState();
-    if (align != QVTableFrameAlign::left && widthMode_ == QVTableWidthMode::fitWindow && !columnWidthsOverride_) {
-        setWidthFitContent();
-    } else if (align == QVTableFrameAlign::left && widthMode_ == QVTableWidthMode::fitContent && !frameWidth_) {
-        widthMode_ = QVTableWidthMode::fitWindow;
-        columnWidthsOverride_.reset();
-        setState();
-        storeMetadata(table::metakey::kColumnWidths, Json(), false);
-    }
-}
-
-void QVTableComponentState::storeMetadata(const char* key, Json value, bool markDirty) {
-    if (!editor_ || !node_) return;
-    editor_->execute(docedit::request<table::QVUpdateTableMetadataRequest>(node_->id(), QString::fromLatin1(key),
-                                                                            std::move(value)));
-    if (markDirty && host_) host_->markDocumentDirty();
-}
-
-void QVTableComponentState::persistColumnWidths() {
-    if (!columnWidthsOverride_) return;
-    Json list = Json::array();
-    for (double w : *columnWidthsOverride_) list.push_back(qint64(std::round(w)));
-    storeMetadata(table::metakey::kColumnWidths, std::move(list));
-}
-
-void QVTableComponentState::persistRowHeights() {
-    if (!rowHeightsOverride_) return;
-    Json list = Json::array();
-    for (double h : *rowHeightsOverride_) list.push_back(qint64(std::round(h)));
-    storeMetadata(table::metakey::kRowHeights, std::move(list));
-}
-
-void QVTableComponentState::persistFrameWidth() {
-    storeMetadata(table::metakey::kFrameWidth, frameWidth_ ? Json(qint64(std::round(*frameWidth_))) : Json());
-}
-
-void QVTableComponentState::columnResizeStart(int col) {
-    resizingCol_ = col;
-    if (!columnWidthsOverride_) columnWidthsOverride_ = layoutColumnWidths_;
-    setState();
-}
-
-void QVTableComponentState::columnResizeUpdate(int col, double dx) {
-    if (resizingCol_ != col || !columnWidthsOverride_ || col < 0 || col >= columnWidthsOverride_->size()) return;
-    (*columnWidthsOverride_)[col] = std::clamp((*columnWidthsOverride_)[col] + dx, 60.0, 800.0);
-    setState();
-}
-
-void QVTableComponentState::columnResizeEnd(int col) {
-    if (resizingCol_ != col) return;
-    persistColumnWidths();
-    resizingCol_ = -1;
-    setState();
-}
-
-void QVTableComponentState::columnResizeDoubleTap(int col) {
-    const double w = calculateAutoFitWidth(col, cellFont(1));
-    if (!columnWidthsOverride_) columnWidthsOverride_ = layoutColumnWidths_;
-    if (col >= 0 && col < columnWidthsOverride_->size()) (*columnWidthsOverride_)[col] = w;
-    setState();
-    persistColumnWidths();
-}
-
-void QVTableComponentState::rowResizeStart(int row) {
-    resizingRow_ = row;
-    if (!rowHeightsOverride_) rowHeightsOverride_ = getAllRowHeights(rows());
-    setState();
-}
-
-void QVTableComponentState::rowResizeUpdate(int row, double dy) {
-    if (resizingRow_ != row || !rowHeightsOverride_ || row < 0 || row >= rowHeightsOverride_->size()) return;
-    (*rowHeightsOverride_)[row] = std::clamp((*rowHeightsOverride_)[row] + dy, 28.0, 500.0);
-    setState();
-}
-
-void QVTableComponentState::rowResizeEnd(int row) {
-    if (resizingRow_ != row) return;
-    persistRowHeights();
-    resizingRow_ = -1;
-    setState();
-}
-
-void QVTableComponentState::rowResizeDoubleTap(int row) {
-    const double h = calculateAutoFitHeight(row, cellFont(1));
-    if (!rowHeightsOverride_) rowHeightsOverride_ = getAllRowHeights(rows());
-    if (row >= 0 && row < rowHeightsOverride_->size()) (*rowHeightsOverride_)[row] = h;
-    setState();
-    persistRowHeights();
-}
-
-bool QVTableComponentState::tableResizePointerDown(Qt::MouseButtons buttons, const QPointF& global) {
-    if (buttons != Qt::LeftButton || cols() < 1) return false;
-    resizeDownPosition_ = global;
-    const double w = availableWidth_;
-    resizeStartWidth_ = frameWidth_ ? *frameWidth_ : (w > 0 ? w : 800.0);
-    resizeStartColumnWidths_ =
-        layoutColumnWidths_.size() == cols() ? layoutColumnWidths_ : getAllColumnWidths(cols());
-    frameResizing_ = true;
-    setState();
-    return true;
-}
-
-void QVTableComponentState::tableResizePointerMove(const QPointF& global) {
-    if (!resizeDownPosition_ || !resizeStartWidth_ || !resizeStartColumnWidths_) return;
-    const double upper = availableWidth_ > 0 ? availableWidth_ : 20000.0;
-    const double start = *resizeStartWidth_;
-    const double next = std::clamp(start + (global.x() - resizeDownPosition_->x()), std::min(360.0, upper), upper);
-    const double ratio = start > 0 ? next / start : 1.0;
-    QList<double> widths;
-    for (int c = 0; c < cols(); ++c) {
-        widths << (c < resizeStartColumnWidths_->size()
-                       ? std::clamp(resizeStartColumnWidths_->at(c) * ratio, 60.0, 2000.0)
-                       : 140.0);
-    }
-    frameWidth_ = next;
-    columnWidthsOverride_ = widths;
-    setState();
-}
-
-void QVTableComponentState::tableResizePointerUp() {
-    resizeDownPosition_.reset();
-    resizeStartWidth_.reset();
-    resizeStartColumnWidths_.reset();
-    if (!mounted_) return;
-    frameResizing_ = false;
-    setState();
-    persistColumnWidths();
-    persistFrameWidth();
-}
-
 // ---- Layout --------------------------------------------------------------------
 
 double QVTableComponentState::layout(double width) {
@@ -511,8 +354,8 @@ double QVTableComponentState::layout(double width) {
     availableWidth_ = w;
     l.width = w;
 
-    if (!frameWidth_ && node_) {
-        if (auto fw = table::TableMetadata(node_->tableMetadata()).frameWidth(); fw && *fw > 0) frameWidth_ = *fw;
+    if (!sizing_.frameWidth() && node_) {
+        if (auto fw = table::TableMetadata(node_->tableMetadata()).frameWidth(); fw && *fw > 0) sizing_.adoptStoredFrameWidth(*fw);
     }
 
     const int r = rows();
@@ -530,20 +373,23 @@ double QVTableComponentState::layout(double width) {
     double sumCols = 0;
     for (int i = 0; i < c; ++i) sumCols += getColumnWidth(i);
     const double wc = l.rowHeaderW + sumCols + 2 * g;
-    const bool hug = wc < w && (stored || frameAlign_ != QVTableFrameAlign::left);
-    const bool shrink = widthMode_ == QVTableWidthMode::fitContent && !frameWidth_;
+    const QVTableFrameAlign frameAlign = sizing_.frameAlign();
+    const QVTableWidthMode widthMode = sizing_.widthMode();
+    const std::optional<double>& frameWidth = sizing_.frameWidth();
+    const bool hug = wc < w && (stored || frameAlign != QVTableFrameAlign::left);
+    const bool shrink = widthMode == QVTableWidthMode::fitContent && !frameWidth;
     double frameW;
     if (hug) frameW = std::clamp(wc, 60.0, std::max(60.0, w));
     else if (shrink) frameW = std::clamp(wc, 60.0, 20000.0);
-    else if (frameWidth_) frameW = std::clamp(*frameWidth_, std::min(w, 360.0), 20000.0);
+    else if (frameWidth) frameW = std::clamp(*frameWidth, std::min(w, 360.0), 20000.0);
     else frameW = w;
     const double gw = stored ? sumCols : std::max(0.0, frameW - 2 * g - l.rowHeaderW);
     double leftOffset = 0;
-    if (frameAlign_ == QVTableFrameAlign::center) leftOffset = (w - gw) / 2;
-    else if (frameAlign_ == QVTableFrameAlign::right) leftOffset = w - gw;
-    l.rightAligned = frameAlign_ == QVTableFrameAlign::right;
+    if (frameAlign == QVTableFrameAlign::center) leftOffset = (w - gw) / 2;
+    else if (frameAlign == QVTableFrameAlign::right) leftOffset = w - gw;
+    l.rightAligned = frameAlign == QVTableFrameAlign::right;
     if (l.rightAligned) frameW = std::clamp(frameW - g, 60.0, std::max(60.0, w));
-    l.frameLeft = frameAlign_ == QVTableFrameAlign::left ? 0 : std::clamp(leftOffset - l.rowHeaderW - g, 0.0, w);
+    l.frameLeft = frameAlign == QVTableFrameAlign::left ? 0 : std::clamp(leftOffset - l.rowHeaderW - g, 0.0, w);
     l.frameWidth = frameW;
 
     // Grid area.
@@ -576,7 +422,7 @@ double QVTableComponentState::layout(double width) {
         if (stored) {
             widths = getAllColumnWidths(c);
         } else {
-            const double each = widthMode_ == QVTableWidthMode::fitWindow ? std::max(d / c, 140.0) : 140.0;
+            const double each = widthMode == QVTableWidthMode::fitWindow ? std::max(d / c, 140.0) : 140.0;
             for (int i = 0; i < c; ++i) widths << each;
         }
         double total = 0;
@@ -586,7 +432,7 @@ double QVTableComponentState::layout(double width) {
         l.rowTops = tops;
         l.totalColumnWidth = total;
         l.overflow = total > d + 0.5;
-        l.contentWidth = (widthMode_ == QVTableWidthMode::fitWindow && !l.overflow) ? std::max(d, total) : total;
+        l.contentWidth = (widthMode == QVTableWidthMode::fitWindow && !l.overflow) ? std::max(d, total) : total;
         if (r > kVirtualRowsAbove) {
             auto [first, last] = computeVisibleRowRange(tops, r);
             l.firstRow = first;
@@ -615,7 +461,7 @@ double QVTableComponentState::layout(double width) {
     double h = (r >= 1 && c >= 1) ? 2 * l.margin + 2 * g + contentH : 0;
     if (auto t = typography(); t && h > 0) h = snapBlockToRuleUnit(h, *t);
     l.height = h;
-    l.frameHandleShown = (frameResizing_ || (nodeSelected_ && !inlineEditing_)) && r >= 1 && c >= 1;
+    l.frameHandleShown = (sizing_.frameResizing() || (nodeSelected_ && !inlineEditing_)) && r >= 1 && c >= 1;
     if (l.frameHandleShown) {
         const double free = std::max(0.0, frameW - 2 * g - l.rowHeaderW - (l.contentWidth > 0 ? std::min(l.contentWidth, d) : 0));
         const double right = l.frameLeft + frameW - g - free;

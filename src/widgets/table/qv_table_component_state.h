@@ -13,6 +13,7 @@
 #include "widgets/table/qv_table_context.h"
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_header_drags.h"
+#include "widgets/table/qv_table_sizing.h"
 #include "widgets/table/qv_table_menus.h"
 #include "widgets/table/qv_table_types.h"
 #include "widgets/table/table_cell_dialogs.h"
@@ -97,38 +98,21 @@ public:
 
     // ---- Sizing ----
     double getColumnWidth(int col) const;
-    QList<double> getAllColumnWidths(int count) const;
+    QList<double> getAllColumnWidths(int count) const override;
     double getRowHeight(int row) const;
-    QList<double> getAllRowHeights(int count) const;
+    QList<double> getAllRowHeights(int count) const override;
     bool hasStoredOrOverrideWidths() const;
     bool hasStoredOrOverrideHeights() const;
     QList<double> automaticRowHeights() const;
     // A cell text's wrapped height, remembered by font, width and text: an
     // edit changes one cell, and every row's height is asked again.
     double cellTextHeight(const QString& text, const QFont& font, const QString& fontKey, double width) const;
-    QFont cellFont(int row, bool boldHeader = true) const;
-    double calculateAutoFitWidth(int col, const QFont& font) const;
-    double calculateAutoFitHeight(int row, const QFont& font) const;
-    void setWidthFitContent();
-    void autoFitAllRows();
-    void resetTableWidth();
-    void setFrameAlign(QVTableFrameAlign align);
-    void persistColumnWidths();
-    void persistRowHeights();
-    void persistFrameWidth();
-    // Divider drags of the header strips.
-    void columnResizeStart(int col);
-    void columnResizeUpdate(int col, double dx);
-    void columnResizeEnd(int col);
-    void columnResizeDoubleTap(int col);
-    void rowResizeStart(int row);
-    void rowResizeUpdate(int row, double dy);
-    void rowResizeEnd(int row);
-    void rowResizeDoubleTap(int row);
-    // The frame drag, through the routed pointer.
-    bool tableResizePointerDown(Qt::MouseButtons buttons, const QPointF& global);
-    void tableResizePointerMove(const QPointF& global);
-    void tableResizePointerUp();
+    QFont cellFont(int row, bool boldHeader = true) const override;
+    double calculateAutoFitWidth(int col, const QFont& font) const override;
+    double calculateAutoFitHeight(int row, const QFont& font) const override;
+    // The sizes set on the table and their drags.
+    QVTableSizing& sizing() { return sizing_; }
+    const QVTableSizing& sizing() const { return sizing_; }
 
     // ---- Selection ----
     std::optional<table::MergedRegion> getMergedRegionAt(int row, int col) const;
@@ -333,6 +317,9 @@ public:
     QVTableCell cellAt(const QPointF& gridPos) const override { return hitTestCell(gridPos); }
     void selectRect(QVTableCell anchor, QVTableCell active) override;
     void partChanged() override { setState(); }
+    docedit::Editor* editor() const override { return editor_; }
+    const QList<double>& laidOutColumnWidths() const override { return layoutColumnWidths_; }
+    double availableWidth() const override { return availableWidth_; }
 
     // ---- Header strips ----
     bool headersShown() const { return active() || chromeVisible_; }
@@ -382,18 +369,7 @@ public:
     std::optional<int> dragStartCol_;
     bool dragSelecting_ = false;
     std::optional<QPointF> lastDragGlobalPosition_;
-    QVTableWidthMode widthMode_ = QVTableWidthMode::fitWindow;
-    std::optional<double> frameWidth_;
-    bool frameResizing_ = false;
-    std::optional<QPointF> resizeDownPosition_;
-    std::optional<double> resizeStartWidth_;
-    std::optional<QList<double>> resizeStartColumnWidths_;
-    QVTableFrameAlign frameAlign_ = QVTableFrameAlign::left;
     QHash<int, QVColumnAlign> columnAlignCache_;
-    std::optional<QList<double>> columnWidthsOverride_;
-    int resizingCol_ = -1;
-    std::optional<QList<double>> rowHeightsOverride_;
-    int resizingRow_ = -1;
     double availableWidth_ = 0;
     double measuredViewportWidth_ = 0;
     bool viewportMeasureScheduled_ = false;
@@ -430,7 +406,6 @@ private:
     void presentMenu(const QList<QVTableMenuItem>& items, double width, QPointF global,
                      std::function<void(std::optional<QString>)> done);
     void setSelectedCellsValue(const char* key, std::optional<Json> value);
-    void storeMetadata(const char* key, Json value, bool markDirty = true);
 
     Params params_;
     QVTableStateEnvironment* env_;
@@ -453,4 +428,5 @@ private:
     QVTableAutoFill autoFill_{*this};
     QVTableFormulaEditing formulas_{*this};
     QVTableHeaderDrags headerDrags_{*this};
+    QVTableSizing sizing_{*this};
 };

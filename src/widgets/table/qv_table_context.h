@@ -7,10 +7,16 @@
 #include "utils/timer_source.h"
 #include "widgets/table/qv_table_types.h"
 
+#include <QtCore/QList>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
 
 #include <memory>
+
+class QFont;
+namespace docedit {
+class Editor;
+}
 
 namespace table {
 class QVTableEditHost;
@@ -25,6 +31,7 @@ public:
     virtual const std::shared_ptr<TimerSource>& timers() const = 0;
     virtual QVTableStateEnvironment& environment() const = 0;
     virtual bool mounted() const = 0;
+    virtual docedit::Editor* editor() const = 0;
 
     // The cell edit: whether one is open, on which cell, its text and caret
     // (-1 without a valid selection).
@@ -46,6 +53,16 @@ public:
     // Moves a row or a column to another index, as one edit.
     virtual void moveRowTo(int from, int to) = 0;
     virtual void moveColumnTo(int from, int to) = 0;
+    // Sizes: what the last layout gave the columns and the table, what each
+    // column and row has now, and what fits a column's or a row's text.
+    virtual const QList<double>& laidOutColumnWidths() const = 0;
+    virtual double availableWidth() const = 0;
+    virtual QList<double> getAllColumnWidths(int count) const = 0;
+    virtual QList<double> getAllRowHeights(int count) const = 0;
+    virtual QFont cellFont(int row, bool boldHeader) const = 0;
+    virtual double calculateAutoFitWidth(int col, const QFont& font) const = 0;
+    virtual double calculateAutoFitHeight(int row, const QFont& font) const = 0;
+
     // The part's state changed: lay out and repaint.
     virtual void partChanged() = 0;
 };

@@ -457,7 +457,7 @@ void QVTableGridItem::paint(QPainter* p) {
     if (l.frameHandleShown) {
         EdgeResizeHandleStyle style;
         style.setProperty("vertical", true);
-        style.setProperty("active", state_->frameResizing_);
+        style.setProperty("active", state_->sizing().frameResizing());
         style.setProperty("thickness", 4.0);
         const double t = style.visibleThickness();
         const QRectF r(l.frameHandleRect.center().x() - t / 2, l.frameHandleRect.center().y() - 24, t, 48);
@@ -552,7 +552,7 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
         const QRectF h = columnHeaderRect(c);
         if (state_->headerDrags().colTo() == c) band_fill::fillRect(p, QRectF(h.left(), h.top(), 2, h.height()), primary);
         band_fill::fillRect(p, QRectF(h.right() - 1, h.top(), 1, h.height()),
-                    state_->ink(state_->resizingCol_ == c ? 0.4 : 0.08));
+                    state_->ink(state_->sizing().resizingCol() == c ? 0.4 : 0.08));
     }
     p->restore();
     for (int r = 0; r < state_->rows(); ++r) {
@@ -560,7 +560,7 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
         const QRectF h = rowHeaderRect(r);
         drawHeader(TableColorFades::headerKey(2, r), h, QString::number(r + 1), sel, state_->headerDrags().rowFrom() == r);
         if (state_->headerDrags().rowTo() == r) band_fill::fillRect(p, QRectF(h.left(), h.top(), h.width(), 2), primary);
-        band_fill::fillRect(p, QRectF(h.left(), h.bottom() - 1, h.width(), 1), state_->ink(state_->resizingRow_ == r ? 0.4 : 0.08));
+        band_fill::fillRect(p, QRectF(h.left(), h.bottom() - 1, h.width(), 1), state_->ink(state_->sizing().resizingRow() == r ? 0.4 : 0.08));
     }
 }
 
@@ -892,7 +892,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
     e->accept();
     if (e->button() == Qt::RightButton) s.frameSecondaryDown();
     if (l.frameHandleShown && l.frameHandleRect.contains(pos)) {
-        if (s.tableResizePointerDown(e->buttons(), global)) press_ = Press::FrameResize;
+        if (s.sizing().tableResizePointerDown(e->buttons(), global)) press_ = Press::FrameResize;
         return;
     }
     const bool shift = e->modifiers() & Qt::ShiftModifier;
@@ -910,7 +910,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
             if (e->button() == Qt::LeftButton && pos.x() >= h.right() - kDividerHit) {
                 press_ = Press::ColumnResize;
                 pressIndex_ = c;
-                s.columnResizeStart(c);
+                s.sizing().columnResizeStart(c);
                 return;
             }
             press_ = Press::ColumnHeader;
@@ -925,7 +925,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
             if (e->button() == Qt::LeftButton && pos.y() >= h.bottom() - kDividerHit) {
                 press_ = Press::RowResize;
                 pressIndex_ = r;
-                s.rowResizeStart(r);
+                s.sizing().rowResizeStart(r);
                 return;
             }
             press_ = Press::RowHeader;
@@ -961,13 +961,13 @@ void QVTableGridItem::mouseMoveEvent(QMouseEvent* e) {
     if (longPressTimer_ && QLineF(pos, pressItemPos_).length() >= kTouchSlop) longPressTimer_.reset();
     switch (press_) {
     case Press::FrameResize:
-        s.tableResizePointerMove(global);
+        s.sizing().tableResizePointerMove(global);
         break;
     case Press::ColumnResize:
-        s.columnResizeUpdate(pressIndex_, dx);
+        s.sizing().columnResizeUpdate(pressIndex_, dx);
         break;
     case Press::RowResize:
-        s.rowResizeUpdate(pressIndex_, dy);
+        s.sizing().rowResizeUpdate(pressIndex_, dy);
         break;
     case Press::Grid:
         if (e->buttons() & Qt::LeftButton) s.gridPointerMove(toGrid(pos), global);
@@ -1005,17 +1005,17 @@ void QVTableGridItem::mouseReleaseEvent(QMouseEvent* e) {
     QPointer<QVTableGridItem> self(this);
     switch (press) {
     case Press::FrameResize:
-        s.tableResizePointerUp();
+        s.sizing().tableResizePointerUp();
         break;
     case Press::ColumnResize:
-        if (dbl && !pressMoved_) s.columnResizeDoubleTap(pressIndex_);
-        else s.columnResizeEnd(pressIndex_);
-        s.resizingCol_ = -1;
+        if (dbl && !pressMoved_) s.sizing().columnResizeDoubleTap(pressIndex_);
+        else s.sizing().columnResizeEnd(pressIndex_);
+        s.sizing().endDividerDrags();
         break;
     case Press::RowResize:
-        if (dbl && !pressMoved_) s.rowResizeDoubleTap(pressIndex_);
-        else s.rowResizeEnd(pressIndex_);
-        s.resizingRow_ = -1;
+        if (dbl && !pressMoved_) s.sizing().rowResizeDoubleTap(pressIndex_);
+        else s.sizing().rowResizeEnd(pressIndex_);
+        s.sizing().endDividerDrags();
         break;
     case Press::TickBox:
         if (tickBoxRect(pressCell_.row, pressCell_.col).contains(pos)) s.toggleTickBox(pressCell_.row, pressCell_.col);
@@ -1081,7 +1081,7 @@ void QVTableGridItem::mouseUngrabEvent() {
     headerDragPos_.reset();
     switch (press_) {
     case Press::FrameResize:
-        s.tableResizePointerUp();
+        s.sizing().tableResizePointerUp();
         break;
     case Press::Grid:
         s.gridPointerCancel();

@@ -245,7 +245,7 @@ TEST_F(TableView, WindowWidthSharedByColumnsAndPlacementByAlignment) {
     for (double w : l.columnWidths) EXPECT_NEAR(w, l.gridViewportWidth / 3, 1e-9);
     EXPECT_FALSE(l.overflow);
 
-    s.setFrameAlign(QVTableFrameAlign::center);
+    s.sizing().setFrameAlign(QVTableFrameAlign::center);
     settle();
     const auto& c = state().lastLayout();
     ASSERT_EQ(host->tags.size(), 0) << "widths stored as metadata, not a table mutation";
@@ -262,24 +262,24 @@ TEST_F(TableView, FrameDragScalesColumnsAndStoresTwice) {
     meta["columnWidths"] = Json::array({200, 300});
     open(tableOf(grid(2, 2), "t1", meta), QSize(1200, 600));
     auto& s = state();
-    ASSERT_EQ(s.frameWidth_, 800);
+    ASSERT_EQ(s.sizing().frameWidth(), 800);
     const int dirtyBefore = host->dirtyMarks;
-    ASSERT_TRUE(s.tableResizePointerDown(Qt::LeftButton, QPointF(500, 100)));
-    s.tableResizePointerMove(QPointF(300, 100));
-    EXPECT_DOUBLE_EQ(*s.frameWidth_, 600);
-    EXPECT_DOUBLE_EQ((*s.columnWidthsOverride_)[0], 0.75 * 200);
-    EXPECT_DOUBLE_EQ((*s.columnWidthsOverride_)[1], 0.75 * 300);
-    s.tableResizePointerMove(QPointF(-2000, 100));
-    EXPECT_DOUBLE_EQ(*s.frameWidth_, 360) << "never narrower than 360";
-    s.tableResizePointerMove(QPointF(5000, 100));
-    EXPECT_DOUBLE_EQ(*s.frameWidth_, s.availableWidth_) << "never wider than W";
-    s.tableResizePointerMove(QPointF(300, 100));
-    s.tableResizePointerUp();
+    ASSERT_TRUE(s.sizing().tableResizePointerDown(Qt::LeftButton, QPointF(500, 100)));
+    s.sizing().tableResizePointerMove(QPointF(300, 100));
+    EXPECT_DOUBLE_EQ(*s.sizing().frameWidth(), 600);
+    EXPECT_DOUBLE_EQ((*s.sizing().columnWidthsOverride())[0], 0.75 * 200);
+    EXPECT_DOUBLE_EQ((*s.sizing().columnWidthsOverride())[1], 0.75 * 300);
+    s.sizing().tableResizePointerMove(QPointF(-2000, 100));
+    EXPECT_DOUBLE_EQ(*s.sizing().frameWidth(), 360) << "never narrower than 360";
+    s.sizing().tableResizePointerMove(QPointF(5000, 100));
+    EXPECT_DOUBLE_EQ(*s.sizing().frameWidth(), s.availableWidth_) << "never wider than W";
+    s.sizing().tableResizePointerMove(QPointF(300, 100));
+    s.sizing().tableResizePointerUp();
     EXPECT_EQ(host->dirtyMarks - dirtyBefore, 2) << "column widths, then the frame width";
     EXPECT_EQ(node()->tableMetadata()["frameWidth"], 600);
     EXPECT_EQ(node()->tableMetadata()["columnWidths"], Json::array({150, 225}));
     // A button other than the primary alone starts nothing.
-    EXPECT_FALSE(state().tableResizePointerDown(Qt::RightButton, QPointF()));
+    EXPECT_FALSE(state().sizing().tableResizePointerDown(Qt::RightButton, QPointF()));
 }
 
 // ---- The view ------------------------------------------------------------------
@@ -450,7 +450,7 @@ TEST_F(TableView, DividerDragsStoreOnceAtTheEnd) {
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, grip);
     QTest::mouseMove(window.get(), grip + QPoint(40, 0));
     QTest::mouseMove(window.get(), grip + QPoint(2000, 0));
-    EXPECT_DOUBLE_EQ((*state().columnWidthsOverride_)[0], 800) << "clamped while dragging";
+    EXPECT_DOUBLE_EQ((*state().sizing().columnWidthsOverride())[0], 800) << "clamped while dragging";
     EXPECT_EQ(host->dirtyMarks, dirty);
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, grip + QPoint(2000, 0));
     settle();

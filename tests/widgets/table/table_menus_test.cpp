@@ -269,11 +269,11 @@ TEST_F(TableMenus, FrameCentreThenLeftAndZebraNeverStored) {
     open(tableOf(grid(2, 2)));
     selectTable();
     state().runTableAction(QStringLiteral("frame_align_center"));
-    EXPECT_EQ(state().frameAlign_, QVTableFrameAlign::center);
-    EXPECT_EQ(state().widthMode_, QVTableWidthMode::fitContent) << "a window-wide table is fitted to move";
+    EXPECT_EQ(state().sizing().frameAlign(), QVTableFrameAlign::center);
+    EXPECT_EQ(state().sizing().widthMode(), QVTableWidthMode::fitContent) << "a window-wide table is fitted to move";
     EXPECT_TRUE(meta("columnWidths").is_array());
     state().runTableAction(QStringLiteral("frame_align_left"));
-    EXPECT_EQ(state().widthMode_, QVTableWidthMode::fitWindow);
+    EXPECT_EQ(state().sizing().widthMode(), QVTableWidthMode::fitWindow);
     EXPECT_TRUE(meta("columnWidths").is_null());
     EXPECT_FALSE(node()->tableMetadata().contains("frameAlign"));
 
@@ -286,7 +286,7 @@ TEST_F(TableMenus, FrameCentreThenLeftAndZebraNeverStored) {
     // Shown again, the table has its stripes back.
     open(node());
     EXPECT_TRUE(state().zebraStripes_);
-    EXPECT_EQ(state().frameAlign_, QVTableFrameAlign::left);
+    EXPECT_EQ(state().sizing().frameAlign(), QVTableFrameAlign::left);
 }
 
 TEST_F(TableMenus, SizeSortAndCsvEntries) {
