@@ -105,9 +105,42 @@ void CanvasBlockController::readStored(const Json& stored) {
     }
     height_ = data_.viewport.embedHeight.value_or(kDefaultHeight);
     viewport_.reset();
+    // Taken once: the flag is never written back.
+    layoutPending_ = data_.pendingAutoLayout && !readOnly_;
+    data_.pendingAutoLayout = false;
+}
+
+void CanvasBlockController::openForPendingLayout() {
+    if (!layoutPending_ || disposed_) return;
+    if (!active_) {
+        // Live without a handle for the shell and without taking the keyboard.
+        active_ = true;
+        configureCanvas();
+        Q_EMIT changed();
+        if (hooks_.embeddedFocus) hooks_.embeddedFocus();
+    }
+    runPendingLayoutSoon();
+}
+
+void CanvasBlockController::runPendingLayoutSoon() {
+    if (!layoutPending_) return;
+    QPointer<CanvasBlockController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            // Without its view yet, the layout waits for the board to attach.
+            if (!self || !self->layoutPending_ || self->disposed_ || !self->active_ || !self->canvas_ ||
+                !self->canvas_->state())
+                return;
+            self->layoutPending_ = false;
+            self->canvas_->state()->autoLayout();
+            self->autoExpand();
+        },
+        Qt::QueuedConnection);
 }
 
 void CanvasBlockController::start() {
+    openForPendingLayout();
     if (!hooks_.registerMenu) return;
     QPointer<CanvasBlockController> self(this);
     hooks_.registerMenu(inputs_.nodeId, [self](QPointF at) -> QCoro::Task<> {
@@ -126,6 +159,7 @@ void CanvasBlockController::update(const Inputs& next) {
         configureCanvas();
         Q_EMIT changed();
         Q_EMIT heightChanged();
+        openForPendingLayout();
     } else if (look) {
         configureCanvas();
         Q_EMIT changed();
@@ -181,6 +215,7 @@ void CanvasBlockController::setHandleHovered(bool on) {
 void CanvasBlockController::attachCanvas(QQuickItem* canvas) {
     canvas_ = qobject_cast<InfiniteCanvasWidget*>(canvas);
     configureCanvas();
+    runPendingLayoutSoon();
 }
 
 void CanvasBlockController::configureCanvas() {

@@ -222,6 +222,10 @@ private:
     void say(const QString& message) const;
     QSizeF pictureViewSize() const;
     CanvasModeHandle modeHandle();
+    // A board stored with its one-shot layout request (an assistant's
+    // board) opens live and is laid out once its view is there.
+    void openForPendingLayout();
+    void runPendingLayoutSoon();
 
     Inputs inputs_;
     CanvasBlockHooks hooks_;
@@ -244,5 +248,6 @@ private:
     int users_ = 0;
     bool disposed_ = false;
     bool aiBusy_ = false;
+    bool layoutPending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -472,6 +472,34 @@ TEST_F(CanvasBlockWindowTest, TheLiveBoardPicksNotesThroughThePaneAndOpensThemBy
     EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undo takes the card away";
 }
 
+// A board stored with its one-shot layout request (as the assistant's boards
+// come) opens live and is laid out once, one undoable write without the
+// request; the shell is handed nothing and the keyboard stays with the text.
+TEST_F(CanvasBlockWindowTest, ABoardAskingForALayoutIsLaidOutOnceWhenShown) {
+    int entered = 0;
+    tweak = [&](RichDocEditorParams& p) { p.onEnterCanvasMode = [&](CanvasModeHandle) { ++entered; }; };
+    Json asked = parseJson(R"({"version":2,"nodes":[
+        {"id":"a","type":"text","x":0,"y":0,"width":120,"height":50,"text":"Sun"},
+        {"id":"b","type":"text","x":0,"y":0,"width":120,"height":50,"text":"Moon"},
+        {"id":"c","type":"text","x":0,"y":0,"width":120,"height":50,"text":"Stars"}],
+      "edges":[{"id":"e","from":"a","to":"b"},{"id":"f","from":"a","to":"c"}],
+      "viewport":{"x":0,"y":0,"zoom":1},"pending_auto_layout":true})");
+    open(asked);
+    ASSERT_TRUE(waitUntil([this] { return controller() && stored()["nodes"].size() == 3u && !stored().contains("pending_auto_layout"); }))
+        << "laid out and written back";
+    EXPECT_TRUE(controller()->active()) << "opened for the layout";
+    EXPECT_EQ(entered, 0) << "no handle for the shell";
+    const Json nodes = stored()["nodes"];
+    EXPECT_FALSE(nodes[0]["x"] == nodes[1]["x"] && nodes[0]["y"] == nodes[1]["y"]) << "the stacked cards spread";
+    EXPECT_FALSE(nodes[1]["x"] == nodes[2]["x"] && nodes[1]["y"] == nodes[2]["y"]);
+    const Json laid = stored();
+    frames();
+    EXPECT_EQ(stored(), laid) << "once";
+    state()->undoWys();
+    frames();
+    EXPECT_EQ(stored()["nodes"][0]["x"], 0) << "one undo step takes the layout back";
+}
+
 CanvasData board(std::initializer_list<QRectF> boxes) {
     CanvasData d;
     int i = 0;
