@@ -4,6 +4,7 @@
 // and stores it, an undo shows the board as it was, and a board that did not
 // fully read is never written. The height rules and the clipboard text as
 // tables on the controller.
+#include "core/derived/derived_service.h"
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/nodes.h"
@@ -18,11 +19,14 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "support/coro.h"
 #include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <QtCore/QScopeGuard>
 
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -673,6 +677,36 @@ TEST(CanvasBlockHeights, FitAllForCentresTheContent) {
         EXPECT_NEAR(fit->second.x, c.x, 1e-9) << c.what;
         EXPECT_NEAR(fit->second.y, c.y, 1e-9) << c.what;
     }
+}
+
+// A reference card's preview is the note's indexed text, cut at 300
+// characters with "..."; a note the index lacks has none.
+TEST(CanvasBlockNotePreview, TheIndexedTextCutAtThreeHundred) {
+    DerivedService derived;
+    Json saved = Json::object();
+    const auto add = [&](const char* id, const QString& text) {
+        Json e = Json::object();
+        e["note_id"] = id;
+        e["updated_at"] = 1;
+        e["title"] = id;
+        e["plain_text"] = json::toStd(text);
+        saved["search"][id] = e;
+    };
+    add("short", QStringLiteral("Rope and pegs"));
+    add("long", QString(301, QLatin1Char('x')));
+    add("exact", QString(300, QLatin1Char('y')));
+    const QByteArray text = json::dump(saved);
+    runSync(derived.init([text](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return text; },
+                         []() -> QCoro::Task<QStringList> { co_return QStringList(); },
+                         [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
+                         [](QString, DerivedService::PartSource) -> QCoro::Task<void> { co_return; }));
+    DerivedService::setInstance(&derived);
+    const auto guard = qScopeGuard([] { DerivedService::setInstance(nullptr); });
+    EXPECT_EQ(CanvasBlockController::notePreviewFor(QStringLiteral("short")), QStringLiteral("Rope and pegs"));
+    EXPECT_EQ(CanvasBlockController::notePreviewFor(QStringLiteral("long")), QString(300, QLatin1Char('x')) + QStringLiteral("..."));
+    EXPECT_EQ(CanvasBlockController::notePreviewFor(QStringLiteral("exact")), QString(300, QLatin1Char('y')));
+    EXPECT_EQ(CanvasBlockController::notePreviewFor(QStringLiteral("gone")), std::nullopt);
+    EXPECT_EQ(CanvasBlockController::notePreviewFor(QString()), std::nullopt);
 }
 
 TEST(CanvasBlockMenu, TheEntriesTheCopyTextAndADeleteOnlyOnYes) {
