@@ -95,10 +95,17 @@ function(tessik_reuse_library_pch target gui)
     return()
   endif()
   if(gui)
-    target_precompile_headers(${target} REUSE_FROM tessik_gui)
+    set(lib tessik_gui)
   else()
-    target_precompile_headers(${target} REUSE_FROM tessik_core)
+    set(lib tessik_core)
   endif()
+  target_precompile_headers(${target} REUSE_FROM ${lib})
+  # g++ takes the header only under the macros it was made with. A private
+  # dependency of the library can add one (GLib's -pthread defines
+  # _REENTRANT): TESSIK_PCH_OPTIONS on the library names such options, and a
+  # header that still does not fit fails the build, where g++ warned and
+  # compiled everything the header holds again in each such file.
+  target_compile_options(${target} PRIVATE -Werror=invalid-pch "$<TARGET_PROPERTY:${lib},TESSIK_PCH_OPTIONS>")
 endfunction()
 
 # Qt's meta-object compiler only for a target whose sources declare
