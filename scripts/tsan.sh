@@ -36,19 +36,14 @@ if [ "${TSAN_RUN_ONLY:-0}" != 1 ]; then
 fi
 [ "${TSAN_BUILD_ONLY:-0}" = 1 ] && exit 0
 
-# The suites of tests_core's folders named above, as a test filter; a
-# parameterised suite runs under a prefix of its own.
-core_suites() {
-  (cd tests/core && grep -rhoE '^(TEST|TEST_F|TEST_P|TYPED_TEST)\( *[A-Za-z0-9_]+' "$@") |
-    sed -E 's/.*\( *//' | sort -u | sed 's|.*|&.*:*/&.*|' | paste -sd:
-}
+# Of tests_core this tree builds only the folders named above
+# (TESSIK_TSAN_CORE_FOLDERS in tests/CMakeLists.txt), and runs it whole.
 filter_of() {
   case "$1" in
     # A parser's equivalence over a large index, one thread, 44 s here.
     tests_services) echo '*-IndexEncoding.ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOdd' ;;
     tests_foundation) echo '*-CryptoCoreExit.*' ;;
     tests_utils) echo '*-CrashReportDeathTest.*' ;;
-    tests_core) core_suites derived sync agent_api ai window_manager math ;;
     *) echo '*' ;;
   esac
 }
