@@ -101,9 +101,18 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             app->key(QStringLiteral("End"));
             app->key(QStringLiteral("Return"));
             // The menu lists more blocks than it shows; what follows the
-            // slash narrows it to the drawing in either language.
-            app->type(QStringLiteral("/ink"));
-            app->click(QStringLiteral("slashRow_inkCanvas"));
+            // slash narrows it to the drawing in either language. Its row is
+            // read once the line holds every key typed: a loaded application
+            // answered maps between the keys, with the row further down a
+            // longer list, and the click landed beside it.
+            app->type(QStringLiteral("/"));
+            app->waitFor(QStringLiteral("slashMenu"));
+            app->type(QStringLiteral("ink"));
+            app->waitUntil([](const ItemMap& m) {
+                const std::optional<Item> b = focusedBlock(m);
+                return b && b->text.endsWith(QStringLiteral("/ink"));
+            }, QStringLiteral("\"/ink\" in the note's line"));
+            app->click(app->waitFor(QStringLiteral("slashRow_inkCanvas"), [](const Item& i) { return i.rect.height() > 30; }));
             app->waitGone(QStringLiteral("slashRow_inkCanvas"));
             waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 0; },
                           QStringLiteral("an empty drawing in preview"));
@@ -142,42 +151,42 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 3; }, QStringLiteral("three strokes after redo"));
         });
         const bool zh = lang == QLatin1String("zh");
-        // The rail is taller than the block: its end is a wheel turn away.
-        auto railEnd = [&](const QString& name) {
+        // The rail is taller than the block: a control may be wheel turns
+        // away, down (button 5) or up (4). Each turn is read back before the
+        // next: a loaded application takes turns late, and turns sent on a
+        // map read too soon carried the control past the rail's other end,
+        // out of sight, or moved it under the click that followed.
+        auto railControls = [](const ItemMap& m) {
+            QStringList where;
+            for (const Item& i : m.shownWithPrefix(QStringLiteral("inkTool_")))
+                where << i.name + QLatin1Char(' ') + QString::number(i.rect.top());
+            return where.join(QLatin1Char(';'));
+        };
+        auto railTo = [&](const QString& name, std::initializer_list<const char*> buttons) {
             const Item rail = app->waitFor(QStringLiteral("inkRail"));
             pointerTo(j, rail, rail.centre());
-            for (int turn = 0; turn < 20 && !app->map().shown(name); ++turn) {
-                xdo(j, {QStringLiteral("click"), QStringLiteral("5")});
-                app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("inkRail")).has_value(); },
-                               QStringLiteral("the rail"));
+            for (const char* button : buttons) {
+                for (int turn = 0; turn < 20; ++turn) {
+                    const ItemMap m = app->settledMap();
+                    if (m.shown(name)) return app->waitFor(name, {}, 60000);
+                    const QString before = railControls(m);
+                    xdo(j, {QStringLiteral("click"), QString::fromLatin1(button)});
+                    // At the rail's end a turn moves nothing: the wait ends
+                    // at its deadline and the other way is tried.
+                    bool moved = false;
+                    for (Deadline taken(3000); !moved && !taken.passed();) moved = railControls(app->map()) != before;
+                    if (!moved) break;
+                }
             }
             return app->waitFor(name, {}, 60000);
         };
+        auto railEnd = [&](const QString& name) { return railTo(name, {"5"}); };
         // A control in the middle of the rail: back up from its end if needed.
-        auto railMiddle = [&](const QString& name) {
-            const Item rail = app->waitFor(QStringLiteral("inkRail"));
-            pointerTo(j, rail, rail.centre());
-            for (int turn = 0; turn < 20 && !app->map().shown(name); ++turn) {
-                xdo(j, {QStringLiteral("click"), QStringLiteral("4")});
-                app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("inkRail")).has_value(); },
-                               QStringLiteral("the rail"));
-            }
-            return app->waitFor(name, {}, 60000);
-        };
+        auto railMiddle = [&](const QString& name) { return railTo(name, {"4"}); };
         // Where the Fill tool filled a square, in the window.
         QPoint filledAt;
         // A control anywhere on the rail: scrolled down to it, else up.
-        auto railShow = [&](const QString& name) {
-            const Item rail = app->waitFor(QStringLiteral("inkRail"));
-            pointerTo(j, rail, rail.centre());
-            for (const char* button : {"5", "4"})
-                for (int turn = 0; turn < 20 && !app->map().shown(name); ++turn) {
-                    xdo(j, {QStringLiteral("click"), QString::fromLatin1(button)});
-                    app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("inkRail")).has_value(); },
-                                   QStringLiteral("the rail"));
-                }
-            return app->waitFor(name, {}, 60000);
-        };
+        auto railShow = [&](const QString& name) { return railTo(name, {"5", "4"}); };
         j.step("the rail's partial eraser cuts the first stroke; Ctrl+Z mends it", [&] {
             waitForStatus(*app, [&](const QString& t) { return t.endsWith(zh ? QStringLiteral("3 笔") : QStringLiteral("3 strokes")); },
                           QStringLiteral("the status line counting three strokes"));

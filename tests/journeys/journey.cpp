@@ -517,10 +517,11 @@ Desktop::Desktop() : dir_(inMemoryFolderTemplate()), frameDir_(inMemoryFolderTem
                                          QStringLiteral("-r"), QStringLiteral("-fbdir"), frameDir_.path()});
     check(xvfb_.waitForStarted(10000), QStringLiteral("Xvfb did not start: ") + xvfb_.errorString());
     detail_journey::watch(xvfb_.processId());
+    // A loaded machine starts the server late (it compiles its keymap in a
+    // process of its own first): the wait leaves out the time it stood ready
+    // to run.
     QByteArray number;
-    QElapsedTimer t;
-    t.start();
-    while (!number.contains('\n') && t.elapsed() < 20000 && xvfb_.state() == QProcess::Running) {
+    for (Deadline named(20000); !number.contains('\n') && !named.passed() && xvfb_.state() == QProcess::Running;) {
         xvfb_.waitForReadyRead(200);
         number += xvfb_.readAllStandardOutput();
     }
@@ -537,8 +538,7 @@ Desktop::Desktop() : dir_(inMemoryFolderTemplate()), frameDir_(inMemoryFolderTem
     wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     check(wm_.waitForStarted(10000), QStringLiteral("openbox did not start: ") + wm_.errorString());
     detail_journey::watch(wm_.processId());
-    t.restart();
-    while (t.elapsed() < 20000) {
+    for (Deadline managed(20000); !managed.passed();) {
         // The check window comes early in openbox's start; a window mapped
         // before it has listed its clients and set the work area was at
         // times never managed (unmapped for good, the screen black).
