@@ -3,7 +3,8 @@
 // (its name shown beside it), which a drag moves, its corner handle makes
 // larger, its round handle turns and its toolbar colours; a sticky note from
 // the same picker takes words after a double click, kept when a click on the
-// empty board ends the typing; a Shift click selects both. After a restart the note's board shows both,
+// empty board ends the typing; a Shift click selects both, and a drag of
+// the star is taken back by one undo. After a restart the note's board shows both,
 // and the vault holds them as they were left. In English and in Chinese.
 #include "journeys/journey.h"
 #include "utils/json.h"
@@ -215,6 +216,17 @@ void runJourney(const Look& look) {
             app->waitGone(QStringLiteral("decorationToolbar"));
             shot(j, QStringLiteral("two_selected"));
             app->key(QStringLiteral("Escape"));
+        });
+        j.step("a drag of the star is one step of the note's undo, by Ctrl+Z on the board", [&] {
+            const Item board = atRest(*app, QStringLiteral("canvasBlockBoard"));
+            const Item star = decorationsAtRest(*app, 2).first();
+            dragBy(j, board, star.rect.center(), star.rect.center() + QPoint(0, 90));
+            decorationsAtRest(*app, 2, [&](const QList<Item>& d) { return d.first().rect.top() > star.rect.top() + 80; },
+                              QStringLiteral("the star lower"));
+            app->key(QStringLiteral("Escape"));
+            app->key(QStringLiteral("ctrl+z"));
+            decorationsAtRest(*app, 2, [&](const QList<Item>& d) { return d.first().rect == star.rect; },
+                              QStringLiteral("the star back where it was"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

@@ -328,6 +328,10 @@ void CanvasBlockController::configureCanvas() {
     s.onExportPicture = [self] {
         if (self) self->exportPicture();
     };
+    if (active_) {
+        s.onUndo = hooks_.undo;
+        s.onRedo = hooks_.redo;
+    }
     canvas_->setWidget(std::move(s));
     if (!active_) canvas_->state()->clearSelection();
 }

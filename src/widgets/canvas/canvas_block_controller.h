@@ -46,6 +46,9 @@ struct CanvasBlockHooks {
     // The repair's question (tests); a dialog over the block when not given.
     std::function<QCoro::Task<bool>(QString question)> confirmRepair;
     std::function<void(const QString& text)> copyText;
+    // The note's undo and redo: Ctrl+Z and Ctrl+Y on the live board.
+    std::function<void()> undo;
+    std::function<void()> redo;
     // A short message over the note (an export's outcome, an import's failure).
     std::function<void(const QString& message)> toast;
     // The bytes of one of the note's attachments ("att://" and its name).

@@ -571,6 +571,12 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
         };
         h.copyText = [](const QString& text) { Clipboard::instance().setText(text); };
+        h.undo = [state] {
+            if (state) state->undoWys();
+        };
+        h.redo = [state] {
+            if (state) state->redoWys();
+        };
         h.toast = [state](const QString& message) {
             if (state) state->showEditorToast(message, QString());
         };

@@ -818,3 +818,30 @@ TEST_F(CanvasBlockWindowTest, TheFullScreenBoardPlacesAndMovesDecorationsAndLeav
 }
 
 }  // namespace tessik::test_canvas_block
+
+namespace tessik::test_canvas_block {
+
+TEST_F(CanvasBlockWindowTest, CtrlZAndCtrlYOnTheLiveBoardStepThroughTheNotesHistory) {
+    open(parseJson(kTwoCards));
+    ASSERT_TRUE(waitUntil([this] { return controller() != nullptr; }));
+    controller()->activate();
+    frames();
+    InfiniteCanvasWidgetState& board = *controller()->canvas()->state();
+    Decoration star;
+    star.kind = DecorationKind::sticker;
+    star.resourceId = QStringLiteral("sticker-star");
+    ASSERT_TRUE(board.addCanvasDecoration(star));
+    frames();
+    ASSERT_EQ(stored()["decorations"].size(), 1u);
+    board.requestKeyboardFocus();
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    frames();
+    EXPECT_TRUE(stored()["decorations"].empty()) << "the note's undo took the sticker away";
+    EXPECT_TRUE(controller()->data().decorations.isEmpty());
+    EXPECT_TRUE(controller()->active()) << "still on the live board";
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    frames();
+    EXPECT_EQ(stored()["decorations"].size(), 1u) << "and its redo brought it back";
+}
+
+}  // namespace tessik::test_canvas_block
