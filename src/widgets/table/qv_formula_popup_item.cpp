@@ -1,6 +1,7 @@
 #include "widgets/table/qv_formula_popup_item.h"
 
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_formula_editing.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>

@@ -1,6 +1,8 @@
 // The input of QVTableComponentState: its keys, the pointer's routes and the
 // looks of its cells.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_auto_fill.h"
+#include "widgets/table/qv_table_formula_editing.h"
 
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_editor/edit_requests.h"
@@ -233,15 +235,15 @@ void QVTableComponentState::gridPointerDown(const QPointF& gridPos, const QPoint
         return;
     }
     const bool onEdited = inlineEditing_ && editingRow_ == row && editingCol_ == col;
-    if (inlineEditing_ && !autoFill_.busy() && !onEdited) {
+    if (inlineEditing_ && !autoFill_->busy() && !onEdited) {
         // Pointing at a cell while a formula waits for an operand writes its reference.
-        if (inlineEditText_.startsWith(QLatin1Char('=')) && formulas_.shouldInsertCellRef()) {
-            formulas_.startReferenceDrag(row, col);
+        if (inlineEditText_.startsWith(QLatin1Char('=')) && formulas_->shouldInsertCellRef()) {
+            formulas_->startReferenceDrag(row, col);
             return;
         }
         commitInlineCellEdit();
     }
-    if (autoFill_.busy() || onEdited) return;
+    if (autoFill_->busy() || onEdited) return;
     if (button != Qt::LeftButton) return;
     dragPointer_ = true;
     dragStartLocal_ = gridPos;
@@ -253,8 +255,8 @@ void QVTableComponentState::gridPointerDown(const QPointF& gridPos, const QPoint
 }
 
 void QVTableComponentState::gridPointerMove(const QPointF& gridPos, const QPointF& global) {
-    if (formulas_.referenceDragging()) {
-        formulas_.dragReferenceTo(rowFromY(gridPos.y()), colFromX(gridPos.x()));
+    if (formulas_->referenceDragging()) {
+        formulas_->dragReferenceTo(rowFromY(gridPos.y()), colFromX(gridPos.x()));
         return;
     }
     if (!dragPointer_ || !dragStartLocal_) return;
@@ -281,8 +283,8 @@ void QVTableComponentState::gridPointerMove(const QPointF& gridPos, const QPoint
 }
 
 void QVTableComponentState::gridPointerUp(const QPointF&) {
-    if (formulas_.referenceDragging()) {
-        formulas_.endReferenceDrag();
+    if (formulas_->referenceDragging()) {
+        formulas_->endReferenceDrag();
         return;
     }
     if (pressRow_ && pressCol_ && pressPosition_) {
@@ -365,7 +367,7 @@ void QVTableComponentState::cellTap(int row, int col, Qt::KeyboardModifiers mods
     }
     if (inlineEditing_ && editingRow_ == row && editingCol_ == col) return;
     if (inlineEditing_ && inlineEditText_.startsWith(QLatin1Char('='))) {
-        if (formulas_.shouldInsertCellRef()) formulas_.insertCellReference(row, col);
+        if (formulas_->shouldInsertCellRef()) formulas_->insertCellReference(row, col);
         return;
     }
     commitInlineCellEdit();

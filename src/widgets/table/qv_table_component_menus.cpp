@@ -1,6 +1,7 @@
 // The menus of QVTableComponentState, the formatting they apply and the
 // structural operations behind their entries.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_sizing.h"
 
 #include "core/doc_editor/editor.h"
 #include "core/table/table_auto_fill.h"
@@ -149,7 +150,7 @@ void QVTableComponentState::showTableActionsMenu(QPointF global, bool columnOps,
     selectThisNode();
     table_menus::Sections sections{columnOps, tableAlign, rowOps, style, size, showSortOps};
     const auto items = table_menus::tableActionsMenu(sections, rows(), alignIndex(getColumnAlign(activeCol_)),
-                                                     frameIndex(sizing_.frameAlign()), zebraStripes_);
+                                                     frameIndex(sizing_->frameAlign()), zebraStripes_);
     if (items.isEmpty()) return;
     const int row = activeRow_;
     const int col = activeCol_;
@@ -244,13 +245,13 @@ void QVTableComponentState::runTableAction(const QString& id) {
     if (id == QLatin1String("col_align_left")) setColumnAlign(activeCol_, QVColumnAlign::left);
     else if (id == QLatin1String("col_align_center")) setColumnAlign(activeCol_, QVColumnAlign::center);
     else if (id == QLatin1String("col_align_right")) setColumnAlign(activeCol_, QVColumnAlign::right);
-    else if (id == QLatin1String("frame_align_left")) sizing_.setFrameAlign(QVTableFrameAlign::left);
-    else if (id == QLatin1String("frame_align_center")) sizing_.setFrameAlign(QVTableFrameAlign::center);
-    else if (id == QLatin1String("frame_align_right")) sizing_.setFrameAlign(QVTableFrameAlign::right);
+    else if (id == QLatin1String("frame_align_left")) sizing_->setFrameAlign(QVTableFrameAlign::left);
+    else if (id == QLatin1String("frame_align_center")) sizing_->setFrameAlign(QVTableFrameAlign::center);
+    else if (id == QLatin1String("frame_align_right")) sizing_->setFrameAlign(QVTableFrameAlign::right);
     else if (id == QLatin1String("toggle_zebra")) toggleZebraStripes();
-    else if (id == QLatin1String("width_fit_content")) sizing_.setWidthFitContent();
-    else if (id == QLatin1String("height_fit_content")) sizing_.autoFitAllRows();
-    else if (id == QLatin1String("width_reset")) sizing_.resetTableWidth();
+    else if (id == QLatin1String("width_fit_content")) sizing_->setWidthFitContent();
+    else if (id == QLatin1String("height_fit_content")) sizing_->autoFitAllRows();
+    else if (id == QLatin1String("width_reset")) sizing_->resetTableWidth();
     else if (id == QLatin1String("export_csv")) exportTableAsCSV();
     else if (id == QLatin1String("sort_asc")) sortColumnAscending();
     else if (id == QLatin1String("sort_desc")) sortColumnDescending();
@@ -396,7 +397,7 @@ void QVTableComponentState::moveColumnTo(int from, int to) {
     if (!host_ || from == to) return;
     prepareForStructuralEdit();
     activeCol_ = to;
-    sizing_.dropColumnWidths();
+    sizing_->dropColumnWidths();
     host_->moveColumn(from, nodeId(), to);
 }
 

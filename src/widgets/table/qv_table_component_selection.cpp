@@ -2,6 +2,7 @@
 // activity and header strips that follow them, and scrolling while a drag
 // nears an edge.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_formula_editing.h"
 
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_editor/edit_requests.h"
@@ -111,7 +112,7 @@ void QVTableComponentState::clearRectSelection(bool notify) {
 
 void QVTableComponentState::moveActiveCell(int dRow, int dCol, bool extend, bool wrap) {
     if (rows() < 1 || cols() < 1) return;
-    if (mounted_) formulas_.clearReferences();
+    if (mounted_) formulas_->clearReferences();
     if (extend) {
         if (!rangeAnchorRow_) rangeAnchorRow_ = activeRow_;
         if (!rangeAnchorCol_) rangeAnchorCol_ = activeCol_;

@@ -9,6 +9,10 @@
 #include "core/table/table_edit_host.h"
 #include "core/table/table_edit_requests.h"
 #include "core/table/table_formula_evaluator.h"
+#include "widgets/table/qv_table_auto_fill.h"
+#include "widgets/table/qv_table_formula_editing.h"
+#include "widgets/table/qv_table_header_drags.h"
+#include "widgets/table/qv_table_sizing.h"
 
 #include <QtCore/QDebug>
 #include <QtGui/QClipboard>
@@ -80,7 +84,11 @@ QVTableComponentState::QVTableComponentState(Params params, QVTableStateEnvironm
       fontFamily_(params_.fontFamily),
       fontSize_(params_.fontSize),
       textColor_(params_.textColor.isValid() ? params_.textColor : QColor(Qt::black)),
-      timers_(params_.timers ? params_.timers : TimerSource::system()) {
+      timers_(params_.timers ? params_.timers : TimerSource::system()),
+      autoFill_(std::make_unique<QVTableAutoFill>(*this)),
+      formulas_(std::make_unique<QVTableFormulaEditing>(*this)),
+      headerDrags_(std::make_unique<QVTableHeaderDrags>(*this)),
+      sizing_(std::make_unique<QVTableSizing>(*this)) {
     connect(this, &QVTableComponentState::menuRequested, this, &QVTableComponentState::onMenuRequested);
     if (editor_) {
         selectionConnection_ = connect(&editor_->composer(), &docedit::DocumentComposer::selectionChanged, this,
@@ -155,7 +163,7 @@ void QVTableComponentState::updateNode(const table::TableNodePtr& node) {
     if (!node) return;
     if (node != node_) {
         columnAlignCache_.clear();
-        sizing_.dropOverrides();
+        sizing_->dropOverrides();
         cachedRowHeights_.reset();
         cachedRowTops_.reset();
         rowCacheState_ = -1;
@@ -231,7 +239,7 @@ QColor QVTableComponentState::ink(double opacity) const {
 // ---- Sizing --------------------------------------------------------------------
 
 double QVTableComponentState::getColumnWidth(int col) const {
-    if (const auto& o = sizing_.columnWidthsOverride(); o && col >= 0 && col < o->size()) return o->at(col);
+    if (const auto& o = sizing_->columnWidthsOverride(); o && col >= 0 && col < o->size()) return o->at(col);
     if (!node_) return 140;
     return storedSize(node_->tableMetadata(), table::metakey::kColumnWidths, col, 60.0, 2000.0).value_or(140);
 }
@@ -243,7 +251,7 @@ QList<double> QVTableComponentState::getAllColumnWidths(int count) const {
 }
 
 double QVTableComponentState::getRowHeight(int row) const {
-    if (const auto& o = sizing_.rowHeightsOverride(); o && row >= 0 && row < o->size()) return o->at(row);
+    if (const auto& o = sizing_->rowHeightsOverride(); o && row >= 0 && row < o->size()) return o->at(row);
     if (!node_) return 36;
     return storedSize(node_->tableMetadata(), table::metakey::kRowHeights, row, 28.0, 500.0).value_or(36);
 }
@@ -255,11 +263,11 @@ QList<double> QVTableComponentState::getAllRowHeights(int count) const {
 }
 
 bool QVTableComponentState::hasStoredOrOverrideWidths() const {
-    return sizing_.columnWidthsOverride() || (node_ && metaList(node_->tableMetadata(), table::metakey::kColumnWidths));
+    return sizing_->columnWidthsOverride() || (node_ && metaList(node_->tableMetadata(), table::metakey::kColumnWidths));
 }
 
 bool QVTableComponentState::hasStoredOrOverrideHeights() const {
-    return sizing_.rowHeightsOverride() || (node_ && metaList(node_->tableMetadata(), table::metakey::kRowHeights));
+    return sizing_->rowHeightsOverride() || (node_ && metaList(node_->tableMetadata(), table::metakey::kRowHeights));
 }
 
 QFont QVTableComponentState::cellFont(int row, bool boldHeader) const {
@@ -354,8 +362,8 @@ double QVTableComponentState::layout(double width) {
     availableWidth_ = w;
     l.width = w;
 
-    if (!sizing_.frameWidth() && node_) {
-        if (auto fw = table::TableMetadata(node_->tableMetadata()).frameWidth(); fw && *fw > 0) sizing_.adoptStoredFrameWidth(*fw);
+    if (!sizing_->frameWidth() && node_) {
+        if (auto fw = table::TableMetadata(node_->tableMetadata()).frameWidth(); fw && *fw > 0) sizing_->adoptStoredFrameWidth(*fw);
     }
 
     const int r = rows();
@@ -373,9 +381,9 @@ double QVTableComponentState::layout(double width) {
     double sumCols = 0;
     for (int i = 0; i < c; ++i) sumCols += getColumnWidth(i);
     const double wc = l.rowHeaderW + sumCols + 2 * g;
-    const QVTableFrameAlign frameAlign = sizing_.frameAlign();
-    const QVTableWidthMode widthMode = sizing_.widthMode();
-    const std::optional<double>& frameWidth = sizing_.frameWidth();
+    const QVTableFrameAlign frameAlign = sizing_->frameAlign();
+    const QVTableWidthMode widthMode = sizing_->widthMode();
+    const std::optional<double>& frameWidth = sizing_->frameWidth();
     const bool hug = wc < w && (stored || frameAlign != QVTableFrameAlign::left);
     const bool shrink = widthMode == QVTableWidthMode::fitContent && !frameWidth;
     double frameW;
@@ -461,7 +469,7 @@ double QVTableComponentState::layout(double width) {
     double h = (r >= 1 && c >= 1) ? 2 * l.margin + 2 * g + contentH : 0;
     if (auto t = typography(); t && h > 0) h = snapBlockToRuleUnit(h, *t);
     l.height = h;
-    l.frameHandleShown = (sizing_.frameResizing() || (nodeSelected_ && !inlineEditing_)) && r >= 1 && c >= 1;
+    l.frameHandleShown = (sizing_->frameResizing() || (nodeSelected_ && !inlineEditing_)) && r >= 1 && c >= 1;
     if (l.frameHandleShown) {
         const double free = std::max(0.0, frameW - 2 * g - l.rowHeaderW - (l.contentWidth > 0 ? std::min(l.contentWidth, d) : 0));
         const double right = l.frameLeft + frameW - g - free;

@@ -9,11 +9,7 @@
 #include "core/table/qv_table_node.h"
 #include "core/table/table_metadata.h"
 #include "utils/timer_source.h"
-#include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_context.h"
-#include "widgets/table/qv_table_formula_editing.h"
-#include "widgets/table/qv_table_header_drags.h"
-#include "widgets/table/qv_table_sizing.h"
 #include "widgets/table/qv_table_menus.h"
 #include "widgets/table/qv_table_types.h"
 #include "widgets/table/table_cell_dialogs.h"
@@ -40,6 +36,11 @@ class Editor;
 namespace table {
 class QVTableEditHost;
 }
+// The table's parts; their users include their headers.
+class QVTableAutoFill;
+class QVTableFormulaEditing;
+class QVTableHeaderDrags;
+class QVTableSizing;
 
 class QVTableComponentState : public QObject, public TableCellEditorPort, public QVTableContext {
     Q_OBJECT
@@ -111,8 +112,7 @@ public:
     double calculateAutoFitWidth(int col, const QFont& font) const override;
     double calculateAutoFitHeight(int row, const QFont& font) const override;
     // The sizes set on the table and their drags.
-    QVTableSizing& sizing() { return sizing_; }
-    const QVTableSizing& sizing() const { return sizing_; }
+    QVTableSizing& sizing() const { return *sizing_; }
 
     // ---- Selection ----
     std::optional<table::MergedRegion> getMergedRegionAt(int row, int col) const;
@@ -301,12 +301,9 @@ public:
     std::optional<QString> tooltipFor(int row, int col) const;
 
     // ---- Parts ----
-    QVTableAutoFill& autoFill() { return autoFill_; }
-    const QVTableAutoFill& autoFill() const { return autoFill_; }
-    QVTableFormulaEditing& formulas() { return formulas_; }
-    const QVTableFormulaEditing& formulas() const { return formulas_; }
-    QVTableHeaderDrags& headerDrags() { return headerDrags_; }
-    const QVTableHeaderDrags& headerDrags() const { return headerDrags_; }
+    QVTableAutoFill& autoFill() const { return *autoFill_; }
+    QVTableFormulaEditing& formulas() const { return *formulas_; }
+    QVTableHeaderDrags& headerDrags() const { return *headerDrags_; }
     // QVTableContext
     QVTableStateEnvironment& environment() const override { return *env_; }
     QVTableCell editedCell() const override;
@@ -425,8 +422,8 @@ private:
     QMetaObject::Connection scrollConnection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TableCellDialogs> dialogs_;
-    QVTableAutoFill autoFill_{*this};
-    QVTableFormulaEditing formulas_{*this};
-    QVTableHeaderDrags headerDrags_{*this};
-    QVTableSizing sizing_{*this};
+    const std::unique_ptr<QVTableAutoFill> autoFill_;
+    const std::unique_ptr<QVTableFormulaEditing> formulas_;
+    const std::unique_ptr<QVTableHeaderDrags> headerDrags_;
+    const std::unique_ptr<QVTableSizing> sizing_;
 };

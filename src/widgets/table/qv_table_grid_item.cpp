@@ -9,6 +9,10 @@
 #include "widgets/table/fill_handle_widget.h"
 #include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/table_cell_image_widget.h"
+#include "widgets/table/qv_table_auto_fill.h"
+#include "widgets/table/qv_table_formula_editing.h"
+#include "widgets/table/qv_table_header_drags.h"
+#include "widgets/table/qv_table_sizing.h"
 #include "widgets/dialogs/dialog_host.h"
 
 #include <QtCore/QTimer>

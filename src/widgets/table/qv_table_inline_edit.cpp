@@ -1,6 +1,8 @@
 // The cell editor of QVTableComponentState: opening, the field's keys,
 // commit and cancel, and the text operations the menus and dialogs share.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_auto_fill.h"
+#include "widgets/table/qv_table_formula_editing.h"
 
 #include "core/table/table_clipboard.h"
 #include "core/table/table_edit_host.h"
@@ -48,7 +50,7 @@ void QVTableComponentState::beginInlineCellEdit(int row, int col, bool selectAll
     inlineEditText_ = editingOriginalText_;
     selBase_ = selExtent_ = int(inlineEditText_.size());
     announceOpenEdit(true);
-    formulas_.hideAutocomplete();
+    formulas_->hideAutocomplete();
     setState();
     notifyActiveCell();
     selectThisNode();
@@ -77,10 +79,10 @@ void QVTableComponentState::beginTypingEdit(const QString& text) {
     inlineEditText_ = text;
     selBase_ = selExtent_ = int(text.size());
     announceOpenEdit(true);
-    formulas_.hideAutocomplete();
+    formulas_->hideAutocomplete();
     setState();
     selectThisNode();
-    formulas_.editChanged();
+    formulas_->editChanged();
     env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock() || !mounted_ || !inlineEditing_) return;
         env_->requestTableFocus();
@@ -94,7 +96,7 @@ void QVTableComponentState::setInlineEditText(const QString& text) {
     inlineEditText_ = text;
     selBase_ = selExtent_ = int(text.size());
     setState();
-    formulas_.editChanged();
+    formulas_->editChanged();
 }
 
 void QVTableComponentState::setInlineSelection(int base, int extent) {
@@ -102,7 +104,7 @@ void QVTableComponentState::setInlineSelection(int base, int extent) {
     selBase_ = base < 0 ? -1 : std::min(base, n);
     selExtent_ = extent < 0 ? -1 : std::min(extent, n);
     setState();
-    formulas_.editChanged();
+    formulas_->editChanged();
 }
 
 bool QVTableComponentState::inlineSelectionValid() const { return selBase_ >= 0 && selExtent_ >= 0; }
@@ -124,7 +126,7 @@ void QVTableComponentState::commitInlineCellEdit(int dRow, int dCol, bool wrap) 
     editingOriginalText_.clear();
     inlineEditText_.clear();
     selBase_ = selExtent_ = -1;
-    formulas_.editClosed();
+    formulas_->editClosed();
     if (changed && host_) {
         host_->updateCellText(col, text, nodeId(), row);
         host_->markDocumentDirty();
@@ -145,7 +147,7 @@ void QVTableComponentState::cancelInlineCellEdit() {
     inlineEditText_ = editingOriginalText_;
     editingOriginalText_.clear();
     selBase_ = selExtent_ = -1;
-    formulas_.editClosed();
+    formulas_->editClosed();
     setState();
     selectThisNode();
 }
@@ -168,7 +170,7 @@ void QVTableComponentState::insertTextAtCursor(const QString& text) {
     inlineEditText_.replace(a, b - a, text);
     selBase_ = selExtent_ = a + int(text.size());
     setState();
-    formulas_.editChanged();
+    formulas_->editChanged();
 }
 
 QCoro::Task<> QVTableComponentState::pickAndInsertImageToCell() {
@@ -220,7 +222,7 @@ QCoro::Task<> QVTableComponentState::pasteInlineCell() {
 QVTableComponentState::KeyResult QVTableComponentState::onInlineEditorKeyEvent(int key, Qt::KeyboardModifiers mods,
                                                                                bool keyDown) {
     if (!inlineEditing_ || !keyDown) return KeyResult::Ignored;
-    switch (formulas_.autocompleteKey(key)) {
+    switch (formulas_->autocompleteKey(key)) {
     case QVTableFormulaEditing::ListKey::Ignored:
         return KeyResult::Ignored;
     case QVTableFormulaEditing::ListKey::Used:
@@ -263,7 +265,7 @@ QVTableComponentState::KeyResult QVTableComponentState::onInlineEditorKeyEvent(i
                     inlineEditText_ = editingOriginalText_;
                     selBase_ = selExtent_ = int(inlineEditText_.size());
                     setState();
-                    formulas_.editChanged();
+                    formulas_->editChanged();
                 }
                 return KeyResult::Consumed;
             }
@@ -351,7 +353,7 @@ void QVTableComponentState::invokeInlineIntent(const InlineIntent& intent) {
     using K = InlineIntent::Kind;
     switch (intent.kind) {
     case K::Commit:
-        if (!formulas_.autocompleteShown()) commitInlineCellEdit(intent.dRow, intent.dCol, intent.wrap);
+        if (!formulas_->autocompleteShown()) commitInlineCellEdit(intent.dRow, intent.dCol, intent.wrap);
         break;
     case K::Cancel:
         cancelInlineCellEdit();
@@ -405,7 +407,7 @@ bool QVTableComponentState::inlineEditorKey(int key, Qt::KeyboardModifiers mods,
 
 void QVTableComponentState::onInlineEditorFocusChanged(bool hasFocus) {
     if (!inlineEditing_ || hasFocus) return;
-    if (autoFill_.busy() || cellDialogOpen() || formulas_.holdsEdit())
+    if (autoFill_->busy() || cellDialogOpen() || formulas_->holdsEdit())
         return;
     // The user went elsewhere: the table neither takes the focus nor the selection back.
     committingOnFocusLoss_ = true;

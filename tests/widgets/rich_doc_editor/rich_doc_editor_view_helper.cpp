@@ -19,6 +19,7 @@
 #include <QtGui/QPainter>
 #include "core/table/qv_table_node.h"
 #include "widgets/table/qv_table_grid_item.h"
+#include "widgets/table/qv_table_formula_editing.h"
 #include "core/blocks/collapsible_block_node.h"
 #include "core/blocks/embed_content.h"
 #include "widgets/blocks/image_lightbox_view.h"

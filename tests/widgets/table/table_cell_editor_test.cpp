@@ -6,6 +6,7 @@
 #include "support/json_text.h"
 #include "widgets/table/fill_handle_widget.h"
 #include "widgets/table/table_view_fixture.h"
+#include "widgets/table/qv_table_auto_fill.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>

@@ -3,6 +3,7 @@
 // offscreen window on a driven clock.
 #include "support/node_oracle.h"
 #include "widgets/table/table_view_fixture.h"
+#include "widgets/table/qv_table_sizing.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>

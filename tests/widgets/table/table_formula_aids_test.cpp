@@ -3,6 +3,7 @@
 // with the keys, and references written by clicking or dragging over cells.
 #include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/table_view_fixture.h"
+#include "widgets/table/qv_table_formula_editing.h"
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>

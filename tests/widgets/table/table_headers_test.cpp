@@ -3,6 +3,7 @@
 // drag, and duplicate, merge, split and clear as the host receives them.
 #include "support/json_text.h"
 #include "widgets/table/table_view_fixture.h"
+#include "widgets/table/qv_table_header_drags.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>

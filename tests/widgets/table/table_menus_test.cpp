@@ -6,6 +6,7 @@
 #include "support/json_text.h"
 #include "utils/bilingual.h"
 #include "widgets/table/table_view_fixture.h"
+#include "widgets/table/qv_table_sizing.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
