@@ -233,38 +233,7 @@ void CanvasBlockController::configureCanvas() {
     s.loadResource = canvasResourceLoader(hooks_.loadResource);
     s.notePreview = hooks_.notePreview;
     if (active_) {
-        s.onOpenNote = hooks_.openNote;
-        s.onOpenAttachment = hooks_.openResource;
-        if (hooks_.pickNote) {
-            s.pickNote = [pick = hooks_.pickNote](std::function<void(InfiniteCanvasSettings::NotePick)> answer) {
-                auto ask = [](decltype(pick) pick, std::function<void(InfiniteCanvasSettings::NotePick)> answer) -> QCoro::Task<> {
-                    InfiniteCanvasSettings::NotePick chosen;
-                    try {
-                        chosen = co_await pick();
-                    } catch (const std::exception& e) {
-                        qWarning() << "[CanvasBlock] note picker failed:" << e.what();
-                    }
-                    answer(std::move(chosen));
-                };
-                auto pending = ask(pick, std::move(answer));
-            };
-        }
-        if (hooks_.importFile) {
-            s.importFile = [self, import = hooks_.importFile](const QString& path, InfiniteCanvasSettings::TextAnswer answer) {
-                auto run = [](QPointer<CanvasBlockController> self, decltype(import) import, QString path,
-                              InfiniteCanvasSettings::TextAnswer answer) -> QCoro::Task<> {
-                    std::optional<QString> id;
-                    try {
-                        id = co_await import(std::move(path));
-                    } catch (const std::exception& e) {
-                        // Said, not swallowed: the card is simply not made.
-                        if (self) self->say(tessik::detail_canvas_block::t("Import failed: ", "导入失败：") + failureMessage(e));
-                    }
-                    answer(std::move(id));
-                };
-                auto pending = run(self, import, path, std::move(answer));
-            };
-        }
+        giveNotePicks(s);
         s.askWebAddress = [self](InfiniteCanvasSettings::TextAnswer answer) {
             auto ask = [](QPointer<CanvasBlockController> self, InfiniteCanvasSettings::TextAnswer answer) -> QCoro::Task<> {
                 std::optional<QString> typed;
@@ -334,6 +303,42 @@ void CanvasBlockController::configureCanvas() {
     }
     canvas_->setWidget(std::move(s));
     if (!active_) canvas_->state()->clearSelection();
+}
+
+void CanvasBlockController::giveNotePicks(InfiniteCanvasSettings& s) {
+    QPointer<CanvasBlockController> self(this);
+    s.onOpenNote = hooks_.openNote;
+    s.onOpenAttachment = hooks_.openResource;
+    if (hooks_.pickNote) {
+        s.pickNote = [pick = hooks_.pickNote](std::function<void(InfiniteCanvasSettings::NotePick)> answer) {
+            auto ask = [](decltype(pick) pick, std::function<void(InfiniteCanvasSettings::NotePick)> answer) -> QCoro::Task<> {
+                InfiniteCanvasSettings::NotePick chosen;
+                try {
+                    chosen = co_await pick();
+                } catch (const std::exception& e) {
+                    qWarning() << "[CanvasBlock] note picker failed:" << e.what();
+                }
+                answer(std::move(chosen));
+            };
+            auto pending = ask(pick, std::move(answer));
+        };
+    }
+    if (hooks_.importFile) {
+        s.importFile = [self, import = hooks_.importFile](const QString& path, InfiniteCanvasSettings::TextAnswer answer) {
+            auto run = [](QPointer<CanvasBlockController> self, decltype(import) import, QString path,
+                          InfiniteCanvasSettings::TextAnswer answer) -> QCoro::Task<> {
+                std::optional<QString> id;
+                try {
+                    id = co_await import(std::move(path));
+                } catch (const std::exception& e) {
+                    // Said, not swallowed: the card is simply not made.
+                    if (self) self->say(tessik::detail_canvas_block::t("Import failed: ", "导入失败：") + failureMessage(e));
+                }
+                answer(std::move(id));
+            };
+            auto pending = run(self, import, path, std::move(answer));
+        };
+    }
 }
 
 void CanvasBlockController::writeBack(const CanvasData& data) {
@@ -472,6 +477,13 @@ void CanvasBlockController::openFullscreen() {
     in.paperHex = inputs_.paperHex;
     in.fontFamily = inputs_.fontFamily;
     in.loadResource = canvasResourceLoader(hooks_.loadResource);
+    InfiniteCanvasSettings picks;
+    giveNotePicks(picks);
+    in.pickNote = std::move(picks.pickNote);
+    in.importFile = std::move(picks.importFile);
+    in.onOpenNote = std::move(picks.onOpenNote);
+    in.onOpenAttachment = std::move(picks.onOpenAttachment);
+    in.notePreview = hooks_.notePreview;
     // The board in the note hands over: no card stays half edited under the view.
     if (canvas_ && canvas_->state()) canvas_->state()->clearSelection();
     QPointer<CanvasBlockController> self(this);

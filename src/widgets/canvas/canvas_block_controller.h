@@ -225,6 +225,8 @@ private:
     void say(const QString& message) const;
     QSizeF pictureViewSize() const;
     CanvasModeHandle modeHandle();
+    // The note's picker, import and openers for a live board of this block.
+    void giveNotePicks(InfiniteCanvasSettings& s);
     // A board stored with its one-shot layout request (an assistant's
     // board) opens live and is laid out once its view is there.
     void openForPendingLayout();

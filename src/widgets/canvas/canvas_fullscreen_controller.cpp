@@ -29,6 +29,11 @@ void CanvasFullscreenController::configureCanvas() {
     s.fontFamily = inputs_.fontFamily.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.fontFamily);
     s.fontSize = 13;
     s.loadResource = inputs_.loadResource;
+    s.pickNote = inputs_.pickNote;
+    s.importFile = inputs_.importFile;
+    s.onOpenNote = inputs_.onOpenNote;
+    s.onOpenAttachment = inputs_.onOpenAttachment;
+    s.notePreview = inputs_.notePreview;
     s.onChanged = [self](CanvasData&) {
         if (self) self->boardChanged();
     };

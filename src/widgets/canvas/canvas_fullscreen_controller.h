@@ -37,6 +37,12 @@ public:
         QString paperHex;
         QString fontFamily;
         InfiniteCanvasSettings::ResourceLoader loadResource;
+        // The note's pickers and openers, as the block's live board has them.
+        std::function<void(std::function<void(InfiniteCanvasSettings::NotePick)>)> pickNote;
+        std::function<void(const QString& filePath, InfiniteCanvasSettings::TextAnswer)> importFile;
+        std::function<void(const QString& noteId)> onOpenNote;
+        std::function<void(const QString& resourceId)> onOpenAttachment;
+        std::function<std::optional<QString>(const QString& noteId)> notePreview;
     };
     // `onClose` receives the board with its last viewport.
     CanvasFullscreenController(Inputs inputs, std::function<void(CanvasData)> onClose, QObject* parent = nullptr);

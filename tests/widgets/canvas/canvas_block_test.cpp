@@ -476,6 +476,26 @@ TEST_F(CanvasBlockWindowTest, TheLiveBoardPicksNotesThroughThePaneAndOpensThemBy
     EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undo takes the card away";
 }
 
+// The board over the whole window takes the same note picker as the block's.
+TEST_F(CanvasBlockWindowTest, TheFullScreenBoardPicksNotesAsTheBlockDoes) {
+    tweak = [&](RichDocEditorParams& p) {
+        p.onPickNote = []() -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
+            co_return std::make_pair(QStringLiteral("note-gear"), QStringLiteral("Gear"));
+        };
+    };
+    open(parseJson(kTwoCards));
+    ASSERT_TRUE(waitUntil([this] { return controller() != nullptr; }));
+    controller()->activate();
+    frames();
+    controller()->openFullscreen();
+    ASSERT_TRUE(waitUntil([this] { return controller()->fullscreen() && controller()->fullscreen()->canvas(); }));
+    InfiniteCanvasWidget& big = *controller()->fullscreen()->canvas();
+    ASSERT_TRUE(big.offers(CanvasMenuAction::addNoteRefNode));
+    big.performMenuAction(CanvasMenuAction::addNoteRefNode, {std::nullopt, std::nullopt, QPointF(100, 100)}, QPointF());
+    ASSERT_TRUE(waitUntil([&] { return big.state()->nodeCount() == 3; }));
+    EXPECT_EQ(big.state()->data().nodes[2].targetNoteId, "note-gear");
+}
+
 // A board stored with its one-shot layout request (as the assistant's boards
 // come) opens live and is laid out once, one undoable write without the
 // request; the shell is handed nothing and the keyboard stays with the text.
