@@ -60,19 +60,22 @@ int main(int argc, char** argv) {
             }
             for (int t = 0; t < d::kTopics; ++t) {
                 for (int i = 0; i < d::kPerTopic; ++i) {
-                    QStringList targets;
-                    if (i + 1 < d::kPerTopic) targets << ids[t][i + 1];
-                    if (i > 1 && i % 5 == 0) targets << ids[t][0];
-                    if (i == 7) targets << ids[(t + 1) % d::kTopics][3];
+                    // Each link as the editor writes one: the target's title shown, the
+                    // span over it (ends inclusive) naming that title.
+                    QList<std::pair<int, int>> targets;
+                    if (i + 1 < d::kPerTopic) targets.append({t, i + 1});
+                    if (i > 1 && i % 5 == 0) targets.append({t, 0});
+                    if (i == 7) targets.append({(t + 1) % d::kTopics, 3});
                     std::optional<Json> document = coro::waitFor(repo->readPrimaryJson(ids[t][i]));
                     if (!document) throw std::runtime_error("a new note has no document");
                     Json spans = Json::array();
                     QString text;
-                    for (const QString& target : targets) {
+                    for (const auto& [topic, index] : targets) {
+                        const QString title = d::titleOf(topic, index);
                         const int start = int(text.size());
-                        text += QStringLiteral("[[link]] ");
-                        spans.push_back(Json{{"kind", "wiki"}, {"start", start}, {"end", start + 8},
-                                             {"data", Json{{"target", target.toStdString()}}}});
+                        text += title + QLatin1Char(' ');
+                        spans.push_back(Json{{"kind", "wiki"}, {"start", start}, {"end", start + int(title.size()) - 1},
+                                             {"data", Json{{"target", title.toStdString()}}}});
                     }
                     Json block = primary_note::textBlock(QStringLiteral("p1"), QStringLiteral("paragraph"), text);
                     block["content"]["spans"] = spans;
