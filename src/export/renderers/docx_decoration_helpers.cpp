@@ -20,11 +20,6 @@
 
 namespace tessik::detail_docx_decorations {
 
-struct InstalledRasterizer {
-    export_decorations::DecorationRasterizer rasterizer;
-};
-using RasterizerSlot = InstanceSlot<InstalledRasterizer, std::shared_ptr<InstalledRasterizer>>;
-
 struct Placed {
     Decoration decoration;
     export_decorations::DecorationImageEntry picture;
@@ -61,15 +56,11 @@ QCoro::Task<QList<Placed>> place(QList<Json> objects, double fontScale, export_d
     }
     if (decorations.isEmpty()) co_return placed;
     *read = true;
-    QHash<QString, export_decorations::DecorationImageEntry> pictures;
-    if (rasterizer) {
-        pictures = co_await rasterizer(decorations, QStringLiteral("#FFFFFF"), fontScale);
-    } else {
-        pictures = co_await export_decorations::defaultDecorationRasterizer(decorations, QStringLiteral("#FFFFFF"), fontScale);
-    }
+    PdfDecorationImageCache pictures(std::move(rasterizer));
+    co_await pictures.preRender(decorations, QStringLiteral("#FFFFFF"), fontScale);
     for (const Decoration& d : decorations) {
-        const auto picture = pictures.constFind(d.id);
-        if (picture == pictures.constEnd()) continue;
+        const export_decorations::DecorationImageEntry* picture = pictures.find(d.id);
+        if (!picture) continue;
         double x = 0;
         double y = 0;
         if (const auto p = positions.constFind(d.id); p != positions.constEnd()) {
@@ -99,18 +90,6 @@ QString imgTag(const QString& pngBase64, const QStringList& declarations) {
 namespace export_decorations {
 
 namespace d_deco = tessik::detail_docx_decorations;
-
-void setDefaultDecorationRasterizer(DecorationRasterizer rasterizer) {
-    d_deco::RasterizerSlot::exchange(
-        rasterizer ? std::make_shared<d_deco::InstalledRasterizer>(d_deco::InstalledRasterizer{std::move(rasterizer)}) : nullptr);
-}
-
-QCoro::Task<QHash<QString, DecorationImageEntry>> defaultDecorationRasterizer(QList<Decoration> decorations,
-                                                                              QString paperHex, double fontScale) {
-    const auto installed = d_deco::RasterizerSlot::current();
-    if (!installed) co_return QHash<QString, DecorationImageEntry>{};
-    co_return co_await installed->rasterizer(std::move(decorations), std::move(paperHex), fontScale);
-}
 
 QString labelForDecoration(const Decoration& decoration) {
     switch (decoration.kind) {

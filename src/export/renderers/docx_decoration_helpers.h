@@ -6,6 +6,7 @@
 // Word); a free one without a measure falls back to its anchor offsets, any
 // other is left out. Pictures come from a rasterizer the application
 // installs, since drawing a decoration needs the views.
+#include "export/renderers/pdf_decoration_image_cache.h"
 #include "models/decoration.h"
 #include "utils/json.h"
 
@@ -19,30 +20,6 @@
 #include <optional>
 
 namespace export_decorations {
-
-// One decoration drawn for export: unrotated, at twice the display size,
-// with its opacity applied. Sizes in logical pixels.
-struct DecorationImageEntry {
-    QByteArray png;
-    double displayWidth = 0;
-    double displayHeight = 0;
-    double rotation = 0;  // radians
-    double opacity = 1;
-    double baseWidth = 0;
-    double baseHeight = 0;
-};
-
-// Decorations, the paper colour ("#RRGGBB") and the font scale in; a
-// picture for each decoration that could be drawn out.
-using DecorationRasterizer = std::function<QCoro::Task<QHash<QString, DecorationImageEntry>>(
-    QList<Decoration> decorations, QString paperHex, double fontScale)>;
-
-// The application's rasterizer (the decoration picture cache); until one is
-// installed nothing can be drawn and every decoration is left out.
-void setDefaultDecorationRasterizer(DecorationRasterizer rasterizer);
-QCoro::Task<QHash<QString, DecorationImageEntry>> defaultDecorationRasterizer(QList<Decoration> decorations,
-                                                                              QString paperHex,
-                                                                              double fontScale = 1.0);
 
 // One decoration prepared for Word; left and top are page pixels.
 struct DocxDecoration {

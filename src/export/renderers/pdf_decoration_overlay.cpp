@@ -68,22 +68,16 @@ QRectF OffscreenDecorationLayer::boxOf(const DecorationPlacement& placement, QSi
     return QRectF(placement.offset - QPointF(base.width() * (s - 1) / 2, base.height() * (s - 1) / 2), base * s);
 }
 
-QCoro::Task<void> OffscreenDecorationLayer::paintOver(QImage& content, double pixelRatio,
-                                                     export_decorations::DecorationRasterizer rasterizer) const {
-    if (placements_.isEmpty()) co_return;
-    QList<Decoration> decorations;
-    for (const DecorationPlacement& p : placements_) decorations << p.decoration;
-    auto drawing = rasterizer ? rasterizer(decorations, paperColorHex_, fontScale_)
-                              : export_decorations::defaultDecorationRasterizer(decorations, paperColorHex_, fontScale_);
-    const QHash<QString, export_decorations::DecorationImageEntry> pictures = co_await std::move(drawing);
+void OffscreenDecorationLayer::paintOver(QImage& content, double pixelRatio, const PdfDecorationImageCache& pictures) const {
+    if (placements_.isEmpty()) return;
     QPainter p(&content);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.scale(pixelRatio, pixelRatio);
     for (const DecorationPlacement& placed : placements_) {
-        const auto it = pictures.constFind(placed.decoration.id);
+        const export_decorations::DecorationImageEntry* it = pictures.find(placed.decoration.id);
         QImage image;
-        if (it == pictures.cend() || !image.loadFromData(it->png, "PNG")) continue;
+        if (!it || !image.loadFromData(it->png, "PNG")) continue;
         const QRectF box = boxOf(placed, QSizeF(it->baseWidth, it->baseHeight));
         // The picture is drawn upright with its opacity; turned here.
         p.save();

@@ -4,6 +4,7 @@
 // logical pixels from the top-left of the page's content, of a decoration's
 // unscaled box; the layer grows each about its centre as the editor does.
 #include "export/renderers/docx_decoration_helpers.h"
+#include "export/renderers/pdf_decoration_image_cache.h"
 #include "models/decoration.h"
 #include "utils/json.h"
 
@@ -51,10 +52,9 @@ public:
     QRectF boxOf(const DecorationPlacement& placement, QSizeF base) const;
     // Draws the decorations over `content`, whose pixels are `pixelRatio` a
     // logical pixel, later ones over earlier, each turned clockwise about
-    // its centre; pictures come from `rasterizer` (the application's when
-    // none). A decoration that cannot be drawn is left out alone.
-    QCoro::Task<void> paintOver(QImage& content, double pixelRatio,
-                                export_decorations::DecorationRasterizer rasterizer = {}) const;
+    // its centre, with their pictures from `pictures`; one without a picture
+    // is left out alone.
+    void paintOver(QImage& content, double pixelRatio, const PdfDecorationImageCache& pictures) const;
 
 private:
     QList<DecorationPlacement> placements_;

@@ -476,7 +476,7 @@ QHash<QString, QPointF> PdfSemanticRenderer::extractDocPositions(const QList<Jso
     return pdf_decorations::extractDocPositions(raw);
 }
 
-pdf_layout::NodePtr PdfSemanticRenderer::buildDecorationOverlay(const QHash<QString, export_decorations::DecorationImageEntry>& cache,
+pdf_layout::NodePtr PdfSemanticRenderer::buildDecorationOverlay(const PdfDecorationImageCache& cache,
                                                                 const OverlayPage& page, const QList<Decoration>& decorations,
                                                                 const QHash<QString, QPointF>& positions,
                                                                 const pdf_layout::BlockPositionRegistry& registry) {
@@ -498,8 +498,8 @@ pdf_layout::NodePtr PdfSemanticRenderer::buildDecorationOverlay(const QHash<QStr
         anchored.insert(placed.decoration.id, placed.offset);
     QList<PositionedNode::Child> children;
     for (const Decoration& d : decorations) {
-        auto entry = cache.constFind(d.id);
-        if (entry == cache.constEnd() || entry->png.isEmpty()) continue;
+        const export_decorations::DecorationImageEntry* entry = cache.find(d.id);
+        if (!entry || entry->png.isEmpty()) continue;
         const double w = entry->displayWidth, h = entry->displayHeight;
         const double bw = entry->baseWidth, bh = entry->baseHeight;
         double left = 0, top = 0;
@@ -1087,17 +1087,12 @@ QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportD
         // Decorations: each block records where it lands, only when the note has some.
         const QList<Decoration> decorations = parseDecorations(doc.decorations);
         std::shared_ptr<BlockPositionRegistry> registry;
-        QHash<QString, export_decorations::DecorationImageEntry> pictures;
+        // A new cache per note: nothing drawn for one note serves another.
+        auto pictures = std::make_shared<PdfDecorationImageCache>(decorations_);
         if (!decorations.isEmpty()) {
             const double fontScale = context.options.decorationFontScale.value_or(1.0);
-            try {
-                auto drawing = decorations_ ? decorations_(decorations, QStringLiteral("#FFFFFF"), fontScale)
-                                            : export_decorations::defaultDecorationRasterizer(decorations, QStringLiteral("#FFFFFF"), fontScale);
-                pictures = co_await std::move(drawing);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << "[PdfSemanticRenderer] decorations left out:" << e.what();
-            }
-            if (!pictures.isEmpty()) registry = std::make_shared<BlockPositionRegistry>();
+            co_await pictures->preRender(decorations, QStringLiteral("#FFFFFF"), fontScale);
+            if (!pictures->isEmpty()) registry = std::make_shared<BlockPositionRegistry>();
         }
         auto probed = [&](const ExportBlock& block, NodePtr node) -> NodePtr {
             if (!registry || block.id.isEmpty()) return node;
@@ -1130,7 +1125,7 @@ QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportD
                 at.pageNumber = ctx.pageNumber;
                 at.sectionPage = ctx.sectionPage;
                 QList<PositionedNode::Child> layers;
-                if (NodePtr over = buildDecorationOverlay(pictures, at, decorations, positions, *registry)) layers.append({over, {}, 0});
+                if (NodePtr over = buildDecorationOverlay(*pictures, at, decorations, positions, *registry)) layers.append({over, {}, 0});
                 // The handwriting stays over everything, as in the editor.
                 if (ink)
                     if (NodePtr handwriting = ink(ctx)) layers.append({handwriting, {}, 0});

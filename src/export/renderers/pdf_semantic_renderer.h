@@ -109,7 +109,7 @@ public:
     // (null when none lands on it): measured ones by their place, others by
     // their anchor, a free one down the note's pages and a block's beside
     // where that block first landed.
-    static pdf_layout::NodePtr buildDecorationOverlay(const QHash<QString, export_decorations::DecorationImageEntry>& cache,
+    static pdf_layout::NodePtr buildDecorationOverlay(const PdfDecorationImageCache& cache,
                                                       const OverlayPage& page, const QList<Decoration>& decorations,
                                                       const QHash<QString, QPointF>& positions,
                                                       const pdf_layout::BlockPositionRegistry& registry);

@@ -160,7 +160,8 @@ QString pageFailure(int page, const QString& why) {
 QCoro::Task<PagePictures> capturePage(const NoteRun& run, QList<docedit::NodePtr> nodes, QHash<int, qint64> numbers,
                                       int page, const ExportDocument& doc, const PdfVisualRenderer::Geometry& g,
                                       const QList<Decoration>& decorations, const QHash<QString, QPointF>& positions,
-                                      const PageInkExportData& ink, QColor paper, double fontScale) {
+                                      const PageInkExportData& ink, QColor paper, double fontScale,
+                                      PdfDecorationImageCache& pictures) {
     RichPrintDocument d = run.base;
     d.nodes = std::move(nodes);
     d.listNumbers = std::move(numbers);
@@ -178,9 +179,14 @@ QCoro::Task<PagePictures> capturePage(const NoteRun& run, QList<docedit::NodePtr
         const QHash<QString, QRectF> rects = print_document::blockRects(*column);
         const OffscreenDecorationLayer layer(PdfVisualRenderer::placeDecorations(decorations, positions, rects, page, doc, g),
                                              QStringLiteral("#FFFFFF"), fontScale);
+        if (!layer.isEmpty()) {
+            QList<Decoration> placed;
+            for (const DecorationPlacement& p : layer.placements()) placed << p.decoration;
+            auto drawing = pictures.preRender(std::move(placed), QStringLiteral("#FFFFFF"), fontScale);
+            co_await std::move(drawing);
+        }
         // Drawn into the page's own picture, so what lies past the content is cut with it.
-        auto painting = layer.paintOver(out.content, PdfVisualRenderer::kPageRatio);
-        co_await std::move(painting);
+        layer.paintOver(out.content, PdfVisualRenderer::kPageRatio, pictures);
         const QList<InkStroke> onPage = PdfVisualRenderer::strokesForPage(ink, rects, page, doc, g);
         if (const std::optional<QByteArray> png = rasterizePageInkStrokes(g.pagePx, onPage, PdfVisualRenderer::kInkRatio)) {
             if (!out.ink.loadFromData(*png, "PNG")) throw PageFailed(QStringLiteral("ink picture unreadable"));
@@ -550,6 +556,8 @@ QCoro::Task<QByteArray> PdfVisualRenderer::renderDocuments(QList<ExportDocument>
         }
         const QMap<int, int> numbers = pdf_visual_paging::precomputeOrderedListNumbers(run.base.nodes, options.pdf.listBreakBehavior);
 
+        // Each decoration is drawn once for the note, when a page first needs it.
+        PdfDecorationImageCache decorationPictures;
         for (int j = 0; j < pages.size(); ++j) {
             QList<docedit::NodePtr> nodes;
             QHash<int, qint64> pageNumbers;
@@ -562,7 +570,8 @@ QCoro::Task<QByteArray> PdfVisualRenderer::renderDocuments(QList<ExportDocument>
             }
             const QList<Decoration> onPage = selectDecorationsForPage(doc.decorations, positions, ids, j, doc.editorMarginTopPx,
                                                                       doc.editorPageHeightPx, g.contentPx.height());
-            auto capturing = capturePage(run, nodes, pageNumbers, j, doc, g, onPage, positions, ink, paper, fontScale);
+            auto capturing = capturePage(run, nodes, pageNumbers, j, doc, g, onPage, positions, ink, paper, fontScale,
+                                         decorationPictures);
             // A page that cannot be drawn throws: the note fails rather than losing its text.
             const PagePictures pictures = co_await std::move(capturing);
             if (first) {

@@ -3,12 +3,10 @@
 #include "widgets/decorations/decoration_visuals.h"
 
 #include <QtCore/QBuffer>
-#include <QtCore/QDebug>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 #include <cmath>
-#include <exception>
 
 namespace decoration_export_pictures {
 
@@ -44,26 +42,6 @@ std::optional<export_decorations::DecorationImageEntry> draw(const Decoration& d
                                                     decoration.transform.opacity, base.width(), base.height()};
 }
 
-QHash<QString, export_decorations::DecorationImageEntry> drawAll(const QList<Decoration>& decorations, const QString& paperHex,
-                                                                 double fontScale) {
-    QHash<QString, export_decorations::DecorationImageEntry> out;
-    for (const Decoration& d : decorations) {
-        if (out.contains(d.id)) continue;
-        try {
-            if (auto picture = draw(d, paperHex, fontScale)) out.insert(d.id, std::move(*picture));
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[DecorationExport] could not draw" << d.id << e.what();
-        }
-    }
-    return out;
-}
-
-void install() {
-    export_decorations::setDefaultDecorationRasterizer(
-        [](QList<Decoration> decorations, QString paperHex, double fontScale)
-            -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
-            co_return drawAll(decorations, paperHex, fontScale);
-        });
-}
+void install() { export_decorations::setDefaultDecorationRasterizer(&draw); }
 
 }  // namespace decoration_export_pictures

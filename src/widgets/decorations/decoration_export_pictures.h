@@ -3,7 +3,7 @@
 // painters every view uses, fitted into its display size (base size × its
 // scale × the font scale) and captured at twice that as PNG, its opacity
 // baked in. The Word and HTML writers place and rotate the pictures.
-#include "export/renderers/docx_decoration_helpers.h"
+#include "export/renderers/pdf_decoration_image_cache.h"
 #include "models/decoration.h"
 
 #include <QtCore/QHash>
@@ -17,8 +17,6 @@ namespace decoration_export_pictures {
 // None when the decoration draws nothing.
 std::optional<export_decorations::DecorationImageEntry> draw(const Decoration& decoration, const QString& paperHex,
                                                              double fontScale);
-QHash<QString, export_decorations::DecorationImageEntry> drawAll(const QList<Decoration>& decorations, const QString& paperHex,
-                                                                 double fontScale);
 // Makes these the pictures of every export in this process.
 void install();
 

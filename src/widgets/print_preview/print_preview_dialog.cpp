@@ -176,12 +176,14 @@ QCoro::Task<> PrintPreviewDialog::loadDecorations() {
     QHash<QString, DecorationPicture> out;
     try {
         const RichPrintDocument& doc = *request_.document;
-        auto drawing = export_decorations::defaultDecorationRasterizer(doc.decorations, doc.paperColorHex, doc.decorationFontScale);
-        const QHash<QString, export_decorations::DecorationImageEntry> pictures = co_await std::move(drawing);
-        for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+        PdfDecorationImageCache pictures;
+        auto drawing = pictures.preRender(doc.decorations, doc.paperColorHex, doc.decorationFontScale);
+        co_await std::move(drawing);
+        for (const QString& id : pictures.ids()) {
+            const export_decorations::DecorationImageEntry* entry = pictures.find(id);
             QImage image;
-            if (!image.loadFromData(it->png, "PNG")) continue;
-            out.insert(it.key(), DecorationPicture{image, QSizeF(it->baseWidth, it->baseHeight), it->rotation});
+            if (!image.loadFromData(entry->png, "PNG")) continue;
+            out.insert(id, DecorationPicture{image, QSizeF(entry->baseWidth, entry->baseHeight), entry->rotation});
         }
     } catch (const std::exception& e) {
         // The pages print without them.

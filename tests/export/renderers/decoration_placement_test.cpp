@@ -95,9 +95,9 @@ TEST(DecorationPlacement, TheLayerTurnsEachClockwiseAboutItsCentre) {
     QStringList asked;
     QImage page(200, 200, QImage::Format_ARGB32_Premultiplied);
     page.fill(Qt::white);
-    coro::waitFor(layer.paintOver(page, 1, [&](QList<Decoration> ds, QString paper, double scale)
-                                              -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
-        for (const Decoration& d : ds) asked << d.id;
+    PdfDecorationImageCache pictures([&](const Decoration& d, const QString& paper, double scale)
+                                         -> std::optional<export_decorations::DecorationImageEntry> {
+        asked << d.id;
         EXPECT_EQ(paper, QStringLiteral("#FFFFFF"));
         EXPECT_EQ(scale, 1);
         export_decorations::DecorationImageEntry e;
@@ -105,8 +105,10 @@ TEST(DecorationPlacement, TheLayerTurnsEachClockwiseAboutItsCentre) {
         e.displayWidth = e.baseWidth = 40;
         e.displayHeight = e.baseHeight = 10;
         e.rotation = 0.5;
-        co_return QHash<QString, export_decorations::DecorationImageEntry>{{QStringLiteral("bar"), e}};
-    }));
+        return e;
+    });
+    coro::waitFor(pictures.preRender({bar}, QStringLiteral("#FFFFFF")));
+    layer.paintOver(page, 1, pictures);
     EXPECT_EQ(asked, QStringList({QStringLiteral("bar")}));
     // The box (100, 100, 40 × 10) turns about (120, 105): its right end goes down.
     const QPointF centre(120, 105);

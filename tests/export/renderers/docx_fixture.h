@@ -84,16 +84,11 @@ inline DocxDiagramRenderer noDiagram() {
 // Every decoration drawn at 36 × 36 × its scale × the font scale, except
 // those whose id starts with "broken".
 inline export_decorations::DecorationRasterizer fakeRasterizer() {
-    return [](QList<Decoration> decorations, QString, double fontScale)
-               -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
-        QHash<QString, export_decorations::DecorationImageEntry> out;
-        for (const Decoration& d : decorations) {
-            if (d.id.startsWith(QLatin1String("broken"))) continue;
-            const double side = 36 * d.transform.scale * fontScale;
-            out.insert(d.id, {png(int(side * 2), int(side * 2), QColor(0xFF, 0xC1, 0x07)), side, side, d.transform.rotation,
-                              d.transform.opacity, 36, 36});
-        }
-        co_return out;
+    return [](const Decoration& d, const QString&, double fontScale) -> std::optional<export_decorations::DecorationImageEntry> {
+        if (d.id.startsWith(QLatin1String("broken"))) return std::nullopt;
+        const double side = 36 * d.transform.scale * fontScale;
+        return export_decorations::DecorationImageEntry{png(int(side * 2), int(side * 2), QColor(0xFF, 0xC1, 0x07)), side, side,
+                                                        d.transform.rotation, d.transform.opacity, 36, 36};
     };
 }
 

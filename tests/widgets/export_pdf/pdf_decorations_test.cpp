@@ -6,8 +6,12 @@
 #include "export/renderers/pdf_semantic_renderer.h"
 #include "export/renderers/pdf_visual_renderer.h"
 #include "export/theme/export_theme_options.h"
+#include "core/sticker/material_library_service.h"
+#include "widgets/decorations/decoration_export_pictures.h"
+#include "widgets/decorations/user_sticker_images.h"
 
 #include "../../export/renderers/renderer_fixture.h"
+#include "support/coro.h"
 #include "support/image_bytes.h"
 #include "support/missing_package.h"
 #include "support/program_output.h"
@@ -63,19 +67,15 @@ TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsIt) {
                                          {QStringLiteral("amber"), QColor(0xFF, 0xA0, 0x00)}, {QStringLiteral("green"), QColor(0x2E, 0x9D, 0x32)}};
     QStringList asked;
     PdfSemanticRenderer renderer;
-    renderer.setDecorationRasterizer([&](QList<Decoration> decorations, QString paper, double)
-                                         -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
-        QHash<QString, export_decorations::DecorationImageEntry> out;
-        for (const Decoration& d : decorations) {
-            asked << d.id;
-            if (!colours.contains(d.id)) continue;
-            export_decorations::DecorationImageEntry e;
-            e.png = test_images::solid(QSize(80, 80), colours[d.id]);
-            e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
-            out.insert(d.id, e);
-        }
+    renderer.setDecorationRasterizer([&](const Decoration& d, const QString& paper, double)
+                                         -> std::optional<export_decorations::DecorationImageEntry> {
+        asked << d.id;
         EXPECT_EQ(paper, QStringLiteral("#FFFFFF"));
-        co_return out;
+        if (!colours.contains(d.id)) return std::nullopt;
+        export_decorations::DecorationImageEntry e;
+        e.png = test_images::solid(QSize(80, 80), colours[d.id]);
+        e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
+        return e;
     });
     const QByteArray bytes = coro::waitFor(renderer.renderDocuments({doc}, renderer_fixture::context(ExportFormat::pdf)));
     EXPECT_EQ(asked.size(), 5) << "the decoration that does not read is left out";
@@ -120,9 +120,9 @@ TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsIt) {
 TEST(PdfDecorations, ANoteWithoutDecorationsDrawsNone) {
     PdfSemanticRenderer renderer;
     bool asked = false;
-    renderer.setDecorationRasterizer([&](QList<Decoration>, QString, double) -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
+    renderer.setDecorationRasterizer([&](const Decoration&, const QString&, double) -> std::optional<export_decorations::DecorationImageEntry> {
         asked = true;
-        co_return {};
+        return std::nullopt;
     });
     const QByteArray bytes = coro::waitFor(renderer.renderDocuments(
         {renderer_fixture::document({renderer_fixture::para(QStringLiteral("Plain"))})}, renderer_fixture::context(ExportFormat::pdf)));
@@ -154,19 +154,15 @@ TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsItOnTheImagePdf) {
     const QHash<QString, QColor> colours{{QStringLiteral("red"), QColor(0xE5, 0x39, 0x35)},   {QStringLiteral("blue"), QColor(0x1E, 0x40, 0xC0)},
                                          {QStringLiteral("amber"), QColor(0xFF, 0xA0, 0x00)}, {QStringLiteral("green"), QColor(0x2E, 0x9D, 0x32)}};
     QStringList asked;
-    export_decorations::setDefaultDecorationRasterizer([&](QList<Decoration> decorations, QString paper, double)
-                                                           -> QCoro::Task<QHash<QString, export_decorations::DecorationImageEntry>> {
-        QHash<QString, export_decorations::DecorationImageEntry> out;
-        for (const Decoration& d : decorations) {
-            asked << d.id;
-            if (!colours.contains(d.id)) continue;
-            export_decorations::DecorationImageEntry e;
-            e.png = test_images::solid(QSize(80, 80), colours[d.id]);
-            e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
-            out.insert(d.id, e);
-        }
+    export_decorations::setDefaultDecorationRasterizer([&](const Decoration& d, const QString& paper, double)
+                                                           -> std::optional<export_decorations::DecorationImageEntry> {
+        asked << d.id;
         EXPECT_EQ(paper, QStringLiteral("#FFFFFF"));
-        co_return out;
+        if (!colours.contains(d.id)) return std::nullopt;
+        export_decorations::DecorationImageEntry e;
+        e.png = test_images::solid(QSize(80, 80), colours[d.id]);
+        e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
+        return e;
     });
     PdfVisualRenderer renderer;
     const QByteArray bytes = coro::waitFor(renderer.renderDocuments({doc}, renderer_fixture::context(ExportFormat::pdf)));
@@ -208,6 +204,49 @@ TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsItOnTheImagePdf) {
     EXPECT_NEAR(green.left(), (100 + 72) * 0.75, 2);
     EXPECT_NEAR(green.top(), (40 + 96) * 0.75, 2);
     EXPECT_TRUE(boxOf(two, colours[QStringLiteral("red")]).isEmpty());
+}
+
+// A sticker from the user's own library, in a run where nothing has read it
+// yet (the library's memory is empty): its picture is on the page of both
+// PDF writers, not the empty box the views draw while its bytes load.
+TEST(PdfDecorations, AUsersOwnStickerComesOutInThePixels) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << missingPackage("poppler-utils", "pdftoppm");
+    const QColor teal(0x10, 0x90, 0x88);
+    MaterialLibraryService& library = MaterialLibraryService::instance();
+    ASSERT_TRUE(runSync(library.init()));
+    const AddPngResult added = runSync(library.addPng(test_images::solid(QSize(64, 64), teal)));
+    ASSERT_TRUE(added.item);
+    decoration_export_pictures::install();
+    Json mine = decoration("mine", "free", std::nullopt, 40, 20);
+    mine["resource_id"] = added.item->resourceId.toStdString();
+    ExportDocument doc = renderer_fixture::document({renderer_fixture::para(QStringLiteral("My sticker"))}, QStringLiteral("Mine"));
+    doc.decorations = {mine};
+    QTemporaryDir dir;
+    auto pageOf = [&](const QByteArray& bytes, const QString& name) {
+        const QString path = dir.filePath(name + QStringLiteral(".pdf"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return QImage();
+        f.write(bytes);
+        f.close();
+        programOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                                   QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), path, dir.filePath(name)});
+        return QImage(dir.filePath(name + QStringLiteral("-1.png")));
+    };
+    for (const bool vector : {true, false}) {
+        SCOPED_TRACE(vector ? "vector" : "image");
+        library.dispose();
+        UserStickerImages::instance().reload();
+        const ExportContext context = renderer_fixture::context(ExportFormat::pdf);
+        const QByteArray bytes = vector ? coro::waitFor(PdfSemanticRenderer().renderDocuments({doc}, context))
+                                        : coro::waitFor(PdfVisualRenderer().renderDocuments({doc}, context));
+        const QImage page = pageOf(bytes, vector ? QStringLiteral("v") : QStringLiteral("i"));
+        ASSERT_FALSE(page.isNull());
+        const QRect box = boxOf(page, teal);
+        EXPECT_GT(box.width(), 10) << "the sticker's own picture";
+        EXPECT_GT(box.height(), 10);
+    }
+    export_decorations::setDefaultDecorationRasterizer({});
+    EXPECT_TRUE(runSync(library.removeItem(added.item->resourceId)));
 }
 
 }  // namespace pdf_decorations_test
