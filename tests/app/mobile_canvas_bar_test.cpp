@@ -3,6 +3,7 @@
 // disabled tile or a gone board does nothing, the line style sheet checks
 // the board's default, and Done is the handle's exit.
 #include "app/home_page/layout/mobile_canvas_bar.h"
+#include "platform/file_open_dialog.h"
 #include "utils/bilingual.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 
@@ -108,7 +109,15 @@ TEST_F(MobileCanvasBarTest, TheLineStyleSheetChecksTheDefaultAndSetsIt) {
     EXPECT_EQ(bar.lineStyleRows()[5].toMap().value("label").toString(), "应用默认线型到所有连线");
     EXPECT_EQ(tile("lineStyle").value("label").toString(), "默认线型");
     setInterfaceChinese(false);
+    EXPECT_TRUE(tile("exportImage").isEmpty()) << "no file dialog here: no file tiles";
+    FileOpenDialog::setInstance(std::make_unique<MemoryFileOpenDialog>());
     EXPECT_EQ(tile("exportImage").value("label").toString(), "Export as Image");
+    FileOpenDialog::setInstance(nullptr);
+    const QVariantList tiles = bar.moreTiles();
+    for (int i = 1; i < tiles.size(); ++i)
+        EXPECT_FALSE(tiles[i].toMap().value("id").toString().isEmpty() && tiles[i - 1].toMap().value("id").toString().isEmpty())
+            << "no two dividers together, " << i;
+    EXPECT_FALSE(tiles.last().toMap().value("id").toString().isEmpty()) << "no divider last";
 }
 
 TEST_F(MobileCanvasBarTest, TheBarActsOnTheBoardDoneLeavesAndAGoneBoardLeavesAnEmptyStrip) {

@@ -1,6 +1,7 @@
 #include "app/home_page/layout/mobile_canvas_bar.h"
 
 #include "app/home_page/layout/mobile_bars.h"
+#include "platform/file_open_dialog.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/canvas/canvas_menu_specs.h"
@@ -103,8 +104,14 @@ QColor MobileCanvasBar::ink() const { return QVgetHighContrastInkColor(paper());
 
 QVariantList MobileCanvasBar::moreTiles() const {
     const mobile_bars::CanvasFacts facts = dmcb::factsOf(handle_ ? handle_->canvasState() : nullptr);
+    // Without a file dialog nothing can be chosen to import or to save to.
+    const bool files = FileOpenDialog::hasInstance();
     QVariantList out;
     for (const mobile_bars::CanvasTile& tile : mobile_bars::canvasMoreTiles(facts)) {
+        if (!files && (tile.id == u"importJson" || tile.id == u"exportJson" || tile.id == u"exportImage")) continue;
+        // No divider first, last or beside another.
+        if (tile.id.isEmpty() && (out.isEmpty() || out.last().toMap().value(QStringLiteral("id")).toString().isEmpty()))
+            continue;
         QVariantMap m{{QStringLiteral("id"), tile.id}, {QStringLiteral("enabled"), tile.enabled}};
         for (const dmcb::TileLook& look : dmcb::kTiles) {
             if (tile.id != QLatin1String(look.id)) continue;
@@ -113,6 +120,7 @@ QVariantList MobileCanvasBar::moreTiles() const {
         }
         out << m;
     }
+    if (!out.isEmpty() && out.last().toMap().value(QStringLiteral("id")).toString().isEmpty()) out.removeLast();
     return out;
 }
 
