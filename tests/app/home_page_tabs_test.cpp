@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_state.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "app/home_page/home_page_tabs.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "app/home_page/home_page_keys.h"
@@ -439,12 +440,12 @@ TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
     tabs->runCommand(QStringLiteral("editor.pageZoomReset"));
     EXPECT_DOUBLE_EQ(pane->part<EditorPanePage>()->pageZoom(), 1.0);
     tabs->runCommand(QStringLiteral("view.toggleToolbox"));
-    EXPECT_TRUE(pane->toolbox()->isOpen());
+    EXPECT_TRUE(pane->part<EditorPaneToolbox>()->controller()->isOpen());
     tabs->runCommand(QStringLiteral("view.toggleToolbox"));
-    EXPECT_FALSE(pane->toolbox()->isOpen());
+    EXPECT_FALSE(pane->part<EditorPaneToolbox>()->controller()->isOpen());
     tabs->runCommand(QStringLiteral("navigate.backlinks"));
-    EXPECT_TRUE(pane->toolbox()->isOpen());
-    EXPECT_EQ(pane->toolbox()->tab(), ToolboxController::linksTab);
+    EXPECT_TRUE(pane->part<EditorPaneToolbox>()->controller()->isOpen());
+    EXPECT_EQ(pane->part<EditorPaneToolbox>()->controller()->tab(), ToolboxController::linksTab);
 
     // Block formats reach the note's text.
     pane->setParagraph(0, QStringLiteral("Plan"));

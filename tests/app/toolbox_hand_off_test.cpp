@@ -2,6 +2,7 @@
 // narrow page bringing its note view on screen first, and the swipe hint
 // shown once per settings file.
 #include "support/tabs_fixture.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/toolbox/toolbox_controller.h"
 
@@ -24,7 +25,7 @@ protected:
     }
     bool toolboxOpen() const {
         const EditorPaneState* pane = tabs->activeEditor();
-        return pane && pane->toolbox()->isOpen();
+        return pane && pane->part<EditorPaneToolbox>()->controller()->isOpen();
     }
     QString navPrefs(const char* filter) const {
         QProcess p;

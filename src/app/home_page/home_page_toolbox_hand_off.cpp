@@ -7,6 +7,7 @@
 #include "models/note_model.h"
 #include "utils/bilingual.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -34,9 +35,9 @@ void HomePageTabs::toggleCurrentToolbox() {
     if (!current) return;
     const EditorPaneKeyPtr key = paneKeys_.value(current->file());
     if (key && key->isMounted()) {
-        key->currentState()->toggleToolbox();
+        key->currentState()->part<EditorPaneToolbox>()->toggleToolbox();
     } else if (singleEditorKey_ && singleEditorKey_->isMounted()) {
-        singleEditorKey_->currentState()->toggleToolbox();
+        singleEditorKey_->currentState()->part<EditorPaneToolbox>()->toggleToolbox();
     }
 }
 

@@ -24,12 +24,13 @@ Item {
 
     readonly property bool rich: paneState !== null && paneState.richMode
     readonly property var sidePart: paneState ? paneState.part("sidePanel") : null
+    readonly property var toolboxPart: paneState ? paneState.part("toolbox") : null
     readonly property bool wide: windowWidth > 900
     readonly property bool sidePanelShown: wide && sidePart !== null && sidePart.showSidePanel
     // Width the body leaves free on its right.
     readonly property real sidePanelWidth: sidePanelShown ? 280 : 0
     readonly property bool outlineDrawerOpen: sidePart !== null && sidePart.outlineDrawerOpen
-    readonly property bool toolboxOpen: paneState !== null && paneState.toolbox.isOpen
+    readonly property bool toolboxOpen: toolboxPart !== null && toolboxPart.controller.isOpen
 
     function t(en, zh) { return chinese ? zh : en }
 
@@ -37,7 +38,7 @@ Item {
 
     // After the frame the toolbox learns the pane's width: narrowing past
     // 500 closes it, one opened in a narrow pane fills it.
-    function reportWidthToToolbox() { if (paneState) paneState.toolbox.paneLaidOut(width) }
+    function reportWidthToToolbox() { if (toolboxPart) toolboxPart.controller.paneLaidOut(width) }
     onWidthChanged: Qt.callLater(reportWidthToToolbox)
     Component.onCompleted: Qt.callLater(reportWidthToToolbox)
 

@@ -3,6 +3,7 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "widgets/editor_pane/editor_pane_ai.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 
 #include "core/derived/derived_service.h"
 #include "models/note_model.h"
@@ -23,7 +24,7 @@ int EditorPaneState::backlinkCount() const {
 
 EditorEdgeHandleInputs EditorPaneState::edgeHandleInputs() {
     EditorEdgeHandleInputs in;
-    in.toolbox = toolbox_;
+    in.toolbox = part<EditorPaneToolbox>()->controller();
     in.paperColorHex = args_.paperColorHex;
     in.showToolbox = true;
     // The AI zone only with a provider and a chat to open, and not for a note

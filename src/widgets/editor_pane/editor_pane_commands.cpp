@@ -4,6 +4,7 @@
 #include "widgets/editor_pane/editor_pane_links.h"
 #include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 
 #include "models/note_model.h"
 #include "models/resource_urls.h"
@@ -128,24 +129,12 @@ void EditorPaneState::resetFontSize() {
 
 void EditorPaneState::showBacklinks() {
     if (isWysiwyg()) {
-        toolbox()->openLinks();
+        part<EditorPaneToolbox>()->controller()->openLinks();
         return;
     }
     // Source mode has no toolbox: the side panel on its backlinks tab, beside
     // the text in a wide window and as the drawer otherwise.
     part<EditorPaneSidePanel>()->showBacklinksTab();
-}
-
-void EditorPaneState::toggleToolbox() {
-    if (isWysiwyg()) toolbox()->toggle();
-}
-
-void EditorPaneState::openToolbox() {
-    if (isWysiwyg() && !toolbox_->isOpen()) toolbox_->open();
-}
-
-void EditorPaneState::openToolboxProperties() {
-    if (isWysiwyg()) toolbox_->openProperties();
 }
 
 // ---- Editor callbacks -----------------------------------------------------------

@@ -94,6 +94,8 @@ public:
     // The source field's selection replaced by the text, the caret after it;
     // a field that never had a caret takes it at the end.
     virtual void insertTextAtCursor(const QString& text) = 0;
+    // The note's body becomes the text; the source field shows it too.
+    virtual void rewriteBody(const QString& text) = 0;
 
     // ---- Services of the pane every part may use ------------------------
     // The note's metadata changed in place: the next draft carries it.

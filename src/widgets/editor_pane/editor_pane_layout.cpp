@@ -9,6 +9,7 @@
 #include "models/note_model.h"
 #include "utils/bilingual.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor/editor_status_bar.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -35,10 +36,6 @@ double headerStyleHeight(HeaderStyle style) {
 }
 
 }  // namespace tessik::detail_editor_pane_layout
-
-void EditorPaneState::refreshOutlineTab() {
-    if (outlineTab_) outlineTab_->setInputs(outlineTabInputs());
-}
 
 double EditorPaneState::miniHeaderThreshold() const {
     const HeaderStyle style = args_.note ? HeaderStyleExtension::fromId(args_.note->meta().headerPresetId)
@@ -111,7 +108,7 @@ void EditorPaneState::connectLayoutListeners() {
                 return docedit::ExecutionInstruction::NotHandled;
             }
             if (!isWysiwyg()) return docedit::ExecutionInstruction::NotHandled;
-            toolbox_->toggle();
+            part<EditorPaneToolbox>()->controller()->toggle();
             return docedit::ExecutionInstruction::Handled;
         });
 }

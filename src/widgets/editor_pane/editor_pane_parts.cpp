@@ -17,7 +17,9 @@
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_side_panel.h"
+#include "widgets/editor_pane/editor_pane_templates.h"
 #include "widgets/editor_pane/editor_pane_title.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
 
 void EditorPaneState::addParts() {
@@ -42,8 +44,10 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneNoteLock(*this));
     parts_.push_back(new EditorPaneCover(*this));
     parts_.push_back(new EditorPaneSidePanel(*this));
-    parts_.push_back(new EditorPaneLinksTab(*this, *toolbox_));
+    parts_.push_back(new EditorPaneToolbox(*this));
+    parts_.push_back(new EditorPaneLinksTab(*this, *part<EditorPaneToolbox>()->controller()));
     parts_.push_back(new EditorPaneAi(*this));
     parts_.push_back(new EditorPaneFind(*this));
     parts_.push_back(new EditorPaneLinks(*this));
+    parts_.push_back(new EditorPaneTemplates(*this, [this](NoteKind kind) { handleKindChanged(kind); }));
 }

@@ -241,3 +241,27 @@ void EditorPaneState::syncTitleFromSource(const QString& text) {
 }
 
 void EditorPaneState::formatPainterPress() { source_->painterPress(); }
+
+void EditorPaneState::insertTextAtCursor(const QString& text) {
+    source_->apply([text](const mdsource::MdTextValue& v) {
+        mdsource::MdTextValue next = v;
+        const int size = int(v.text.size());
+        const int s = v.isValid() ? std::min(v.start(), size) : size;
+        const int e = v.isValid() ? std::min(v.end(), size) : s;
+        next.text = v.text.left(s) + text + v.text.mid(e);
+        next.base = next.extent = s + int(text.size());
+        next.composeStart = next.composeEnd = -1;
+        return next;
+    });
+}
+
+void EditorPaneState::rewriteBody(const QString& text) {
+    if (!args_.note || args_.note->isMasked()) return;
+    if (isWysiwyg()) {
+        args_.note->setBody(text, clock_->nowMs());
+    } else {
+        // The field's own change handler stores the body and writes it later.
+        source_->setValue({text, int(text.size()), int(text.size())}, true);
+    }
+    if (args_.onContentChanged) args_.onContentChanged();
+}

@@ -3,6 +3,7 @@
 
 #include "widgets/editor_pane/editor_pane_ai.h"
 #include "widgets/editor_pane/editor_pane_header.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 
 #include "core/ai/ai_service.h"
 
@@ -86,24 +87,6 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     });
     // Typing in the rich editor asks the tag assistant again, as in source mode.
     connect(this, &EditorPaneContext::edited, tagAssistant_, &TagAssistantState::maybeRetrigger);
-    // The toolbox's outline tab follows the pane (the side panel follows it itself).
-    const EditorPaneOutline* outline = part<EditorPaneOutline>();
-    for (auto signal : {&EditorPaneOutline::outlineChanged, &EditorPaneOutline::wordCountChanged,
-                        &EditorPaneOutline::caretOffsetChanged}) {
-        connect(outline, signal, this, &EditorPaneState::refreshOutlineTab);
-    }
-    for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::metaChanged}) {
-        connect(this, signal, this, &EditorPaneState::refreshOutlineTab);
-    }
-    // A finished introduction of the edge handle is not shown again.
-    toolbox_->initFromSettings(args_.appSettings.toolboxHandleIntroShown, int(args_.appSettings.toolboxLastTab));
-    // The host keeps the open flag across starts; a tab change alone waits
-    // for its next save.
-    connect(toolbox_, &ToolboxController::changed, this, [this] {
-        if (toolbox_->isOpen() == toolboxWasOpen_) return;
-        toolboxWasOpen_ = toolbox_->isOpen();
-        if (args_.onToolboxOpenChanged) args_.onToolboxOpenChanged(toolboxWasOpen_);
-    });
     edgeHandle_ = new EditorEdgeHandleController(edgeHandleInputs(), timers_, this, clock_);
     connect(this, &EditorPaneState::noteSwitched, edgeHandle_, [this] { edgeHandle_->setInputs(edgeHandleInputs()); });
     connect(&DerivedService::instance(), &DerivedService::updates, this, &EditorPaneState::linkIndexChanged);
@@ -220,7 +203,6 @@ void EditorPaneState::registerCoreOperations() {
         {O::clearFormatting, &EditorPaneState::clearFormatting},
         {O::togglePreview, &EditorPaneState::togglePreview},
         {O::showBacklinks, &EditorPaneState::showBacklinks},
-        {O::toggleToolbox, &EditorPaneState::toggleToolbox},
         {O::openNoteStyleDialog, &EditorPaneState::openNoteStyleDialog},
         {O::openKindStyleDialog, &EditorPaneState::openKindStyleDialog},
     };

@@ -31,11 +31,8 @@
 #include "widgets/editor_edge_handle/editor_edge_handle.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "models/editor_style_pick.h"
-#include "widgets/toolbox/tabs/outline_tab.h"
 #include "widgets/toolbox/tabs/page_tab.h"
 #include "widgets/toolbox/tabs/properties_tab.h"
-#include "widgets/toolbox/templates_tab.h"
-#include "widgets/toolbox/toolbox_controller.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QCoro/QCoroTask>
@@ -102,10 +99,7 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(bool previewOn READ previewOn NOTIFY previewChanged)
     Q_PROPERTY(PaneToolbarState* toolbar READ toolbar CONSTANT)
     Q_PROPERTY(TagAssistantState* tagAssistant READ tagAssistant CONSTANT)
-    Q_PROPERTY(ToolboxController* toolbox READ toolbox CONSTANT)
     Q_PROPERTY(PropertiesTabState* propertiesTab READ propertiesTab CONSTANT)
-    Q_PROPERTY(OutlineTabState* outlineTab READ outlineTab CONSTANT)
-    Q_PROPERTY(TemplatesTabState* templatesTab READ templatesTab CONSTANT)
     Q_PROPERTY(PageTabState* pageTab READ pageTab CONSTANT)
     Q_PROPERTY(bool showMiniHeader READ showMiniHeader NOTIFY showMiniHeaderChanged)
     Q_PROPERTY(QString focusTitle READ focusTitle NOTIFY titleChanged)
@@ -215,11 +209,7 @@ public:
     // The toolbox on its Links tab; in source mode the side panel on its
     // backlinks tab.
     Q_INVOKABLE void showBacklinks();
-    void toggleToolbox();
-    // Opens the toolbox on its last tab; nothing when it is open already.
-    void openToolbox();
-    void openToolboxProperties();
-    int toolboxTabIndex() const { return toolbox_->tab(); }
+    // The toolbox and its Outline tab are the toolbox part's (editor_pane_toolbox.h).
 
     // ---- Editor callbacks ----------------------------------------------------
     // The bytes of an "att://", "attachment://" or "qv://asset/" URL of the
@@ -259,11 +249,6 @@ public:
     // The note's versions over the window, compared with its stored content.
     Q_INVOKABLE void showHistoryDialog();
 
-    // ---- Toolbox Outline tab ---------------------------------------------------
-    // Made on first use; new headings, tasks and caret reach it from then on.
-    OutlineTabState* outlineTab();
-    OutlineTabInputs outlineTabInputs();
-
     // ---- Toolbox Properties tab ------------------------------------------------
     // Made on first use; follows the note and its metadata from then on.
     PropertiesTabState* propertiesTab();
@@ -294,17 +279,7 @@ public:
     Q_INVOKABLE void openKindStyleDialog() { openEditorStyleDialog(QStringLiteral("kind")); }
     // The toolbox's Links tab is the links tab part's (editor_pane_links_tab.h).
 
-    // ---- Templates -----------------------------------------------------------
-    // The toolbox's Insert template tab; made on first use.
-    TemplatesTabState* templatesTab();
-    // A template from the toolbox: its front matter removed, a snippet at the
-    // caret, a full template in place of a nearly empty note or after the
-    // note's text; its tags merged into the note's and its header fields
-    // filled where the note has none. It never asks.
-    QCoro::Task<void> insertTemplateContent(QString content, QStringList tags, TemplateType type);
-    // Header fields of a template ("header_style", "subtitle", "author_line",
-    // "abstract_text") the note does not have yet.
-    void applyTemplateHeaderStyle(const QHash<QString, QString>& fields);
+    // The templates and the Insert template tab are the templates part's (editor_pane_templates.h).
 
     // ---- Title (the title part) ------------------------------------------------
     // The note was renamed elsewhere (the library's list): the header shows
@@ -336,13 +311,9 @@ public:
 
     // The symbol and formula panel on its LaTeX tab.
     void openMathFormulaPanel();
-    // The template picker over the pane; a full template asks before it
-    // replaces a note with content.
-    void openTemplatePicker();
     // The link command and wiki links are the links part's (editor_pane_links.h).
     void insertTextAtCursor(const QString& text) override;
-    // The note's body becomes the text; the source field shows it too.
-    void rewriteBody(const QString& text);
+    void rewriteBody(const QString& text) override;
     // The toolbar's painter press in either mode.
     Q_INVOKABLE void formatPainterPress();
     void persistSourceNow() override;
@@ -367,7 +338,6 @@ public:
     // The header and footer blocks are the header part's (editor_pane_header.h).
 
     // ---- Layout around the editor (the side panel is the side panel part's) --
-    ToolboxController* toolbox() const { return toolbox_; }
     EditorEdgeHandleController* edgeHandle() const { return edgeHandle_; }
     // 0..100 of the editor's scrollable range; 100 when nothing scrolls.
     int scrollPercent() const { return scrollPercent_; }
@@ -444,15 +414,12 @@ private:
     void refreshSourceOutline();
     void syncTitleFromSource(const QString& text);
 
-    TemplatesTabState* templatesTab_ = nullptr;
     QPointer<RichDocEditor> item_;
     QString scrolledBlockId_;
     int wysReloadCounter_ = 0;
     EditorEdgeHandleController* edgeHandle_ = nullptr;
     int scrollPercent_ = 0;
     EditorEdgeHandleInputs edgeHandleInputs();
-    // The toolbox's outline tab takes the pane's outline again.
-    void refreshOutlineTab();
 
     std::vector<std::unique_ptr<TimerSource::Handle>> frameTasks_;
     int headerRevision_ = 0;
@@ -465,10 +432,7 @@ private:
     void onWysScroll();
     void setReadingPosition(const std::optional<ScrollMetrics>& metrics);
 
-    ToolboxController* toolbox_ = new ToolboxController(this);
-    bool toolboxWasOpen_ = false;
     QPointer<PropertiesTabState> propertiesTab_;
-    QPointer<OutlineTabState> outlineTab_;
     QPointer<PageTabState> pageTab_;
     // Re-resolves the note's style over the pane's settings and gives the
     // editor, the page and the Style tab the result.

@@ -1,7 +1,8 @@
-// Templates of the toolbox applied to the open note: a snippet goes in at the
-// caret, a full template replaces a nearly empty note or joins the note's
-// text, and its tags and header fields are added to what the note has.
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_templates.h"
+
+#include "core/app_settings/app_settings.h"
+#include "widgets/editor_pane/editor_pane_context.h"
+#include "widgets/editor_pane/markdown_source_mode.h"
 
 #include "core/blocks/header_style.h"
 #include "core/templates/template_text.h"
@@ -12,60 +13,64 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
-TemplatesTabState* EditorPaneState::templatesTab() {
+EditorPaneTemplates::EditorPaneTemplates(EditorPaneContext& pane, std::function<void(NoteKind)> changeKind)
+    : EditorPanePart(pane, QStringLiteral("templates")), changeKind_(std::move(changeKind)) {}
+
+TemplatesTabState* EditorPaneTemplates::templatesTab() {
     if (templatesTab_) return templatesTab_;
     TemplatesTabState::Inputs in;
     in.onInsertTemplate = [this](QString content, QStringList tags, TemplateType type) {
         return insertTemplateContent(std::move(content), std::move(tags), type);
     };
     templatesTab_ = new TemplatesTabState(std::move(in), this);
-    templatesTab_->setPaper(paperColor());
-    connect(this, &EditorPaneState::paperChanged, templatesTab_, [this] { templatesTab_->setPaper(paperColor()); });
+    templatesTab_->setPaper(pane().args().paperColorHex);
+    connect(&pane(), &EditorPaneContext::paperChanged, templatesTab_, [this] { templatesTab_->setPaper(pane().args().paperColorHex); });
     return templatesTab_;
 }
 
-QCoro::Task<void> EditorPaneState::insertTemplateContent(QString content, QStringList tags, TemplateType type) {
-    if (!args_.note || args_.note->isMasked()) co_return;
-    const std::shared_ptr<NoteEntry> note = args_.note;
+QCoro::Task<void> EditorPaneTemplates::insertTemplateContent(QString content, QStringList tags, TemplateType type) {
+    if (!pane().args().note || pane().args().note->isMasked()) co_return;
+    const std::shared_ptr<NoteEntry> note = pane().args().note;
     const QHash<QString, QString> header = template_text::extractHeaderStyle(content);
     QString text = template_text::stripFrontMatter(content);
-    const bool rich = isWysiwyg() && controller_ && item_ && item_->state() && item_->state()->mounted();
+    RichDocEditor* item = pane().editorItem();
+    const bool rich = pane().isWysiwyg() && pane().controller() && item && item->state() && item->state()->mounted();
     if (type == TemplateType::snippet) {
         if (rich) {
-            controller_->insertMarkdownAtCursor(text);
+            pane().controller()->insertMarkdownAtCursor(text);
         } else {
-            insertTextAtCursor(text);
+            pane().insertTextAtCursor(text);
         }
     } else {
         // A pane no longer shown cannot tell what the body holds: replacing
         // it blindly could wipe the note.
-        if (!mounted_) co_return;
+        if (!pane().isMounted()) co_return;
         while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-        const QString current = (rich ? controller_->exportMarkdownNow(true) : isWysiwyg() ? note->text() : source_->text()).trimmed();
+        const QString current = (rich ? pane().controller()->exportMarkdownNow(true) : pane().isWysiwyg() ? note->text() : pane().source()->text()).trimmed();
         const bool nearlyEmpty = current.size() <= 10 && !current.contains(QLatin1Char('\n'));
         if (nearlyEmpty) {
-            rewriteBody(text);
-            if (rich) controller_->replaceAllMarkdown(text);
+            pane().rewriteBody(text);
+            if (rich) pane().controller()->replaceAllMarkdown(text);
         } else if (rich) {
-            controller_->insertMarkdownAtCursor(QStringLiteral("\n\n") + text);
+            pane().controller()->insertMarkdownAtCursor(QStringLiteral("\n\n") + text);
         } else {
-            rewriteBody(source_->text() + QStringLiteral("\n\n") + text);
+            pane().rewriteBody(pane().source()->text() + QStringLiteral("\n\n") + text);
         }
     }
-    if (!tags.isEmpty() && args_.note == note) {
+    if (!tags.isEmpty() && pane().args().note == note) {
         note->setTags(template_text::mergeTags(note->tags(), tags));
-        rebuildHeader();
-        if (args_.onTagsChanged) args_.onTagsChanged();
-        else if (args_.onContentChanged) args_.onContentChanged();
+        pane().rebuildHeader();
+        if (pane().args().onTagsChanged) pane().args().onTagsChanged();
+        else if (pane().args().onContentChanged) pane().args().onContentChanged();
     }
-    if (args_.note == note) applyTemplateHeaderStyle(header);
-    afterFrame([this] { focusEditor(); });
+    if (pane().args().note == note) applyTemplateHeaderStyle(header);
+    pane().afterFrame([this] { pane().focusEditor(); });
     co_return;
 }
 
-void EditorPaneState::applyTemplateHeaderStyle(const QHash<QString, QString>& fields) {
-    if (fields.isEmpty() || !args_.note) return;
-    NoteMeta& meta = args_.note->meta();
+void EditorPaneTemplates::applyTemplateHeaderStyle(const QHash<QString, QString>& fields) {
+    if (fields.isEmpty() || !pane().args().note) return;
+    NoteMeta& meta = pane().args().note->meta();
     bool changed = false;
     const QString style = fields.value(QStringLiteral("header_style"));
     const QString preset = meta.headerPresetId.value_or(QString());
@@ -85,74 +90,50 @@ void EditorPaneState::applyTemplateHeaderStyle(const QHash<QString, QString>& fi
     fill("author_line", meta.authorLine);
     fill("abstract_text", meta.abstractText);
     if (!changed) return;
-    args_.note->markDirty();
-    rebuildHeader();
-    if (args_.onContentChanged) args_.onContentChanged();
+    pane().args().note->markDirty();
+    pane().rebuildHeader();
+    if (pane().args().onContentChanged) pane().args().onContentChanged();
 }
 
-void EditorPaneState::openTemplatePicker() {
-    if (!args_.note || args_.note->isMasked()) return;
-    QQuickItem* context = isWysiwyg() ? static_cast<QQuickItem*>(item_.data()) : source_->field();
+void EditorPaneTemplates::openTemplatePicker() {
+    if (!pane().args().note || pane().args().note->isMasked()) return;
+    QQuickItem* context = pane().isWysiwyg() ? static_cast<QQuickItem*>(pane().editorItem()) : pane().source()->field();
     if (!context) return;
-    const QColor paper = QVcolorFromHex(args_.settings.editorPaperColorHex);
+    const QColor paper = QVcolorFromHex(pane().args().settings.editorPaperColorHex);
     const QColor ink = QVgetSubtleInkColor(paper);
-    std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<NoteEntry> note = args_.note;
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const std::shared_ptr<NoteEntry> note = pane().args().note;
     // Every operation acts on the note the picker was opened for, or not at all.
-    auto current = [this, alive, note] { return !alive.expired() && args_.note == note; };
+    auto current = [this, alive, note] { return !alive.expired() && pane().args().note == note; };
     TemplateInsertOps ops;
-    ops.isWysiwyg = isWysiwyg();
+    ops.isWysiwyg = pane().isWysiwyg();
     ops.getBody = [this, current, note] {
         if (!current()) return note->text();
-        return isWysiwyg() ? note->text() : source_->text();
+        return pane().isWysiwyg() ? note->text() : pane().source()->text();
     };
     ops.replaceAll = [this, current](const QString& text) {
         if (!current()) return;
-        rewriteBody(text);
-        if (isWysiwyg() && controller_) controller_->replaceAllMarkdown(text);
+        pane().rewriteBody(text);
+        if (pane().isWysiwyg() && pane().controller()) pane().controller()->replaceAllMarkdown(text);
     };
     ops.getTags = [note] { return note->tags(); };
     ops.applyTags = [this, current](QStringList tags) -> QCoro::Task<void> {
-        if (current()) handleTagsChangedFromProperties(tags);
+        if (current()) pane().setNoteTags(tags);
         co_return;
     };
     ops.setKind = [this, current](NoteKind kind) {
-        if (current()) handleKindChanged(kind);
+        if (current()) changeKind_(kind);
     };
     ops.insertSource = [this, current](const QString& text) {
-        if (current()) insertTextAtCursor(text);
+        if (current()) pane().insertTextAtCursor(text);
     };
     ops.insertRich = [this, current](const QString& text) {
-        if (current() && controller_) controller_->insertCharacter(text);
+        if (current() && pane().controller()) pane().controller()->insertCharacter(text);
     };
     ops.afterInsert = [this, current] {
-        afterFrame([this, current] {
-            if (current() && mounted_) focusEditor();
+        pane().afterFrame([this, current] {
+            if (current() && pane().isMounted()) pane().focusEditor();
         });
     };
     TemplateInsertBridge::openPicker(context, ink, paper, std::move(ops));
-}
-
-void EditorPaneState::insertTextAtCursor(const QString& text) {
-    source_->apply([text](const mdsource::MdTextValue& v) {
-        mdsource::MdTextValue next = v;
-        const int size = int(v.text.size());
-        const int s = v.isValid() ? std::min(v.start(), size) : size;
-        const int e = v.isValid() ? std::min(v.end(), size) : s;
-        next.text = v.text.left(s) + text + v.text.mid(e);
-        next.base = next.extent = s + int(text.size());
-        next.composeStart = next.composeEnd = -1;
-        return next;
-    });
-}
-
-void EditorPaneState::rewriteBody(const QString& text) {
-    if (!args_.note || args_.note->isMasked()) return;
-    if (isWysiwyg()) {
-        args_.note->setBody(text, clock_->nowMs());
-    } else {
-        // The field's own change handler stores the body and writes it later.
-        source_->setValue({text, int(text.size()), int(text.size())}, true);
-    }
-    if (args_.onContentChanged) args_.onContentChanged();
 }

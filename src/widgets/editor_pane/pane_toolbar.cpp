@@ -8,6 +8,7 @@
 #include "widgets/editor_pane/editor_pane_ai.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_templates.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/toolbar/symbol_formula_panel.h"
@@ -290,7 +291,7 @@ void PaneToolbarState::runMore(const QString& id) {
             side.setOutlineDrawerOpen(!side.outlineDrawerOpen());
         }
     } else if (id == u"template") {
-        pane_->openTemplatePicker();
+        pane_->part<EditorPaneTemplates>()->openTemplatePicker();
     } else if (id == u"style" && !rich()) {
         pane_->openEditorStyleDialog(QStringLiteral("global"));
     } else if (id == u"hide_toolbar") {

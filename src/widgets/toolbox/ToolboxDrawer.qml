@@ -9,7 +9,8 @@ Item {
     id: overlay
     objectName: "toolboxOverlay"
     property EditorPaneState paneState: null
-    readonly property ToolboxController controller: paneState ? paneState.toolbox : null
+    readonly property var toolboxPart: paneState ? paneState.part("toolbox") : null
+    readonly property ToolboxController controller: toolboxPart ? toolboxPart.controller : null
     property bool chromeDisabled: false
     property color ink: "#1B1C18"
     property string fontFamily: Qt.application.font.family
@@ -196,7 +197,7 @@ Item {
             active: overlay.shownTab === 3 && overlay.shown > 0
             visible: active
             sourceComponent: TemplatesTab {
-                state: overlay.paneState ? overlay.paneState.templatesTab : null
+                state: overlay.paneState ? overlay.paneState.part("templates").templatesTab : null
                 fontFamily: overlay.fontFamily
             }
         }
@@ -225,7 +226,7 @@ Item {
             active: overlay.shownTab === 0 && overlay.shown > 0
             visible: active
             sourceComponent: OutlineTab {
-                state: overlay.paneState ? overlay.paneState.outlineTab : null
+                state: overlay.toolboxPart ? overlay.toolboxPart.outlineTab : null
                 fontFamily: overlay.fontFamily
             }
             // Pulling the outline 60 px to the right closes the toolbox; a

@@ -3,6 +3,7 @@
 // toolbox drawer and its pen-mode lock, focus mode's title, the mini header,
 // Shift+wheel and the status row.
 #include "core/app_settings/settings_service.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor_pane/editor_pane_header.h"
 #include "editor_pane_view_fixture.h"
 
@@ -66,7 +67,7 @@ TEST_F(EditorPaneChromeViewTest, TheEdgeHandleShowsFromSixHundredWide) {
             QQuickItem* handle = part("editorEdgeHandle");
             EXPECT_NEAR(handle->mapToItem(view, QPointF(handle->width(), 0)).x(), c.width, 1);
             clickOn(handle);
-            EXPECT_TRUE(pane.toolbox()->isOpen());
+            EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
         }
         delete view;
         view = nullptr;
@@ -141,7 +142,7 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     EXPECT_TRUE(shows("outlineSidePanel"));
     ASSERT_NE(wide.part<EditorPaneSidePanel>()->outlinePanel(), nullptr);
     EXPECT_EQ(wide.part<EditorPaneSidePanel>()->outlinePanel()->tabName(), QStringLiteral("backlinks"));
-    EXPECT_FALSE(wide.toolbox()->isOpen());
+    EXPECT_FALSE(wide.part<EditorPaneToolbox>()->controller()->isOpen());
 }
 
 // Narrowing past 500 gives the page back; opened in a narrow pane the
@@ -149,31 +150,31 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
 TEST_F(EditorPaneChromeViewTest, AnOpenToolboxClosesWhenThePaneNarrowsPastFiveHundred) {
     EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Toolbox")));
     loadAndShow(pane, {800, 600}, QSize(500, 600));
-    pane.toolbox()->open();
+    pane.part<EditorPaneToolbox>()->controller()->open();
     settle();
-    EXPECT_TRUE(pane.toolbox()->isOpen()) << "500 wide keeps it";
+    EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->isOpen()) << "500 wide keeps it";
     EXPECT_TRUE(pumpUntil([&] { return shows("toolboxDrawer"); }));
     EXPECT_TRUE(pumpUntil([&] { return part("toolboxDrawer")->width() == 380; }));
     EXPECT_FALSE(shows("toolboxClose"));
 
     view->setWidth(499);
     settle();
-    EXPECT_FALSE(pane.toolbox()->isOpen());
-    pane.toolbox()->open();
+    EXPECT_FALSE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
+    pane.part<EditorPaneToolbox>()->controller()->open();
     settle();
-    EXPECT_TRUE(pane.toolbox()->isOpen()) << "opened while narrow, it stays";
+    EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->isOpen()) << "opened while narrow, it stays";
     EXPECT_TRUE(pumpUntil([&] { return shows("toolboxDrawer") && part("toolboxDrawer")->width() == 499; }));
     EXPECT_TRUE(shows("toolboxClose"));
     view->setWidth(700);
     settle();
-    EXPECT_TRUE(pane.toolbox()->isOpen());
+    EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
 }
 
 // The Properties tab in the drawer: a new kind, pin and tag reach the note.
 TEST_F(EditorPaneChromeViewTest, ThePropertiesTabChangesTheNotesKindPinAndTags) {
     EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Props")));
     loadAndShow(pane, {1000, 640});
-    pane.toolbox()->open(ToolboxController::propertiesTab);
+    pane.part<EditorPaneToolbox>()->controller()->open(ToolboxController::propertiesTab);
     settle();
     ASSERT_TRUE(pumpUntil([&] { return shows("propertiesTab"); }));
     pane.propertiesTab()->chooseKind(QStringLiteral("task"));
@@ -194,7 +195,7 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     // not take the drawer's taps (its editing would hide the caret).
     EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Pen drawer")));
     loadAndShow(pane, {1000, 640});
-    pane.toolbox()->open();
+    pane.part<EditorPaneToolbox>()->controller()->open();
     settle();
     QQuickItem* overlay = part("toolboxOverlay");
     QQuickItem* drawer = part("toolboxDrawer");
@@ -224,7 +225,7 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     // open and the clicks end at the pen gate, not in the text.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 320));
     settle();
-    EXPECT_TRUE(pane.toolbox()->isOpen());
+    EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
     view->forceActiveFocus();
     clickOn(drawer);
     EXPECT_FALSE(pane.editorItem()->surface()->hasActiveFocus());
@@ -233,7 +234,7 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     ASSERT_TRUE(pumpUntil([&] { return overlay->opacity() == 1; }, 2000));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 320));
     settle();
-    EXPECT_FALSE(pane.toolbox()->isOpen());
+    EXPECT_FALSE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
 }
 
 // The toolbox lies over the page, as a drawer does: a 380-wide frosted
@@ -245,7 +246,7 @@ TEST_F(EditorPaneChromeViewTest, TheToolboxLiesOverThePageOnABarrierThatClosesIt
     loadAndShow(pane, {1000, 640});
     const double pageWidth = pane.editorItem()->width();
     const QStringList before = pane.paragraphs();
-    pane.toolbox()->open();
+    pane.part<EditorPaneToolbox>()->controller()->open();
     QQuickItem* drawer = part("toolboxDrawer");
     QQuickItem* barrier = part("toolboxBarrier");
     ASSERT_TRUE(drawer && barrier);
@@ -262,20 +263,20 @@ TEST_F(EditorPaneChromeViewTest, TheToolboxLiesOverThePageOnABarrierThatClosesIt
     // Escape in the panel closes it and gives the keyboard back to the text.
     QTest::keyClick(window.get(), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(pane.toolbox()->isOpen());
+    EXPECT_FALSE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
     ASSERT_TRUE(pumpUntil([&] { return !part("toolboxOverlay")->isVisible(); }));
     EXPECT_TRUE(pane.editorItem()->surface()->hasActiveFocus());
 
     const auto caret = editorOf(pane).getCurrentSelection();
     ASSERT_TRUE(caret);
-    pane.toolbox()->open();
+    pane.part<EditorPaneToolbox>()->controller()->open();
     ASSERT_TRUE(pumpUntil([&] { return std::abs(drawer->x() - (1000 - 380)) < 0.5; }));
     // A click on the text beside the panel only closes the toolbox: the
     // caret stays where it was.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 320));
     settle();
     frame(pane);
-    EXPECT_FALSE(pane.toolbox()->isOpen());
+    EXPECT_FALSE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
     ASSERT_TRUE(editorOf(pane).getCurrentSelection());
     EXPECT_EQ(*editorOf(pane).getCurrentSelection(), *caret) << "the click reached the text";
     EXPECT_EQ(pane.paragraphs(), before);
@@ -290,7 +291,7 @@ TEST_F(EditorPaneChromeViewTest, TheHeaderTitleTakesItsOwnTapsButNotTheDrawersOv
     const QPoint farRight = title->mapToScene(QPointF(title->width() - 10, title->height() / 2)).toPoint();
     ASSERT_GT(farRight.x(), 1000 - 320) << "the open drawer covers this point";
 
-    pane.toolbox()->open();
+    pane.part<EditorPaneToolbox>()->controller()->open();
     QQuickItem* drawer = part("toolboxDrawer");
     ASSERT_TRUE(pumpUntil([&] { return drawer->x() <= 1000 - drawer->width() + 0.5; }));
     ASSERT_TRUE(editorOf(pane).getCurrentSelection());
@@ -299,7 +300,7 @@ TEST_F(EditorPaneChromeViewTest, TheHeaderTitleTakesItsOwnTapsButNotTheDrawersOv
     EXPECT_FALSE(title->hasActiveFocus());
     EXPECT_TRUE(editorOf(pane).getCurrentSelection()) << "the caret stays in the text";
 
-    pane.toolbox()->close();
+    pane.part<EditorPaneToolbox>()->controller()->close();
     ASSERT_TRUE(pumpUntil([&] { return !drawer->isVisible(); }));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, farRight);
     settle();
@@ -314,10 +315,10 @@ TEST_F(EditorPaneChromeViewTest, CtrlSemicolonInTheTextOpensAndClosesTheToolbox)
     ASSERT_TRUE(pane.editorItem()->surface()->hasActiveFocus());
     QTest::keyClick(window.get(), Qt::Key_Semicolon, Qt::ControlModifier);
     settle();
-    EXPECT_TRUE(pane.toolbox()->isOpen());
+    EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
     QTest::keyClick(window.get(), Qt::Key_Semicolon, Qt::ControlModifier);
     settle();
-    EXPECT_FALSE(pane.toolbox()->isOpen());
+    EXPECT_FALSE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
     EXPECT_EQ(pane.paragraphs().join(QLatin1Char('|')), QStringLiteral("text")) << "the key types nothing";
 }
 
@@ -478,7 +479,7 @@ TEST_F(EditorPaneChromeViewTest, TheEdgeHandlePulsesThreeTimesThenStaysStillFrom
     EXPECT_EQ(pane.edgeHandle()->pulseCount(), 2);
     advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(pane.edgeHandle()->pulsing());
-    EXPECT_TRUE(pane.toolbox()->introShown());
+    EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->introShown());
     ASSERT_TRUE(pumpUntil([&] { settle(); return runSync(SettingsService::instance().loadApp()).toolboxHandleIntroShown; }, 3000));
 
     delete view;
@@ -499,7 +500,7 @@ TEST_F(EditorPaneChromeViewTest, TheToolboxClosesByEscapeAndByAPullOnTheOutlineO
     loadAndShow(pane, {1000, 640});
     QQuickItem* drawer = part("toolboxDrawer");
     const auto openOn = [&](int tab) {
-        pane.toolbox()->open(tab);
+        pane.part<EditorPaneToolbox>()->controller()->open(tab);
         settle();
         return pumpUntil([&] { return std::abs(drawer->x() - (1000 - 380)) < 0.5; });
     };
@@ -518,24 +519,24 @@ TEST_F(EditorPaneChromeViewTest, TheToolboxClosesByEscapeAndByAPullOnTheOutlineO
     for (const Qt::Key k : {Qt::Key_A, Qt::Key_Down, Qt::Key_Return, Qt::Key_Space}) {
         QTest::keyClick(window.get(), k);
         settle();
-        EXPECT_TRUE(pane.toolbox()->isOpen()) << "key " << k;
+        EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->isOpen()) << "key " << k;
     }
     QTest::keyClick(window.get(), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(pane.toolbox()->isOpen());
+    EXPECT_FALSE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
 
     ASSERT_TRUE(openOn(ToolboxController::outlineTab));
     pull("toolboxHeading0", 40);
     pull("toolboxHeading0", 40);
-    EXPECT_TRUE(pane.toolbox()->isOpen()) << "two pulls of 40 are not one of 60";
+    EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->isOpen()) << "two pulls of 40 are not one of 60";
     EXPECT_EQ(pane.scrolledBlockId(), QString()) << "a pull is no tap on the heading";
     pull("toolboxHeading0", 64);
-    EXPECT_FALSE(pane.toolbox()->isOpen());
+    EXPECT_FALSE(pane.part<EditorPaneToolbox>()->controller()->isOpen());
 
     ASSERT_TRUE(openOn(ToolboxController::propertiesTab));
     ASSERT_TRUE(pumpUntil([&] { return shows("propertiesTab"); }));
     pull("propertiesTab", 120);
-    EXPECT_TRUE(pane.toolbox()->isOpen()) << "only the outline closes by a pull";
+    EXPECT_TRUE(pane.part<EditorPaneToolbox>()->controller()->isOpen()) << "only the outline closes by a pull";
 }
 
 // A tab's name shows 500 ms after the pointer came to rest on it, centred
@@ -543,7 +544,7 @@ TEST_F(EditorPaneChromeViewTest, TheToolboxClosesByEscapeAndByAPullOnTheOutlineO
 TEST_F(EditorPaneChromeViewTest, ATabsNameShowsAfterHalfASecondUnderItAndOneAtATime) {
     EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Tips")));
     loadAndShow(pane, {1000, 640});
-    pane.toolbox()->open();
+    pane.part<EditorPaneToolbox>()->controller()->open();
     settle();
     QQuickItem* drawer = part("toolboxDrawer");
     ASSERT_TRUE(pumpUntil([&] { return std::abs(drawer->x() - (1000 - 380)) < 0.5; }));

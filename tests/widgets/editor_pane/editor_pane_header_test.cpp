@@ -1,6 +1,7 @@
 // The note header and links footer in the pane's rich editor, the header's
 // fields, the cover image's imports, the drop cap and the page zoom.
 #include "editor_pane_fixture.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor_pane/editor_pane_header.h"
 #include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_links_tab.h"
@@ -329,7 +330,7 @@ TEST_F(EditorPaneHeaderTest, TheVaultsIndexLoadedAfterTheNoteOpenedReachesTheHea
 // badge asks again.
 TEST_F(EditorPaneHeaderTest, TheLinksSegmentChosenStaysUntilTheBadgeAsksAgain) {
     EditorPaneState& pane = mount(newNote(QStringLiteral("Garden"), {QStringLiteral("text")}));
-    ToolboxController& toolbox = *pane.toolbox();
+    ToolboxController& toolbox = *pane.part<EditorPaneToolbox>()->controller();
     LinksTabState& links = *pane.part<EditorPaneLinksTab>()->linksTab();
     toolbox.openLinks();
     links.selectSegment(2);

@@ -3,6 +3,7 @@
 // the caret, tags are merged in and header fields fill only what is empty;
 // the note's kind never changes this way.
 #include "editor_pane_fixture.h"
+#include "widgets/editor_pane/editor_pane_templates.h"
 
 #include "core/templates/template_manager.h"
 
@@ -22,7 +23,7 @@ protected:
         return pane;
     }
     void insert(EditorPaneState& pane, const QString& content, QStringList tags, TemplateType type) {
-        runSync(pane.insertTemplateContent(content, std::move(tags), type));
+        runSync(pane.part<EditorPaneTemplates>()->insertTemplateContent(content, std::move(tags), type));
         frame(pane);
         frame(pane);
     }

@@ -2,6 +2,7 @@
 // platform: what each mode offers, the narrow form, the pen's dimming, the
 // symbol strip and the menus' entries acting on the note.
 #include "core/app_settings/settings_service.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "editor_pane_view_fixture.h"
 
 #include "widgets/dialogs/editor_style_dialog.h"
@@ -251,7 +252,7 @@ namespace pane_toolbar_view_test {
 // title edits the title there and nothing under it.
 TEST_F(PaneToolbarViewTest, TheToolboxOverTheStripTakesItsOwnTaps) {
     EditorPaneState& p = pane(false, {QStringLiteral("hello")}, {1200, 800});
-    p.toolbox()->openProperties();
+    p.part<EditorPaneToolbox>()->controller()->openProperties();
     // The panel slides in on the window's own clock.
     ASSERT_TRUE(pumpUntil([&] { settle(); QQuickItem* d = part("toolboxDrawer"); return d && part("propertiesTitle") && d->x() <= 1200 - 380 + 0.5; }, 3000));
     QQuickItem* title = part("propertiesTitle");

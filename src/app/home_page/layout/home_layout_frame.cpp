@@ -7,6 +7,7 @@
 #include "core/app_settings/settings_service.h"
 #include "core/library/nav_prefs.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -126,7 +127,7 @@ Json HomeLayout::navPrefsJson() const {
     prefs["sidebarWidth"] = widthBeforeEditing_.value_or(sidebarWidth_);
     prefs["toolboxOpen"] = toolboxOpen_;
     const EditorPaneState* active = peers_->activeEditor();
-    prefs["toolboxTab"] = active ? active->toolboxTabIndex() : restoredToolboxTab_.value_or(int(context().pageSettings().toolboxLastTab));
+    prefs["toolboxTab"] = active ? active->part<EditorPaneToolbox>()->tabIndex() : restoredToolboxTab_.value_or(int(context().pageSettings().toolboxLastTab));
     return prefs;
 }
 
@@ -149,8 +150,8 @@ void HomeLayout::afterLibraryScan() {
     EditorPaneState* active = peers_->activeEditor();
     if (!active) return;
     // The pane may have been made before the preferences were read.
-    active->toolbox()->switchTab(restoredToolboxTab_.value_or(int(context().pageSettings().toolboxLastTab)));
-    active->openToolbox();
+    active->part<EditorPaneToolbox>()->controller()->switchTab(restoredToolboxTab_.value_or(int(context().pageSettings().toolboxLastTab)));
+    active->part<EditorPaneToolbox>()->openToolbox();
 }
 
 void HomeLayout::applyNavPrefs(const Json& prefs) {

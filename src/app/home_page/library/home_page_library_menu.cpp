@@ -22,6 +22,7 @@
 #include "widgets/dialogs/batch_tags/batch_tag_dialog.h"
 #include "widgets/dialogs/creation_date_dialog.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/tag_quick_popover/tag_quick_popover.h"
 
 #include <QCoro/QCoroFuture>
@@ -382,7 +383,7 @@ QCoro::Task<void> HomePageLibrary::openProperties(std::shared_ptr<NoteEntry> not
         if (!co_await std::move(switching) || !self) co_return;
     }
     auto open = [self, id = note->id()] {
-        if (EditorPaneState* pane = self ? self->peers_->mountedPaneOf(id) : nullptr) pane->openToolboxProperties();
+        if (EditorPaneState* pane = self ? self->peers_->mountedPaneOf(id) : nullptr) pane->part<EditorPaneToolbox>()->openToolboxProperties();
     };
     // A pane made by the switch is mounted after the next frame.
     if (wasCurrent) {
