@@ -17,6 +17,7 @@
 #include "widgets/dialogs/export_panel_dialog.h"
 #include "widgets/dialogs/export_panel_request.h"
 #include "widgets/editor_pane/editor_pane_page.h"
+#include "widgets/editor_pane/editor_pane_print.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include <QtCore/QDebug>
@@ -276,7 +277,7 @@ void HomePageExport::injectDecorationDocPositions(const QString& noteId, Json& p
         for (auto it = geometry.begin(); it != geometry.end(); ++it) meta[it.key()] = it.value();
     }
     if (!meta.contains("decorations") || !meta["decorations"].is_array()) return;
-    const QHash<QString, QPointF> places = pane->measureAllDecorationPositionsInDocCoords();
+    const QHash<QString, QPointF> places = pane->part<EditorPanePrint>()->measureAllDecorationPositionsInDocCoords();
     for (Json& d : meta["decorations"]) {
         const std::optional<QString> id = d.is_object() && d.contains("id") ? json::optStr(d["id"]) : std::nullopt;
         if (!id) continue;

@@ -2,6 +2,7 @@
 // tab context menu and the opened-notes list.
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/home_page_tabs.h"
+#include "widgets/editor_pane/editor_pane_print.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "app/notes_app.h"
 #include "models/note_model.h"
@@ -112,7 +113,7 @@ void HomePageTabs::handleTabBarMoreMenu(const QString& value) {
     if (value == u"export") {
         peers_->performPageOperation(PageOperation::showExportForCurrentNote);
     } else if (value == u"print") {
-        if (EditorPaneState* pane = activeEditor()) pane->handlePrint();
+        if (EditorPaneState* pane = activeEditor()) pane->part<EditorPanePrint>()->handlePrint();
     } else if (value == u"copy_markdown") {
         EditorPaneState* pane = activeEditor();
         if (!pane) return;

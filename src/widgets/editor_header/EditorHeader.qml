@@ -241,7 +241,7 @@ Item {
                 if (!header.paneState) return
                 if (value === "pin") header.paneState.handleTogglePin()
                 else if (value === "lock") header.lockPart.toggleNoteLock()
-                else if (value === "print") header.paneState.handlePrint()
+                else if (value === "print") header.paneState.part("print").handlePrint()
                 else if (value === "preview") header.paneState.togglePreview()
             }
         }

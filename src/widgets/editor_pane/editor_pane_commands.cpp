@@ -186,9 +186,6 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     auto current = [this, alive, generation, path] {
         return !alive.expired() && mounted_ && generation == editorGeneration_ && args_.note && args_.note->file() == path;
     };
-    p.onPrint = [this, current] {
-        if (current()) handlePrint();
-    };
     if (args_.onShowExport) {
         p.onShowExport = [this, current] {
             if (current() && args_.onShowExport) args_.onShowExport();

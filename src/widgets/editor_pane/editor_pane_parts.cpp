@@ -15,12 +15,15 @@
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/editor_pane/editor_pane_print.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/editor_pane_templates.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
+#include "widgets/editor_pane/markdown_preview.h"
+#include "widgets/editor_pane/markdown_source_mode.h"
 
 void EditorPaneState::addParts() {
     // First: the header's blocks are in the editor's parameters before any other part sets its own.
@@ -49,5 +52,8 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneAi(*this));
     parts_.push_back(new EditorPaneFind(*this));
     parts_.push_back(new EditorPaneLinks(*this));
+    parts_.push_back(new EditorPanePrint(*this, [this]() -> QQuickItem* {
+        return mdPreviewOn_ ? preview_->view() : source_->field();
+    }));
     parts_.push_back(new EditorPaneTemplates(*this, [this](NoteKind kind) { handleKindChanged(kind); }));
 }

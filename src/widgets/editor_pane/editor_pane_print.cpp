@@ -1,8 +1,8 @@
-// Printing the open note: in source mode its text laid out for paper, in
-// the rich editor its document with the note's header, handed to the print
-// preview.
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_print.h"
 
+#include "core/app_settings/app_settings.h"
+#include "utils/errors.h"
+#include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 
@@ -15,7 +15,10 @@
 #include "services/ink_stroke_store/ink_stroke_store.h"
 #include "utils/bilingual.h"
 #include "widgets/decorations/decoration_anchor_resolver.h"
+#include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/print_preview/print_preview_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -40,7 +43,22 @@ QCoro::Task<QImage> formulaPicture(mdpreview::TexImageRequest request) {
 
 }  // namespace tessik::detail_editor_pane_print
 
-QCoro::Task<PrintContent> EditorPaneState::buildPrintContent(QString markdown, QSizeF pageSize) {
+EditorPanePrint::EditorPanePrint(EditorPaneContext& pane, std::function<QQuickItem*()> sourceSurface)
+    : EditorPanePart(pane, QStringLiteral("print")), sourceSurface_(std::move(sourceSurface)) {}
+
+void EditorPanePrint::buildingEditor(RichDocEditorParams& p) {
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const qint64 generation = pane().editorGeneration();
+    const QString path = pane().args().note ? pane().args().note->file() : QString();
+    // The editor of a note the pane has left prints nothing.
+    p.onPrint = [this, alive, generation, path] {
+        if (alive.expired() || !pane().isMounted() || generation != pane().editorGeneration()) return;
+        if (!pane().args().note || pane().args().note->file() != path) return;
+        handlePrint();
+    };
+}
+
+QCoro::Task<PrintContent> EditorPanePrint::buildPrintContent(QString markdown, QSizeF pageSize) {
     using namespace tessik::detail_editor_pane_print;
     PrintContent out;
     if (markdown.trimmed().isEmpty()) {
@@ -48,10 +66,10 @@ QCoro::Task<PrintContent> EditorPaneState::buildPrintContent(QString markdown, Q
                        .arg(bilingual(QStringLiteral("No content"), QStringLiteral("暂无内容")).toHtmlEscaped());
         co_return out;
     }
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = pane().aliveToken();
     mdpreview::Look look;
-    look.fontSize = args_.settings.editorFontSize > 0 ? args_.settings.editorFontSize : 14;
-    look.lineHeight = args_.settings.editorLineHeight > 0 ? args_.settings.editorLineHeight : 1.5;
+    look.fontSize = pane().args().settings.editorFontSize > 0 ? pane().args().settings.editorFontSize : 14;
+    look.lineHeight = pane().args().settings.editorLineHeight > 0 ? pane().args().settings.editorLineHeight : 1.5;
     look.color = QColor(0, 0, 0, 222);
     // Printed equations count from 1 on a counter of their own.
     mdpreview::TexNumbering numbering;
@@ -76,7 +94,7 @@ QCoro::Task<PrintContent> EditorPaneState::buildPrintContent(QString markdown, Q
             const QString id = QString::fromUtf8(QByteArray::fromPercentEncoding(address.mid(9).toUtf8()));
             std::optional<QByteArray> bytes;
             if (!alive.expired()) {
-                auto loading = resolveResourceBytes(id);
+                auto loading = pane().resolveResourceBytes(id);
                 bytes = co_await std::move(loading);
             }
             if (bytes) image = QImage::fromData(*bytes);
@@ -99,19 +117,19 @@ QCoro::Task<PrintContent> EditorPaneState::buildPrintContent(QString markdown, Q
     co_return out;
 }
 
-QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveImageForPrint(QString url) {
+QCoro::Task<std::optional<QByteArray>> EditorPanePrint::resolveImageForPrint(QString url) {
     QString rest;
     if (url.startsWith(QLatin1String("att://"))) rest = url.mid(6);
     else if (url.startsWith(QLatin1String("attachment://"))) rest = url.mid(13);
     else co_return std::nullopt;
     // Decoded as a whole: a name may hold "@@" of its own.
     const QString id = QUrl::fromPercentEncoding(rest.toUtf8());
-    if (id.isEmpty() || !args_.note) co_return std::nullopt;
-    std::weak_ptr<bool> alive = alive_;
+    if (id.isEmpty() || !pane().args().note) co_return std::nullopt;
+    std::weak_ptr<bool> alive = pane().aliveToken();
     // A drawing's newest strokes wait in the ink store for its debounce: a
     // print right after writing would read the blob as it was before them.
     InkStrokeStore& ink = InkStrokeStore::instance();
-    const QString noteId = args_.note->id();
+    const QString noteId = pane().args().note->id();
     if (ink.isPending(noteId, id) || ink.isWriting(noteId, id)) {
         try {
             auto flushing = ink.flush(noteId, id);
@@ -123,7 +141,7 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveImageForPrint(QSt
         if (alive.expired()) co_return std::nullopt;
     }
     try {
-        auto loading = resolveResourceBytes(id);
+        auto loading = pane().resolveResourceBytes(id);
         std::optional<QByteArray> bytes = co_await std::move(loading);
         if (alive.expired()) co_return std::nullopt;
         co_return bytes;
@@ -133,19 +151,19 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveImageForPrint(QSt
     }
 }
 
-QHash<QString, QPointF> EditorPaneState::measureAllDecorationPositionsInDocCoords() const {
+QHash<QString, QPointF> EditorPanePrint::measureAllDecorationPositionsInDocCoords() const {
     QHash<QString, QPointF> out;
-    if (!controller_ || !controller_->attachedState() || !args_.note) return out;
-    const DecorationAnchorResolver resolver = DecorationAnchorResolver::forController(*controller_);
-    for (const Decoration& d : args_.note->meta().decorations.value_or(QList<Decoration>())) {
+    if (!pane().controller() || !pane().controller()->attachedState() || !pane().args().note) return out;
+    const DecorationAnchorResolver resolver = DecorationAnchorResolver::forController(*pane().controller());
+    for (const Decoration& d : pane().args().note->meta().decorations.value_or(QList<Decoration>())) {
         if (const std::optional<QPointF> p = resolver.measureVisualPositionInDocCoords(d)) out.insert(d.id, *p);
     }
     return out;
 }
 
-std::optional<RichPrintDocument> EditorPaneState::richPrintDocument() const {
-    if (!controller_) return std::nullopt;
-    std::optional<QList<docedit::NodePtr>> nodes = controller_->getDocumentNodes();
+std::optional<RichPrintDocument> EditorPanePrint::richPrintDocument() const {
+    if (!pane().controller()) return std::nullopt;
+    std::optional<QList<docedit::NodePtr>> nodes = pane().controller()->getDocumentNodes();
     if (!nodes) return std::nullopt;
     // An empty paragraph holds a zero-width space for the caret: still nothing to print.
     const bool empty = std::all_of(nodes->cbegin(), nodes->cend(), [](const docedit::NodePtr& n) {
@@ -154,7 +172,7 @@ std::optional<RichPrintDocument> EditorPaneState::richPrintDocument() const {
     });
     if (nodes->isEmpty() || empty) return std::nullopt;
 
-    const AppSettings& s = args_.settings;
+    const AppSettings& s = pane().args().settings;
     RichPrintDocument doc;
     doc.nodes = *nodes;
     if (s.editorFontFamily && !QVConfig::isDefaultFont(*s.editorFontFamily)) doc.baseTextStyle.family = *s.editorFontFamily;
@@ -163,10 +181,10 @@ std::optional<RichPrintDocument> EditorPaneState::richPrintDocument() const {
     doc.baseTextStyle.color = QColor(0, 0, 0, 222);
     std::optional<NoteStyleOverride> noteOverride;
     std::optional<NoteStyleOverride> kindTheme;
-    if (args_.note) {
-        const NoteMeta& m = args_.note->meta();
+    if (pane().args().note) {
+        const NoteMeta& m = pane().args().note->meta();
         noteOverride = m.styleOverride;
-        if (const NoteStyleOverride* k = args_.appSettings.kindThemes.find(m.kind)) kindTheme = *k;
+        if (const NoteStyleOverride* k = pane().args().appSettings.kindThemes.find(m.kind)) kindTheme = *k;
         doc.headerPresetId = m.headerPresetId;
         doc.coverImageId = m.coverImageId;
         doc.subtitle = m.subtitle;
@@ -181,61 +199,63 @@ std::optional<RichPrintDocument> EditorPaneState::richPrintDocument() const {
     // The note's own choice, then its kind's (as the pane's settings carry
     // them), then the effective settings'.
     std::optional<bool> indent = noteOverride ? noteOverride->firstLineIndent : std::nullopt;
-    if (!indent && args_.note) {
-        if (const NoteStyleOverride* k = args_.settings.kindThemes.find(args_.note->meta().kind)) indent = k->firstLineIndent;
+    if (!indent && pane().args().note) {
+        if (const NoteStyleOverride* k = pane().args().settings.kindThemes.find(pane().args().note->meta().kind)) indent = k->firstLineIndent;
     }
     doc.firstLineIndentEnabled = indent.value_or(s.editorFirstLineIndent);
-    const ResolvedEditorStyle style = resolveNoteStyle(args_.appSettings, kindTheme, noteOverride);
+    const ResolvedEditorStyle style = resolveNoteStyle(pane().args().appSettings, kindTheme, noteOverride);
     doc.showDecorations = style.showDecorations;
     if (doc.showDecorations) doc.decorationDocPositions = measureAllDecorationPositionsInDocCoords();
     doc.decorationFontScale = style.fontSize / 16.5;
-    const EditorPanePage& sheet = *part<EditorPanePage>();
+    const EditorPanePage& sheet = *pane().part<EditorPanePage>();
     doc.editorMarginLeftPx = sheet.getEditorMarginLeftPx();
     doc.editorMarginTopPx = sheet.getEditorMarginTopPx();
     const std::optional<QSizeF> page = sheet.getEditorPageSizePx();
     doc.editorPageHeightPx = page ? page->height() : 0;
     doc.paperColorHex = s.editorPaperColorHex;
-    const EditorPanePen& ink = *part<EditorPanePen>();
+    const EditorPanePen& ink = *pane().part<EditorPanePen>();
     doc.pageInkBlobId = ink.pageInkBlobId();
     doc.pageInkAnchors = ink.pageInkAnchors();
     return doc;
 }
 
-void EditorPaneState::handlePrint() {
-    QString title = this->title();
+void EditorPanePrint::handlePrint() {
+    QString title = pane().title();
     if (title.trimmed().isEmpty()) title = bilingual(QStringLiteral("Untitled Note"), QStringLiteral("未命名笔记"));
-    const bool rich = isWysiwyg();
-    const AppSettings& s = args_.settings;
+    const bool rich = pane().isWysiwyg();
+    const AppSettings& s = pane().args().settings;
     PrintPreviewRequest request;
     request.margins = PageMargins{s.pageMarginTopMm, s.pageMarginRightMm, s.pageMarginBottomMm, s.pageMarginLeftMm};
     request.orientation = s.pageOrientation;
     request.paperPreset = s.pagePaperPreset;
     request.title = title;
-    QPointer<EditorPaneState> self(this);
+    QPointer<EditorPanePrint> self(this);
+    // The pane goes before its parts: what the preview asks after that gets nothing.
+    std::weak_ptr<bool> alive = pane().aliveToken();
     if (rich) {
         // The rich editor's own document, not the stored body: that is
         // written only when the editor exports.
         request.document = richPrintDocument();
         if (!request.document) {
-            if (args_.showSnack) args_.showSnack(bilingual(QStringLiteral("Print failed"), QStringLiteral("打印失败")));
+            if (pane().args().showSnack) pane().args().showSnack(bilingual(QStringLiteral("Print failed"), QStringLiteral("打印失败")));
             return;
         }
-        request.imageResolver = [self](QString url) -> QCoro::Task<std::optional<QByteArray>> {
-            if (!self) co_return std::nullopt;
+        request.imageResolver = [self, alive](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+            if (!self || alive.expired()) co_return std::nullopt;
             auto loading = self->resolveImageForPrint(url);
             std::optional<QByteArray> bytes = co_await std::move(loading);
             co_return bytes;
         };
     } else {
-        const QString markdown = source_->text();
-        request.contentBuilder = [self, markdown](QSizeF size) -> QCoro::Task<PrintContent> {
-            if (!self) co_return PrintContent{};
+        const QString markdown = pane().source()->text();
+        request.contentBuilder = [self, alive, markdown](QSizeF size) -> QCoro::Task<PrintContent> {
+            if (!self || alive.expired()) co_return PrintContent{};
             auto building = self->buildPrintContent(markdown, size);
             PrintContent content = co_await std::move(building);
             co_return content;
         };
     }
-    QQuickItem* context = rich ? editorItemAsQuick() : (mdPreviewOn_ ? preview_->view() : source_->field());
+    QQuickItem* context = rich ? static_cast<QQuickItem*>(pane().editorItem()) : sourceSurface_();
     if (!context) return;
     auto showing = PrintPreviewDialog::show(context, std::move(request));
     Q_UNUSED(showing)

@@ -18,7 +18,6 @@
 #include "utils/outline_utils.h"
 #include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
-#include "core/print/print_document_renderer.h"
 #include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/editor_pane/markdown_preview.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
@@ -292,20 +291,7 @@ public:
     bool previewOn() const { return mdPreviewOn_; }
     // Between the source field and its rendering (source mode only).
     Q_INVOKABLE void togglePreview();
-    // The print preview of the open note, in either mode.
-    Q_INVOKABLE void handlePrint();
-    // What prints for a printable size: the note's text laid out for paper
-    // with its formulas typeset and its pictures loaded.
-    QCoro::Task<PrintContent> buildPrintContent(QString markdown, QSizeF pageSize);
-    // What the rich editor prints: its nodes with the note's header, style,
-    // decorations and page ink; none while it has nothing to print.
-    std::optional<RichPrintDocument> richPrintDocument() const;
-    // The bytes of an "att://" or "attachment://" picture of the open note;
-    // none for any other address or when it cannot be read.
-    QCoro::Task<std::optional<QByteArray>> resolveImageForPrint(QString url);
-    // Decoration id to its anchored point in the editor's document
-    // coordinates; decorations that cannot be measured are left out.
-    QHash<QString, QPointF> measureAllDecorationPositionsInDocCoords() const;
+    // Printing is the print part's (editor_pane_print.h).
     PaneToolbarState* toolbar() const { return toolbar_; }
     TagAssistantState* tagAssistant() const { return tagAssistant_; }
 

@@ -6,6 +6,7 @@
 // note shows only its message, the strip stays inside the page, and a
 // stroke printed at once is on the printed page beside its paragraph.
 #include "editor_pane_view_fixture.h"
+#include "widgets/editor_pane/editor_pane_print.h"
 
 #include "support/ink_memory_vault.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
@@ -296,7 +297,7 @@ TEST_F(EditorPanePageInkViewTest, AStrokePrintedRightAfterWritingIsOnThePrintedP
     settle();
     ASSERT_GT(blockTop(pane, 1), top + 10);
 
-    pane.handlePrint();
+    pane.part<EditorPanePrint>()->handlePrint();
     PrintPreviewDialog* dialog = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
         dialog = qobject_cast<PrintPreviewDialog*>(DialogController::topDialog());

@@ -2,6 +2,7 @@
 // outside readers (pdfinfo, pdftotext) read back, with formulas numbered from
 // 1 and the preview's own forms printed as their source.
 #include "editor_pane_view_fixture.h"
+#include "widgets/editor_pane/editor_pane_print.h"
 
 #include "models/decoration.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
@@ -32,7 +33,7 @@ TEST_F(EditorPanePrintTest, TheSourcePrintsToAnA4PdfWithItsTextAndEquationNumber
     const QString text = QStringLiteral(
         "# Plan\n\nEnergy $E=mc^2$ is ==marked== see [[Target]]\n\n$$\na+b\n$$\n\n$$\nc \\tag{A}\n$$\n\n$$\nd\n$$\n");
     const PrintPageSetup setup;
-    const PrintContent content = runSync(pane.buildPrintContent(text, setup.contentSizePx()));
+    const PrintContent content = runSync(pane.part<EditorPanePrint>()->buildPrintContent(text, setup.contentSizePx()));
     EXPECT_EQ(content.images.size(), 4) << "one picture per formula";
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
@@ -53,7 +54,7 @@ TEST_F(EditorPanePrintTest, LongTextFillsEveryPageAndAnEmptyNoteSaysSo) {
     QString text;
     for (int i = 1; i <= 160; ++i) text += QStringLiteral("Line %1 of the long note\n\n").arg(i);
     const PrintPageSetup setup;
-    const PrintContent content = runSync(pane.buildPrintContent(text, setup.contentSizePx()));
+    const PrintContent content = runSync(pane.part<EditorPanePrint>()->buildPrintContent(text, setup.contentSizePx()));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
     ASSERT_TRUE(print_document::writePdf(content, setup, pdf, QStringLiteral("Long")));
@@ -63,7 +64,7 @@ TEST_F(EditorPanePrintTest, LongTextFillsEveryPageAndAnEmptyNoteSaysSo) {
     const QString words = programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     for (int i : {1, 80, 160}) EXPECT_TRUE(words.contains(QStringLiteral("Line %1 of").arg(i))) << i;
 
-    const PrintContent empty = runSync(pane.buildPrintContent(QStringLiteral("  \n"), setup.contentSizePx()));
+    const PrintContent empty = runSync(pane.part<EditorPanePrint>()->buildPrintContent(QStringLiteral("  \n"), setup.contentSizePx()));
     EXPECT_TRUE(empty.html.contains(QStringLiteral("No content")));
 }
 
@@ -71,7 +72,7 @@ TEST_F(EditorPanePrintTest, TheDialogOpensOverThePaneAndSavesThePdf) {
     EditorPaneState& pane = sourcePane();
     pane.source()->load(QStringLiteral("Hello paper"));
     settle();
-    pane.handlePrint();
+    pane.part<EditorPanePrint>()->handlePrint();
     DialogController* top = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
         top = DialogController::topDialog();
@@ -99,7 +100,7 @@ TEST_F(EditorPanePrintTest, TheRichEditorPrintsWhatItShowsNotTheLastStoredBody) 
     // Typed since the last export: the stored body does not have it yet.
     pane.controller()->insertMarkdownAtCursor(QStringLiteral("Typed words"));
     settle();
-    pane.handlePrint();
+    pane.part<EditorPanePrint>()->handlePrint();
     PrintPreviewDialog* dialog = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
         dialog = qobject_cast<PrintPreviewDialog*>(DialogController::topDialog());
@@ -144,7 +145,7 @@ TEST_F(EditorPanePrintTest, TheRichDocumentCarriesTheHeaderStyleAndDecorationsTh
     // gone from the stored note.
     pane.part<EditorPaneDecorations>()->applyExternalDecorations({floating, lost});
 
-    std::optional<RichPrintDocument> doc = pane.richPrintDocument();
+    std::optional<RichPrintDocument> doc = pane.part<EditorPanePrint>()->richPrintDocument();
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->subtitle, QStringLiteral("Sub"));
     EXPECT_EQ(doc->authorLine, QStringLiteral("Mira"));
@@ -170,7 +171,7 @@ TEST_F(EditorPanePrintTest, TheRichDocumentCarriesTheHeaderStyleAndDecorationsTh
     hide.showDecorations = false;
     hide.firstLineIndent = false;
     note->meta().styleOverride = hide;
-    doc = pane.richPrintDocument();
+    doc = pane.part<EditorPanePrint>()->richPrintDocument();
     ASSERT_TRUE(doc);
     EXPECT_FALSE(doc->showDecorations);
     EXPECT_TRUE(doc->decorationDocPositions.isEmpty());
@@ -178,7 +179,7 @@ TEST_F(EditorPanePrintTest, TheRichDocumentCarriesTheHeaderStyleAndDecorationsTh
     EXPECT_FALSE(doc->firstLineIndentEnabled) << "the note's own choice first";
 
     // Untitled, it prints under the untitled name; its two paragraphs stay two lines.
-    pane.handlePrint();
+    pane.part<EditorPanePrint>()->handlePrint();
     PrintPreviewDialog* dialog = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
         dialog = qobject_cast<PrintPreviewDialog*>(DialogController::topDialog());
@@ -215,7 +216,7 @@ TEST_F(EditorPanePrintTest, OnlyTheNotesOwnPicturesResolveForPrint) {
                           Case{"att://x%40%40y.png", QByteArray("bytes of x@@y.png")},
                           Case{"att://locked.png", std::nullopt}, Case{"https://example.com/a.png", std::nullopt},
                           Case{"file:///etc/passwd", std::nullopt}}) {
-        EXPECT_EQ(runSync(pane.resolveImageForPrint(QString::fromLatin1(c.url))), c.bytes) << c.url;
+        EXPECT_EQ(runSync(pane.part<EditorPanePrint>()->resolveImageForPrint(QString::fromLatin1(c.url))), c.bytes) << c.url;
     }
     EXPECT_EQ(asked, (QStringList{QStringLiteral("a b.png"), QStringLiteral("x@@y.png"), QStringLiteral("locked.png")}));
 }
