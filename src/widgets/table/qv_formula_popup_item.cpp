@@ -2,6 +2,7 @@
 
 #include "widgets/table/qv_table_component_state.h"
 #include "widgets/table/qv_table_formula_editing.h"
+#include "widgets/table/qv_table_menu_presenter.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -40,7 +41,7 @@ int QVFormulaPopupItem::itemAt(const QPointF& pos) const {
 
 void QVFormulaPopupItem::paint(QPainter* p) {
     if (!state_) return;
-    const auto colors = state_->menuColors();
+    const auto colors = state_->menus().colors();
     const QRectF box = boundingRect().adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, 8, 8);

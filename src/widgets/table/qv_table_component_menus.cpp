@@ -1,6 +1,7 @@
 // The menus of QVTableComponentState, the formatting they apply and the
 // structural operations behind their entries.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_menu_presenter.h"
 #include "widgets/table/qv_table_sizing.h"
 
 #include "core/doc_editor/editor.h"
@@ -10,11 +11,7 @@
 #include "core/table/table_edit_requests.h"
 #include "platform/clipboard.h"
 #include "platform/file_open_dialog.h"
-#include "utils/color_utils.h"
-#include "widgets/frosted_menu.h"
 
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
 
 #include <cmath>
 #include <utility>
@@ -31,56 +28,9 @@ int frameIndex(QVTableFrameAlign a) {
 
 QString hexOf(const QColor& c) { return QString::asprintf("#%02x%02x%02x", c.red(), c.green(), c.blue()); }
 
-QString qmlString(const QString& s) {
-    QString out = s;
-    out.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    return u'"' + out + u'"';
-}
-
-// A picker row as a QML component made for this menu.
-QQmlComponent* pickerComponent(QQmlEngine* engine, QVTableMenuItem::PickerKind kind, const QColor& ink,
-                               int columnAlign, QObject* owner) {
-    QStringList buttons;
-    for (const auto& b : table_menus::pickerButtons(kind, ink, columnAlign)) {
-        const bool clear = b.id == QLatin1String("cell_color_0");
-        buttons << QStringLiteral("{id: %1, tooltip: %2, color: Qt.rgba(%3, %4, %5, %6), sample: %7, highlighted: %8, "
-                                  "clear: %9}")
-                       .arg(qmlString(b.id), qmlString(b.tooltip))
-                       .arg(b.color.redF())
-                       .arg(b.color.greenF())
-                       .arg(b.color.blueF())
-                       .arg(b.color.alphaF())
-                       .arg(b.sample)
-                       .arg(b.highlighted ? "true" : "false", clear ? "true" : "false");
-    }
-    const char* icons[4] = {"", "▧", "A̲", "Aa"};
-    const QString source =
-        QStringLiteral("import QtQuick\nimport Tessik\nTablePickerRow { kind: %1; ink: %2; leadGlyph: %3; "
-                       "leadTooltip: %4; buttons: [%5]; onPicked: (id) => parent.select(id) }\n")
-            .arg(int(kind))
-            .arg(qmlString(hexOf(ink)), qmlString(QString::fromUtf8(icons[int(kind)])),
-                 qmlString(table_menus::pickerTooltip(kind)), buttons.join(u','));
-    auto* component = new QQmlComponent(engine, owner);
-    component->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/table/picker.qml")));
-    return component;
-}
-
 }  // namespace detail_qv_table_component_menus
 
 using namespace detail_qv_table_component_menus;
-
-QVTableComponentState::MenuColors QVTableComponentState::menuColors() const {
-    MenuColors c;
-    const std::optional<QString> paper = host_ ? host_->paperColorHex() : std::nullopt;
-    c.surface = paper && !paper->isEmpty() ? QVcolorFromHex(paper) : QColor(Qt::white);
-    if (!c.surface.isValid()) c.surface = Qt::white;
-    c.ink = QVgetHighContrastInkColor(c.surface);
-    c.faintInk = c.ink;
-    c.faintInk.setAlphaF(0.15f);
-    c.panel = c.surface;
-    c.panel.setAlphaF(0.98f);
-    return c;
-}
 
 void QVTableComponentState::onMenuRequested(MenuKind kind, QPointF global) {
     switch (kind) {
@@ -102,49 +52,6 @@ void QVTableComponentState::onMenuRequested(MenuKind kind, QPointF global) {
     }
 }
 
-void QVTableComponentState::presentMenu(const QList<QVTableMenuItem>& items, double width, QPointF global,
-                                        std::function<void(std::optional<QString>)> done) {
-    if (menuPresenter) {
-        menuPresenter(items, width, global, std::move(done));
-        return;
-    }
-    QQuickItem* context = env_->overlayContext();
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    const MenuColors colors = menuColors();
-    QList<FrostedMenuEntry*> entries;
-    for (const auto& item : items) {
-        FrostedMenuEntry* e = nullptr;
-        switch (item.kind) {
-        case QVTableMenuItem::Kind::Divider:
-            e = FrostedMenuEntry::divider();
-            break;
-        case QVTableMenuItem::Kind::Header:
-            e = FrostedMenuEntry::header(item.label);
-            break;
-        case QVTableMenuItem::Kind::Picker:
-            if (!engine) continue;
-            e = new FrostedMenuEntry;
-            e->builder = pickerComponent(engine, item.picker, colors.ink, alignIndex(getColumnAlign(activeCol_)), e);
-            break;
-        case QVTableMenuItem::Kind::Action:
-            e = new FrostedMenuEntry;
-            e->value = item.id;
-            e->label = item.label;
-            // The menu draws one mark, a tick: radio and check entries both use it.
-            e->checked = item.mark != QVTableMenuItem::Mark::None && item.marked;
-            break;
-        }
-        entries << e;
-    }
-    FrostedMenuController::Options options;
-    options.globalPosition = global;
-    options.width = width;
-    auto finish = [done = std::move(done)](const QVariant& value) {
-        done(value.isValid() && !value.toString().isEmpty() ? std::optional(value.toString()) : std::nullopt);
-    };
-    showFrostedMenu(context, entries, colors.ink, colors.surface, options, std::move(finish));
-}
-
 void QVTableComponentState::showTableActionsMenu(QPointF global, bool columnOps, bool tableAlign, bool rowOps,
                                                  bool style, bool size, bool showSortOps) {
     selectThisNode();
@@ -157,7 +64,7 @@ void QVTableComponentState::showTableActionsMenu(QPointF global, bool columnOps,
     const auto anchorRow = rangeAnchorRow_;
     const auto anchorCol = rangeAnchorCol_;
     menuOpen_ = true;
-    presentMenu(items, kTableMenuWidth, global,
+    menus_->present(items, kTableMenuWidth, global, alignIndex(getColumnAlign(activeCol_)),
                 [this, row, col, anchorRow, anchorCol, alive = std::weak_ptr<bool>(alive_)](std::optional<QString> id) {
                     if (!alive.lock()) return;
                     menuOpen_ = false;
@@ -189,7 +96,7 @@ void QVTableComponentState::showCellContextMenu(QPointF global, bool inlineEditi
     if (inlineEditing) {
         cellMenuOpen_ = true;
         menuOpen_ = true;
-        presentMenu(table_menus::inlineEditingMenu(FileOpenDialog::hasInstance()), kTableMenuWidth, global,
+        menus_->present(table_menus::inlineEditingMenu(FileOpenDialog::hasInstance()), kTableMenuWidth, global, alignIndex(getColumnAlign(activeCol_)),
                     [this, alive](std::optional<QString> id) {
                         if (!alive.lock()) return;
                         cellMenuOpen_ = false;
@@ -225,7 +132,7 @@ void QVTableComponentState::showCellContextMenu(QPointF global, bool inlineEditi
     const auto anchorRow = rangeAnchorRow_;
     const auto anchorCol = rangeAnchorCol_;
     menuOpen_ = true;
-    presentMenu(items, kCellMenuWidth, global,
+    menus_->present(items, kCellMenuWidth, global, alignIndex(getColumnAlign(activeCol_)),
                 [this, row, col, anchorRow, anchorCol, alive](std::optional<QString> id) {
                     if (!alive.lock()) return;
                     menuOpen_ = false;

@@ -12,6 +12,7 @@
 #include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_header_drags.h"
+#include "widgets/table/qv_table_menu_presenter.h"
 #include "widgets/table/qv_table_sizing.h"
 
 #include <QtCore/QDebug>
@@ -88,7 +89,8 @@ QVTableComponentState::QVTableComponentState(Params params, QVTableStateEnvironm
       autoFill_(std::make_unique<QVTableAutoFill>(*this)),
       formulas_(std::make_unique<QVTableFormulaEditing>(*this)),
       headerDrags_(std::make_unique<QVTableHeaderDrags>(*this)),
-      sizing_(std::make_unique<QVTableSizing>(*this)) {
+      sizing_(std::make_unique<QVTableSizing>(*this)),
+      menus_(std::make_unique<QVTableMenuPresenter>(*this)) {
     connect(this, &QVTableComponentState::menuRequested, this, &QVTableComponentState::onMenuRequested);
     if (editor_) {
         selectionConnection_ = connect(&editor_->composer(), &docedit::DocumentComposer::selectionChanged, this,

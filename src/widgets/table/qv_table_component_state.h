@@ -40,6 +40,7 @@ class QVTableEditHost;
 class QVTableAutoFill;
 class QVTableFormulaEditing;
 class QVTableHeaderDrags;
+class QVTableMenuPresenter;
 class QVTableSizing;
 
 class QVTableComponentState : public QObject, public TableCellEditorPort, public QVTableContext {
@@ -226,11 +227,8 @@ public:
     void focusCellEditor() override;
 
     // ---- Menus ----
-    // Shows the items at a global position and completes with the chosen id,
-    // or none when dismissed. The default is the frosted menu over the item.
-    using MenuPresenter = std::function<void(const QList<QVTableMenuItem>& items, double width, QPointF global,
-                                             std::function<void(std::optional<QString>)> done)>;
-    MenuPresenter menuPresenter;
+    // How the menus are shown.
+    QVTableMenuPresenter& menus() const { return *menus_; }
     void showTableActionsMenu(QPointF global, bool columnOps, bool tableAlign, bool rowOps, bool style, bool size,
                               bool showSortOps = false);
     void showTableGlobalContextMenu(QPointF global);
@@ -245,13 +243,6 @@ public:
     void setSelectedCellsFontSize(std::optional<double> factor);
     void setColumnAlign(int col, QVColumnAlign align);
     void toggleZebraStripes();
-    struct MenuColors {
-        QColor surface;
-        QColor ink;
-        QColor faintInk;
-        QColor panel;
-    };
-    MenuColors menuColors() const;
 
     // ---- Structural operations ----
     void addRowBeforeActive();
@@ -400,8 +391,6 @@ private:
     void scheduleAutoScrollTick();
     void openCellMenu(int row, int col, const QPointF& global);
     void onMenuRequested(MenuKind kind, QPointF global);
-    void presentMenu(const QList<QVTableMenuItem>& items, double width, QPointF global,
-                     std::function<void(std::optional<QString>)> done);
     void setSelectedCellsValue(const char* key, std::optional<Json> value);
 
     Params params_;
@@ -426,4 +415,5 @@ private:
     const std::unique_ptr<QVTableFormulaEditing> formulas_;
     const std::unique_ptr<QVTableHeaderDrags> headerDrags_;
     const std::unique_ptr<QVTableSizing> sizing_;
+    const std::unique_ptr<QVTableMenuPresenter> menus_;
 };

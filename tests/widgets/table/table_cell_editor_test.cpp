@@ -7,6 +7,7 @@
 #include "widgets/table/fill_handle_widget.h"
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_auto_fill.h"
+#include "widgets/table/qv_table_menu_presenter.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
@@ -265,11 +266,11 @@ TEST_F(CellEditor, FocusLossCommitsUnlessTheEditsOwnMenuOrADialogIsOpen) {
     // The edit's menu keeps it open; the chosen action then works on the field.
     std::function<void(std::optional<QString>)> finish;
     QList<QVTableMenuItem> shown;
-    state().menuPresenter = [&](const QList<QVTableMenuItem>& items, double, QPointF,
+    state().menus().setShow([&](const QList<QVTableMenuItem>& items, double, QPointF,
                                 std::function<void(std::optional<QString>)> done) {
         shown = items;
         finish = std::move(done);
-    };
+    });
     click(1, 0);
     type("kept");
     QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, cellCenter(1, 0));
@@ -311,11 +312,11 @@ TEST_F(CellEditor, InsertImagePutsAPickedFileAboveTheField) {
     open(tableOf({{"h"}, {"abc"}}));
     std::function<void(std::optional<QString>)> finish;
     QList<QVTableMenuItem> shown;
-    state().menuPresenter = [&](const QList<QVTableMenuItem>& items, double, QPointF,
+    state().menus().setShow([&](const QList<QVTableMenuItem>& items, double, QPointF,
                                 std::function<void(std::optional<QString>)> done) {
         shown = items;
         finish = std::move(done);
-    };
+    });
     click(1, 0);
     QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, cellCenter(1, 0));
     settle();

@@ -7,6 +7,7 @@
 #include "utils/bilingual.h"
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_sizing.h"
+#include "widgets/table/qv_table_menu_presenter.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -152,12 +153,12 @@ protected:
     }
     // Menus stay open until `choose`.
     void scriptMenus() {
-        state().menuPresenter = [this](const QList<Item>& items, double width, QPointF,
+        state().menus().setShow([this](const QList<Item>& items, double width, QPointF,
                                        std::function<void(std::optional<QString>)> done) {
             shown = items;
             shownWidth = width;
             finish = std::move(done);
-        };
+        });
     }
     void choose(std::optional<QString> id) {
         ASSERT_TRUE(finish);
