@@ -252,9 +252,16 @@ std::optional<DraftPayload> DraftBlockCache::assemble(const QList<docedit::NodeP
     ids.reserve(nodes.size());
     for (const auto& n : nodes) ids.append(n->id());
     const bool structureChanged = !incrementalListEquals(ids, lastRootIds_);
-    if (structureChanged) force = true;
+    // A block's text does not depend on its place, so the same blocks in
+    // another order (a block moved) keep their cached texts.
+    bool reordered = false;
+    if (structureChanged && !force && ids.size() == lastRootIds_.size()) {
+        const QSet<QString> now(ids.cbegin(), ids.cend());
+        reordered = now.size() == ids.size() && now == QSet<QString>(lastRootIds_.cbegin(), lastRootIds_.cend());
+    }
+    if (structureChanged && !reordered) force = true;
 
-    bool changed = force;
+    bool changed = force || reordered;
     serializedInLast_ = 0;
     QList<EncodedBlock> encoded;
     DraftPayload payload;
@@ -285,7 +292,7 @@ std::optional<DraftPayload> DraftBlockCache::assemble(const QList<docedit::NodeP
         payload.blocks_.append(use->block);
     }
     lastRootIds_ = ids;
-    if (structureChanged) {
+    if (structureChanged && !reordered) {
         const QSet<QString> present(ids.cbegin(), ids.cend());
         for (auto it = entries_.begin(); it != entries_.end();) {
             it = present.contains(it.key()) ? std::next(it) : entries_.erase(it);

@@ -79,8 +79,9 @@ public:
     };
 
     // The draft of the nodes (virtual header and footer are never written),
-    // or nothing when it would equal the last one or there is no block. A
-    // changed node order forces every node to be serialised anew.
+    // or nothing when it would equal the last one or there is no block. Nodes
+    // added or removed force every node to be serialised anew; the same nodes
+    // in another order serialise only those whose fingerprint changed.
     std::optional<DraftPayload> assemble(const QList<docedit::NodePtr>& nodes, bool force, qint64 updatedAtMs);
     // Forget everything: the next assembly writes a draft even unchanged.
     void reset();

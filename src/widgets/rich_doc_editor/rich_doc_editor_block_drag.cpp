@@ -135,11 +135,12 @@ void BlockMoveContextImpl::markDirtyAndSerialize(const QString&) {
     state_.drafts().setDraftDirty(true);
     state_.drafts().setMarkdownExportDirty(true);
     state_.drafts().resetIdleTicks();
-    state_.drafts().emitDraftNowFromDoc(QStringLiteral("blockMove"));
+    // The moved blocks are unchanged: their cached texts are put in the new order.
+    state_.drafts().emitDraftNowFromDoc(QStringLiteral("blockMove"), false);
 }
 
 void BlockMoveContextImpl::invalidateCaches() {
-    state_.drafts().blockCache().reset();
+    state_.drafts().blockCache().forgetLastDraft();
     state_.drafts().forgetLastDraftJson();
 }
 

@@ -82,7 +82,7 @@ std::optional<doc_codec::DraftPayload> EditorDrafts::assembleDraftForOwner(bool 
     return assembleIncrementalDraftJson(force);
 }
 
-void EditorDrafts::emitDraftNowFromDoc(const QString& reason) {
+void EditorDrafts::emitDraftNowFromDoc(const QString& reason, bool full) {
     if (!context_.mounted() || host_.reloadInProgress()) return;
     if (host_.imeComposing() && !isFlushDraftReasonUrgent(reason)) {
         // Emitting would rebuild text under the input method and break the
@@ -99,7 +99,7 @@ void EditorDrafts::emitDraftNowFromDoc(const QString& reason) {
     markdownExportDirty_ = true;
     idleTickCount_ = 0;
     if (!context_.mounted()) return;
-    if (auto payload = assembleDraftForOwner(true)) {
+    if (auto payload = assembleDraftForOwner(full)) {
         lastDraftJson_ = payload->json();
         if (context_.params().onDraftPayloadChanged) context_.params().onDraftPayloadChanged(*payload);
     }

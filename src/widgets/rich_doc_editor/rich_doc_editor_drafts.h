@@ -63,7 +63,9 @@ public:
     std::optional<doc_codec::DraftPayload> peekDraft(bool force);
     // The owner's draft: includes what a peek since its last one assembled.
     std::optional<doc_codec::DraftPayload> assembleDraftForOwner(bool force);
-    void emitDraftNowFromDoc(const QString& reason);
+    // `full`: every node serialised anew (what fingerprints leave out); a
+    // change that only reorders nodes needs the cached blocks alone.
+    void emitDraftNowFromDoc(const QString& reason, bool full = true);
     QByteArray wrapMarkdownAsBlocksV1SubDraftJson(const QString& markdown) const;
     QByteArray wrapMarkdownAsDraftJson(const QString& markdown) const;
     // Throws std::invalid_argument when the text is not a JSON object.

@@ -94,7 +94,7 @@ TEST(IncrementalDraft, APayloadsTreeKeepsTheOrderOfItsBlocksAndARepeatedIdKeepsI
     EXPECT_EQ(doc["blocks"]["p250"]["content"]["text"], "Paragraph 250") << "the later block wins";
 }
 
-TEST(IncrementalDraft, AMoveReserialisesAllAndDropsGoneIds) {
+TEST(IncrementalDraft, AMoveThatAddsOrDropsNodesReserialisesAllAndDropsGoneIds) {
     doc_codec::DraftBlockCache cache;
     QList<NodePtr> nodes = prose(5);
     ASSERT_TRUE(cache.assemble(nodes, false, 1));
@@ -105,6 +105,21 @@ TEST(IncrementalDraft, AMoveReserialisesAllAndDropsGoneIds) {
     EXPECT_EQ(cache.entries().size(), 4);
     EXPECT_FALSE(cache.entries().contains(QStringLiteral("p1")));
     EXPECT_EQ(cache.lastRootIds(), (QStringList{"p4", "p0", "p2", "p3"}));
+}
+
+TEST(IncrementalDraft, TheSameNodesInAnotherOrderKeepTheirTextsUnlessAnIdRepeats) {
+    doc_codec::DraftBlockCache cache;
+    QList<NodePtr> nodes = prose(5);
+    ASSERT_TRUE(cache.assemble(nodes, false, 1));
+    nodes.move(1, 3);
+    const auto moved = cache.assemble(nodes, false, 2);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(cache.serializedInLastAssembly(), 0);
+    EXPECT_EQ(moved->json(), doc_codec::writeDraftJson(nodes, 2));
+    // Five places, four ids: the same count but not the same nodes.
+    nodes[0] = para(QStringLiteral("p4"), QStringLiteral("Paragraph 4"));
+    ASSERT_TRUE(cache.assemble(nodes, false, 3));
+    EXPECT_EQ(cache.serializedInLastAssembly(), 5);
 }
 
 TEST(IncrementalDraft, WhatTheFingerprintLeavesOutWaitsForAForcedAssembly) {

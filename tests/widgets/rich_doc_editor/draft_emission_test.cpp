@@ -2,6 +2,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/draft_envelope.h"
+#include "core/editor/block_move.h"
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
@@ -11,7 +12,7 @@ namespace draft_emission_test {
 
 using namespace editor_state_fixture;
 
-TEST_F(EditorStateTest, AnEditReserialisesOneNodeAndAMoveAll) {
+TEST_F(EditorStateTest, AnEditReserialisesOneNodeAndAMoveNone) {
     auto& s = make();
     s.initEditorWithNodes(paragraphs(300));
     ASSERT_TRUE(s.drafts().assembleIncrementalDraftJson(false));
@@ -24,9 +25,19 @@ TEST_F(EditorStateTest, AnEditReserialisesOneNodeAndAMoveAll) {
     EXPECT_EQ(edited->json(), doc_codec::writeDraftJson(s.document()->nodes(), edited->map()["updated_at"].get<qint64>()));
 
     s.editor()->execute(request<MoveNodeRequest>(QStringLiteral("p0"), 299));
-    ASSERT_TRUE(s.drafts().assembleIncrementalDraftJson(false));
-    EXPECT_EQ(s.drafts().blockCache().serializedInLastAssembly(), 300);
+    const auto moved = s.drafts().assembleIncrementalDraftJson(false);
+    ASSERT_TRUE(moved) << "a new order is a new draft";
+    EXPECT_EQ(s.drafts().blockCache().serializedInLastAssembly(), 0);
     EXPECT_EQ(s.drafts().blockCache().lastRootIds().last(), "p0");
+    EXPECT_EQ(moved->json(), doc_codec::writeDraftJson(s.document()->nodes(), moved->map()["updated_at"].get<qint64>()));
+
+    // Alt+Down hands the owner the edited block's new text in the new order.
+    typeAt(QStringLiteral("p7"), 0, QStringLiteral("y"));
+    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {QStringLiteral("p7")}, 1));
+    ASSERT_FALSE(drafts.isEmpty());
+    const doc_codec::DraftPayload& last = drafts.last();
+    EXPECT_EQ(last.json(), doc_codec::writeDraftJson(s.document()->nodes(), last.map()["updated_at"].get<qint64>()));
+    EXPECT_EQ(s.document()->indexOf(QStringLiteral("p7")), s.document()->indexOf(QStringLiteral("p8")) + 1);
 }
 
 TEST_F(EditorStateTest, AnInputMethodCompositionDefersAllButUrgentEmissions) {
