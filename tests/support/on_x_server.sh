@@ -3,7 +3,10 @@
 # and names it once it takes connections (-displayfd), as the journeys start
 # theirs: `xvfb-run -a` looked for a free number before its server started, so
 # two tests started at once took the same one, and the second one's client
-# met the first one's server ("could not connect to display").
+# met the first one's server ("could not connect to display"). -noreset: a
+# server resets when its last client leaves, and a test starting one process
+# after another met it mid-reset ("Could not load the Qt platform plugin
+# \"xcb\""); a desktop's server does not reset while its session runs.
 # Usage: on_x_server.sh WIDTHxHEIGHTxDEPTH COMMAND [ARG...]
 set -eu
 screen=$1
@@ -12,7 +15,7 @@ dir=$(mktemp -d)
 server=""
 trap '[ -z "$server" ] || { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }; rm -rf "$dir"' EXIT
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 number=""
 read -r number <"$dir/display" || true
