@@ -75,13 +75,18 @@ inline QString createVaultAndCopyToken(Journey& j, AppRun& app, quint16 port, co
     app.click(QStringLiteral("editorEmptyState"));
     app.key(QStringLiteral("ctrl+comma"));
     app.click(QStringLiteral("settingsNav_aiSettings"));
-    app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+    // The pane can still grow under the button after it is read at rest (the
+    // server's rows filling in): a click that copied nothing is made again
+    // on the button read anew.
     QString token;
-    Deadline copied(10'000);
-    while (!copied.passed() && token.size() != 64) {
-        token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                            QStringLiteral("clipboard")}).out).trimmed();
-        QThread::msleep(100);
+    for (int attempt = 0; attempt < 3 && token.size() != 64; ++attempt) {
+        app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+        Deadline copied(attempt < 2 ? 4'000 : 10'000);
+        while (!copied.passed() && token.size() != 64) {
+            token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                                                QStringLiteral("clipboard")}).out).trimmed();
+            QThread::msleep(100);
+        }
     }
     check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
     app.click(QStringLiteral("settingsClose"));
