@@ -430,8 +430,11 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFrom
             const Json* block = blockOf(entry.get_ref<const std::string&>());
             if (!block || !block->is_object()) continue;
             auto type = stringOf(*block, "type");
+            // A block kept only in its attributes (an embed, a drawing) has
+            // no content to read; skipping it would drop it at the next save.
             const Json* content = memberOf(*block, "content");
-            if (!type || !content || !content->is_object()) continue;
+            if (!content) content = &emptyJsonObject();
+            if (!type || !content->is_object()) continue;
             const Json* attrsMember = memberOf(*block, "attrs");
             const Json& attrs = attrsMember && attrsMember->is_object() ? *attrsMember : emptyJsonObject();
             if (*type == u"raw") {

@@ -571,4 +571,31 @@ TEST_F(EditorPaneTest, InputMethodDefenceRunsTheChainAtMostEveryFiveSeconds) {
     EncryptedRepo::setCurrent(repo);
 }
 
+// An embed and a drawing stored with their attributes only (no "content")
+// are still in the note after the first edit writes it again.
+TEST_F(EditorPaneTest, BlocksStoredWithoutContentSurviveTheNextSave) {
+    auto note = newNote(QStringLiteral("Kept"));
+    Json doc = paragraphsDoc({QStringLiteral("first")});
+    doc["blocks"]["e"] = Json{{"id", "e"}, {"type", "embed"}, {"attrs", Json{{"target", "Other note"}}}};
+    doc["blocks"]["ink"] = Json{{"id", "ink"}, {"type", "ink_canvas"}, {"attrs", Json{{"width", 640.0}, {"stroke_blob_id", "strokes-1"}}}};
+    doc["root"].push_back("e");
+    doc["root"].push_back("ink");
+    store->savePrimaryJsonDebounced(doc, note, note->id());
+    runSync(store->flushPrimaryJson(note->id()));
+    store->clearAllPrimaryJsonCache();
+    EditorPaneState& pane = mount(note);
+    typeAtEnd(pane, QStringLiteral("!"));
+    advance(1s);  // the editor's poll emits the draft
+    advance(2s);
+    runSync(store->flushAllPrimaryJson());
+    const std::optional<Json> after = runSync(repo->readPrimaryJson(note->id()));
+    ASSERT_TRUE(after);
+    const Json& blocks = (*after)["doc"]["blocks"];
+    ASSERT_EQ(textsOf((*after)["doc"]).value(0), QStringLiteral("first!")) << "the edit was written";
+    ASSERT_TRUE(blocks.contains("e")) << json::dump((*after)["doc"]["root"]).toStdString();
+    EXPECT_EQ(blocks["e"]["attrs"]["target"], "Other note");
+    ASSERT_TRUE(blocks.contains("ink"));
+    EXPECT_EQ(blocks["ink"]["attrs"]["stroke_blob_id"], "strokes-1");
+}
+
 }  // namespace editor_pane_save_chain_test
