@@ -47,6 +47,28 @@ QRect boxOf(const QImage& image, QColor want) {
     return box;
 }
 
+// The colour each test decoration is drawn in; one without is not drawn.
+QHash<QString, QColor> markColours() {
+    return {{QStringLiteral("red"), QColor(0xE5, 0x39, 0x35)},
+            {QStringLiteral("blue"), QColor(0x1E, 0x40, 0xC0)},
+            {QStringLiteral("amber"), QColor(0xFF, 0xA0, 0x00)},
+            {QStringLiteral("green"), QColor(0x2E, 0x9D, 0x32)}};
+}
+
+// Each decoration a 40 px square of its colour on white paper; `asked`
+// lists what was asked for.
+export_decorations::DecorationRasterizer colouredSquares(const QHash<QString, QColor>& colours, QStringList& asked) {
+    return [&colours, &asked](const Decoration& d, const QString& paper, double) -> std::optional<export_decorations::DecorationImageEntry> {
+        asked << d.id;
+        EXPECT_EQ(paper, QStringLiteral("#FFFFFF"));
+        if (!colours.contains(d.id)) return std::nullopt;
+        export_decorations::DecorationImageEntry e;
+        e.png = test_images::solid(QSize(80, 80), colours[d.id]);
+        e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
+        return e;
+    };
+}
+
 TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsIt) {
     for (const char* tool : {"pdftoppm", "pdftotext"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << missingPackage("poppler-utils", tool);
@@ -63,20 +85,10 @@ TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsIt) {
     second["_export_doc_pos"] = Json{{"x", 100}, {"y", 1123 + 40}};
     doc.decorations = {measured, decoration("blue", "after", "p1", 0, 8), decoration("amber", "free", std::nullopt, 40, 20),
                        decoration("nopicture", "free", std::nullopt, 0, 0), second, Json{{"id", "broken"}, {"kind", "nothing"}}};
-    const QHash<QString, QColor> colours{{QStringLiteral("red"), QColor(0xE5, 0x39, 0x35)},   {QStringLiteral("blue"), QColor(0x1E, 0x40, 0xC0)},
-                                         {QStringLiteral("amber"), QColor(0xFF, 0xA0, 0x00)}, {QStringLiteral("green"), QColor(0x2E, 0x9D, 0x32)}};
+    const QHash<QString, QColor> colours = markColours();
     QStringList asked;
     PdfSemanticRenderer renderer;
-    renderer.setDecorationRasterizer([&](const Decoration& d, const QString& paper, double)
-                                         -> std::optional<export_decorations::DecorationImageEntry> {
-        asked << d.id;
-        EXPECT_EQ(paper, QStringLiteral("#FFFFFF"));
-        if (!colours.contains(d.id)) return std::nullopt;
-        export_decorations::DecorationImageEntry e;
-        e.png = test_images::solid(QSize(80, 80), colours[d.id]);
-        e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
-        return e;
-    });
+    renderer.setDecorationRasterizer(colouredSquares(colours, asked));
     const QByteArray bytes = coro::waitFor(renderer.renderDocuments({doc}, renderer_fixture::context(ExportFormat::pdf)));
     EXPECT_EQ(asked.size(), 5) << "the decoration that does not read is left out";
     QTemporaryDir dir;
@@ -151,19 +163,9 @@ TEST(PdfDecorations, EachIsDrawnWhereTheEditorShowsItOnTheImagePdf) {
     second["_export_doc_pos"] = Json{{"x", 100}, {"y", 1123 + 40}};
     doc.decorations = {measured, decoration("nopicture", "free", std::nullopt, 0, 0), decoration("blue", "after", "p1", 0, 8),
                        decoration("amber", "free", std::nullopt, 300, 500), second, Json{{"id", "broken"}, {"kind", "nothing"}}};
-    const QHash<QString, QColor> colours{{QStringLiteral("red"), QColor(0xE5, 0x39, 0x35)},   {QStringLiteral("blue"), QColor(0x1E, 0x40, 0xC0)},
-                                         {QStringLiteral("amber"), QColor(0xFF, 0xA0, 0x00)}, {QStringLiteral("green"), QColor(0x2E, 0x9D, 0x32)}};
+    const QHash<QString, QColor> colours = markColours();
     QStringList asked;
-    export_decorations::setDefaultDecorationRasterizer([&](const Decoration& d, const QString& paper, double)
-                                                           -> std::optional<export_decorations::DecorationImageEntry> {
-        asked << d.id;
-        EXPECT_EQ(paper, QStringLiteral("#FFFFFF"));
-        if (!colours.contains(d.id)) return std::nullopt;
-        export_decorations::DecorationImageEntry e;
-        e.png = test_images::solid(QSize(80, 80), colours[d.id]);
-        e.displayWidth = e.displayHeight = e.baseWidth = e.baseHeight = 40;
-        return e;
-    });
+    export_decorations::setDefaultDecorationRasterizer(colouredSquares(colours, asked));
     PdfVisualRenderer renderer;
     const QByteArray bytes = coro::waitFor(renderer.renderDocuments({doc}, renderer_fixture::context(ExportFormat::pdf)));
     export_decorations::setDefaultDecorationRasterizer({});
