@@ -286,12 +286,21 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     configureAllocator();
     start_heap::reserve(6 * 1024 * 1024);
     configureScriptEngine();
+    // Before the font set-up's thread: it may set the environment, which a
+    // thread's getenv must not meet half moved (a crash at start, 1 in ~100).
+    scene_graph_choice::chooseBeforeApplication();
     // Before anything reads the font list, which waits for it; until then it
     // runs beside OpenSSL's set-up and the application's creation.
     app_fonts::startFontconfigSetUp();
     crypto_core::initForProcess();
-    scene_graph_choice::chooseBeforeApplication();
     QGuiApplication application(argc, argv);
+    // The font set-up's first part reads the environment; once it is done
+    // its thread waits for the list's turn, and what the platform's start
+    // needed can be taken back with no reader beside it.
+    if (scene_graph_choice::setForPlatformStart()) {
+        app_fonts::finishFontconfigSetUp();
+        scene_graph_choice::endPlatformStart();
+    }
     // Once the application exists: while this load maps and links its
     // libraries it holds the dynamic linker's lock and the address space's,
     // and OpenSSL's set-up, the font set-up thread's start and the platform

@@ -118,11 +118,16 @@ bool chooseBeforeApplication() {
     return true;
 }
 
+bool setForPlatformStart() { return setXcbGlIntegration; }
+
+void endPlatformStart() {
+    if (!setXcbGlIntegration) return;
+    setXcbGlIntegration = false;
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+}
+
 bool chooseForDisplay() {
     if (chosenBeforeApplication) {
-        // Read by the platform's start only; the processes this one starts
-        // make their own choice.
-        if (setXcbGlIntegration) qunsetenv("QT_XCB_GL_INTEGRATION");
         qInfo().noquote() << "[scene graph] software, no direct rendering on the display";
         return true;
     }

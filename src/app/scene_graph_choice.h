@@ -19,8 +19,17 @@ bool isCpuRasterizer(QByteArrayView renderer);
 // OpenGL nothing but the CPU rasteriser, so the software scene graph is taken
 // before any OpenGL is loaded and no context is shared with the windows: the
 // shared context alone kept about 50 MB of the rasteriser resident.
-// Returns whether it chose software.
+// Returns whether it chose software. It may set the environment, so it runs
+// before the process starts any thread (another thread's getenv meanwhile
+// reads an environment being moved).
 bool chooseBeforeApplication();
+
+// Once the application is made (the platform has read what was set for its
+// start) and while no other thread reads the environment: takes back what
+// chooseBeforeApplication set, so the processes this one starts make their
+// own choice. setForPlatformStart says whether there is anything to take back.
+bool setForPlatformStart();
+void endPlatformStart();
 
 // Before the first window, with the application made: picks the software
 // scene graph when OpenGL is drawn by the CPU or cannot be used at all.
