@@ -3,6 +3,7 @@
 // board's right-click menu's AI Generate, a topic typed into its dialog and
 // Generate; the cards arrive laid out and linked. After quitting the vault
 // holds them, and after a restart the board shows them. In English and Chinese.
+#include "journeys/canvas_steps.h"
 #include "journeys/journey.h"
 #include "journeys/model_server.h"
 
@@ -11,6 +12,8 @@
 #include <QtCore/QDir>
 
 namespace journeys::canvas_ai {
+
+using canvas::atRest;
 
 const QString kPassword = QStringLiteral("canvas-ai-77");
 
@@ -32,17 +35,6 @@ const QStringList kCards{"Sun", "Mercury", "Venus", "Earth", "Moon"};
 
 void shot(Journey& j, const QString& name) {
     j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
-}
-
-Item atRest(AppRun& app, const QString& name) {
-    std::optional<Item> hit, before;
-    app.waitUntil(
-        [&](const ItemMap& m) {
-            before = std::exchange(hit, m.shown(name));
-            return hit && before && hit->rect == before->rect && hit->rect.height() > 100;
-        },
-        name + QStringLiteral(" at rest"), 30000);
-    return *hit;
 }
 
 bool everyCard(const ItemMap& m) {
@@ -73,14 +65,8 @@ void runJourney(const Look& look) {
             newNoteWithBodyAndTitle(*app, look.title, QStringLiteral("Plan"));
             app->key(QStringLiteral("End"));
             app->key(QStringLiteral("Return"));
-            app->type(QStringLiteral("/"));
-            app->waitFor(QStringLiteral("slashMenu"));
-            app->type(look.filter);
-            app->click(app->waitFor(QStringLiteral("slashRow_canvas"), [](const Item& i) { return i.rect.height() > 30; }));
-            app->waitGone(QStringLiteral("slashRow_canvas"));
-            const Item preview = atRest(*app, QStringLiteral("canvasBlockPreview"));
-            app->multiClickAt(preview, QPoint(preview.rect.width() / 2, preview.rect.height() / 2), 2);
-            atRest(*app, QStringLiteral("canvasBlockActive"));
+            canvas::insertBoardWithSlash(*app, look.filter);
+            canvas::makeBoardLive(*app);
         });
         j.step("the empty board's AI Generate asks for a topic; Generate brings the cards, laid out and linked", [&] {
             const Item board = atRest(*app, QStringLiteral("canvasBlockBoard"));

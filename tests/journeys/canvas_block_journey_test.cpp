@@ -8,6 +8,7 @@
 // picture and as a JSON Canvas file through the save dialog, and imports
 // that file again: its two cards are added beside the first two. After a
 // restart the cards are still there. In English and in Chinese.
+#include "journeys/canvas_steps.h"
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 namespace journeys::canvas_block {
+
+using canvas::atRest;
 
 const QString kPassword = QStringLiteral("canvas-block-12");
 
@@ -46,18 +49,6 @@ Item planLine(AppRun& app) {
         },
         QStringLiteral("the note's line"));
     return *plan;
-}
-
-// An item that stands where it stood a map before: laid out and not moving.
-Item atRest(AppRun& app, const QString& name) {
-    std::optional<Item> hit, before;
-    app.waitUntil(
-        [&](const ItemMap& m) {
-            before = std::exchange(hit, m.shown(name));
-            return hit && before && hit->rect == before->rect && hit->rect.height() > 100;
-        },
-        name + QStringLiteral(" at rest"), 30000);
-    return *hit;
 }
 
 // The block's menu, opened by a right click on its preview, and one of its rows.
@@ -96,11 +87,7 @@ void runJourney(const Look& look) {
             waitForTheCaretInANewNotesBody(*app);
         });
         j.step("\"/\" then Whiteboard: the empty board and its guide", [&] {
-            app->type(QStringLiteral("/"));
-            app->waitFor(QStringLiteral("slashMenu"));
-            app->type(look.filter);
-            app->click(app->waitFor(QStringLiteral("slashRow_canvas"), [](const Item& i) { return i.rect.height() > 30; }));
-            app->waitGone(QStringLiteral("slashRow_canvas"));
+            canvas::insertBoardWithSlash(*app, look.filter);
             app->waitFor(QStringLiteral("canvasBlockEmpty"));
             app->waitFor(QStringLiteral("canvasBlockEmptyTitle"), [&](const Item& i) { return i.text == look.emptyTitle; });
             atRest(*app, QStringLiteral("canvasBlockPreview"));

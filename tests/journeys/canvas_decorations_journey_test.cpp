@@ -6,6 +6,7 @@
 // empty board ends the typing; a Shift click selects both, and a drag of
 // the star is taken back by one undo. After a restart the note's board shows both,
 // and the vault holds them as they were left. In English and in Chinese.
+#include "journeys/canvas_steps.h"
 #include "journeys/journey.h"
 #include "utils/json.h"
 
@@ -16,6 +17,8 @@
 #include <cmath>
 
 namespace journeys::canvas_decorations {
+
+using canvas::atRest;
 
 const QString kPassword = QStringLiteral("board-stickers-8");
 constexpr double kPi = 3.14159265358979323846;
@@ -57,17 +60,6 @@ QList<Item> decorationsAtRest(AppRun& app, qsizetype count, const std::function<
         },
         what);
     return hit;
-}
-
-Item atRest(AppRun& app, const QString& name) {
-    std::optional<Item> hit, before;
-    app.waitUntil(
-        [&](const ItemMap& m) {
-            before = std::exchange(hit, m.shown(name));
-            return hit && before && hit->rect == before->rect && hit->rect.height() > 100;
-        },
-        name + QStringLiteral(" at rest"), 30000);
-    return *hit;
 }
 
 // A press at `from`, the pointer taken to `to` in small steps, the release
@@ -119,14 +111,8 @@ void runJourney(const Look& look) {
             app->key(QStringLiteral("End"));
             app->key(QStringLiteral("Return"));
             waitForTheCaretInANewNotesBody(*app);
-            app->type(QStringLiteral("/"));
-            app->waitFor(QStringLiteral("slashMenu"));
-            app->type(look.filter);
-            app->click(app->waitFor(QStringLiteral("slashRow_canvas"), [](const Item& i) { return i.rect.height() > 30; }));
-            app->waitGone(QStringLiteral("slashRow_canvas"));
-            const Item preview = atRest(*app, QStringLiteral("canvasBlockPreview"));
-            app->multiClickAt(preview, QPoint(preview.rect.width() / 2, preview.rect.height() / 2), 2);
-            atRest(*app, QStringLiteral("canvasBlockActive"));
+            canvas::insertBoardWithSlash(*app, look.filter);
+            canvas::makeBoardLive(*app);
         });
         j.step("the rail names Add decoration; its picker's star lands in the board's middle, selected", [&] {
             const Item button = app->waitFor(QStringLiteral("canvasSideAddDecoration"));

@@ -9,6 +9,7 @@
 // local web site, and its card shows the host, then the page's title, text
 // and picture. After quitting the vault holds both, and after a restart the
 // board shows them. In English and Chinese.
+#include "journeys/canvas_steps.h"
 #include "journeys/journey.h"
 #include "journeys/mcp_client.h"
 #include "support/helpers.h"
@@ -24,6 +25,8 @@
 #include <QtGui/QPainter>
 
 namespace journeys::canvas_frames {
+
+using canvas::atRest;
 
 using namespace journeys::mcp;
 
@@ -139,18 +142,6 @@ Item titleRow(AppRun& app, const QString& title) {
         },
         QStringLiteral("the library's row of ") + title);
     return *row;
-}
-
-// An item that stands where it stood a map before: laid out and not moving.
-Item atRest(AppRun& app, const QString& name) {
-    std::optional<Item> hit, before;
-    app.waitUntil(
-        [&](const ItemMap& m) {
-            before = std::exchange(hit, m.shown(name));
-            return hit && before && hit->rect == before->rect && hit->rect.height() > 100;
-        },
-        name + QStringLiteral(" at rest"), 30000);
-    return *hit;
 }
 
 void runJourney(const Look& look) {

@@ -22,6 +22,7 @@
 // cards in one step, its Note Reference makes a card for the library's
 // other note from the note picker, whose Open Note opens that note, and the
 // vault holds the laid-out board with the reference. In English and in Chinese.
+#include "journeys/canvas_steps.h"
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
@@ -30,6 +31,8 @@
 #include <gtest/gtest.h>
 
 namespace journeys::canvas_view {
+
+using canvas::atRest;
 
 const QString kPassword = QStringLiteral("canvas-view-31");
 
@@ -86,18 +89,6 @@ Item waitForCard(AppRun& app, const QString& text, const std::function<bool(cons
             return hit && before && hit->rect == before->rect && (!ready || ready(*hit));
         },
         QStringLiteral("the card ") + text);
-    return *hit;
-}
-
-// An item that stands where it stood a map before: laid out and not moving.
-Item atRest(AppRun& app, const QString& name) {
-    std::optional<Item> hit, before;
-    app.waitUntil(
-        [&](const ItemMap& m) {
-            before = std::exchange(hit, m.shown(name));
-            return hit && before && hit->rect == before->rect && hit->rect.height() > 100;
-        },
-        name + QStringLiteral(" at rest"), 30000);
     return *hit;
 }
 
@@ -238,11 +229,7 @@ void runJourney(const Look& look) {
             app->key(QStringLiteral("End"));
             app->key(QStringLiteral("Return"));
             waitForTheCaretInANewNotesBody(*app);
-            app->type(QStringLiteral("/"));
-            app->waitFor(QStringLiteral("slashMenu"));
-            app->type(look.filter);
-            app->click(app->waitFor(QStringLiteral("slashRow_canvas"), [](const Item& i) { return i.rect.height() > 30; }));
-            app->waitGone(QStringLiteral("slashRow_canvas"));
+            canvas::insertBoardWithSlash(*app, look.filter);
             app->waitFor(QStringLiteral("canvasBlockEmpty"));
         });
         Item board;

@@ -6,6 +6,7 @@
 // than the one the dialog shows. Settings → Editor shows the whiteboard's own
 // block, where the smart alignment guides are turned off. After a restart the
 // card is there and the guides stay off. In English and in Chinese.
+#include "journeys/canvas_steps.h"
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 namespace journeys::whiteboard_note {
+
+using canvas::atRest;
 
 const QString kPassword = QStringLiteral("whiteboard-note-7");
 
@@ -30,18 +33,6 @@ struct Look {
 
 void shot(Journey& j, const QString& name) {
     j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
-}
-
-// An item that stands where it stood a map before: laid out and not moving.
-Item atRest(AppRun& app, const QString& name) {
-    std::optional<Item> hit, before;
-    app.waitUntil(
-        [&](const ItemMap& m) {
-            before = std::exchange(hit, m.shown(name));
-            return hit && before && hit->rect == before->rect && hit->rect.height() > 100;
-        },
-        name + QStringLiteral(" at rest"), 30000);
-    return *hit;
 }
 
 bool smartGuidesStored(const UserFolders& folders) {

@@ -1,0 +1,37 @@
+#pragma once
+// Steps the whiteboard journeys share: a board put in at the caret with "/",
+// made live, and an item read once it has stopped moving.
+#include "journeys/journey.h"
+
+namespace journeys::canvas {
+
+// An item that stands where it stood a map before: laid out and not moving.
+inline Item atRest(AppRun& app, const QString& name) {
+    std::optional<Item> hit, before;
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            before = std::exchange(hit, m.shown(name));
+            return hit && before && hit->rect == before->rect && hit->rect.height() > 100;
+        },
+        name + QStringLiteral(" at rest"), 30000);
+    return *hit;
+}
+
+// "/" at the caret and the Whiteboard row, found by typing `filter` (the
+// row's name in the journey's language): an empty board where the caret was.
+inline void insertBoardWithSlash(AppRun& app, const QString& filter) {
+    app.type(QStringLiteral("/"));
+    app.waitFor(QStringLiteral("slashMenu"));
+    app.type(filter);
+    app.click(app.waitFor(QStringLiteral("slashRow_canvas"), [](const Item& i) { return i.rect.height() > 30; }));
+    app.waitGone(QStringLiteral("slashRow_canvas"));
+}
+
+// The board's preview made live by a double click in its middle.
+inline void makeBoardLive(AppRun& app) {
+    const Item preview = atRest(app, QStringLiteral("canvasBlockPreview"));
+    app.multiClickAt(preview, QPoint(preview.rect.width() / 2, preview.rect.height() / 2), 2);
+    atRest(app, QStringLiteral("canvasBlockActive"));
+}
+
+}  // namespace journeys::canvas
