@@ -168,19 +168,29 @@ std::shared_ptr<InkStrokeStore::Write> InkStrokeStore::startWrite(const QString&
     w->promise = std::make_shared<QPromise<void>>();
     w->promise->start();
     w->done = w->promise->future();
+    // A write of the same drawing still under way goes first: two at once
+    // reach storage in either order, and an older state written last (a
+    // clear finishing after its undo) was what the note kept.
+    std::optional<QFuture<void>> before;
+    if (auto running = writing_.find(key); running != writing_.end() && !running->isEmpty()) before = running->back()->done;
     writing_[key].push_back(w);
     newestWrite_.insert(key, w->seq);
     // The timer may be the one calling: it goes after this returns to it.
     p->timer.reset();
-    runWrite(this, alive_, key, w, vault_.write);
+    runWrite(this, alive_, key, w, vault_.write, std::move(before));
     return w;
 }
 
 QCoro::Task<void> InkStrokeStore::runWrite(InkStrokeStore* self, std::weak_ptr<bool> alive, QString key,
                                            std::shared_ptr<Write> write,
-                                           std::function<QCoro::Task<void>(QString, QString, QByteArray)> writeFn) {
+                                           std::function<QCoro::Task<void>(QString, QString, QByteArray)> writeFn,
+                                           std::optional<QFuture<void>> before) {
     // `writeFn` is this frame's own copy: a capturing coroutine lambda reads
     // its captures from the function object while it is suspended.
+    if (before) {
+        QFuture<void> earlier = std::move(*before);
+        co_await earlier;
+    }
     QByteArray bytes;
     try {
         bytes = encodeEntityBlob(tessik::detail_ink_stroke_store::entitiesOf(write->drawing.strokes, write->drawing.extras));

@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -101,8 +102,10 @@ private:
     void arm(const QString& key, Pending& pending);
     // Hands the key's pending state to storage; null when nothing is pending.
     std::shared_ptr<Write> startWrite(const QString& key);
+    // `before` is the drawing's write still under way, which goes first.
     static QCoro::Task<void> runWrite(InkStrokeStore* self, std::weak_ptr<bool> alive, QString key,
-                                      std::shared_ptr<Write> write, std::function<QCoro::Task<void>(QString, QString, QByteArray)> writeFn);
+                                      std::shared_ptr<Write> write, std::function<QCoro::Task<void>(QString, QString, QByteArray)> writeFn,
+                                      std::optional<QFuture<void>> before);
     void finishWrite(const QString& key, const std::shared_ptr<Write>& write);
     // What a barrier does for one drawing: the newest write's failure, if any.
     struct Settled {

@@ -382,6 +382,26 @@ TEST_F(InkStore, FlushAwaitsAWriteATimerStartedAndWritesWhatCameMeanwhile) {
     EXPECT_EQ(timers->pendingCount(), 0);
 }
 
+TEST_F(InkStore, ATimersWriteWaitsForTheWriteOfTheSameDrawingStillUnderWay) {
+    // Two writes of one drawing at once reach storage in either order: a
+    // clear written after its undo left the note without its strokes.
+    fake.writeGate.hold();
+    store->schedule("n", QStringLiteral("b"), lines(2));
+    at(800);
+    ASSERT_TRUE(store->isWriting("n", "b"));
+    store->schedule("n", QStringLiteral("b"), {});
+    at(1600);
+    pump();
+    EXPECT_EQ(fake.writes.size(), 1) << "the newer state waits for the write under way";
+    fake.writeGate.release();
+    runSync(store->flush("n", "b"));
+    ASSERT_EQ(fake.writes.size(), 2);
+    EXPECT_EQ(fake.strokesWritten(0), lines(2));
+    EXPECT_TRUE(fake.strokesWritten(1).isEmpty());
+    EXPECT_TRUE(decodeStrokeBlob(fake.files.value("n/b")).isEmpty()) << "the newest state is what storage holds";
+    EXPECT_FALSE(store->isWriting("n", "b"));
+}
+
 TEST_F(InkStore, FlushAllAwaitsRunningWritesAndWritesThePendingInTheOrderTheyCame) {
     fake.writeGate.hold();
     store->schedule("n1", QStringLiteral("a"), lines(1));
