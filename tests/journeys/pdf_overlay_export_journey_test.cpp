@@ -8,6 +8,7 @@
 // order; pdfimages counts the two pictures that decode; qpdf finds the file
 // clean. In English and in Chinese, every page kept.
 #include "journeys/journey.h"
+#include "journeys/pdf_export_steps.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -201,23 +202,7 @@ TEST_P(PdfOverlayExportJourney, DecorationsAndHandwritingLeaveWhereTheEditorShow
             keepScreen(j, QStringLiteral("overlay-") + QString::fromLatin1(look.name) + QStringLiteral("-editor"));
         });
         j.step("right-click in the text, Export..., PDF, Vector, with the handwriting", [&] {
-            std::optional<Item> line;
-            app->waitUntil(
-                [&](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
-                        if (b.text.startsWith(QStringLiteral("Room for the ink"))) line = b;
-                    return line.has_value();
-                },
-                QStringLiteral("the second line"));
-            app->rightClickAt(*line, QPoint(30, line->rect.height() / 2));
-            app->click(QStringLiteral("contextRow_export"));
-            app->waitFor(QStringLiteral("exportPanel"));
-            app->waitFor(QStringLiteral("exportStart"), [](const Item& i) { return i.enabled; });
-            app->click(QStringLiteral("exportFormat_pdf"));
-            const Item vector = app->waitFor(QStringLiteral("exportRender_semantic"));
-            check(vector.text == look.vector || vector.text.isEmpty(), QStringLiteral("the render mode reads ") + vector.text);
-            app->click(vector);
-            app->waitFor(QStringLiteral("exportPaperSize"));
+            pdf_export::openVectorPdfExport(*app, QStringLiteral("Room for the ink"), QStringLiteral("the second line"), look.vector);
             // Handwriting leaves only when asked for.
             app->click(scrollWithin(*app, j.desktop(), QStringLiteral("exportPanel"), QStringLiteral("exportSwitch_includePageInk"), 60, 90));
             app->waitFor(QStringLiteral("exportSwitch_includePageInk"), [](const Item& i) { return i.checked.value_or(false); });

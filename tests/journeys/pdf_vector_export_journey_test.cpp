@@ -7,6 +7,7 @@
 // Chinese text, the running header and the page numbers. In English and in
 // Chinese, with screenshots of the panel and of the first two pages.
 #include "journeys/journey.h"
+#include "journeys/pdf_export_steps.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -143,23 +144,7 @@ TEST_P(PdfVectorExportJourney, ANoteFromTheEditorsMenuAsVectorPdf) {
                            QStringLiteral("the note's heading in the editor"));
         });
         j.step("right-click in the text, Export..., PDF, Vector", [&] {
-            std::optional<Item> line;
-            app->waitUntil(
-                [&](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
-                        if (b.text.startsWith(QStringLiteral("Rows of beans"))) line = b;
-                    return line.has_value();
-                },
-                QStringLiteral("the mixed paragraph"));
-            app->rightClickAt(*line, QPoint(30, line->rect.height() / 2));
-            app->click(QStringLiteral("contextRow_export"));
-            app->waitFor(QStringLiteral("exportPanel"));
-            app->waitFor(QStringLiteral("exportStart"), [](const Item& i) { return i.enabled; });
-            app->click(QStringLiteral("exportFormat_pdf"));
-            const Item vector = app->waitFor(QStringLiteral("exportRender_semantic"));
-            check(vector.text == look.vector || vector.text.isEmpty(), QStringLiteral("the render mode reads ") + vector.text);
-            app->click(vector);
-            app->waitFor(QStringLiteral("exportPaperSize"));
+            pdf_export::openVectorPdfExport(*app, QStringLiteral("Rows of beans"), QStringLiteral("the mixed paragraph"), look.vector);
             j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(look.name) + QStringLiteral("-panel.png")));
         });
         j.step("Export and Save: the file passes the outside checks", [&] {

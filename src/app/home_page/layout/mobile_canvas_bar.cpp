@@ -2,7 +2,6 @@
 
 #include "app/home_page/layout/mobile_bars.h"
 #include "platform/file_open_dialog.h"
-#include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/canvas/canvas_menu_specs.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
@@ -13,8 +12,6 @@
 #include <utility>
 
 namespace tessik::detail_mobile_canvas_bar {
-
-QString t(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
 
 struct TileLook {
     const char* id;
@@ -116,7 +113,7 @@ QVariantList MobileCanvasBar::moreTiles() const {
         for (const dmcb::TileLook& look : dmcb::kTiles) {
             if (tile.id != QLatin1String(look.id)) continue;
             m.insert(QStringLiteral("icon"), QString::fromLatin1(look.icon));
-            m.insert(QStringLiteral("label"), dmcb::t(look.en, look.zh));
+            m.insert(QStringLiteral("label"), canvasText(look.en, look.zh));
         }
         out << m;
     }
@@ -169,7 +166,7 @@ QVariantList MobileCanvasBar::lineStyleRows() const {
     out << QVariantMap{{QStringLiteral("id"), QString()}};
     out << QVariantMap{{QStringLiteral("id"), QStringLiteral("applyAll")},
                        {QStringLiteral("icon"), QStringLiteral("restart_alt")},
-                       {QStringLiteral("label"), dmcb::t("Apply default to all edges", "应用默认线型到所有连线")},
+                       {QStringLiteral("label"), canvasText("Apply default to all edges", "应用默认线型到所有连线")},
                        {QStringLiteral("checked"), false}};
     return out;
 }
