@@ -73,15 +73,20 @@ void runJourney(const Look& look) {
             app->key(QStringLiteral("ctrl+w"));
             app->waitGone(QStringLiteral("tab0"));
             app->click(waitForTitleRow(*app, look.title));
-            const Item plan = planLine(*app);
-            app->clickAt(plan, QPoint(plan.rect.width() - 4, plan.rect.height() / 2));
-            app->waitUntil(
-                [](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
-                        if (b.focus && b.text == QLatin1String("Plan")) return true;
-                    return false;
-                },
-                QStringLiteral("the caret in the note's line"));
+            const auto caretInPlan = [](const ItemMap& m) {
+                for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
+                    if (b.focus && b.text == QLatin1String("Plan")) return true;
+                return false;
+            };
+            // A slow start can still be laying the note out when the first
+            // click comes: the line read anew and clicked again.
+            for (int attempt = 0; attempt < 3 && !caretInPlan(app->map()); ++attempt) {
+                const Item plan = planLine(*app);
+                app->clickAt(plan, QPoint(plan.rect.width() - 4, plan.rect.height() / 2));
+                Deadline focused(attempt < 2 ? 5'000 : 30'000);
+                while (!focused.passed() && !caretInPlan(app->map())) QThread::msleep(50);
+            }
+            app->waitUntil(caretInPlan, QStringLiteral("the caret in the note's line"));
             app->key(QStringLiteral("End"));
             app->key(QStringLiteral("Return"));
             waitForTheCaretInANewNotesBody(*app);
