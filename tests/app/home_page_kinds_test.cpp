@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_kinds.h"
 #include "app/home_page/home_page_vault.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 #include "core/templates/template_manager.h"
 #include "platform/folder_bookmarks.h"
 #include "platform/folder_picker.h"
@@ -48,7 +49,7 @@ TEST_F(KindsTest, AKindSetInTheHeaderOffersItsStyleAndApplyingItKeepsTheHint) {
     ASSERT_NE(pane, nullptr);
 
     answer = QStringLiteral("keep");
-    pane->handleKindChanged(NoteKind::task, true);
+    pane->part<EditorPaneProperties>()->handleKindChanged(NoteKind::task, true);
     QCoreApplication::processEvents();
     EXPECT_EQ(n->meta().kind, NoteKind::task);
     ASSERT_EQ(asked.size(), 1);
@@ -57,7 +58,7 @@ TEST_F(KindsTest, AKindSetInTheHeaderOffersItsStyleAndApplyingItKeepsTheHint) {
     EXPECT_TRUE(hintsFile(vault.root).isEmpty());
 
     answer = QStringLiteral("apply");
-    pane->handleKindChanged(NoteKind::meeting, true);
+    pane->part<EditorPaneProperties>()->handleKindChanged(NoteKind::meeting, true);
     QCoreApplication::processEvents();
     ASSERT_EQ(asked.size(), 2);
     ASSERT_TRUE(n->meta().styleOverride.has_value());
@@ -69,7 +70,7 @@ TEST_F(KindsTest, AKindSetInTheHeaderOffersItsStyleAndApplyingItKeepsTheHint) {
     EXPECT_EQ(kinds->resolveNotePaperHex(*n), QStringLiteral("#F4F7F9"));
 
     // The toolbox's kind menu changes the kind without the offer.
-    pane->handleKindChanged(NoteKind::project);
+    pane->part<EditorPaneProperties>()->handleKindChanged(NoteKind::project);
     EXPECT_EQ(n->meta().kind, NoteKind::project);
     EXPECT_EQ(asked.size(), 2);
 }

@@ -37,6 +37,7 @@
 
 #include <ctime>
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 #include "support/coro.h"
 #include "core/commands/command_tables.h"
 #include "platform/clipboard.h"
@@ -833,7 +834,7 @@ TEST_F(LibraryFlows, TagsSetInTheOpenNotesPaneReachTheTagListsAndTheShownTree) {
         ASSERT_TRUE(pane && pumpUntil([&] { return pane->isLoaded(); }));
         // As the popover does for a typed name: into the store, without an event.
         if (!store.graph().getNode("food")) store.graph().addTag(TagNode(QStringLiteral("food"), QStringLiteral("food")));
-        pane->applyTagsFromPopover({QStringLiteral("food")});
+        pane->part<EditorPaneProperties>()->applyTagsFromPopover({QStringLiteral("food")});
         QCoreApplication::processEvents();
     };
 

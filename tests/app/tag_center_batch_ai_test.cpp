@@ -27,6 +27,7 @@
 #include "ui/tag_center/tag_center_page.h"
 #include "utils/bilingual.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
@@ -259,6 +260,6 @@ TEST_F(BatchAiTags, AnOpenNoteShowsAndKeepsTheTagsTheToolsWrite) {
     expectEverywhere({}, "a delete");
 
     // The pane's own edit, then typing at once: the tag write must not drop it.
-    pane->applyTagsFromPopover({QStringLiteral("Herbs")});
+    pane->part<EditorPaneProperties>()->applyTagsFromPopover({QStringLiteral("Herbs")});
     expectEverywhere({"Herbs"}, "the pane's own edit");
 }

@@ -34,6 +34,7 @@
 #include "models/note_model.h"
 #include "services/note_service/note_service.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QPointer>
@@ -254,7 +255,7 @@ public:
     }
     void insertTodoSkeletonIfTask() override {
         HomePageTabs* t = tabs();
-        if (EditorPaneState* pane = t ? t->activeEditor() : nullptr) pane->insertTodoSkeletonIfTask();
+        if (EditorPaneState* pane = t ? t->activeEditor() : nullptr) pane->part<EditorPaneProperties>()->insertTodoSkeletonIfTask();
     }
     void flushCurrentEditorMetaChange() override {
         if (HomePageTabs* t = tabs()) t->flushCurrentEditorMetaChange();

@@ -214,7 +214,7 @@ Item {
             icon: "calendar_today"
             iconOpacity: 0.55
             tip: headerModel.createdTooltip
-            onTapped: header.paneState.pickCreationDate()
+            onTapped: header.paneState.part("properties").pickCreationDate()
         }
         IconButton {
             objectName: "headerPin"
@@ -222,7 +222,7 @@ Item {
             icon: "push_pin"
             iconOpacity: headerModel.isPinned ? 0.9 : 0.4
             tip: headerModel.pinTooltip
-            onTapped: header.paneState.handleTogglePin()
+            onTapped: header.paneState.part("properties").handleTogglePin()
         }
         FrostedMenuButton {
             id: more
@@ -239,7 +239,7 @@ Item {
             }
             onSelected: function(value) {
                 if (!header.paneState) return
-                if (value === "pin") header.paneState.handleTogglePin()
+                if (value === "pin") header.paneState.part("properties").handleTogglePin()
                 else if (value === "lock") header.lockPart.toggleNoteLock()
                 else if (value === "print") header.paneState.part("print").handlePrint()
                 else if (value === "preview") header.paneState.togglePreview()

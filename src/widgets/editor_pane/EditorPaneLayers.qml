@@ -184,7 +184,7 @@ Item {
         paper: layers.paper
         fontFamily: layers.fontFamily
         onTitleTapped: layers.paneState.scrollToTop()
-        onPinTapped: layers.paneState.handleTogglePin()
+        onPinTapped: layers.paneState.part("properties").handleTogglePin()
         onLockTapped: layers.paneState.part("noteLock").toggleNoteLock()
     }
 

@@ -16,6 +16,7 @@
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_print.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/editor_pane_templates.h"
@@ -28,12 +29,12 @@
 void EditorPaneState::addParts() {
     // First: the header's blocks are in the editor's parameters before any other part sets its own.
     parts_.push_back(new EditorPaneHeader(*this, EditorPaneHeader::Actions{
-        .editTags = [this](QQuickItem* anchor) { handleEditTags(anchor); },
-        .togglePin = [this] { handleTogglePin(); },
-        .toggleHidden = [this] { handleToggleHidden(); },
-        .pickDate = [this] { QCoro::connect(handlePickDate(), this, [] {}); },
+        .editTags = [this](QQuickItem* anchor) { part<EditorPaneProperties>()->handleEditTags(anchor); },
+        .togglePin = [this] { part<EditorPaneProperties>()->handleTogglePin(); },
+        .toggleHidden = [this] { part<EditorPaneProperties>()->handleToggleHidden(); },
+        .pickDate = [this] { part<EditorPaneProperties>()->pickCreationDate(); },
         .showBacklinks = [this] { showBacklinks(); },
-        .changeKind = [this](NoteKind kind) { handleKindChanged(kind, true); },
+        .changeKind = [this](NoteKind kind) { part<EditorPaneProperties>()->handleKindChanged(kind, true); },
     }));
     parts_.push_back(new EditorPanePage(*this));
     parts_.push_back(new EditorPanePen(*this));
@@ -46,6 +47,7 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneInserts(*this));
     parts_.push_back(new EditorPaneNoteLock(*this));
     parts_.push_back(new EditorPaneCover(*this));
+    parts_.push_back(new EditorPaneProperties(*this));
     parts_.push_back(new EditorPaneSidePanel(*this));
     parts_.push_back(new EditorPaneToolbox(*this));
     parts_.push_back(new EditorPaneLinksTab(*this, *part<EditorPaneToolbox>()->controller()));
@@ -55,5 +57,5 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPanePrint(*this, [this]() -> QQuickItem* {
         return mdPreviewOn_ ? preview_->view() : source_->field();
     }));
-    parts_.push_back(new EditorPaneTemplates(*this, [this](NoteKind kind) { handleKindChanged(kind); }));
+    parts_.push_back(new EditorPaneTemplates(*this, [this](NoteKind kind) { part<EditorPaneProperties>()->handleKindChanged(kind); }));
 }

@@ -1,37 +1,32 @@
 // The note's own properties as the header and the toolbox change them: the
 // metadata in memory, the vault index where it keeps them, the reminder
 // timers, then the owner, who saves the note.
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 
-#include "widgets/editor_pane/editor_pane_ai.h"
-#include "widgets/editor_pane/editor_pane_header.h"
-
-#include "widgets/ai/chat/ai_chat_controller.h"
-#include "widgets/ai/chat/ai_chat_overlay.h"
-#include "widgets/rich_doc_editor/wys_controller.h"
-
-#include "core/app_settings/note_style_resolver.h"
-#include "core/app_settings/settings_service.h"
-#include "models/note_model.h"
-#include "services/enc_store/encrypted_repo.h"
-#include "services/enc_store/index_record.h"
-#include "services/notifications/notification_service.h"
-#include "services/notifications/system_notification_scheduler.h"
-#include "services/notifications/reminder_scheduler.h"
-#include "utils/bilingual.h"
-#include "utils/color_utils.h"
-#include "services/signal_service/signal_service.h"
-#include "widgets/dialogs/creation_date_dialog.h"
-#include "widgets/dialogs/note_reminder_dialog.h"
+#include "widgets/editor_pane/editor_pane_context.h"
+#include "widgets/editor_pane/editor_pane_history.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_title.h"
+
+#include "models/note_model.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_record.h"
+#include "services/notifications/reminder_scheduler.h"
+#include "services/notifications/system_notification_scheduler.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/bilingual.h"
+#include "utils/color_utils.h"
+#include "widgets/dialogs/creation_date_dialog.h"
+#include "widgets/dialogs/note_reminder_dialog.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/tag_quick_popover/tag_quick_popover.h"
 
 namespace tessik::detail_editor_pane_properties {
 
-void tellOwner(const std::function<void()>& specific, const std::function<void()>& fallback) {
+// Copies: the owner may hand the pane new arguments while it is told.
+void tellOwner(std::function<void()> specific, std::function<void()> fallback) {
     if (specific) {
         specific();
     } else if (fallback) {
@@ -41,119 +36,119 @@ void tellOwner(const std::function<void()>& specific, const std::function<void()
 
 }  // namespace tessik::detail_editor_pane_properties
 
-void EditorPaneState::rebuildHeader() {
-    ++headerRevision_;
-    part<EditorPaneHeader>()->refreshVirtualHeader();
-    Q_EMIT metaChanged();
-}
+namespace dp = tessik::detail_editor_pane_properties;
 
-void EditorPaneState::handleToggleHidden() {
-    if (!args_.note) return;
-    NoteMeta& meta = args_.note->meta();
+EditorPaneProperties::EditorPaneProperties(EditorPaneContext& pane) : EditorPanePart(pane, QStringLiteral("properties")) {}
+
+void EditorPaneProperties::handleToggleHidden() {
+    const EditorPaneArgs& a = pane().args();
+    if (!a.note) return;
+    NoteMeta& meta = a.note->meta();
     meta.hidden = !meta.hidden;
-    args_.note->markDirty();
-    rebuildHeader();
-    tessik::detail_editor_pane_properties::tellOwner(args_.onHiddenChanged, args_.onContentChanged);
-    if (args_.showSnack) {
-        args_.showSnack(meta.hidden ? bilingual(QStringLiteral("Note hidden"), QStringLiteral("已隐藏此笔记"))
-                                    : bilingual(QStringLiteral("Note unhidden"), QStringLiteral("已取消隐藏")));
+    a.note->markDirty();
+    pane().rebuildHeader();
+    dp::tellOwner(a.onHiddenChanged, a.onContentChanged);
+    if (a.showSnack) {
+        a.showSnack(meta.hidden ? bilingual(QStringLiteral("Note hidden"), QStringLiteral("已隐藏此笔记"))
+                                : bilingual(QStringLiteral("Note unhidden"), QStringLiteral("已取消隐藏")));
     }
 }
 
-void EditorPaneState::handleTogglePin() {
-    if (!args_.note) return;
-    args_.note->setPinned(!args_.note->meta().pinned);
-    rebuildHeader();
-    tessik::detail_editor_pane_properties::tellOwner(args_.onPinnedChanged, args_.onContentChanged);
+void EditorPaneProperties::handleTogglePin() {
+    const EditorPaneArgs& a = pane().args();
+    if (!a.note) return;
+    a.note->setPinned(!a.note->meta().pinned);
+    pane().rebuildHeader();
+    dp::tellOwner(a.onPinnedChanged, a.onContentChanged);
 }
 
-void EditorPaneState::handleKindChanged(NoteKind kind, bool fromHeader) {
-    if (!args_.note || args_.note->meta().kind == kind) return;
-    if (fromHeader && args_.onKindChanged) {
+void EditorPaneProperties::handleKindChanged(NoteKind kind, bool fromHeader) {
+    const EditorPaneArgs& a = pane().args();
+    if (!a.note || a.note->meta().kind == kind) return;
+    if (fromHeader && a.onKindChanged) {
         // The owner may hand the pane new args during the call.
-        const std::function<void(NoteKind)> changed = args_.onKindChanged;
+        const std::function<void(NoteKind)> changed = a.onKindChanged;
         changed(kind);
-        rebuildHeader();
+        pane().rebuildHeader();
         return;
     }
-    args_.note->meta().kind = kind;
-    args_.note->markDirty();
-    rebuildHeader();
-    if (args_.onContentChanged) args_.onContentChanged();
+    a.note->meta().kind = kind;
+    a.note->markDirty();
+    pane().rebuildHeader();
+    if (a.onContentChanged) a.onContentChanged();
 }
 
-void EditorPaneState::insertTodoSkeletonIfTask() {
-    if (!args_.note || args_.note->meta().kind != NoteKind::task || !isWysiwyg() || !controller_) return;
-    controller_->appendTodoSkeleton();
+void EditorPaneProperties::insertTodoSkeletonIfTask() {
+    const EditorPaneArgs& a = pane().args();
+    if (!a.note || a.note->meta().kind != NoteKind::task || !pane().isWysiwyg() || !pane().controller()) return;
+    pane().controller()->appendTodoSkeleton();
 }
 
-QString EditorPaneState::currentContent() const {
-    if (isWysiwyg()) return controller_ ? controller_->markdownSnapshot() : QString();
-    return source_ ? source_->text() : QString();
-}
+void EditorPaneProperties::pickCreationDate() { QCoro::connect(handlePickDate(), this, [] {}); }
 
-void EditorPaneState::pickCreationDate() { QCoro::connect(handlePickDate(), this, [] {}); }
-
-QCoro::Task<void> EditorPaneState::handlePickDate() {
-    if (!args_.note) co_return;
-    std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<NoteEntry> note = args_.note;
+QCoro::Task<void> EditorPaneProperties::handlePickDate() {
+    if (!pane().args().note) co_return;
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const std::shared_ptr<NoteEntry> note = pane().args().note;
     const std::optional<qint64> created = note->meta().createdMs;
-    const QDate initial = (created ? QDateTime::fromMSecsSinceEpoch(*created) : clock_->nowLocal()).date();
+    const QDate initial = (created ? QDateTime::fromMSecsSinceEpoch(*created) : pane().clock()->nowLocal()).date();
     // The app's calendar over the pane unless the host brings its own.
-    QCoro::Task<std::optional<QDate>> asking = args_.pickCreationDate
-                                                   ? args_.pickCreationDate(initial)
-                                                   : CreationDateDialog::show(item_.data(), initial);
+    QCoro::Task<std::optional<QDate>> asking = pane().args().pickCreationDate
+                                                   ? pane().args().pickCreationDate(initial)
+                                                   : CreationDateDialog::show(pane().editorItem(), initial);
     const std::optional<QDate> picked = co_await std::move(asking);
-    if (!picked || alive.expired() || args_.note != note) co_return;
+    if (!picked || alive.expired() || pane().args().note != note) co_return;
     applyCreationDate(*picked);
 }
 
-void EditorPaneState::applyCreationDate(QDate day) {
-    if (!args_.note || !day.isValid()) return;
-    NoteMeta& meta = args_.note->meta();
-    const QDateTime initial = meta.createdMs ? QDateTime::fromMSecsSinceEpoch(*meta.createdMs) : clock_->nowLocal();
+void EditorPaneProperties::applyCreationDate(QDate day) {
+    const EditorPaneArgs& a = pane().args();
+    if (!a.note || !day.isValid()) return;
+    NoteMeta& meta = a.note->meta();
+    const QDateTime initial =
+        meta.createdMs ? QDateTime::fromMSecsSinceEpoch(*meta.createdMs) : pane().clock()->nowLocal();
     const QDateTime chosen(day, QTime(initial.time().hour(), initial.time().minute()));
     meta.createdMs = chosen.toMSecsSinceEpoch();
-    args_.note->markDirty();
-    rebuildHeader();
-    if (args_.onContentChanged) args_.onContentChanged();
+    a.note->markDirty();
+    pane().rebuildHeader();
+    if (a.onContentChanged) a.onContentChanged();
 }
 
-QCoro::Task<void> EditorPaneState::handleTaskStatusChanged(QString status) {
-    if (!args_.note || args_.note->meta().taskStatus == status) co_return;
-    const std::function<void()> changed = args_.onContentChanged;
-    args_.note->meta().taskStatus = status;
-    args_.note->markDirty();
-    rebuildHeader();
-    if (isPrimaryJsonNote()) {
+QCoro::Task<void> EditorPaneProperties::handleTaskStatusChanged(QString status) {
+    if (!pane().args().note || pane().args().note->meta().taskStatus == status) co_return;
+    const std::function<void()> changed = pane().args().onContentChanged;
+    pane().args().note->meta().taskStatus = status;
+    pane().args().note->markDirty();
+    pane().rebuildHeader();
+    if (pane().isPrimaryJsonNote()) {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
-        updates.append(qMakePair(noteId(), EncryptedRepo::Updater([status](IndexRecord& r) { r.taskStatus = status; })));
+        updates.append(qMakePair(pane().noteId(), EncryptedRepo::Updater([status](IndexRecord& r) { r.taskStatus = status; })));
         co_await EncryptedRepo::to()->batchUpdateMeta(std::move(updates));
     }
     if (changed) changed();
 }
 
-QCoro::Task<void> EditorPaneState::handleTaskPriorityChanged(QString priority) {
-    if (!args_.note || args_.note->meta().taskPriority == priority) co_return;
-    const std::function<void()> changed = args_.onContentChanged;
-    args_.note->meta().taskPriority = priority;
-    args_.note->markDirty();
-    rebuildHeader();
-    if (isPrimaryJsonNote()) {
+QCoro::Task<void> EditorPaneProperties::handleTaskPriorityChanged(QString priority) {
+    if (!pane().args().note || pane().args().note->meta().taskPriority == priority) co_return;
+    const std::function<void()> changed = pane().args().onContentChanged;
+    pane().args().note->meta().taskPriority = priority;
+    pane().args().note->markDirty();
+    pane().rebuildHeader();
+    if (pane().isPrimaryJsonNote()) {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
-        updates.append(qMakePair(noteId(), EncryptedRepo::Updater([priority](IndexRecord& r) { r.taskPriority = priority; })));
+        updates.append(qMakePair(pane().noteId(),
+                                 EncryptedRepo::Updater([priority](IndexRecord& r) { r.taskPriority = priority; })));
         co_await EncryptedRepo::to()->batchUpdateMeta(std::move(updates));
     }
     if (changed) changed();
 }
 
-QCoro::Task<void> EditorPaneState::handleReminderChangedFromProperties(NoteReminderResult result) {
-    if (!args_.note) co_return;
-    const std::function<void()> changed = args_.onContentChanged;
-    const QString id = noteId();
-    const QString noteTitle = title();
-    NoteMeta& meta = args_.note->meta();
+QCoro::Task<void> EditorPaneProperties::handleReminderChangedFromProperties(NoteReminderResult result) {
+    if (!pane().args().note) co_return;
+    const std::function<void()> changed = pane().args().onContentChanged;
+    const QString id = pane().noteId();
+    const QString noteTitle = pane().title();
+    NoteMeta& meta = pane().args().note->meta();
     std::optional<qint64> at;
     if (!result.cleared && result.time && result.time->isValid()) at = result.time->toMSecsSinceEpoch();
     // A result that is neither a time nor cleared is no answer.
@@ -167,9 +162,9 @@ QCoro::Task<void> EditorPaneState::handleReminderChangedFromProperties(NoteRemin
         meta.reminderMinutesBefore.reset();
     }
     meta.remindFiredMs.reset();
-    args_.note->markDirty();
-    rebuildHeader();
-    if (isPrimaryJsonNote()) {
+    pane().args().note->markDirty();
+    pane().rebuildHeader();
+    if (pane().isPrimaryJsonNote()) {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
         updates.append(qMakePair(id, EncryptedRepo::Updater([at, result](IndexRecord& r) {
             r.remindFiredMs.reset();
@@ -200,78 +195,49 @@ QCoro::Task<void> EditorPaneState::handleReminderChangedFromProperties(NoteRemin
     if (changed) changed();
 }
 
-QCoro::Task<void> EditorPaneState::handleSettingsChanged(AppSettings settings) {
-    // The owner adopts and saves them: a save of its own here would race
-    // the owner's next save of what it holds.
-    std::weak_ptr<bool> alive = alive_;
-    if (const std::function<void(const AppSettings&)> tell = args_.onSettingsChanged) {
-        tell(settings);
-    } else {
-        co_await SettingsService::instance().saveApp(settings);
-    }
-    if (alive.expired() || !mounted_) co_return;
-    // The note's own style and its kind's theme stay over the new settings.
-    adoptAppSettings(settings);
-    part<EditorPaneAi>()->settingsAdopted();
-    Q_EMIT toolbarInputsChanged();
-}
-
 // ---- The toolbox's Properties tab: its edits arrive here and go on to the
 // owner the way the header's own edits do.
 
-namespace tessik::detail_editor_pane_properties_tab {
-
-// Copies: the owner may hand the pane new arguments while it is told.
-void tellOwner(std::function<void()> specific, std::function<void()> fallback) {
-    if (specific) {
-        specific();
-    } else if (fallback) {
-        fallback();
-    }
-}
-
-}  // namespace tessik::detail_editor_pane_properties_tab
-
-PropertiesTabState* EditorPaneState::propertiesTab() {
+PropertiesTabState* EditorPaneProperties::propertiesTab() {
     if (propertiesTab_) return propertiesTab_;
     propertiesTab_ = new PropertiesTabState(propertiesTabInputs(), this);
     for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::metaChanged, &EditorPaneContext::titleChanged,
                         &EditorPaneContext::paperChanged}) {
-        connect(this, signal, propertiesTab_, [this] {
+        connect(&pane(), signal, propertiesTab_, [this] {
             if (propertiesTab_) propertiesTab_->setInputs(propertiesTabInputs());
         });
     }
-    connect(part<EditorPaneOutline>(), &EditorPaneOutline::wordCountChanged, propertiesTab_, [this] {
+    connect(pane().part<EditorPaneOutline>(), &EditorPaneOutline::wordCountChanged, propertiesTab_, [this] {
         if (propertiesTab_) propertiesTab_->setInputs(propertiesTabInputs());
     });
     return propertiesTab_;
 }
 
-PropertiesTabInputs EditorPaneState::propertiesTabInputs() {
-    namespace dt = tessik::detail_editor_pane_properties_tab;
+PropertiesTabInputs EditorPaneProperties::propertiesTabInputs() {
+    const EditorPaneArgs& a = pane().args();
     PropertiesTabInputs in;
-    in.entry = args_.note;
-    in.paperColorHex = args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex : args_.paperColorHex;
-    in.clock = clock_;
-    std::weak_ptr<bool> alive = alive_;
+    in.entry = a.note;
+    in.paperColorHex = a.paperColorHex.isEmpty() ? a.settings.editorPaperColorHex : a.paperColorHex;
+    in.clock = pane().clock();
+    std::weak_ptr<bool> alive = pane().aliveToken();
     in.onPinnedChanged = [this, alive] {
         if (alive.expired()) return;
-        rebuildHeader();
-        dt::tellOwner(args_.onPinnedChanged, args_.onContentChanged);
+        pane().rebuildHeader();
+        dp::tellOwner(pane().args().onPinnedChanged, pane().args().onContentChanged);
     };
     in.onHiddenChanged = [this, alive] {
         if (alive.expired()) return;
-        rebuildHeader();
-        dt::tellOwner(args_.onHiddenChanged, args_.onContentChanged);
+        pane().rebuildHeader();
+        dp::tellOwner(pane().args().onHiddenChanged, pane().args().onContentChanged);
     };
     in.onKindChanged = [this, alive](NoteKind kind) {
         if (!alive.expired()) handleKindChanged(kind);
     };
     in.onToggleNoteLock = [this, alive] {
-        if (!alive.expired()) part<EditorPaneNoteLock>()->toggleNoteLock();
+        if (!alive.expired()) pane().part<EditorPaneNoteLock>()->toggleNoteLock();
     };
     in.onTitleChanged = [this, alive](const QString& t) {
-        if (!alive.expired()) part<EditorPaneTitle>()->handleTitleChangedFromProperties(t);
+        if (!alive.expired()) pane().part<EditorPaneTitle>()->handleTitleChangedFromProperties(t);
     };
     in.onTagsChanged = [this, alive](const QStringList& tags) {
         if (!alive.expired()) handleTagsChangedFromProperties(tags);
@@ -283,55 +249,59 @@ PropertiesTabInputs EditorPaneState::propertiesTabInputs() {
         if (!alive.expired()) QCoro::connect(openDueDateFromProperties(), this, [] {});
     };
     in.onOpenHistory = [this, alive] {
-        if (!alive.expired()) showHistoryDialog();
+        if (!alive.expired()) pane().part<EditorPaneHistory>()->showHistoryDialog();
     };
     in.getPlainText = [this, alive]() -> QString {
         if (alive.expired()) return {};
-        const QString live = controller_ ? controller_->getLivePlainText() : QString();
-        return live.isEmpty() && args_.note ? args_.note->text() : live;
+        const QString live = pane().controller() ? pane().controller()->getLivePlainText() : QString();
+        return live.isEmpty() && pane().args().note ? pane().args().note->text() : live;
     };
-    in.showSnack = args_.showSnack;
+    in.showSnack = a.showSnack;
     return in;
 }
 
-void EditorPaneState::handleTagsChangedFromProperties(const QStringList& tags) {
-    if (!args_.note) return;
-    args_.note->setTags(tags);
-    rebuildHeader();
-    tessik::detail_editor_pane_properties_tab::tellOwner(args_.onTagsChanged, args_.onContentChanged);
+void EditorPaneProperties::handleTagsChangedFromProperties(const QStringList& tags) {
+    const EditorPaneArgs& a = pane().args();
+    if (!a.note) return;
+    a.note->setTags(tags);
+    pane().rebuildHeader();
+    dp::tellOwner(a.onTagsChanged, a.onContentChanged);
 }
 
-void EditorPaneState::handleEditTags(QQuickItem* anchor) {
-    if (!args_.note || !item_) return;
-    std::weak_ptr<bool> alive = alive_;
-    const QString text = controller_ ? controller_->getLivePlainText() : QString();
+void EditorPaneProperties::handleEditTags(QQuickItem* anchor) {
+    const EditorPaneArgs& a = pane().args();
+    RichDocEditor* item = pane().editorItem();
+    if (!a.note || !item) return;
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const QString text = pane().controller() ? pane().controller()->getLivePlainText() : QString();
     TagQuickPopover::show(
-        anchor, item_, args_.note->tags(), text.isEmpty() ? args_.note->text() : text, noteId(), title(),
-        [open = args_.onOpenTagCenter] {
+        anchor, item, a.note->tags(), text.isEmpty() ? a.note->text() : text, pane().noteId(), pane().title(),
+        [open = a.onOpenTagCenter] {
             if (open) open();
         },
         [this, alive](QStringList tags) {
             if (!alive.expired()) applyTagsFromPopover(tags);
         },
-        QVcolorFromHex(paperColor().isEmpty() ? args_.settings.editorPaperColorHex : paperColor()));
+        QVcolorFromHex(a.paperColorHex.isEmpty() ? a.settings.editorPaperColorHex : a.paperColorHex));
 }
 
-void EditorPaneState::applyTagsFromPopover(const QStringList& tags) {
-    if (!args_.note) return;
+void EditorPaneProperties::applyTagsFromPopover(const QStringList& tags) {
+    if (!pane().args().note) return;
     handleTagsChangedFromProperties(tags);
     SignalService::instance().post(SignalType::saving, bilingual(QStringLiteral("Syncing tags..."), QStringLiteral("同步标签中...")));
 }
 
-QCoro::Task<void> EditorPaneState::openDueDateFromProperties() {
-    if (!args_.note || !item_) co_return;
-    std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<NoteEntry> note = args_.note;
+QCoro::Task<void> EditorPaneProperties::openDueDateFromProperties() {
+    RichDocEditor* item = pane().editorItem();
+    if (!pane().args().note || !item) co_return;
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const std::shared_ptr<NoteEntry> note = pane().args().note;
     const NoteMeta& meta = note->meta();
     // The reminder's time, else the due date; the repeat rule starts empty.
     const std::optional<qint64> at = meta.remindAtMs ? meta.remindAtMs : meta.dueDateMs;
     NoteReminderDialogInputs in;
     if (at) in.initialTime = QDateTime::fromMSecsSinceEpoch(*at);
-    std::optional<NoteReminderResult> result = co_await NoteReminderDialog::show(item_.data(), in, clock());
-    if (!result || alive.expired() || args_.note != note) co_return;
+    std::optional<NoteReminderResult> result = co_await NoteReminderDialog::show(item, in, pane().clock());
+    if (!result || alive.expired() || pane().args().note != note) co_return;
     co_await handleReminderChangedFromProperties(std::move(*result));
 }

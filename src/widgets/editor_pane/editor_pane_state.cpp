@@ -6,6 +6,7 @@
 #include "widgets/editor_pane/editor_pane_toolbox.h"
 
 #include "core/ai/ai_service.h"
+#include "core/app_settings/settings_service.h"
 
 #include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/editor.h"
@@ -33,6 +34,7 @@
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -112,6 +114,35 @@ QCoro::Task<void> EditorPaneState::manualSave() { return part<EditorPaneSaveChai
 void EditorPaneState::showHistoryDialog() { part<EditorPaneHistory>()->showHistoryDialog(); }
 
 void EditorPaneState::showRenamedTitle(const QString& title) { part<EditorPaneTitle>()->showRenamedTitle(title); }
+
+void EditorPaneState::setNoteTags(const QStringList& tags) { part<EditorPaneProperties>()->handleTagsChangedFromProperties(tags); }
+
+void EditorPaneState::rebuildHeader() {
+    ++headerRevision_;
+    part<EditorPaneHeader>()->refreshVirtualHeader();
+    Q_EMIT metaChanged();
+}
+
+QString EditorPaneState::currentContent() const {
+    if (isWysiwyg()) return controller_ ? controller_->markdownSnapshot() : QString();
+    return source_ ? source_->text() : QString();
+}
+
+QCoro::Task<void> EditorPaneState::handleSettingsChanged(AppSettings settings) {
+    // The owner adopts and saves them: a save of its own here would race
+    // the owner's next save of what it holds.
+    std::weak_ptr<bool> alive = alive_;
+    if (const std::function<void(const AppSettings&)> tell = args_.onSettingsChanged) {
+        tell(settings);
+    } else {
+        co_await SettingsService::instance().saveApp(settings);
+    }
+    if (alive.expired() || !mounted_) co_return;
+    // The note's own style and its kind's theme stay over the new settings.
+    adoptAppSettings(settings);
+    part<EditorPaneAi>()->settingsAdopted();
+    Q_EMIT toolbarInputsChanged();
+}
 
 EditorPaneState::~EditorPaneState() {
     frameTasks_.clear();

@@ -25,13 +25,11 @@
 #include "widgets/editor_pane/tag_assistant.h"
 #include "widgets/ai/ai_popover.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
-#include "widgets/dialogs/note_reminder_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/editor_edge_handle/editor_edge_handle.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "models/editor_style_pick.h"
 #include "widgets/toolbox/tabs/page_tab.h"
-#include "widgets/toolbox/tabs/properties_tab.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QCoro/QCoroTask>
@@ -98,7 +96,6 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(bool previewOn READ previewOn NOTIFY previewChanged)
     Q_PROPERTY(PaneToolbarState* toolbar READ toolbar CONSTANT)
     Q_PROPERTY(TagAssistantState* tagAssistant READ tagAssistant CONSTANT)
-    Q_PROPERTY(PropertiesTabState* propertiesTab READ propertiesTab CONSTANT)
     Q_PROPERTY(PageTabState* pageTab READ pageTab CONSTANT)
     Q_PROPERTY(bool showMiniHeader READ showMiniHeader NOTIFY showMiniHeaderChanged)
     Q_PROPERTY(QString focusTitle READ focusTitle NOTIFY titleChanged)
@@ -218,49 +215,20 @@ public:
     void onTaskReminderSchedule(const QString& nodeId, const QString& text, const QDateTime& due, int minutesBefore);
     void onTaskReminderCancel(const QString& nodeId);
 
-    // ---- Properties ----------------------------------------------------------
+    // ---- Properties (the properties part) ------------------------------------
     // Increments on every property change the note header shows.
     int headerRevision() const { return headerRevision_; }
-    Q_INVOKABLE void handleToggleHidden();
-    Q_INVOKABLE void handleTogglePin();
-    // The header's change goes to the owner (which offers the kind's style);
-    // the toolbox's is the pane's own.
-    void handleKindChanged(NoteKind kind, bool fromHeader = false);
-    // A task shown in the rich editor without a task item gets three empty ones.
-    void insertTodoSkeletonIfTask();
     // What the pane shows, as Markdown (a copy for the clipboard).
     QString currentContent() const override;
-    // Asks for a day (pickCreationDate) and applies it.
-    QCoro::Task<void> handlePickDate();
-    Q_INVOKABLE void pickCreationDate();
-    // The day picked, with the hour and minute of the old creation time.
-    void applyCreationDate(QDate day);
-    // Index updates are awaited; their errors reach the caller and the
-    // owner is then not told.
-    QCoro::Task<void> handleTaskStatusChanged(QString status);
-    QCoro::Task<void> handleTaskPriorityChanged(QString priority);
-    // The Properties row's reminder: a time is also the due date; cleared
-    // removes both with the repeat rule.
-    QCoro::Task<void> handleReminderChangedFromProperties(NoteReminderResult result);
     QCoro::Task<void> handleSettingsChanged(AppSettings settings) override;
 
     // ---- History (the history part) ------------------------------------------
     // The note's versions over the window, compared with its stored content.
     Q_INVOKABLE void showHistoryDialog();
 
-    // ---- Toolbox Properties tab ------------------------------------------------
-    // Made on first use; follows the note and its metadata from then on.
-    PropertiesTabState* propertiesTab();
-    PropertiesTabInputs propertiesTabInputs();
-    // The note's complete new tag list.
-    void handleTagsChangedFromProperties(const QStringList& tags);
-    void setNoteTags(const QStringList& tags) override { handleTagsChangedFromProperties(tags); }
-    // The header's tags button: the quick tag popover at `anchor`.
-    void handleEditTags(QQuickItem* anchor);
-    // Done in that popover: the note takes the list, the owner stores it.
-    void applyTagsFromPopover(const QStringList& tags);
-    // The task's due date and reminder, in the due date dialog.
-    QCoro::Task<void> openDueDateFromProperties();
+    // The toolbox's Properties tab is the properties part's (editor_pane_properties.h).
+    // The note's complete new tag list: the note, its header and its owner take it.
+    void setNoteTags(const QStringList& tags) override;
 
     // ---- Page style: the toolbox's Style tab and the Page Settings dialog ------
     // Made on first use; follows the note, its kind's theme and the settings.
@@ -418,7 +386,6 @@ private:
     void onWysScroll();
     void setReadingPosition(const std::optional<ScrollMetrics>& metrics);
 
-    QPointer<PropertiesTabState> propertiesTab_;
     QPointer<PageTabState> pageTab_;
     // Re-resolves the note's style over the pane's settings and gives the
     // editor, the page and the Style tab the result.

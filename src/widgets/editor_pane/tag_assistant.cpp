@@ -153,7 +153,7 @@ void TagAssistantState::accept(const QString& tagId) {
     if (!note->tags().contains(tagId)) {
         if (ensureTagInGraph(tagId, clock_->nowMs(), this)) QCoro::connect(TagServiceV2::instance().saveStyles(), this, [] {});
         recordDecision(r, true);
-        pane_->handleTagsChangedFromProperties(note->tags() + QStringList{tagId});
+        pane_->setNoteTags(note->tags() + QStringList{tagId});
     }
     remove(tagId);
 }
@@ -170,7 +170,7 @@ void TagAssistantState::acceptAll() {
         recordDecision(r, true);
     }
     if (created) QCoro::connect(TagServiceV2::instance().saveStyles(), this, [] {});
-    if (tags != note->tags()) pane_->handleTagsChangedFromProperties(tags);
+    if (tags != note->tags()) pane_->setNoteTags(tags);
     recs_.clear();
     visible_ = false;
     autoHideTimer_.reset();

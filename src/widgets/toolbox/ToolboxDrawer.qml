@@ -10,6 +10,7 @@ Item {
     objectName: "toolboxOverlay"
     property EditorPaneState paneState: null
     readonly property var toolboxPart: paneState ? paneState.part("toolbox") : null
+    readonly property var propertiesPart: paneState ? paneState.part("properties") : null
     readonly property ToolboxController controller: toolboxPart ? toolboxPart.controller : null
     property bool chromeDisabled: false
     property color ink: "#1B1C18"
@@ -35,9 +36,9 @@ Item {
     ]
     readonly property int shownTab: controller !== null && tabs.some(t => t.tab === controller.tab) ? controller.tab : 0
     // Selected icons in the paper's high-contrast ink.
-    readonly property color accent: paneState && paneState.propertiesTab ? paneState.propertiesTab.accent : ink
+    readonly property color accent: propertiesPart ? propertiesPart.propertiesTab.accent : ink
     // The tab bar's ink follows the paper: white on dark paper, black on light.
-    readonly property color paperInk: paneState && paneState.propertiesTab ? paneState.propertiesTab.ink : ink
+    readonly property color paperInk: propertiesPart ? propertiesPart.propertiesTab.ink : ink
 
     // How far the panel has slid in, 0 to 1: 250 ms in, 200 ms out.
     property real shown: open ? 1 : 0
@@ -172,7 +173,7 @@ Item {
             active: overlay.shownTab === 1 && overlay.shown > 0
             visible: active
             sourceComponent: PropertiesTab {
-                state: overlay.paneState ? overlay.paneState.propertiesTab : null
+                state: overlay.propertiesPart ? overlay.propertiesPart.propertiesTab : null
                 fontFamily: overlay.fontFamily
             }
         }

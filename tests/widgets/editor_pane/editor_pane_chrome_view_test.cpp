@@ -3,6 +3,7 @@
 // toolbox drawer and its pen-mode lock, focus mode's title, the mini header,
 // Shift+wheel and the status row.
 #include "core/app_settings/settings_service.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor_pane/editor_pane_header.h"
 #include "editor_pane_view_fixture.h"
@@ -177,13 +178,13 @@ TEST_F(EditorPaneChromeViewTest, ThePropertiesTabChangesTheNotesKindPinAndTags) 
     pane.part<EditorPaneToolbox>()->controller()->open(ToolboxController::propertiesTab);
     settle();
     ASSERT_TRUE(pumpUntil([&] { return shows("propertiesTab"); }));
-    pane.propertiesTab()->chooseKind(QStringLiteral("task"));
+    pane.part<EditorPaneProperties>()->propertiesTab()->chooseKind(QStringLiteral("task"));
     settle();
     EXPECT_EQ(pane.note()->meta().kind, NoteKind::task);
     ASSERT_TRUE(pumpUntil([&] { return shows("propertiesDueText"); }));
     clickOn(part("propertiesToggle_pinned"));
     settle();
-    pane.propertiesTab()->addTag(QStringLiteral("work"));
+    pane.part<EditorPaneProperties>()->propertiesTab()->addTag(QStringLiteral("work"));
     settle();
     EXPECT_TRUE(pane.note()->meta().pinned);
     EXPECT_EQ(pane.note()->tags(), QStringList{"work"});

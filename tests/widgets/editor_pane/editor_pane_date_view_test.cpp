@@ -1,6 +1,7 @@
 // The creation date of the pane's note picked on the app's calendar, over
 // the pane in a window: the day clicked is kept with the old hour and minute.
 #include "editor_pane_window_fixture.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 
 #include "widgets/dialogs/creation_date_dialog.h"
 
@@ -40,7 +41,7 @@ TEST_F(EditorPaneDateViewTest, TheCalendarOverThePaneSetsTheCreationDay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto picking = pane.handlePickDate();
+        auto picking = pane.part<EditorPaneProperties>()->handlePickDate();
         ASSERT_TRUE(pumpUntil([] { return qobject_cast<CreationDateDialogState*>(DialogController::topDialog()); }));
         settle();
         c.act();

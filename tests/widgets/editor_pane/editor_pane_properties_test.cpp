@@ -1,6 +1,7 @@
 // The note's properties changed from the pane: metadata, the vault index,
 // the reminder timers and the owner's callbacks.
 #include "editor_pane_fixture.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 
 #include "services/notifications/notification_service.h"
 #include "services/notifications/system_notification_scheduler.h"
@@ -66,7 +67,7 @@ TEST_F(EditorPanePropertiesTest, TheReminderRowsTimeIsAlsoTheDueDateAndClearedRe
     NoteReminderResult weekly = reminderAt(ten);
     weekly.recurringPattern = QStringLiteral("weekly");
     weekly.recurringEndMs = local(2030, 3, 1, 0, 0).toMSecsSinceEpoch();
-    runSync(pane.handleReminderChangedFromProperties(weekly));
+    runSync(pane.part<EditorPaneProperties>()->handleReminderChangedFromProperties(weekly));
     EXPECT_EQ(note->meta().remindAtMs, tenMs);
     EXPECT_EQ(note->meta().dueDateMs, tenMs);
     IndexRecord r = record(note->id());
@@ -82,7 +83,7 @@ TEST_F(EditorPanePropertiesTest, TheReminderRowsTimeIsAlsoTheDueDateAndClearedRe
     // Cleared: every reminder field of the record and the note's timer go.
     NoteReminderResult cleared;
     cleared.cleared = true;
-    runSync(pane.handleReminderChangedFromProperties(cleared));
+    runSync(pane.part<EditorPaneProperties>()->handleReminderChangedFromProperties(cleared));
     r = record(note->id());
     EXPECT_FALSE(r.remindAtMs);
     EXPECT_FALSE(r.dueDateMs);
@@ -96,7 +97,7 @@ TEST_F(EditorPanePropertiesTest, TheReminderRowsTimeIsAlsoTheDueDateAndClearedRe
     EXPECT_EQ(contentChanges, 2);
 
     // No time and not cleared answers nothing.
-    runSync(pane.handleReminderChangedFromProperties(NoteReminderResult{}));
+    runSync(pane.part<EditorPaneProperties>()->handleReminderChangedFromProperties(NoteReminderResult{}));
     EXPECT_EQ(contentChanges, 2);
 }
 
@@ -106,7 +107,7 @@ TEST_F(EditorPanePropertiesTest, AReminderThatFiresReachesTheInAppHandler) {
     QList<InAppReminderArrival> arrivals;
     NotificationService::instance().setHandlers({}, [&](const InAppReminderArrival& a) { arrivals << a; });
     const QDateTime due = clock->nowLocal().addSecs(3600);
-    runSync(pane.handleReminderChangedFromProperties(reminderAt(due.addSecs(-600))));
+    runSync(pane.part<EditorPaneProperties>()->handleReminderChangedFromProperties(reminderAt(due.addSecs(-600))));
     advance(std::chrono::minutes(49));
     EXPECT_TRUE(arrivals.isEmpty());
     advance(std::chrono::minutes(2));
@@ -126,8 +127,8 @@ TEST_F(EditorPanePropertiesTest, ALegacyNoteChangesOnlyItsMetadata) {
     auto note = std::make_shared<NoteEntry>(path(QStringLiteral("notes/old.md")), NoteMeta(QStringLiteral("Old")),
                                             QStringLiteral("text"));
     EditorPaneState& pane = mount(note);
-    runSync(pane.handleReminderChangedFromProperties(reminderAt(clock->nowLocal().addDays(1))));
-    runSync(pane.handleTaskStatusChanged(QStringLiteral("done")));
+    runSync(pane.part<EditorPaneProperties>()->handleReminderChangedFromProperties(reminderAt(clock->nowLocal().addDays(1))));
+    runSync(pane.part<EditorPaneProperties>()->handleTaskStatusChanged(QStringLiteral("done")));
     EXPECT_TRUE(note->meta().remindAtMs);
     EXPECT_EQ(note->meta().taskStatus, QStringLiteral("done"));
     EXPECT_TRUE(reminders->armedIds().isEmpty());
@@ -138,9 +139,9 @@ TEST_F(EditorPanePropertiesTest, ALegacyNoteChangesOnlyItsMetadata) {
 TEST_F(EditorPanePropertiesTest, TaskStatusAndPriorityReachTheIndexOnceEach) {
     auto note = newNote(QStringLiteral("Task"), {QStringLiteral("x")});
     EditorPaneState& pane = mount(note);
-    runSync(pane.handleTaskStatusChanged(QStringLiteral("doing")));
-    runSync(pane.handleTaskStatusChanged(QStringLiteral("doing")));
-    runSync(pane.handleTaskPriorityChanged(QStringLiteral("high")));
+    runSync(pane.part<EditorPaneProperties>()->handleTaskStatusChanged(QStringLiteral("doing")));
+    runSync(pane.part<EditorPaneProperties>()->handleTaskStatusChanged(QStringLiteral("doing")));
+    runSync(pane.part<EditorPaneProperties>()->handleTaskPriorityChanged(QStringLiteral("high")));
     EXPECT_EQ(record(note->id()).taskStatus, QStringLiteral("doing"));
     EXPECT_EQ(record(note->id()).taskPriority, QStringLiteral("high"));
     EXPECT_EQ(note->meta().taskPriority, QStringLiteral("high"));
@@ -151,7 +152,7 @@ TEST_F(EditorPanePropertiesTest, AFailedIndexUpdateKeepsTheValueAndDoesNotTellTh
     auto note = newNote(QStringLiteral("Fail"), {QStringLiteral("x")});
     EditorPaneState& pane = mount(note);
     repo->lock();
-    EXPECT_ANY_THROW(runSync(pane.handleTaskStatusChanged(QStringLiteral("done"))));
+    EXPECT_ANY_THROW(runSync(pane.part<EditorPaneProperties>()->handleTaskStatusChanged(QStringLiteral("done"))));
     EXPECT_EQ(note->meta().taskStatus, QStringLiteral("done"));
     EXPECT_EQ(contentChanges, 0);
 }
@@ -169,24 +170,24 @@ TEST_F(EditorPanePropertiesTest, HiddenPinAndKindTellTheirOwnCallbackOrTheGenera
     note->clearDirty();
 
     const int revision = pane.headerRevision();
-    pane.handleToggleHidden();
+    pane.part<EditorPaneProperties>()->handleToggleHidden();
     EXPECT_TRUE(note->meta().hidden);
     EXPECT_TRUE(note->isDirty());
     EXPECT_EQ(contentChanges, 1) << "no hidden callback given: the general one";
-    pane.handleToggleHidden();
+    pane.part<EditorPaneProperties>()->handleToggleHidden();
     EXPECT_EQ(snacks, (QStringList{bilingual(QStringLiteral("Note hidden"), QStringLiteral("已隐藏此笔记")),
                                    bilingual(QStringLiteral("Note unhidden"), QStringLiteral("已取消隐藏"))}));
 
-    pane.handleTogglePin();
+    pane.part<EditorPaneProperties>()->handleTogglePin();
     EXPECT_TRUE(note->pinned());
     EXPECT_EQ(told, QStringList{QStringLiteral("pin")});
     EXPECT_EQ(contentChanges, 2);
     EXPECT_EQ(pane.headerRevision(), revision + 3);
 
     // The kind the note has does nothing; another one is the owner's when it takes kinds.
-    pane.handleKindChanged(NoteKind::note);
+    pane.part<EditorPaneProperties>()->handleKindChanged(NoteKind::note);
     EXPECT_EQ(contentChanges, 2);
-    pane.handleKindChanged(NoteKind::journal);
+    pane.part<EditorPaneProperties>()->handleKindChanged(NoteKind::journal);
     EXPECT_EQ(note->meta().kind, NoteKind::journal);
     EXPECT_EQ(contentChanges, 3);
 
@@ -194,12 +195,12 @@ TEST_F(EditorPanePropertiesTest, HiddenPinAndKindTellTheirOwnCallbackOrTheGenera
     EditorPaneArgs b = argsFor(note);
     b.onKindChanged = [&](NoteKind k) { kinds << k; };
     pane.updateArgs(std::move(b));
-    pane.handleKindChanged(NoteKind::journal, true);
-    pane.handleKindChanged(NoteKind::task, true);
+    pane.part<EditorPaneProperties>()->handleKindChanged(NoteKind::journal, true);
+    pane.part<EditorPaneProperties>()->handleKindChanged(NoteKind::task, true);
     EXPECT_EQ(kinds, QList<NoteKind>{NoteKind::task});
     EXPECT_EQ(note->meta().kind, NoteKind::journal) << "the owner changes the header's kind";
     // The toolbox's kind menu is the pane's own change.
-    pane.handleKindChanged(NoteKind::project);
+    pane.part<EditorPaneProperties>()->handleKindChanged(NoteKind::project);
     EXPECT_EQ(kinds, QList<NoteKind>{NoteKind::task});
     EXPECT_EQ(note->meta().kind, NoteKind::project);
 }
@@ -217,13 +218,13 @@ TEST_F(EditorPanePropertiesTest, APickedCreationDateKeepsTheHourAndMinute) {
     panes.push_back(std::make_unique<EditorPaneState>(std::move(a), nullptr, timers, clock));
     EditorPaneState& pane = *panes.back();
 
-    runSync(pane.handlePickDate());
+    runSync(pane.part<EditorPaneProperties>()->handlePickDate());
     EXPECT_EQ(offered, QDate(2021, 7, 9));
     EXPECT_EQ(note->meta().createdMs, local(2024, 3, 5, 14, 37).toMSecsSinceEpoch());
     EXPECT_EQ(contentChanges, 1);
 
     answer.reset();  // dismissed
-    runSync(pane.handlePickDate());
+    runSync(pane.part<EditorPaneProperties>()->handlePickDate());
     EXPECT_EQ(note->meta().createdMs, local(2024, 3, 5, 14, 37).toMSecsSinceEpoch());
     EXPECT_EQ(contentChanges, 1);
 }

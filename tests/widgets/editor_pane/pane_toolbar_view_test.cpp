@@ -2,6 +2,7 @@
 // platform: what each mode offers, the narrow form, the pen's dimming, the
 // symbol strip and the menus' entries acting on the note.
 #include "core/app_settings/settings_service.h"
+#include "widgets/editor_pane/editor_pane_properties.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "editor_pane_view_fixture.h"
 
@@ -260,7 +261,7 @@ TEST_F(PaneToolbarViewTest, TheToolboxOverTheStripTakesItsOwnTaps) {
     clickOn(title);
     advance(50ms);
     QQuickItem* focused = window->activeFocusItem();
-    EXPECT_TRUE(p.propertiesTab()->editingTitle()) << (focused ? focused->objectName().toStdString() : "none");
+    EXPECT_TRUE(p.part<EditorPaneProperties>()->propertiesTab()->editingTitle()) << (focused ? focused->objectName().toStdString() : "none");
     QQuickItem* field = part("propertiesTitleField");
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->hasActiveFocus()) << (focused ? focused->metaObject()->className() : "none");
