@@ -398,6 +398,10 @@ QCoro::Task<void> EditorPaneBinding::tryRestoreDraftPayloadForWys() {
                     copyStoredMeta(meta, note->meta());
                     if (note->meta().styleOverride != styleBefore) pane().restyle();
                     if (pane().args().onMetaRestored) pane().args().onMetaRestored();
+                    // The page ink may have read the entry before the stored
+                    // note came: without its blob id it showed no strokes, and
+                    // the next stroke started a new blob in place of the old.
+                    Q_EMIT pane().metaChanged();
                     restoredDraftMap_ = envelopeFor(doc, pane().clock()->nowMs());
                     restoredDraftJson_.reset();
                     restoredFromPrimaryJson_ = true;

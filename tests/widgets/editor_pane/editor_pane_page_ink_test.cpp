@@ -3,6 +3,10 @@
 // decoration overlay is handed.
 #include "editor_pane_fixture.h"
 
+#include "models/ink/ink_test_values.h"
+#include "support/ink_memory_vault.h"
+#include "widgets/page_ink/page_ink_layer.h"
+
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
@@ -179,6 +183,50 @@ TEST_F(EditorPanePageInkTest, StoredPageInkIsKnownOnOpeningAndSurvivesTheNextEdi
     EXPECT_EQ(meta->value("page_ink_blob_id", std::string()), "ink.bin");
     ASSERT_TRUE(meta->contains("page_ink_anchors"));
     EXPECT_EQ(decodePageInkAnchors((*meta)["page_ink_anchors"]), anchors);
+}
+
+// The ink layer may stand on the pane before the stored note has been read
+// (a slow start): the blob id read with it still reaches the layer, which
+// shows the strokes and goes on writing to that blob, not to a new one.
+TEST_F(EditorPanePageInkTest, AnInkLayerAttachedBeforeTheNoteIsReadShowsTheStoredStrokes) {
+    ink_memory_vault::Vault inkVault;
+    InkStrokeStore inkStore{inkVault.vault(), inkVault.timers->clock(), inkVault.timers};
+    InkStrokeStore::setInstanceForTests(&inkStore);
+    const auto restore = qScopeGuard([] { InkStrokeStore::setInstanceForTests(nullptr); });
+
+    auto note = newNote(QStringLiteral("Inked"), {QStringLiteral("text")});
+    std::optional<Json> doc = runSync(repo->readPrimaryJson(note->id()));
+    ASSERT_TRUE(doc);
+    (*doc)["meta"]["page_ink_blob_id"] = "res_ink_stored";
+    runSync(repo->writePrimaryJson(note->id(), *doc));
+    store->clearAllPrimaryJsonCache();
+    inkVault.files.insert(note->id() + QStringLiteral("/res_ink_stored"),
+                          encodeStrokeBlob({ink_test::line(1), ink_test::line(2, 3, 40)}));
+
+    panes.push_back(std::make_unique<EditorPaneState>(argsFor(note), nullptr, timers, clock));
+    EditorPaneState& pane = *panes.back();
+    PageInkLayer layer;
+    layer.setStore(&inkStore);
+    layer.setPen(pane.part<EditorPanePen>());
+    ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        return layer.phaseName() == QStringLiteral("ready");
+    }));
+    ASSERT_EQ(layer.strokeCount(), 0) << "nothing known of the ink before the note is read";
+
+    runSync(pane.load());
+    frame(pane);
+    ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        return layer.strokeCount() == 2;
+    })) << "the layer shows " << layer.strokeCount() << " strokes, phase " << layer.phaseName().toStdString();
+    EXPECT_EQ(layer.state().blobId(), QStringLiteral("res_ink_stored"));
+    layer.state().clearAll();
+    layer.state().undoInk();
+    runSync(inkStore.flushAll());
+    EXPECT_EQ(inkVault.strokesOf(note->id(), QStringLiteral("res_ink_stored")).size(), 2);
+    EXPECT_EQ(inkVault.files.size(), 1) << "no second blob";
+    EXPECT_EQ(pane.part<EditorPanePen>()->pageInkBlobId(), QStringLiteral("res_ink_stored"));
 }
 
 }  // namespace editor_pane_page_ink_test
