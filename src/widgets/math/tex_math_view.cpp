@@ -7,6 +7,10 @@
 
 TexMathView::TexMathView(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
+    connect(&answer_, &QFutureWatcherBase::finished, this, [this] {
+        // An answer for a formula the user has typed past is dropped.
+        if (answerGeneration_ == generation_ && answer_.future().resultCount() > 0) show(answer_.result());
+    });
 }
 
 void TexMathView::setTypesetter(MathTypesetter* typesetter) {
@@ -61,11 +65,8 @@ void TexMathView::request() {
         return;
     }
     Q_EMIT formulaChanged();
-    typesetter->typeset(tex_, mode, MathTypesetter::Priority::Interactive)
-        .then(this, [this, generation](const TypesetFormula& formula) {
-            // An answer for a formula the user has typed past is dropped.
-            if (generation == generation_) show(formula);
-        });
+    answerGeneration_ = generation;
+    answer_.setFuture(typesetter->typeset(tex_, mode, MathTypesetter::Priority::Interactive));
 }
 
 void TexMathView::show(const TypesetFormula& formula) {

@@ -5,7 +5,9 @@
 // a new formula is being typeset the previous one stays, so live previews do
 // not flicker.
 #include "core/math/formula_drawing.h"
+#include "core/math/typeset_formula.h"
 
+#include <QtCore/QFutureWatcher>
 #include <QtGui/QColor>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickPaintedItem>
@@ -67,4 +69,9 @@ private:
     FormulaDrawing drawing_;
     bool ready_ = false;
     quint64 generation_ = 0;
+    // The typesetter's answer, heard on this item's thread. A continuation
+    // of the future ran on the worker that finished it and posted to this
+    // item from there, which raced the item's deletion.
+    QFutureWatcher<TypesetFormula> answer_;
+    quint64 answerGeneration_ = 0;
 };

@@ -133,4 +133,43 @@ TEST_F(TexMathViewTest, TheItemTakesTheFormulasSizeAndShowsErrorsItsOwnWay) {
     EXPECT_EQ(view->implicitWidth(), 0);
 }
 
+// Previews come and go while the user types (a dialog closed with Enter, a
+// block deleted): a view deleted just as its formula comes back from a worker
+// must hear nothing of it, and a view kept hears its own answer.
+TEST(TexMathViewLife, AViewDeletedAsItsFormulaComesBackHearsNothing) {
+    MathTypesetter::Options o;
+    o.threads = 1;
+    MathTypesetter typesetter(o);
+    ASSERT_TRUE(typesetter.typesetAndWait(QStringLiteral("x"), MathMode::Inline).ok());
+    std::vector<TexMathView*> views;
+    for (int i = 0; i < 600; ++i) {
+        views.push_back(new TexMathView);
+        views.back()->setTypesetter(&typesetter);
+        views.back()->setTex(QStringLiteral("a_{%1}+b^{%2}").arg(i).arg(i * 7));
+    }
+    // The latest asked comes first: each view goes the moment its formula is
+    // in the cache, while the worker still hands the answer over.
+    QElapsedTimer t;
+    t.start();
+    while (!views.empty() && t.elapsed() < 120000) {
+        const auto last = std::prev(views.end(), std::min<std::ptrdiff_t>(3, std::ssize(views)));
+        for (auto it = views.end(); it != last;) {
+            --it;
+            if (typesetter.cached((*it)->tex(), MathMode::Inline)) {
+                delete *it;
+                it = views.erase(it);
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(views.empty()) << views.size() << " formulas never came back";
+    QCoreApplication::processEvents();
+    TexMathView kept;
+    kept.setTypesetter(&typesetter);
+    kept.setTex(QStringLiteral("\\frac{1}{2}"));
+    ASSERT_TRUE(spinUntil([&] { return kept.ready(); }));
+    EXPECT_FALSE(kept.hasError());
+    EXPECT_GT(kept.implicitWidth(), 0);
+}
+
 }  // namespace tessik::test_formula_views
