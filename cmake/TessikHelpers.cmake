@@ -555,7 +555,8 @@ endfunction()
 # stripped link.
 function(tessik_strip_line_tables target)
   if(TESSIK_HAVE_LINKER_lld)
-    target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--strip-debug)
+    set_property(TARGET ${target} PROPERTY TESSIK_LINKER lld)
+    target_link_options(${target} PRIVATE -Wl,--strip-debug)
     return()
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
