@@ -14,7 +14,7 @@ else()
                    pdf_vault_fixture_helper pdf_overlay_vault_fixture_helper print_vault_fixture_helper notification_server_helper
                    ai_server_helper sample_vault_helper import_vault_fixture_helper drag_source_helper
                    graph_vault_fixture_helper knowledge_vault_fixture_helper agenda_vault_fixture_helper
-                   link_rename_vault_fixture_helper web_page_server_helper)
+                   link_rename_vault_fixture_helper web_page_server_helper stored_as_is_vault_fixture_helper)
   add_dependencies(tests_journeys tessik_journey_programs)
 endif()
 

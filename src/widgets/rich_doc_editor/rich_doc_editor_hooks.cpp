@@ -76,8 +76,10 @@ void RichDocEditorState::updateVirtualHeaderNode(const docedit::NodePtr& node) {
     const docedit::NodePtr first = document_->nodeAt(0);
     if (!dynamic_cast<const blocks::NoteHeaderNode*>(first.get())) return;
     // Straight on the document: neither the history nor the draft records it.
+    const bool was = std::exchange(replacingViewNode_, true);
     document_->deleteNode(first->id());
     document_->insertNodeAt(0, node);
+    replacingViewNode_ = was;
     if (mounted_) Q_EMIT rebuildRequested();
 }
 
@@ -86,8 +88,10 @@ void RichDocEditorState::updateVirtualFooterNode(const docedit::NodePtr& node) {
     const docedit::NodePtr last = document_->nodeAt(document_->nodeCount() - 1);
     if (!dynamic_cast<const blocks::NoteFooterNode*>(last.get())) return;
     // As the header: the footer is the view's, never an edit.
+    const bool was = std::exchange(replacingViewNode_, true);
     document_->deleteNode(last->id());
     document_->insertNodeAt(document_->nodeCount(), node);
+    replacingViewNode_ = was;
     if (mounted_) Q_EMIT rebuildRequested();
 }
 

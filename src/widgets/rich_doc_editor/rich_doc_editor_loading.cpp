@@ -551,6 +551,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         addPostFrameCallback(std::move(settle));
     }
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] {
+        if (replacingViewNode_) return;
         drafts_->markMdDirty();
         // The first change after a lone snapshot makes undo available at once.
         history_->noteDocumentChanged();

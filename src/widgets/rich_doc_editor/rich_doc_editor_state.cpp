@@ -268,7 +268,7 @@ class RichDocEditorMarkdownReactionsHost final : public EditorMarkdownReactionsH
 public:
     explicit RichDocEditorMarkdownReactionsHost(RichDocEditorState& state) : s_(state) {}
     bool reactionsPaused() const override {
-        return s_.rewritingParagraph_ || s_.history_->undoPhase() == UndoPhase::Restoring;
+        return s_.rewritingParagraph_ || s_.replacingViewNode_ || s_.history_->undoPhase() == UndoPhase::Restoring;
     }
     void queueChangeReaction(std::function<void()> reaction) override {
         if (s_.changeReactions_.empty()) s_.addPostFrameCallback([this] { s_.runDueChangeReactions(); });

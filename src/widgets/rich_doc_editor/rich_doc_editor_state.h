@@ -727,6 +727,9 @@ private:
     // Set while a paragraph is rewritten in place: its own change runs no
     // reactions.
     bool rewritingParagraph_ = false;
+    // Set while the virtual header or footer is replaced: the view's own
+    // nodes, so the change is no edit (no draft, no reactions, no undo step).
+    bool replacingViewNode_ = false;
     std::optional<docedit::KeyboardActionChain> keyActions_;
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
