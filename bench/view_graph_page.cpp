@@ -4,17 +4,22 @@
 //   painting the same dots and lines with no labels, gradients or emphasis.
 // - The graph's build from the link index, against the floor of reading
 //   every note's outgoing links from the same index.
-// - The same timer event as a window on OpenGL shows it: the dots and labels
-//   painted, the edges a mesh of the scene graph's beneath them, the whole
-//   frame rendered off screen (polish, sync, render, finish). Its render part
-//   includes what the GPU does, which Mesa's llvmpipe does on the processor
-//   here; run under an X server (tests/support/on_x_server.sh) for OpenGL.
+// - The same timer event as a window on OpenGL shows it: the edges a mesh of
+//   the scene graph's, the dots, pins and labels its textured nodes, the
+//   whole frame rendered off screen (polish, sync, render, finish). Its
+//   render part includes what the GPU does, which Mesa's llvmpipe does on
+//   the processor here; run under an X server (tests/support/on_x_server.sh)
+//   for OpenGL.
+// - The same on the software scene graph, which the app takes on displays
+//   drawn by the processor: everything painted, the window rendered into an
+//   image.
 // "ratio" is ours over the floor, both measured in the same run.
 #include "bench_main.h"
 #include "core/derived/derived_index.h"
 #include "ui/graph/graph_data.h"
 #include "ui/graph/graph_edge_layer.h"
 #include "ui/graph/graph_painter.h"
+#include "ui/graph/graph_sprite_layer.h"
 #include "ui/graph/graph_view_controller.h"
 
 #include <QtGui/QGuiApplication>
@@ -165,21 +170,53 @@ void BM_GraphTimerEvent(benchmark::State& state) {
     state.counters["ticks_ms"] = ticks / double(state.iterations());
 }
 
-// The graph item as the page has it on a GPU: dots and labels painted, the
-// edge mesh beneath.
+// The graph item as the page has it: on the software scene graph the picture
+// holds everything; on OpenGL it is left empty.
 class PaintedGraph : public QQuickPaintedItem {
 public:
-    PaintedGraph(const GraphViewController& view, QQuickItem* parent) : QQuickPaintedItem(parent), view_(view) {
+    PaintedGraph(const GraphViewController& view, bool software, QQuickItem* parent)
+        : QQuickPaintedItem(parent), view_(view), software_(software) {
         setAntialiasing(true);
     }
     void paint(QPainter* p) override {
         GraphPaintInput in = view_.paintInput();
-        in.withEdges = false;
+        in.withEdges = software_;
+        in.withSprites = software_;
         GraphPainter(in).paint(*p);
     }
 
 private:
     const GraphViewController& view_;
+    bool software_;
+};
+
+// The page's graph item and its layers in `window`, drawing `view`.
+struct GraphItems {
+    GraphEdgeLayer* edges;
+    PaintedGraph* painted;
+    GraphSpriteLayer* sprites;
+    GraphItems(QQuickWindow& window, const GraphViewController& view, const QSize& size, bool software) {
+        const auto source = [&view]() -> std::optional<GraphPaintInput> { return view.paintInput(); };
+        edges = new GraphEdgeLayer(window.contentItem());
+        edges->setSize(size);
+        edges->setClip(true);
+        edges->setSource(source);
+        painted = new PaintedGraph(view, software, window.contentItem());
+        painted->setSize(size);
+        sprites = new GraphSpriteLayer(window.contentItem());
+        sprites->setSize(size);
+        sprites->setClip(true);
+        sprites->setSource(source);
+    }
+    // What a layout step asks of them, as the page's item asks it.
+    void update(bool software) {
+        if (software) {
+            painted->update();
+        } else {
+            edges->update();
+            sprites->update();
+        }
+    }
 };
 
 // A window rendered into a texture of an OpenGL context of its own.
@@ -222,40 +259,69 @@ struct OffscreenGlWindow {
         window.reset();
         if (texture && context.makeCurrent(&surface)) context.functions()->glDeleteTextures(1, &texture);
     }
+    void draw(double* syncMs, double* renderMs) {
+        const auto t0 = Steady::now();
+        control.polishItems();
+        control.beginFrame();
+        control.sync();
+        const auto ts = Steady::now();
+        control.render();
+        control.endFrame();
+        context.functions()->glFinish();
+        if (syncMs) *syncMs += ms(ts - t0), *renderMs += ms(Steady::now() - ts);
+    }
 };
 
-void BM_GraphTimerEventOnSceneGraph(benchmark::State& state) {
+// A window of the software scene graph, drawn by grabbing it: the software
+// render loop polishes, syncs and renders it into an image without showing
+// it. The scene graph's backend is chosen once per process, so this case
+// runs in a process of its own (--benchmark_filter=Software).
+struct OffscreenSoftwareWindow {
+    std::unique_ptr<QQuickWindow> window;
+    QString error;
+
+    explicit OffscreenSoftwareWindow(const QSize& size) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        window = std::make_unique<QQuickWindow>();
+        window->setGeometry(QRect(QPoint(0, 0), size));
+        window->contentItem()->setSize(size);
+        window->setColor(Qt::white);
+        const QImage first = window->grabWindow();
+        const QSGRendererInterface* ri = window->rendererInterface();
+        if (first.isNull() || !ri || ri->graphicsApi() != QSGRendererInterface::Software) {
+            error = QStringLiteral("the software scene graph does not start here (run this case alone)");
+        }
+    }
+    // The whole frame; sync and render are not told apart.
+    void draw(double* syncMs, double*) {
+        const auto t0 = Steady::now();
+        const QImage frame = window->grabWindow();
+        benchmark::DoNotOptimize(frame.constBits());
+        if (syncMs) *syncMs += ms(Steady::now() - t0);
+    }
+};
+
+// One timer event of the large graph in a window rendered off screen.
+template <typename Window>
+void timerEventOnSceneGraph(benchmark::State& state, bool software) {
     const QSize size(1280, 800);
-    OffscreenGlWindow gl(size);
-    if (!gl.error.isEmpty()) {
-        state.SkipWithError(gl.error.toStdString().c_str());
+    Window w(size);
+    if (!w.error.isEmpty()) {
+        state.SkipWithError(w.error.toStdString().c_str());
         return;
     }
     auto timers = std::make_shared<ManualTimerSource>();
     GraphViewController view(timers->clock(), timers);
     startView(view);
-    auto* edges = new GraphEdgeLayer(gl.window->contentItem());
-    edges->setSize(size);
-    edges->setClip(true);
-    edges->setSource([&view]() -> std::optional<GraphPaintInput> { return view.paintInput(); });
-    auto* painted = new PaintedGraph(view, gl.window->contentItem());
-    painted->setSize(size);
-    QOpenGLFunctions* f = gl.context.functions();
+    GraphItems items(*w.window, view, size, software);
     const auto frame = [&](double* ticksMs, double* syncMs, double* renderMs) {
         const auto t0 = Steady::now();
         view.frame();
         const auto tt = Steady::now();
-        painted->update();
-        edges->update();
-        gl.control.polishItems();
-        gl.control.beginFrame();
-        gl.control.sync();
-        const auto ts = Steady::now();
-        gl.control.render();
-        gl.control.endFrame();
-        f->glFinish();
+        items.update(software);
+        w.draw(syncMs, renderMs);
         const auto t1 = Steady::now();
-        if (ticksMs) *ticksMs += ms(tt - t0), *syncMs += ms(ts - tt), *renderMs += ms(t1 - ts);
+        if (ticksMs) *ticksMs += ms(tt - t0);
         return ms(t1 - t0);
     };
     // The first frame makes the textures and buffers.
@@ -279,10 +345,18 @@ void BM_GraphTimerEventOnSceneGraph(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["share_16ms"] = ours / n / 16;
     state.counters["ticks_ms"] = ticks / n;
-    // Painting the dots and labels and building the edge mesh.
-    state.counters["sync_ms"] = sync / n;
-    // Uploads, draw calls and, here, llvmpipe's rasterising.
-    state.counters["render_ms"] = render / n;
+    // The sprites placed, pictures made for new ones, the edge mesh built;
+    // on software the whole frame, everything painted.
+    state.counters[software ? "frame_ms" : "sync_ms"] = sync / n;
+    // Uploads and draw calls; on OpenGL here also llvmpipe's rasterising.
+    if (!software) state.counters["render_ms"] = render / n;
+    state.counters["textures"] = items.sprites->textureCount();
+}
+
+void BM_GraphTimerEventOnSceneGraph(benchmark::State& state) { timerEventOnSceneGraph<OffscreenGlWindow>(state, false); }
+
+void BM_GraphTimerEventOnSoftwareSceneGraph(benchmark::State& state) {
+    timerEventOnSceneGraph<OffscreenSoftwareWindow>(state, true);
 }
 
 }  // namespace
@@ -290,6 +364,7 @@ void BM_GraphTimerEventOnSceneGraph(benchmark::State& state) {
 BENCHMARK(BM_GraphBuildFromIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GraphTimerEvent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GraphTimerEventOnSceneGraph)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GraphTimerEventOnSoftwareSceneGraph)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     // OpenGL off screen needs the X server's platform; without one the

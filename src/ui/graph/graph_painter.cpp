@@ -119,35 +119,47 @@ size_t qHash(const HaloSpriteKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.shown, k.font, k.ink, k.halo, k.share, k.haloWidth, k.dpr);
 }
 
+// The place of the baseline's start within a halo picture.
+QPointF haloOrigin(double ascent, double haloWidth) {
+    const double pad = std::ceil(haloWidth) + 1;
+    return QPointF(pad, pad + ascent);
+}
+
+HaloSprite renderHalo(const QString& shown, const QFont& font, QRgb ink, QRgb halo, double haloShare, double haloWidth,
+                      qreal dpr) {
+    const QFontMetricsF fm(font);
+    const double pad = std::ceil(haloWidth) + 1;
+    const QSizeF size(fm.horizontalAdvance(shown) + 2 * pad, fm.height() + 2 * pad);
+    HaloSprite sprite;
+    sprite.origin = haloOrigin(fm.ascent(), haloWidth);
+    sprite.image = QImage(std::max(1, int(std::ceil(size.width() * dpr))), std::max(1, int(std::ceil(size.height() * dpr))),
+                          QImage::Format_ARGB32_Premultiplied);
+    sprite.image.setDevicePixelRatio(dpr);
+    sprite.image.fill(Qt::transparent);
+    {
+        QPainter sp(&sprite.image);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.setRenderHint(QPainter::TextAntialiasing);
+        if (haloShare > 0 && haloWidth > 0) {
+            QPainterPath path;
+            path.addText(sprite.origin, font, shown);
+            sp.strokePath(path, QPen(withAlpha(QColor::fromRgb(halo), haloShare), haloWidth, Qt::SolidLine, Qt::RoundCap,
+                                     Qt::RoundJoin));
+        }
+        sp.setFont(font);
+        sp.setPen(QColor::fromRgb(ink));
+        sp.drawText(sprite.origin, shown);
+    }
+    return sprite;
+}
+
 const HaloSprite& haloSprite(const QString& shown, const QFont& font, QRgb ink, QRgb halo, double haloShare,
                              double haloWidth, qreal dpr) {
     // Per thread: views may paint on their windows' render threads.
     thread_local QCache<HaloSpriteKey, HaloSprite> cache(16 * 1024);  // in KiB
     const HaloSpriteKey key{shown, fontKey(font), ink, halo, qRound(haloShare * 255), haloWidth, dpr};
     if (const HaloSprite* hit = cache.object(key)) return *hit;
-    const QFontMetricsF fm(font);
-    const double pad = std::ceil(haloWidth) + 1;
-    const QSizeF size(fm.horizontalAdvance(shown) + 2 * pad, fm.height() + 2 * pad);
-    auto sprite = std::make_unique<HaloSprite>();
-    sprite->origin = QPointF(pad, pad + fm.ascent());
-    sprite->image = QImage(std::max(1, int(std::ceil(size.width() * dpr))), std::max(1, int(std::ceil(size.height() * dpr))),
-                           QImage::Format_ARGB32_Premultiplied);
-    sprite->image.setDevicePixelRatio(dpr);
-    sprite->image.fill(Qt::transparent);
-    {
-        QPainter sp(&sprite->image);
-        sp.setRenderHint(QPainter::Antialiasing);
-        sp.setRenderHint(QPainter::TextAntialiasing);
-        if (haloShare > 0 && haloWidth > 0) {
-            QPainterPath path;
-            path.addText(sprite->origin, font, shown);
-            sp.strokePath(path, QPen(withAlpha(QColor::fromRgb(halo), haloShare), haloWidth, Qt::SolidLine, Qt::RoundCap,
-                                     Qt::RoundJoin));
-        }
-        sp.setFont(font);
-        sp.setPen(QColor::fromRgb(ink));
-        sp.drawText(sprite->origin, shown);
-    }
+    auto sprite = std::make_unique<HaloSprite>(renderHalo(shown, font, ink, halo, haloShare, haloWidth, dpr));
     const qsizetype kib = sprite->image.sizeInBytes() / 1024 + 1;
     if (kib > cache.maxCost()) {
         // Larger than the whole cache: kept alone until the next one.
@@ -200,6 +212,31 @@ size_t qHash(const DotCacheKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.fill, k.ring, k.ringShare, k.radius, k.ringWidth, k.qx, k.qy, k.dpr);
 }
 
+// Half the side of a dot's picture, less its centre pixel, in device pixels.
+int dotHalf(const DotCacheKey& key) { return int(std::ceil(key.radius / 4.0 + key.ringWidth / 8.0)) + 2; }
+
+QImage renderDot(const DotCacheKey& key, double ringShare) {
+    const double R = key.radius / 4.0, RW = key.ringWidth / 4.0;
+    const int half = dotHalf(key);
+    QImage image(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter sp(&image);
+        sp.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(half + key.qx / 4.0, half + key.qy / 4.0);
+        const QColor fill = QColor::fromRgba(key.fill);
+        sp.setPen(Qt::NoPen);
+        sp.setBrush(dotGradient(c, R, fill, 1));
+        sp.drawEllipse(c, R, R);
+        QPainterPath band;
+        band.setFillRule(Qt::OddEvenFill);
+        band.addEllipse(c, R + RW / 2, R + RW / 2);
+        if (R > RW / 2) band.addEllipse(c, R - RW / 2, R - RW / 2);
+        sp.fillPath(band, withAlpha(QColor::fromRgb(key.ring), ringShare));
+    }
+    return image;
+}
+
 const DotSprite& dotSprite(const DotKey& k) {
     thread_local QCache<DotCacheKey, DotSprite> cache(8 * 1024);  // in KiB
     const double fx = k.centre.x() - std::floor(k.centre.x()), fy = k.centre.y() - std::floor(k.centre.y());
@@ -216,22 +253,7 @@ const DotSprite& dotSprite(const DotKey& k) {
         return placed;
     }
     auto sprite = std::make_unique<DotSprite>();
-    sprite->image = QImage(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
-    sprite->image.fill(Qt::transparent);
-    {
-        QPainter sp(&sprite->image);
-        sp.setRenderHint(QPainter::Antialiasing);
-        const QPointF c(half + qx / 4.0, half + qy / 4.0);
-        const QColor fill = QColor::fromRgba(k.fill);
-        sp.setPen(Qt::NoPen);
-        sp.setBrush(dotGradient(c, R, fill, 1));
-        sp.drawEllipse(c, R, R);
-        QPainterPath band;
-        band.setFillRule(Qt::OddEvenFill);
-        band.addEllipse(c, R + RW / 2, R + RW / 2);
-        if (R > RW / 2) band.addEllipse(c, R - RW / 2, R - RW / 2);
-        sp.fillPath(band, withAlpha(QColor::fromRgb(k.ring), k.ringShare));
-    }
+    sprite->image = renderDot(key, k.ringShare);
     sprite->image.setDevicePixelRatio(k.dpr);
     placed.image = sprite->image;
     placed.topLeft = cell;
@@ -345,7 +367,7 @@ void GraphPainter::paint(QPainter& p) const {
     if (in_.withEdges) drawEdges(p);
     drawNodes(p);
     p.restore();
-    if (in_.nodeShape == GraphNodeShape::dot && in_.scale > 0.5) drawLabels(p);
+    if (in_.withSprites && in_.nodeShape == GraphNodeShape::dot && in_.scale > 0.5) drawLabels(p);
 }
 
 namespace tessik::detail_graph_painter {
@@ -678,15 +700,44 @@ void GraphPainter::forEachEdge(const QRectF& visible, double deviceScale,
     }
 }
 
-void GraphPainter::drawNodes(QPainter& p) const {
-    namespace d = tessik::detail_graph_painter;
+void GraphPainter::forEachNode(const std::function<void(const NodeLook&)>& visit) const {
     std::vector<const GraphNode*> order;
+    order.reserve(in_.data->nodes().size());
     for (const GraphNode& n : in_.data->nodes()) order.push_back(&n);
     const auto rank = [&](const GraphNode* n) {
         if (n->isCurrent) return 2;
         return in_.hoveredNodeId && n->id == *in_.hoveredNodeId ? 1 : 0;
     };
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return rank(a) < rank(b); });
+    for (const GraphNode* np : order) {
+        const GraphNode& n = *np;
+        const bool hovered = in_.hoveredNodeId && n.id == *in_.hoveredNodeId;
+        const bool active = in_.activeMatchId && n.id == *in_.activeMatchId;
+        const bool match = in_.searchMatchIds.contains(n.id);
+        const double searchF = searching() && !match ? 0.3 : 1;
+        const double dimF = in_.dimmedNodeIds.contains(n.id) ? 0.08 : 1;
+        const double em = emphasis(n);
+        QColor fill;
+        if (n.isCurrent) fill = colors_.current;
+        else if (active || match) fill = colors_.match;
+        else if (in_.nodeColorMode == NodeColorMode::uniform) fill = colors_.node;
+        else fill = n.color.value_or(colors_.node);
+        visit(NodeLook{&n, fill, n.isCurrent || match ? em : em * searchF * dimF, hovered || active ? 1.1 : 1, hovered,
+                       active, match, in_.pinnedNodeIds.contains(n.id)});
+    }
+}
+
+std::pair<QColor, double> GraphPainter::dotRing(const NodeLook& look) const {
+    namespace d = tessik::detail_graph_painter;
+    const double e = look.emphasis;
+    if (look.active) return {d::withAlpha(colors_.match, 0.8 * e), 2};
+    if (look.node->isCurrent) return {d::withAlpha(colors_.current, 0.8 * e), 2};
+    if (look.hovered) return {d::withAlpha(d::adjustBrightness(look.fill, 0.1), 0.7 * e), 2};
+    return {d::withAlpha(d::adjustBrightness(look.fill, -0.2), 0.4 * e), 1};
+}
+
+void GraphPainter::drawNodes(QPainter& p) const {
+    namespace d = tessik::detail_graph_painter;
     // Sprites need the world to map to the device by a uniform scale and a shift.
     const QTransform world = p.worldTransform();
     const QTransform full = p.combinedTransform();
@@ -696,34 +747,22 @@ void GraphPainter::drawNodes(QPainter& p) const {
     const double deviceScale = full.m11() * dpr;
     const qreal opacity = p.opacity();
     bool atDevice = false;
-    for (const GraphNode* np : order) {
-        const GraphNode& n = *np;
-        const bool hovered = in_.hoveredNodeId && n.id == *in_.hoveredNodeId;
-        const bool active = in_.activeMatchId && n.id == *in_.activeMatchId;
-        const bool match = in_.searchMatchIds.contains(n.id);
-        const double size = hovered || active ? 1.1 : 1;
-        const double searchF = searching() && !match ? 0.3 : 1;
-        const double dimF = in_.dimmedNodeIds.contains(n.id) ? 0.08 : 1;
-        const double em = emphasis(n);
-        const double e = n.isCurrent || match ? em : em * searchF * dimF;
-        QColor fill;
-        if (n.isCurrent) fill = colors_.current;
-        else if (active || match) fill = colors_.match;
-        else if (in_.nodeColorMode == NodeColorMode::uniform) fill = colors_.node;
-        else fill = n.color.value_or(colors_.node);
-
+    forEachNode([&](const NodeLook& look) {
+        const GraphNode& n = *look.node;
+        const double e = look.emphasis;
+        const QColor& fill = look.fill;
         if (in_.nodeShape == GraphNodeShape::pill) {
             const auto it = pillRects_.constFind(n.id);
-            if (it == pillRects_.constEnd()) continue;
+            if (it == pillRects_.constEnd()) return;
             const QRectF r = *it;
             QLinearGradient g(r.topLeft(), r.bottomLeft());
             g.setColorAt(0, d::withAlpha(d::lightnessShift(fill, 0.06, 0, 0.95), e));
             g.setColorAt(1, d::withAlpha(d::lightnessShift(fill, -0.04, 0.05, 1), e));
             QColor border;
             double bw;
-            if (active || match) border = d::withAlpha(colors_.match, 0.95 * e), bw = 2;
+            if (look.active || look.match) border = d::withAlpha(colors_.match, 0.95 * e), bw = 2;
             else if (n.isCurrent) border = d::withAlpha(colors_.current, 0.95 * e), bw = 2;
-            else if (hovered) border = d::withAlpha(d::adjustBrightness(fill, 0.12), 0.85 * e), bw = 2;
+            else if (look.hovered) border = d::withAlpha(d::adjustBrightness(fill, 0.12), 0.85 * e), bw = 2;
             else border = d::withAlpha(d::adjustBrightness(fill, -0.2), 0.45 * e), bw = 1;
             p.setPen(QPen(border, bw / in_.scale));
             p.setBrush(g);
@@ -736,21 +775,15 @@ void GraphPainter::drawNodes(QPainter& p) const {
             const auto [ink, halo] = labelInk(fill, e);
             d::drawHaloText(p, QRectF(sr.left() + 10, sr.center().y() - 7, sr.width() - 20, 14),
                             graph_painter::pillDisplayTitle(n.title),
-                            graph_painter::pillFont(n.isCurrent || active ? 600 : 500), ink, halo, 1.2);
+                            graph_painter::pillFont(n.isCurrent || look.active ? 600 : 500), ink, halo, 1.2);
             p.restore();
-            if (in_.pinnedNodeIds.contains(n.id)) {
-                drawPinBadge(p, QPointF(r.right() - 3.6 / in_.scale, r.top() + 3.6 / in_.scale));
-            }
-            continue;
+            if (look.pinned) drawPinBadge(p, QPointF(r.right() - 3.6 / in_.scale, r.top() + 3.6 / in_.scale));
+            return;
         }
-        const double r = n.radius * size;
+        if (!in_.withSprites) return;
+        const double r = n.radius * look.size;
         const QPointF c(n.x, n.y);
-        QColor ring;
-        double rw;
-        if (active) ring = d::withAlpha(colors_.match, 0.8 * e), rw = 2;
-        else if (n.isCurrent) ring = d::withAlpha(colors_.current, 0.8 * e), rw = 2;
-        else if (hovered) ring = d::withAlpha(d::adjustBrightness(fill, 0.1), 0.7 * e), rw = 2;
-        else ring = d::withAlpha(d::adjustBrightness(fill, -0.2), 0.4 * e), rw = 1;
+        const auto [ring, rw] = dotRing(look);
         if (sprites) {
             // The dot is the same picture for every node of a colour and size:
             // drawn once into a sprite at full emphasis and placed through
@@ -778,12 +811,12 @@ void GraphPainter::drawNodes(QPainter& p) const {
             if (r > rw / 2) band.addEllipse(c, r - rw / 2, r - rw / 2);
             p.fillPath(band, ring);
         }
-        if (atDevice && in_.pinnedNodeIds.contains(n.id)) {
+        if (atDevice && look.pinned) {
             p.setWorldTransform(world);
             atDevice = false;
         }
-        if (in_.pinnedNodeIds.contains(n.id)) drawPinBadge(p, QPointF(n.x + 0.72 * r, n.y - 0.72 * r));
-    }
+        if (look.pinned) drawPinBadge(p, QPointF(n.x + 0.72 * r, n.y - 0.72 * r));
+    });
     if (atDevice) p.setWorldTransform(world);
 }
 
@@ -905,8 +938,7 @@ QPointF GraphPainter::labelPosition(const GraphNode& node, const QPointF& c, con
     });
 }
 
-void GraphPainter::drawLabels(QPainter& p) const {
-    namespace d = tessik::detail_graph_painter;
+void GraphPainter::forEachLabel(const QRectF& window, const std::function<void(const LabelLook&)>& visit) const {
     if (in_.labelMode == LabelMode::none && in_.searchQuery.isEmpty()) return;
     const double t = in_.hoverProgress;
     const bool highlight = t > 0 && in_.hoveredNodeId;
@@ -954,7 +986,7 @@ void GraphPainter::drawLabels(QPainter& p) const {
     LabelOccupancy occupied(area.adjusted(-reach - 220, -reach - lineHeight / s - 40, reach + 220, reach + lineHeight / s + 40));
     // Every label takes its place, so the ones on screen sit where they
     // would; only those on screen are drawn.
-    const QRectF screen = QRectF(p.window()).adjusted(-120, -40, 120, 40);
+    const QRectF screen = window.adjusted(-120, -40, 120, 40);
     for (const Candidate& cand : candidates) {
         const GraphNode& n = *cand.node;
         const double x = emphasis(n);
@@ -970,7 +1002,6 @@ void GraphPainter::drawLabels(QPainter& p) const {
         else if (searching()) alpha = 0.25 * x;
         else if (n.isCurrent || hovered || neighbour) alpha = x;
         else alpha = 0.85 * x;
-        const QString text = graph_painter::pillDisplayTitle(n.title);
         // Positions are in world units; the text itself is set on screen.
         const QPointF anchor = (c + off) * s + in_.offset;
         const double boxWidth = 90 * s;
@@ -979,15 +1010,184 @@ void GraphPainter::drawLabels(QPainter& p) const {
         const QPointF mid = c + off + QPointF(0, 4);
         occupied.add(QRectF(mid.x() - w / 2, mid.y() - h / 2, w, h));
         if (!screen.intersects(QRectF(anchor.x() - boxWidth / 2 - 3 * s, anchor.y() - 1, boxWidth + 6 * s, lineHeight + 2))) continue;
+        LabelLook look;
         if (active || match) {
-            QColor back = colors_.match;
-            back.setAlphaF(float(0.2 * x));
-            p.setPen(Qt::NoPen);
-            p.setBrush(back);
-            p.drawRoundedRect(QRectF(anchor.x() - (boxWidth + 6 * s) / 2, anchor.y() - 1, boxWidth + 6 * s, lineHeight + 2), 2, 2);
+            look.back = QRectF(anchor.x() - (boxWidth + 6 * s) / 2, anchor.y() - 1, boxWidth + 6 * s, lineHeight + 2);
+            look.backColor = colors_.match;
+            look.backColor.setAlphaF(float(0.2 * x));
         }
-        const auto [ink, halo] = labelInk(in_.surface, alpha);
-        d::drawHaloText(p, QRectF(anchor.x() - boxWidth / 2, anchor.y(), boxWidth, lineHeight), text,
-                        n.isCurrent || hovered || active || match ? strong : font, ink, halo, 1.2);
+        std::tie(look.ink, look.halo) = labelInk(in_.surface, alpha);
+        look.box = QRectF(anchor.x() - boxWidth / 2, anchor.y(), boxWidth, lineHeight);
+        look.text = graph_painter::pillDisplayTitle(n.title);
+        look.font = n.isCurrent || hovered || active || match ? &strong : &font;
+        visit(look);
     }
+}
+
+void GraphPainter::drawLabels(QPainter& p) const {
+    namespace d = tessik::detail_graph_painter;
+    forEachLabel(QRectF(p.window()), [&](const LabelLook& look) {
+        if (!look.back.isEmpty()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(look.backColor);
+            p.drawRoundedRect(look.back, 2, 2);
+        }
+        d::drawHaloText(p, look.box, look.text, *look.font, look.ink, look.halo, 1.2);
+    });
+}
+
+size_t qHash(const GraphSpriteKey& k, size_t seed) {
+    return qHashMulti(seed, int(k.kind), k.text, k.first, k.second, k.share, k.size, k.stroke, k.height, k.qx, k.qy, k.dpr);
+}
+
+namespace {
+
+// A device coordinate as its pixel and the quarter within it.
+int pixelOf(double v, int& quarter) {
+    const long long all = std::llround(v * 4);
+    const long long cell = all >= 0 ? all / 4 : -((-all + 3) / 4);
+    quarter = int(all - 4 * cell);
+    return int(std::clamp<long long>(cell, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2));
+}
+
+// A pin badge's outer radius in item units.
+constexpr double kPinOuter = 4.6;
+
+int pinHalf(qreal dpr) { return int(std::ceil(kPinOuter * dpr)) + 2; }
+
+}  // namespace
+
+void GraphPainter::forEachSprite(const QSizeF& size, qreal dpr, const std::function<void(const GraphSprite&)>& visit) const {
+    namespace d = tessik::detail_graph_painter;
+    if (!in_.data || in_.data->isEmpty() || in_.nodeShape != GraphNodeShape::dot || in_.scale <= 0 || dpr <= 0) return;
+    const double s = in_.scale, deviceScale = s * dpr;
+    const QRectF device(0, 0, size.width() * dpr, size.height() * dpr);
+    forEachNode([&](const NodeLook& look) {
+        const GraphNode& n = *look.node;
+        const double r = n.radius * look.size;
+        const QPointF dc = (QPointF(n.x, n.y) * s + in_.offset) * dpr;
+        const auto [ring, rw] = dotRing(look);
+        const double R = r * deviceScale, RW = rw * deviceScale;
+        // The dot, its ring and its badge lie within this of the centre.
+        const double reach = R + RW / 2 + 2 * kPinOuter * dpr + 2;
+        if (!std::isfinite(dc.x()) || !std::isfinite(dc.y()) || dc.x() + reach < device.left() ||
+            dc.x() - reach > device.right() || dc.y() + reach < device.top() || dc.y() - reach > device.bottom()) {
+            return;
+        }
+        const double e = look.emphasis;
+        if (e > 0) {
+            GraphSpriteKey key;
+            key.kind = GraphSpriteKey::dot;
+            key.first = look.fill.rgba();
+            key.second = ring.rgb();
+            key.share = qRound(ring.alphaF() / e * 255);
+            key.size = d::quarters(R);
+            key.stroke = d::quarters(RW);
+            key.qx = d::quarters(dc.x() - std::floor(dc.x())) % 4;
+            key.qy = d::quarters(dc.y() - std::floor(dc.y())) % 4;
+            key.dpr = dpr;
+            const d::DotCacheKey cached{key.first, key.second, key.share, key.size, key.stroke, key.qx, key.qy, dpr};
+            const int half = d::dotHalf(cached);
+            const QPointF cell(std::floor(dc.x() + 0.125) - half, std::floor(dc.y() + 0.125) - half);
+            visit(GraphSprite{std::move(key), cell / dpr, std::min(e, 1.0)});
+        }
+        if (look.pinned) {
+            const QPointF pc = (QPointF(n.x + 0.72 * r, n.y - 0.72 * r) * s + in_.offset) * dpr;
+            GraphSpriteKey key;
+            key.kind = GraphSpriteKey::pin;
+            key.dpr = dpr;
+            const int half = pinHalf(dpr);
+            const QPointF cell(pixelOf(pc.x(), key.qx) - half, pixelOf(pc.y(), key.qy) - half);
+            visit(GraphSprite{std::move(key), cell / dpr, 1});
+        }
+    });
+    if (s <= 0.5) return;
+    forEachLabel(QRectF(QPointF(0, 0), size), [&](const LabelLook& look) {
+        if (!look.back.isEmpty() && look.backColor.alpha() > 0) {
+            // The backing's colour at its strongest, faded by the opacity.
+            QColor strongest = look.backColor;
+            strongest.setAlphaF(0.2f);
+            GraphSpriteKey key;
+            key.kind = GraphSpriteKey::labelBack;
+            key.first = strongest.rgba();
+            key.dpr = dpr;
+            const QRectF r(look.back.topLeft() * dpr, look.back.size() * dpr);
+            const QPointF cell(pixelOf(r.left(), key.qx), pixelOf(r.top(), key.qy));
+            key.size = d::quarters(r.width());
+            key.height = d::quarters(r.height());
+            visit(GraphSprite{std::move(key), cell / dpr, std::min(1.0, look.backColor.alphaF() / 0.2)});
+        }
+        if (look.ink.alpha() == 0) return;
+        const d::SetText& set = d::setText(look.text, *look.font, look.box.width());
+        const double haloWidth = 1.2;
+        const QPointF origin = d::haloOrigin(set.ascent, haloWidth);
+        const QPointF at = QPointF(look.box.center().x() - set.advance / 2, look.box.top() + set.ascent) - origin;
+        GraphSpriteKey key;
+        key.kind = GraphSpriteKey::label;
+        key.text = set.shown;
+        key.first = look.ink.rgb();
+        key.second = look.halo.rgb();
+        key.share = look.halo.alpha() > 0 ? qRound(std::min(1.0, double(look.halo.alphaF()) / look.ink.alphaF()) * 255) : 0;
+        key.size = look.font->pixelSize();
+        key.height = look.font->weight();
+        key.stroke = qRound(haloWidth * 100);
+        key.dpr = dpr;
+        const QPointF cell(std::round(at.x() * dpr), std::round(at.y() * dpr));
+        visit(GraphSprite{std::move(key), cell / dpr, look.ink.alphaF()});
+    });
+}
+
+QImage GraphPainter::spritePicture(const GraphSpriteKey& key) {
+    namespace d = tessik::detail_graph_painter;
+    const qreal dpr = key.dpr > 0 ? key.dpr : 1;
+    QImage image;
+    switch (key.kind) {
+    case GraphSpriteKey::dot:
+        image = d::renderDot(d::DotCacheKey{key.first, key.second, key.share, key.size, key.stroke, key.qx, key.qy, dpr},
+                             key.share / 255.0);
+        break;
+    case GraphSpriteKey::pin: {
+        // The badge drawPinBadge() paints, at its screen size.
+        const int half = pinHalf(dpr);
+        image = QImage(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(half + key.qx / 4.0, half + key.qy / 4.0);
+        p.setPen(Qt::NoPen);
+        QColor outer(0xF5F5F5);
+        outer.setAlphaF(0.92f);
+        p.setBrush(outer);
+        p.drawEllipse(c, kPinOuter * dpr, kPinOuter * dpr);
+        p.setBrush(QColor(0x5B7553));
+        p.drawEllipse(c, 3.6 * dpr, 3.6 * dpr);
+        QColor ring(0x2C2C2C);
+        ring.setAlphaF(0.55f);
+        p.setPen(QPen(ring, 0.8 * dpr));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, 3.6 * dpr, 3.6 * dpr);
+        break;
+    }
+    case GraphSpriteKey::labelBack: {
+        const QRectF r(key.qx / 4.0, key.qy / 4.0, key.size / 4.0, key.height / 4.0);
+        image = QImage(std::max(1, int(std::ceil(r.right())) + 1), std::max(1, int(std::ceil(r.bottom())) + 1),
+                       QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(key.first));
+        p.drawRoundedRect(r, 2 * dpr, 2 * dpr);
+        break;
+    }
+    case GraphSpriteKey::label: {
+        QFont font;
+        font.setPixelSize(std::max(1, key.size));
+        font.setWeight(QFont::Weight(key.height));
+        image = d::renderHalo(key.text, font, key.first, key.second, key.share / 255.0, key.stroke / 100.0, dpr).image;
+        break;
+    }
+    }
+    image.setDevicePixelRatio(dpr);
+    return image;
 }

@@ -10,13 +10,16 @@
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
 #include <QtCore/QSet>
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QFont;
 class QPainter;
 
 struct GraphPaintInput {
@@ -42,6 +45,40 @@ struct GraphPaintInput {
     QSet<QString> dimmedNodeIds;
     // False where the scene graph draws the edges beneath the picture.
     bool withEdges = true;
+    // False where the scene graph draws the dots, pin badges and labels
+    // over the picture (pills are painted still).
+    bool withSprites = true;
+};
+
+// A small picture of the graph kept as a texture by the scene graph, named
+// by everything it shows: a dot with its ring, a pin badge, a label with its
+// halo, or the backing of a search match's label. Sizes in quarters of a
+// device pixel; qx, qy the place within the first pixel, in quarters.
+struct GraphSpriteKey {
+    enum Kind : quint8 { dot, pin, label, labelBack };
+    Kind kind = dot;
+    QString text;
+    // Fill and ring of a dot; ink and halo of a label; a backing's colour.
+    QRgb first = 0, second = 0;
+    // A dot's ring or a label's halo alpha, of 255.
+    int share = 0;
+    // A dot's radius or a backing's width; a label's font pixel size.
+    int size = 0;
+    // A dot's ring width; a label's halo width in hundredths of a pixel; a
+    // label's font weight or a backing's height.
+    int stroke = 0, height = 0;
+    int qx = 0, qy = 0;
+    qreal dpr = 1;
+    bool operator==(const GraphSpriteKey&) const = default;
+};
+size_t qHash(const GraphSpriteKey& key, size_t seed = 0);
+
+// Where a sprite goes: its top left on a device pixel, in item units, and
+// the opacity it is drawn at.
+struct GraphSprite {
+    GraphSpriteKey key;
+    QPointF topLeft;
+    double opacity;
 };
 
 // One edge as it is drawn: chords through its curve in world units, its
@@ -72,6 +109,11 @@ public:
                      qsizetype from = 0, qsizetype to = -1) const;
     void preparePills() const;
     void prepareEdges() const;
+    // The dots, pin badges and labels of a picture of `size` (item units)
+    // at `dpr`, in the order they are drawn; nothing in pill shape.
+    void forEachSprite(const QSizeF& size, qreal dpr, const std::function<void(const GraphSprite&)>& visit) const;
+    // The picture a sprite shows, in device pixels with its ratio set.
+    static QImage spritePicture(const GraphSpriteKey& key);
 
     // Where a label goes, relative to the node centre, given the rectangles
     // already taken.
@@ -83,6 +125,29 @@ private:
     struct Colors {
         QColor node, current, match, edge, edgeCurrent;
     };
+    // A node as it is drawn this frame.
+    struct NodeLook {
+        const GraphNode* node;
+        QColor fill;
+        double emphasis;  // the alpha of the whole node
+        double size;      // 1.1 when hovered or the active match
+        bool hovered, active, match, pinned;
+    };
+    // A dot's ring and its width in world units.
+    std::pair<QColor, double> dotRing(const NodeLook& look) const;
+    // A label as it is drawn this frame; `back` empty without a backing.
+    struct LabelLook {
+        QRectF back;
+        QColor backColor;
+        QRectF box;
+        QString text;
+        const QFont* font;
+        QColor ink, halo;
+    };
+    // Nodes in drawing order: the current and hovered ones last.
+    void forEachNode(const std::function<void(const NodeLook&)>& visit) const;
+    // Labels that reach `screen` (item units), placed clear of each other.
+    void forEachLabel(const QRectF& screen, const std::function<void(const LabelLook&)>& visit) const;
     double emphasis(const GraphNode& n) const;
     bool searching() const { return !in_.searchQuery.isEmpty(); }
     void drawEdges(QPainter& p) const;

@@ -3,6 +3,7 @@
 #include "ui/graph/graph_edge_layer.h"
 #include "ui/graph/graph_page.h"
 #include "ui/graph/graph_painter.h"
+#include "ui/graph/graph_sprite_layer.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -10,7 +11,8 @@
 
 #include <cmath>
 
-GraphViewItem::GraphViewItem(QQuickItem* parent) : QQuickPaintedItem(parent), edges_(new GraphEdgeLayer(this)) {
+GraphViewItem::GraphViewItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent), edges_(new GraphEdgeLayer(this)), sprites_(new GraphSpriteLayer(this)) {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setAcceptHoverEvents(true);
     setAntialiasing(true);
@@ -22,11 +24,22 @@ GraphViewItem::GraphViewItem(QQuickItem* parent) : QQuickPaintedItem(parent), ed
         if (!page_) return std::nullopt;
         return page_->paintInput();
     });
+    // Over the picture, as the painter draws dots over edges; labels that
+    // run off the view end at its sides.
+    sprites_->setClip(true);
+    sprites_->setSource([this]() -> std::optional<GraphPaintInput> {
+        if (!page_) return std::nullopt;
+        return page_->paintInput();
+    });
 }
 
 void GraphViewItem::redraw() {
-    update();
+    // A picture with nothing in it is not painted again and again.
+    const bool paints = !edges_->drawsEdges() || !sprites_->drawsSprites() ||
+                        (page_ && page_->paintInput().nodeShape == GraphNodeShape::pill);
+    if (paints || painted_) update();
     edges_->update();
+    sprites_->update();
 }
 
 GraphViewItem::~GraphViewItem() {
@@ -72,6 +85,8 @@ void GraphViewItem::paint(QPainter* painter) {
     // This may run on the render thread while the GUI thread waits: it only reads.
     GraphPaintInput in = page_->paintInput();
     in.withEdges = !edges_->drawsEdges();
+    in.withSprites = !sprites_->drawsSprites();
+    painted_ = in.withEdges || in.withSprites || in.nodeShape == GraphNodeShape::pill;
     GraphPainter(in).paint(*painter);
 }
 
@@ -139,6 +154,7 @@ QVariantList GraphViewItem::itemMapParts() const {
 void GraphViewItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     edges_->setSize(newGeometry.size());
+    sprites_->setSize(newGeometry.size());
     if (page_) page_->graph().setViewportSize(newGeometry.size());
 }
 

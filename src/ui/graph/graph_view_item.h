@@ -10,9 +10,11 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
+#include <atomic>
 #include <optional>
 
 class GraphEdgeLayer;
+class GraphSpriteLayer;
 class GraphPage;
 
 class GraphViewItem : public QQuickPaintedItem {
@@ -66,6 +68,11 @@ private:
     void redraw();
 
     GraphEdgeLayer* edges_;
+    GraphSpriteLayer* sprites_;
+    // Whether the picture had anything in it when it was last painted (on
+    // the render thread): with the edges and dots on the scene graph a dot
+    // graph paints nothing.
+    std::atomic<bool> painted_ = true;
 
     QPointer<GraphPage> page_;
     std::optional<QPointF> pressAt_;

@@ -1,10 +1,13 @@
-// The note graph's edges as the OpenGL scene graph draws them: the view
+// The note graph's edges, dots, pins and labels as the OpenGL scene graph
+// draws them: the view
 // tests run on the software renderer, which draws no such geometry, so this
 // runs under an X display with OpenGL (Mesa's llvmpipe on machines without a
 // GPU) and checks the pixels. A shader that fails to load draws nothing and
 // only warns, which only pixels show. Started by CTest on an X server.
+#include "graph_sprite_scene.h"
 #include "ui/graph/graph_edge_layer.h"
 #include "ui/graph/graph_painter.h"
+#include "ui/graph/graph_sprite_layer.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -106,6 +109,41 @@ TEST(GraphEdgeGl, ZoomedAndPannedTheBandMovesWithTheViewAndEndsAtTheLayer) {
     EXPECT_GT(darkness(img, 100, 118, 8), 10);
     EXPECT_LT(darkness(img, 100, 40, 6), 3);
     EXPECT_LT(darkness(img, 200, 118, 12), 3) << "the band ends at the layer's side";
+}
+
+TEST(GraphSpriteGl, DotsPinsAndLabelsAreDrawnAsThePainterDrawsThem) {
+    GraphPaintInput in = graph_sprite_scene::scene();
+    QQuickWindow window;
+    window.resize(260, 220);
+    window.setColor(Qt::white);
+    auto* layer = new GraphSpriteLayer(window.contentItem());
+    layer->setSize(QSizeF(260, 220));
+    layer->setSource([&in]() -> std::optional<GraphPaintInput> { return in; });
+    window.show();
+    const auto grab = [&] {
+        bool swapped = false;
+        const auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; });
+        layer->update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return swapped; }, 20000));
+        QObject::disconnect(c);
+        return window.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage gl = grab();
+    ASSERT_NE(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software) << "needs OpenGL";
+    ASSERT_EQ(gl.size(), QSize(260, 220));
+    const auto d = graph_sprite_scene::compare(gl, graph_sprite_scene::painted(in, gl.size()));
+    EXPECT_GT(d.marked, 2000) << "drawn (a shader that does not load draws nothing)";
+    EXPECT_LT(d.meanInk, 6) << d.far;
+    EXPECT_LT(d.far, d.marked / 100);
+
+    // Moved by whole pixels: the same pictures, none drawn again.
+    const int made = layer->texturesMade();
+    in.offset += QPointF(-9, 4);
+    const QImage moved = grab();
+    EXPECT_EQ(layer->texturesMade(), made);
+    const auto m = graph_sprite_scene::compare(moved, graph_sprite_scene::painted(in, moved.size()));
+    EXPECT_LT(m.meanInk, 6) << m.far;
+    EXPECT_LT(m.far, m.marked / 100);
 }
 
 }  // namespace
