@@ -95,6 +95,10 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
+    // Cell padding and the tick box's size, shared by hit tests and painting.
+    static constexpr double kCellPadX = 12;
+    static constexpr double kCellPadY = 10;
+    static constexpr double kTickSize = 18;
     enum class Press { None, Frame, Grid, FrameResize, ColumnResize, RowResize, ColumnHeader, RowHeader, Corner, TickBox };
     QPointF toGrid(const QPointF& itemPos) const;
     bool inGrid(const QPointF& itemPos) const;
