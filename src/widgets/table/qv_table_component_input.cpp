@@ -1,6 +1,7 @@
 // The input of QVTableComponentState: its keys, the pointer's routes and the
 // looks of its cells.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_formula_editing.h"
 
@@ -40,7 +41,7 @@ bool QVTableComponentState::onTableKeyEvent(int key, Qt::KeyboardModifiers mods,
     const bool mod = mods & (Qt::ControlModifier | Qt::MetaModifier);
     switch (key) {
     case Qt::Key_Escape:
-        clearRectSelection(true);
+        selection_->clearRectSelection(true);
         return true;
     case Qt::Key_Tab:
         moveActiveCell(0, shift ? -1 : 1, false, true);
@@ -63,7 +64,7 @@ bool QVTableComponentState::onTableKeyEvent(int key, Qt::KeyboardModifiers mods,
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_F2:
-        beginInlineCellEdit(activeRow_, activeCol_, false);
+        beginInlineCellEdit(selection_->activeRow_, selection_->activeCol_, false);
         return true;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
@@ -178,7 +179,7 @@ void QVTableComponentState::invokeIntent(const QVTableIntent& intent) {
         moveActiveCell(intent.dRow, intent.dCol, intent.extend, intent.wrap);
         break;
     case K::EditActiveCell:
-        beginInlineCellEdit(activeRow_, activeCol_, false);
+        beginInlineCellEdit(selection_->activeRow_, selection_->activeCol_, false);
         break;
     case K::Copy:
         copySelectionToClipboard();
@@ -190,7 +191,7 @@ void QVTableComponentState::invokeIntent(const QVTableIntent& intent) {
         clearSelectedCells();
         break;
     case K::ClearSelection:
-        clearRectSelection(true);
+        selection_->clearRectSelection(true);
         break;
     case K::DuplicateRow:
         duplicateActiveRow();
@@ -203,11 +204,11 @@ void QVTableComponentState::invokeIntent(const QVTableIntent& intent) {
 void QVTableComponentState::copySelectionToClipboard() {
     if (!node_) return;
     table::TableCellSelection sel;
-    sel.activeRow = activeRow_;
-    sel.activeCol = activeCol_;
-    if (hasRect()) sel.anchor = std::make_pair(*rangeAnchorRow_, *rangeAnchorCol_);
+    sel.activeRow = selection_->activeRow_;
+    sel.activeCol = selection_->activeCol_;
+    if (selection_->hasRect()) sel.anchor = std::make_pair(*selection_->rangeAnchorRow_, *selection_->rangeAnchorCol_);
     QList<std::pair<int, int>> picked;
-    for (const auto& c : multiSelectedCells_) picked << std::make_pair(c.row, c.col);
+    for (const auto& c : selection_->multiSelectedCells_) picked << std::make_pair(c.row, c.col);
     std::sort(picked.begin(), picked.end());
     sel.picked = picked;
     table::copyCellsToClipboard(*node_, sel);
@@ -217,7 +218,7 @@ void QVTableComponentState::pasteFromClipboard() {
     if (!host_ || !node_) return;
     std::weak_ptr<bool> alive = alive_;
     table::pasteFromClipboard(
-        *host_, [this, alive] { return alive.lock() ? node_ : table::TableNodePtr(); }, activeRow_, activeCol_,
+        *host_, [this, alive] { return alive.lock() ? node_ : table::TableNodePtr(); }, selection_->activeRow_, selection_->activeCol_,
         [this, alive] { return bool(alive.lock()) && mounted_; });
 }
 
@@ -245,13 +246,13 @@ void QVTableComponentState::gridPointerDown(const QPointF& gridPos, const QPoint
     }
     if (autoFill_->busy() || onEdited) return;
     if (button != Qt::LeftButton) return;
-    dragPointer_ = true;
+    selection_->dragPointer_ = true;
     dragStartLocal_ = gridPos;
     dragStartRow_ = row;
     dragStartCol_ = col;
-    dragSelecting_ = false;
-    lastDragGlobalPosition_ = global;
-    startDragAutoScroll();
+    selection_->dragSelecting_ = false;
+    selection_->lastDragGlobalPosition_ = global;
+    selection_->startDragAutoScroll();
 }
 
 void QVTableComponentState::gridPointerMove(const QPointF& gridPos, const QPointF& global) {
@@ -259,25 +260,25 @@ void QVTableComponentState::gridPointerMove(const QPointF& gridPos, const QPoint
         formulas_->dragReferenceTo(rowFromY(gridPos.y()), colFromX(gridPos.x()));
         return;
     }
-    if (!dragPointer_ || !dragStartLocal_) return;
-    lastDragGlobalPosition_ = global;
-    if (!dragSelecting_) {
+    if (!selection_->dragPointer_ || !dragStartLocal_) return;
+    selection_->lastDragGlobalPosition_ = global;
+    if (!selection_->dragSelecting_) {
         const QPointF d = gridPos - *dragStartLocal_;
         if (std::abs(d.x()) < kDragThreshold && std::abs(d.y()) < kDragThreshold) return;
-        rangeAnchorRow_ = dragStartRow_;
-        rangeAnchorCol_ = dragStartCol_;
-        activeRow_ = dragStartRow_.value_or(0);
-        activeCol_ = dragStartCol_.value_or(0);
-        dragSelecting_ = true;
+        selection_->rangeAnchorRow_ = dragStartRow_;
+        selection_->rangeAnchorCol_ = dragStartCol_;
+        selection_->activeRow_ = dragStartRow_.value_or(0);
+        selection_->activeCol_ = dragStartCol_.value_or(0);
+        selection_->dragSelecting_ = true;
         selectionMadeThisPress_ = true;
         setState();
         selectThisNode();
     }
     const int r = rowFromY(gridPos.y());
     const int c = colFromX(gridPos.x());
-    if (r != activeRow_ || c != activeCol_) {
-        activeRow_ = r;
-        activeCol_ = c;
+    if (r != selection_->activeRow_ || c != selection_->activeCol_) {
+        selection_->activeRow_ = r;
+        selection_->activeCol_ = c;
         setState();
     }
 }
@@ -303,25 +304,25 @@ void QVTableComponentState::gridPointerUp(const QPointF&) {
             return;
         }
         commitInlineCellEdit();
-        const auto b = selectionBounds();
+        const auto b = selection_->selectionBounds();
         const bool inside = row >= b[0] && row <= b[1] && col >= b[2] && col <= b[3];
-        if (!inside || !hasRect()) {
-            clearRectSelection(false);
-            activeRow_ = row;
-            activeCol_ = col;
+        if (!inside || !selection_->hasRect()) {
+            selection_->clearRectSelection(false);
+            selection_->activeRow_ = row;
+            selection_->activeCol_ = col;
             setState();
         }
-        openCellMenu(activeRow_, activeCol_, global);
+        openCellMenu(selection_->activeRow_, selection_->activeCol_, global);
         return;
     }
-    if (dragPointer_) {
-        dragPointer_ = false;
+    if (selection_->dragPointer_) {
+        selection_->dragPointer_ = false;
         dragStartLocal_.reset();
         dragStartRow_.reset();
         dragStartCol_.reset();
-        const bool was = dragSelecting_;
-        dragSelecting_ = false;
-        stopDragAutoScroll();
+        const bool was = selection_->dragSelecting_;
+        selection_->dragSelecting_ = false;
+        selection_->stopDragAutoScroll();
         if (was) setState();
     }
 }
@@ -335,11 +336,11 @@ void QVTableComponentState::gridPointerCancel() {
 
 void QVTableComponentState::gridHover(std::optional<QPointF> gridPos) {
     if (!gridPos) {
-        scheduleHoverUpdate(std::nullopt, std::nullopt);
+        selection_->scheduleHoverUpdate(std::nullopt, std::nullopt);
         return;
     }
-    if (inlineEditing_ || dragSelecting_ || hasRect()) return;
-    scheduleHoverUpdate(rowFromY(gridPos->y()), colFromX(gridPos->x()));
+    if (inlineEditing_ || selection_->dragSelecting_ || selection_->hasRect()) return;
+    selection_->scheduleHoverUpdate(rowFromY(gridPos->y()), colFromX(gridPos->x()));
 }
 
 // The menus set menuOpen_ while they are shown.
@@ -351,18 +352,18 @@ void QVTableComponentState::openCellMenu(int, int, const QPointF& global) {
 void QVTableComponentState::cellTap(int row, int col, Qt::KeyboardModifiers mods) {
     if (mods & Qt::ControlModifier) {
         commitInlineCellEdit();
-        clearRectSelection(false);
+        selection_->clearRectSelection(false);
         const QVTableCell cell{row, col};
-        if (multiSelectedCells_.contains(cell)) multiSelectedCells_.remove(cell);
-        else multiSelectedCells_.insert(cell);
-        activeRow_ = row;
-        activeCol_ = col;
+        if (selection_->multiSelectedCells_.contains(cell)) selection_->multiSelectedCells_.remove(cell);
+        else selection_->multiSelectedCells_.insert(cell);
+        selection_->activeRow_ = row;
+        selection_->activeCol_ = col;
         setState();
         selectThisNode();
         return;
     }
-    if (!multiSelectedCells_.isEmpty()) {
-        multiSelectedCells_.clear();
+    if (!selection_->multiSelectedCells_.isEmpty()) {
+        selection_->multiSelectedCells_.clear();
         setState();
     }
     if (inlineEditing_ && editingRow_ == row && editingCol_ == col) return;
@@ -371,9 +372,9 @@ void QVTableComponentState::cellTap(int row, int col, Qt::KeyboardModifiers mods
         return;
     }
     commitInlineCellEdit();
-    activeRow_ = row;
-    activeCol_ = col;
-    clearRectSelection(false);
+    selection_->activeRow_ = row;
+    selection_->activeCol_ = col;
+    selection_->clearRectSelection(false);
     setState();
     notifyActiveCell();
     selectThisNode();
@@ -390,10 +391,10 @@ void QVTableComponentState::coveredCellTap(int row, int col, bool doubleTap) {
 
 void QVTableComponentState::cellLongPress(int row, int col, const QPointF& global) {
     commitInlineCellEdit();
-    if (!(inRect(row, col))) {
-        clearRectSelection(false);
-        activeRow_ = row;
-        activeCol_ = col;
+    if (!(selection_->inRect(row, col))) {
+        selection_->clearRectSelection(false);
+        selection_->activeRow_ = row;
+        selection_->activeCol_ = col;
         setState();
     }
     openCellMenu(row, col, global);

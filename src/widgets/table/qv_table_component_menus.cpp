@@ -1,6 +1,7 @@
 // The menus of QVTableComponentState, the formatting they apply and the
 // structural operations behind their entries.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_menu_presenter.h"
 #include "widgets/table/qv_table_sizing.h"
 
@@ -56,24 +57,24 @@ void QVTableComponentState::showTableActionsMenu(QPointF global, bool columnOps,
                                                  bool style, bool size, bool showSortOps) {
     selectThisNode();
     table_menus::Sections sections{columnOps, tableAlign, rowOps, style, size, showSortOps};
-    const auto items = table_menus::tableActionsMenu(sections, rows(), alignIndex(getColumnAlign(activeCol_)),
+    const auto items = table_menus::tableActionsMenu(sections, rows(), alignIndex(getColumnAlign(selection_->activeCol_)),
                                                      frameIndex(sizing_->frameAlign()), zebraStripes_);
     if (items.isEmpty()) return;
-    const int row = activeRow_;
-    const int col = activeCol_;
-    const auto anchorRow = rangeAnchorRow_;
-    const auto anchorCol = rangeAnchorCol_;
+    const int row = selection_->activeRow_;
+    const int col = selection_->activeCol_;
+    const auto anchorRow = selection_->rangeAnchorRow_;
+    const auto anchorCol = selection_->rangeAnchorCol_;
     menuOpen_ = true;
-    menus_->present(items, kTableMenuWidth, global, alignIndex(getColumnAlign(activeCol_)),
+    menus_->present(items, kTableMenuWidth, global, alignIndex(getColumnAlign(selection_->activeCol_)),
                 [this, row, col, anchorRow, anchorCol, alive = std::weak_ptr<bool>(alive_)](std::optional<QString> id) {
                     if (!alive.lock()) return;
                     menuOpen_ = false;
                     if (!mounted_) return;
                     // What the pointer did while the menu was open changes nothing.
-                    activeRow_ = std::clamp(row, 0, std::max(0, rows() - 1));
-                    activeCol_ = std::clamp(col, 0, std::max(0, cols() - 1));
-                    rangeAnchorRow_ = anchorRow;
-                    rangeAnchorCol_ = anchorCol;
+                    selection_->activeRow_ = std::clamp(row, 0, std::max(0, rows() - 1));
+                    selection_->activeCol_ = std::clamp(col, 0, std::max(0, cols() - 1));
+                    selection_->rangeAnchorRow_ = anchorRow;
+                    selection_->rangeAnchorCol_ = anchorCol;
                     setState();
                     if (id) runTableAction(*id);
                 });
@@ -96,7 +97,7 @@ void QVTableComponentState::showCellContextMenu(QPointF global, bool inlineEditi
     if (inlineEditing) {
         cellMenuOpen_ = true;
         menuOpen_ = true;
-        menus_->present(table_menus::inlineEditingMenu(FileOpenDialog::hasInstance()), kTableMenuWidth, global, alignIndex(getColumnAlign(activeCol_)),
+        menus_->present(table_menus::inlineEditingMenu(FileOpenDialog::hasInstance()), kTableMenuWidth, global, alignIndex(getColumnAlign(selection_->activeCol_)),
                     [this, alive](std::optional<QString> id) {
                         if (!alive.lock()) return;
                         cellMenuOpen_ = false;
@@ -125,22 +126,22 @@ void QVTableComponentState::showCellContextMenu(QPointF global, bool inlineEditi
                     });
         return;
     }
-    const bool hasImage = node_ && node_->cellImageAt(activeRow_, activeCol_).has_value();
+    const bool hasImage = node_ && node_->cellImageAt(selection_->activeRow_, selection_->activeCol_).has_value();
     const auto items = table_menus::cellContextMenu(canMerge(), canUnmerge(), hasImage);
-    const int row = activeRow_;
-    const int col = activeCol_;
-    const auto anchorRow = rangeAnchorRow_;
-    const auto anchorCol = rangeAnchorCol_;
+    const int row = selection_->activeRow_;
+    const int col = selection_->activeCol_;
+    const auto anchorRow = selection_->rangeAnchorRow_;
+    const auto anchorCol = selection_->rangeAnchorCol_;
     menuOpen_ = true;
-    menus_->present(items, kCellMenuWidth, global, alignIndex(getColumnAlign(activeCol_)),
+    menus_->present(items, kCellMenuWidth, global, alignIndex(getColumnAlign(selection_->activeCol_)),
                 [this, row, col, anchorRow, anchorCol, alive](std::optional<QString> id) {
                     if (!alive.lock()) return;
                     menuOpen_ = false;
                     if (!mounted_) return;
-                    activeRow_ = std::clamp(row, 0, std::max(0, rows() - 1));
-                    activeCol_ = std::clamp(col, 0, std::max(0, cols() - 1));
-                    rangeAnchorRow_ = anchorRow;
-                    rangeAnchorCol_ = anchorCol;
+                    selection_->activeRow_ = std::clamp(row, 0, std::max(0, rows() - 1));
+                    selection_->activeCol_ = std::clamp(col, 0, std::max(0, cols() - 1));
+                    selection_->rangeAnchorRow_ = anchorRow;
+                    selection_->rangeAnchorCol_ = anchorCol;
                     setState();
                     if (!id) return;
                     handleCellMenuAction(*id);
@@ -149,9 +150,9 @@ void QVTableComponentState::showCellContextMenu(QPointF global, bool inlineEditi
 }
 
 void QVTableComponentState::runTableAction(const QString& id) {
-    if (id == QLatin1String("col_align_left")) setColumnAlign(activeCol_, QVColumnAlign::left);
-    else if (id == QLatin1String("col_align_center")) setColumnAlign(activeCol_, QVColumnAlign::center);
-    else if (id == QLatin1String("col_align_right")) setColumnAlign(activeCol_, QVColumnAlign::right);
+    if (id == QLatin1String("col_align_left")) setColumnAlign(selection_->activeCol_, QVColumnAlign::left);
+    else if (id == QLatin1String("col_align_center")) setColumnAlign(selection_->activeCol_, QVColumnAlign::center);
+    else if (id == QLatin1String("col_align_right")) setColumnAlign(selection_->activeCol_, QVColumnAlign::right);
     else if (id == QLatin1String("frame_align_left")) sizing_->setFrameAlign(QVTableFrameAlign::left);
     else if (id == QLatin1String("frame_align_center")) sizing_->setFrameAlign(QVTableFrameAlign::center);
     else if (id == QLatin1String("frame_align_right")) sizing_->setFrameAlign(QVTableFrameAlign::right);
@@ -178,7 +179,7 @@ void QVTableComponentState::handleCellMenuAction(const QString& id) {
     else if (id == QLatin1String("merge_cells")) mergeSelectedCells();
     else if (id == QLatin1String("unmerge_cells")) unmergeActiveCell();
     else if (id == QLatin1String("clear_cell_image")) {
-        if (host_) host_->updateCellImage(activeCol_, nodeId(), std::nullopt, activeRow_);
+        if (host_) host_->updateCellImage(selection_->activeCol_, nodeId(), std::nullopt, selection_->activeRow_);
     } else if (id.startsWith(QLatin1String("ins_")) || id.startsWith(QLatin1String("del_")) ||
                id.startsWith(QLatin1String("col_align_"))) {
         runTableAction(id);
@@ -200,7 +201,7 @@ void QVTableComponentState::handleCellMenuAction(const QString& id) {
 
 void QVTableComponentState::setSelectedCellsValue(const char* key, std::optional<Json> value) {
     if (!editor_ || !node_) return;
-    const auto b = selectionBounds();
+    const auto b = selection_->selectionBounds();
     Json map = Json::object();
     if (auto it = node_->tableMetadata().find(key); it != node_->tableMetadata().end() && it->is_object()) map = *it;
     for (int r = b[0]; r <= b[1]; ++r) {
@@ -260,50 +261,50 @@ void QVTableComponentState::toggleZebraStripes() {
 void QVTableComponentState::addRowBeforeActive() {
     if (!host_) return;
     prepareForStructuralEdit();
-    host_->insertRow(activeRow_, nodeId());
+    host_->insertRow(selection_->activeRow_, nodeId());
 }
 
 void QVTableComponentState::addRowAfterActive() {
     if (!host_) return;
     prepareForStructuralEdit();
-    host_->insertRow(activeRow_ + 1, nodeId());
+    host_->insertRow(selection_->activeRow_ + 1, nodeId());
 }
 
 void QVTableComponentState::addColBeforeActive() {
     if (!host_) return;
     prepareForStructuralEdit();
-    host_->insertColumn(activeCol_, nodeId());
+    host_->insertColumn(selection_->activeCol_, nodeId());
 }
 
 void QVTableComponentState::addColAfterActive() {
     if (!host_) return;
     prepareForStructuralEdit();
-    host_->insertColumn(activeCol_ + 1, nodeId());
+    host_->insertColumn(selection_->activeCol_ + 1, nodeId());
 }
 
 void QVTableComponentState::removeActiveRow() {
     if (!host_) return;
     prepareForStructuralEdit();
-    host_->removeRow(activeRow_, nodeId());
+    host_->removeRow(selection_->activeRow_, nodeId());
 }
 
 void QVTableComponentState::removeActiveCol() {
     if (!host_) return;
     prepareForStructuralEdit();
-    host_->removeColumn(activeCol_, nodeId());
+    host_->removeColumn(selection_->activeCol_, nodeId());
 }
 
 void QVTableComponentState::moveRowTo(int from, int to) {
     if (!host_ || from == to) return;
     prepareForStructuralEdit();
-    activeRow_ = to;
+    selection_->activeRow_ = to;
     host_->moveRow(from, nodeId(), to);
 }
 
 void QVTableComponentState::moveColumnTo(int from, int to) {
     if (!host_ || from == to) return;
     prepareForStructuralEdit();
-    activeCol_ = to;
+    selection_->activeCol_ = to;
     sizing_->dropColumnWidths();
     host_->moveColumn(from, nodeId(), to);
 }
@@ -311,7 +312,7 @@ void QVTableComponentState::moveColumnTo(int from, int to) {
 void QVTableComponentState::duplicateActiveRow() {
     if (!host_ || !node_) return;
     const QString id = nodeId();
-    const int row = activeRow_;
+    const int row = selection_->activeRow_;
     prepareForStructuralEdit();
     // The copy's texts go in with the new row as one change.
     docedit::RequestBatch batch;
@@ -322,20 +323,20 @@ void QVTableComponentState::duplicateActiveRow() {
         if (!text.isEmpty()) writes << table::QVTableCellWrite{row + 1, c, text, std::nullopt};
     }
     if (!writes.isEmpty()) batch << docedit::request<table::QVUpdateTableCellsRequest>(id, writes);
-    activeRow_ = row + 1;
+    selection_->activeRow_ = row + 1;
     host_->applyTableMutation(table::tabletag::kRowInsert, batch);
 }
 
 bool QVTableComponentState::canMerge() const {
-    const auto b = selectionBounds();
+    const auto b = selection_->selectionBounds();
     return b[0] != b[1] || b[2] != b[3];
 }
 
-bool QVTableComponentState::canUnmerge() const { return getMergedRegionAt(activeRow_, activeCol_).has_value(); }
+bool QVTableComponentState::canUnmerge() const { return getMergedRegionAt(selection_->activeRow_, selection_->activeCol_).has_value(); }
 
 void QVTableComponentState::mergeSelectedCells() {
     if (!host_ || !canMerge()) return;
-    const auto b = selectionBounds();
+    const auto b = selection_->selectionBounds();
     prepareForStructuralEdit();
     host_->mergeCells(b[3], b[1], nodeId(), b[2], b[0]);
 }
@@ -343,25 +344,25 @@ void QVTableComponentState::mergeSelectedCells() {
 void QVTableComponentState::unmergeActiveCell() {
     if (!host_ || !canUnmerge()) return;
     prepareForStructuralEdit();
-    host_->unmergeCells(activeCol_, nodeId(), activeRow_);
+    host_->unmergeCells(selection_->activeCol_, nodeId(), selection_->activeRow_);
 }
 
 void QVTableComponentState::sortColumnAscending() {
     if (!host_) return;
     prepareForStructuralEdit();
-    host_->sortByColumn(true, activeCol_, true, nodeId());
+    host_->sortByColumn(true, selection_->activeCol_, true, nodeId());
 }
 
 void QVTableComponentState::sortColumnDescending() {
     if (!host_) return;
     prepareForStructuralEdit();
-    host_->sortByColumn(false, activeCol_, true, nodeId());
+    host_->sortByColumn(false, selection_->activeCol_, true, nodeId());
 }
 
 void QVTableComponentState::clearSelectedCells() {
     if (!host_ || !node_) return;
-    const auto b = selectionBounds();
-    clearRectSelection(false);
+    const auto b = selection_->selectionBounds();
+    selection_->clearRectSelection(false);
     table::clearCells(*host_, *node_, table::TableCellSelection::Bounds{b[0], b[2], b[1], b[3]});
     setState();
     selectThisNode();

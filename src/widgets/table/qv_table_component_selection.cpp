@@ -1,7 +1,8 @@
-// The selection of QVTableComponentState: the active cell and range, the
-// activity and header strips that follow them, and scrolling while a drag
-// nears an edge.
+// The selection commands of QVTableComponentState: moving the active cell,
+// whole rows and columns, hit tests, and the activity and header strips that
+// follow the document's selection.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_formula_editing.h"
 
 #include "core/doc_codec/ecma_regex.h"
@@ -21,16 +22,6 @@
 #include <algorithm>
 #include <optional>
 #include <cmath>
-
-namespace detail_qv_table_component_selection {
-
-// A drag this near an edge scrolls, faster the nearer.
-constexpr double kEdgeZone = 36;
-constexpr double kEdgeSpeed = 18;
-
-}  // namespace detail_qv_table_component_selection
-
-using namespace detail_qv_table_component_selection;
 
 // ---- Activity and header strips ------------------------------------------------
 
@@ -56,13 +47,13 @@ void QVTableComponentState::refreshActivity() {
         });
     }
     // Focus and range go when the selection leaves the table.
-    if (!selectionOnTable() && !menuOpen_ && (env_->tableHasFocus() || hasRect())) {
+    if (!selectionOnTable() && !menuOpen_ && (env_->tableHasFocus() || selection_->hasRect())) {
         env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.lock() || !mounted_ || menuOpen_ || selectionOnTable()) return;
             if (env_->tableHasFocus()) env_->releaseTableFocus();
-            if (hasRect()) {
-                rangeAnchorRow_.reset();
-                rangeAnchorCol_.reset();
+            if (selection_->hasRect()) {
+                selection_->rangeAnchorRow_.reset();
+                selection_->rangeAnchorCol_.reset();
                 setState();
             }
         });
@@ -91,36 +82,17 @@ std::optional<table::MergedRegion> QVTableComponentState::getMergedRegionAt(int 
     return table::TableMetadata(node_->tableMetadata()).regionAt(row, col);
 }
 
-QList<int> QVTableComponentState::selectionBounds() const {
-    const int ar = rangeAnchorRow_.value_or(activeRow_);
-    const int ac = rangeAnchorCol_.value_or(activeCol_);
-    return {std::min(ar, activeRow_), std::max(ar, activeRow_), std::min(ac, activeCol_), std::max(ac, activeCol_)};
-}
-
-bool QVTableComponentState::inRect(int row, int col) const {
-    if (!hasRect()) return false;
-    const auto b = selectionBounds();
-    return row >= b[0] && row <= b[1] && col >= b[2] && col <= b[3];
-}
-
-void QVTableComponentState::clearRectSelection(bool notify) {
-    if (!rangeAnchorRow_ || !rangeAnchorCol_) return;
-    rangeAnchorRow_.reset();
-    rangeAnchorCol_.reset();
-    if (notify) setState();
-}
-
 void QVTableComponentState::moveActiveCell(int dRow, int dCol, bool extend, bool wrap) {
     if (rows() < 1 || cols() < 1) return;
     if (mounted_) formulas_->clearReferences();
     if (extend) {
-        if (!rangeAnchorRow_) rangeAnchorRow_ = activeRow_;
-        if (!rangeAnchorCol_) rangeAnchorCol_ = activeCol_;
+        if (!selection_->rangeAnchorRow_) selection_->rangeAnchorRow_ = selection_->activeRow_;
+        if (!selection_->rangeAnchorCol_) selection_->rangeAnchorCol_ = selection_->activeCol_;
     } else {
-        clearRectSelection(false);
+        selection_->clearRectSelection(false);
     }
-    int r = activeRow_ + dRow;
-    int c = activeCol_ + dCol;
+    int r = selection_->activeRow_ + dRow;
+    int c = selection_->activeCol_ + dCol;
     if (wrap) {
         if (dCol > 0 && c >= cols()) {
             c = 0;
@@ -137,13 +109,13 @@ void QVTableComponentState::moveActiveCell(int dRow, int dCol, bool extend, bool
         const int oldRows = rows();
         // Set before the insert: the editor may retire this state while it
         // applies the edit, and the fresh table takes the cell it left.
-        activeRow_ = oldRows;
-        activeCol_ = 0;
+        selection_->activeRow_ = oldRows;
+        selection_->activeCol_ = 0;
         if (host_) host_->insertRow(oldRows, nodeId());
         return;
     }
-    activeRow_ = std::clamp(r, 0, rows() - 1);
-    activeCol_ = std::clamp(c, 0, cols() - 1);
+    selection_->activeRow_ = std::clamp(r, 0, rows() - 1);
+    selection_->activeCol_ = std::clamp(c, 0, cols() - 1);
     setState();
     notifyActiveCell();
     selectThisNode();
@@ -207,13 +179,13 @@ QVTableCell QVTableComponentState::hitTestCell(const QPointF& p) const {
 void QVTableComponentState::selectWholeRow(int row, bool shift, std::optional<QPointF> menu) {
     commitInlineCellEdit();
     if (shift) {
-        if (!rangeAnchorRow_) rangeAnchorRow_ = activeRow_;
+        if (!selection_->rangeAnchorRow_) selection_->rangeAnchorRow_ = selection_->activeRow_;
     } else {
-        rangeAnchorRow_ = row;
+        selection_->rangeAnchorRow_ = row;
     }
-    rangeAnchorCol_ = cols() - 1;
-    activeRow_ = row;
-    activeCol_ = 0;
+    selection_->rangeAnchorCol_ = cols() - 1;
+    selection_->activeRow_ = row;
+    selection_->activeCol_ = 0;
     if (!menu) {
         setState();
         selectThisNode();
@@ -227,14 +199,14 @@ void QVTableComponentState::selectWholeRow(int row, bool shift, std::optional<QP
 
 void QVTableComponentState::selectWholeColumn(int col, bool shift, std::optional<QPointF> menu) {
     commitInlineCellEdit();
-    rangeAnchorRow_ = rows() - 1;
-    activeRow_ = 0;
+    selection_->rangeAnchorRow_ = rows() - 1;
+    selection_->activeRow_ = 0;
     if (shift) {
-        if (!rangeAnchorCol_) rangeAnchorCol_ = activeCol_;
+        if (!selection_->rangeAnchorCol_) selection_->rangeAnchorCol_ = selection_->activeCol_;
     } else {
-        rangeAnchorCol_ = col;
+        selection_->rangeAnchorCol_ = col;
     }
-    activeCol_ = col;
+    selection_->activeCol_ = col;
     if (!menu) {
         setState();
         selectThisNode();
@@ -248,10 +220,10 @@ void QVTableComponentState::selectWholeColumn(int col, bool shift, std::optional
 
 void QVTableComponentState::selectAll(std::optional<QPointF> menu) {
     commitInlineCellEdit();
-    rangeAnchorRow_ = rows() - 1;
-    rangeAnchorCol_ = cols() - 1;
-    activeRow_ = 0;
-    activeCol_ = 0;
+    selection_->rangeAnchorRow_ = rows() - 1;
+    selection_->rangeAnchorCol_ = cols() - 1;
+    selection_->activeRow_ = 0;
+    selection_->activeCol_ = 0;
     setState();
     if (!menu) {
         selectThisNode();
@@ -260,24 +232,6 @@ void QVTableComponentState::selectAll(std::optional<QPointF> menu) {
     selectionMadeThisPress_ = true;
     selectThisNode();
     Q_EMIT menuRequested(MenuKind::Table, *menu);
-}
-
-void QVTableComponentState::scheduleHoverUpdate(std::optional<int> row, std::optional<int> col) {
-    if (!mounted_) return;
-    pendingHoverRow_ = row;
-    pendingHoverCol_ = col;
-    if (hoverUpdateScheduled_) return;
-    hoverUpdateScheduled_ = true;
-    env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.lock()) return;
-        hoverUpdateScheduled_ = false;
-        if (!mounted_) return;
-        if (pendingHoverRow_ != hoverRow_ || pendingHoverCol_ != hoverCol_) {
-            hoverRow_ = pendingHoverRow_;
-            hoverCol_ = pendingHoverCol_;
-            setState();
-        }
-    });
 }
 
 void QVTableComponentState::selectThisNode() {
@@ -293,7 +247,7 @@ void QVTableComponentState::selectThisNode() {
 }
 
 void QVTableComponentState::notifyActiveCell() {
-    if (host_) host_->activeCell = table::TableActiveCell{activeRow_, activeCol_, nodeId()};
+    if (host_) host_->activeCell = table::TableActiveCell{selection_->activeRow_, selection_->activeCol_, nodeId()};
 }
 
 void QVTableComponentState::prepareForStructuralEdit() {
@@ -302,83 +256,7 @@ void QVTableComponentState::prepareForStructuralEdit() {
     host_->placeCaretAfterTable(nodeId());
 }
 
-// ---- Drag auto-scroll ----------------------------------------------------------
-
-double QVTableComponentState::edgeStep(double p, double extent) {
-    if (p < kEdgeZone) {
-        const double d = std::max(p, 0.0);
-        const double k = (kEdgeZone - d) / kEdgeZone;
-        return -kEdgeSpeed * k * k;
-    }
-    if (p > extent - kEdgeZone) {
-        const double d = std::max(extent - p, 0.0);
-        if (d >= kEdgeZone) return 0;
-        const double k = (kEdgeZone - d) / kEdgeZone;
-        return kEdgeSpeed * k * k;
-    }
-    return 0;
-}
-
-void QVTableComponentState::startDragAutoScroll() {
-    if (autoScrollTimer_) return;
-    scheduleAutoScrollTick();
-}
-
-void QVTableComponentState::scheduleAutoScrollTick() {
-    autoScrollTimer_ = timers_->startSingleShot(std::chrono::milliseconds(16), [this] {
-        // The handle is replaced before the tick, so a tick may stop the timer.
-        auto keep = std::move(autoScrollTimer_);
-        scheduleAutoScrollTick();
-        tickDragAutoScroll();
-    });
-}
-
-void QVTableComponentState::stopDragAutoScroll() {
-    autoScrollTimer_.reset();
-    lastDragGlobalPosition_.reset();
-}
-
-void QVTableComponentState::tickDragAutoScroll() {
-    if (!dragPointer_ || !dragSelecting_ || !lastDragGlobalPosition_) return;
-    const QPointF global = *lastDragGlobalPosition_;
-    bool hScrolled = false;
-    if (auto p = env_->globalToHViewport(global); p && layout_.overflow) {
-        const double step = edgeStep(p->x(), layout_.gridViewportWidth);
-        if (std::abs(step) > 0.01) {
-            const double next = std::clamp(hOffset_ + step, 0.0, hMaxExtent());
-            if (std::abs(next - hOffset_) > 0.01) {
-                hOffset_ = next;
-                hScrolled = true;
-                setState();
-            }
-        }
-    }
-    if (auto* s = env_->verticalScrollable(); s && s->laidOut()) {
-        const QPointF p = s->fromGlobal(global);
-        const double step = edgeStep(p.y(), s->viewportHeight());
-        if (std::abs(step) > 0.01) {
-            const double target = std::clamp(s->pixels() + step, s->minExtent(), std::max(s->minExtent(), s->maxExtent()));
-            if (std::abs(target - s->pixels()) > 0.01) {
-                s->jumpTo(target);
-                updateActiveCellFromGlobalPosition(global);
-                return;
-            }
-        }
-    }
-    if (hScrolled) updateActiveCellFromGlobalPosition(global);
-}
-
-void QVTableComponentState::updateActiveCellFromGlobalPosition(const QPointF& global) {
-    const auto g = env_->globalToGrid(global);
-    if (!g || avgColumnWidth_ <= 0 || hitRowHeight_ <= 0 || rows() < 1 || cols() < 1) return;
-    const int r = std::clamp(int(std::floor(g->y() / hitRowHeight_)), 0, rows() - 1);
-    const int c = std::clamp(int(std::floor(g->x() / avgColumnWidth_)), 0, cols() - 1);
-    if (r != activeRow_ || c != activeCol_) {
-        activeRow_ = r;
-        activeCol_ = c;
-        setState();
-    }
-}
+// ---- Horizontal scroll ---------------------------------------------------------
 
 double QVTableComponentState::hMaxExtent() const {
     return layout_.overflow ? std::max(0.0, layout_.totalColumnWidth - layout_.gridViewportWidth) : 0.0;

@@ -13,6 +13,7 @@
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_header_drags.h"
 #include "widgets/table/qv_table_menu_presenter.h"
+#include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_sizing.h"
 
 #include <QtCore/QDebug>
@@ -86,6 +87,7 @@ QVTableComponentState::QVTableComponentState(Params params, QVTableStateEnvironm
       fontSize_(params_.fontSize),
       textColor_(params_.textColor.isValid() ? params_.textColor : QColor(Qt::black)),
       timers_(params_.timers ? params_.timers : TimerSource::system()),
+      selection_(std::make_unique<QVTableSelection>(*this)),
       autoFill_(std::make_unique<QVTableAutoFill>(*this)),
       formulas_(std::make_unique<QVTableFormulaEditing>(*this)),
       headerDrags_(std::make_unique<QVTableHeaderDrags>(*this)),
@@ -100,8 +102,8 @@ QVTableComponentState::QVTableComponentState(Params params, QVTableStateEnvironm
     const QString id = nodeId();
     auto saved = savedActiveCells().find(id);
     if (saved != savedActiveCells().end()) {
-        activeRow_ = std::clamp(saved->row, 0, std::max(0, rows() - 1));
-        activeCol_ = std::clamp(saved->col, 0, std::max(0, cols() - 1));
+        selection_->activeRow_ = std::clamp(saved->row, 0, std::max(0, rows() - 1));
+        selection_->activeCol_ = std::clamp(saved->col, 0, std::max(0, cols() - 1));
         savedActiveCells().erase(saved);
     }
     if (rows() > kVirtualRowsAbove) {
@@ -128,7 +130,7 @@ QVTableComponentState::~QVTableComponentState() {
     detachVirtualScrollListener();
     // The host may be gone by now: deactivate() has told it everything.
     chromeHideTimer_.reset();
-    autoScrollTimer_.reset();
+    selection_->stopDragAutoScroll();
 }
 
 QHash<QString, QVTableCell>& QVTableComponentState::savedActiveCells() {
@@ -149,7 +151,7 @@ void QVTableComponentState::setState() {
 
 void QVTableComponentState::deactivate() {
     if (!mounted_) return;
-    savedActiveCells().insert(nodeId(), QVTableCell{activeRow_, activeCol_});
+    savedActiveCells().insert(nodeId(), QVTableCell{selection_->activeRow_, selection_->activeCol_});
     if (inlineEditing_ && host_) {
         host_->setOpenCellCommit(nodeId(), {});
         host_->resumeEditorImeAfterOverlay();
@@ -157,7 +159,7 @@ void QVTableComponentState::deactivate() {
     if (host_ && host_->activeCell && host_->activeCell->tableId == nodeId()) host_->activeCell.reset();
     mounted_ = false;
     chromeHideTimer_.reset();
-    autoScrollTimer_.reset();
+    selection_->stopDragAutoScroll();
     detachVirtualScrollListener();
 }
 
@@ -173,13 +175,10 @@ void QVTableComponentState::updateNode(const table::TableNodePtr& node) {
     node_ = node;
     if (rows() > kVirtualRowsAbove && !virtualScrollAttached_) attachVirtualScrollListener();
     if (rows() <= kVirtualRowsAbove && virtualScrollAttached_) detachVirtualScrollListener();
-    activeRow_ = std::clamp(activeRow_, 0, std::max(0, rows() - 1));
-    activeCol_ = std::clamp(activeCol_, 0, std::max(0, cols() - 1));
-    if (rangeAnchorRow_ && (*rangeAnchorRow_ < 0 || *rangeAnchorRow_ >= rows())) rangeAnchorRow_.reset();
-    if (rangeAnchorCol_ && (*rangeAnchorCol_ < 0 || *rangeAnchorCol_ >= cols())) rangeAnchorCol_.reset();
+    selection_->fitTo(rows(), cols());
     if (inlineEditing_) {
-        const int r = editingRow_.value_or(activeRow_);
-        const int c = editingCol_.value_or(activeCol_);
+        const int r = editingRow_.value_or(selection_->activeRow_);
+        const int c = editingCol_.value_or(selection_->activeCol_);
         if (!node_->contains(r, c)) {
             // The edited cell is gone: nothing to save.
             announceOpenEdit(false);
@@ -195,8 +194,8 @@ void QVTableComponentState::updateNode(const table::TableNodePtr& node) {
             });
         }
     }
-    if (hoverRow_ && *hoverRow_ >= rows()) hoverRow_.reset();
-    if (hoverCol_ && *hoverCol_ >= cols()) hoverCol_.reset();
+    if (selection_->hoverRow_ && *selection_->hoverRow_ >= rows()) selection_->hoverRow_.reset();
+    if (selection_->hoverCol_ && *selection_->hoverCol_ >= cols()) selection_->hoverCol_.reset();
 }
 
 // ---- Metrics -------------------------------------------------------------------
@@ -536,7 +535,7 @@ std::pair<int, int> QVTableComponentState::computeVisibleRowRange(const QList<do
             }
         }
     }
-    return visibleRowRangeFor(rowTops, rowCount, top, bottom, activeRow_, regions);
+    return visibleRowRangeFor(rowTops, rowCount, top, bottom, selection_->activeRow_, regions);
 }
 
 void QVTableComponentState::attachVirtualScrollListener() {
@@ -578,7 +577,7 @@ void QVTableComponentState::scheduleMeasureEditorViewportWidth() {
 // ---- What the parts see ------------------------------------------------------------
 
 QVTableCell QVTableComponentState::editedCell() const {
-    return QVTableCell{editingRow_.value_or(activeRow_), editingCol_.value_or(activeCol_)};
+    return QVTableCell{editingRow_.value_or(selection_->activeRow_), editingCol_.value_or(selection_->activeCol_)};
 }
 
 void QVTableComponentState::setEditBuffer(const QString& text, int caret) {
@@ -587,9 +586,9 @@ void QVTableComponentState::setEditBuffer(const QString& text, int caret) {
 }
 
 void QVTableComponentState::selectRect(QVTableCell anchor, QVTableCell active) {
-    rangeAnchorRow_ = anchor.row;
-    rangeAnchorCol_ = anchor.col;
-    activeRow_ = active.row;
-    activeCol_ = active.col;
+    selection_->rangeAnchorRow_ = anchor.row;
+    selection_->rangeAnchorCol_ = anchor.col;
+    selection_->activeRow_ = active.row;
+    selection_->activeCol_ = active.col;
     setState();
 }

@@ -21,7 +21,6 @@
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
@@ -41,6 +40,7 @@ class QVTableAutoFill;
 class QVTableFormulaEditing;
 class QVTableHeaderDrags;
 class QVTableMenuPresenter;
+class QVTableSelection;
 class QVTableSizing;
 
 class QVTableComponentState : public QObject, public TableCellEditorPort, public QVTableContext {
@@ -92,7 +92,6 @@ public:
     using Layout = QVTableLayout;
     // Works out every size for the width the editor gives; records what hit tests read.
     double layout(double width);
-    const Layout& lastLayout() const { return layout_; }
     std::pair<int, int> computeVisibleRowRange(const QList<double>& rowTops, int rowCount) const;
     static std::pair<int, int> visibleRowRangeFor(const QList<double>& rowTops, int rowCount, double top,
                                                   double bottom, int activeRow,
@@ -116,12 +115,9 @@ public:
     QVTableSizing& sizing() const { return *sizing_; }
 
     // ---- Selection ----
+    // The active cell, the rectangle, the hovered cell and drag selecting.
+    QVTableSelection& selection() const override { return *selection_; }
     std::optional<table::MergedRegion> getMergedRegionAt(int row, int col) const;
-    QList<int> selectionBounds() const;  // top, bottom, left, right
-    bool hasRect() const { return rangeAnchorRow_.has_value() && rangeAnchorCol_.has_value(); }
-    bool hasMultiSelection() const { return !multiSelectedCells_.isEmpty(); }
-    bool inRect(int row, int col) const;
-    void clearRectSelection(bool notify = true);
     void moveActiveCell(int dRow, int dCol, bool extend, bool wrap);
     int rowFromY(double y) const;
     int colFromX(double x) const;
@@ -129,20 +125,11 @@ public:
     void selectWholeRow(int row, bool shift, std::optional<QPointF> menuGlobalPosition = std::nullopt);
     void selectWholeColumn(int col, bool shift, std::optional<QPointF> menuGlobalPosition = std::nullopt);
     void selectAll(std::optional<QPointF> menuGlobalPosition = std::nullopt);
-    void scheduleHoverUpdate(std::optional<int> row, std::optional<int> col);
     void selectThisNode();
     void notifyActiveCell();
     void prepareForStructuralEdit();
     bool nodeSelected() const { return nodeSelected_; }
     bool selectionOnTable() const;
-
-    // ---- Drag auto-scroll ----
-    static double edgeStep(double p, double extent);
-    void startDragAutoScroll();
-    void stopDragAutoScroll();
-    void tickDragAutoScroll();
-    void updateActiveCellFromGlobalPosition(const QPointF& global);
-    bool autoScrollRunning() const { return autoScrollTimer_ != nullptr; }
 
     // ---- Keys ----
     // Layer A; true when consumed.
@@ -303,6 +290,8 @@ public:
     void setEditBuffer(const QString& text, int caret) override;
     void commitCellEdit() override { commitInlineCellEdit(); }
     QVTableCell cellAt(const QPointF& gridPos) const override { return hitTestCell(gridPos); }
+    QSizeF averageCellSize() const override { return QSizeF(avgColumnWidth_, hitRowHeight_); }
+    const Layout& lastLayout() const override { return layout_; }
     void selectRect(QVTableCell anchor, QVTableCell active) override;
     void partChanged() override { setState(); }
     docedit::Editor* editor() const override { return editor_; }
@@ -315,25 +304,15 @@ public:
     void refreshActivity();
 
     // Horizontal scroll of the columns.
-    double hOffset() const { return hOffset_; }
-    double hMaxExtent() const;
-    void setHOffset(double x);
+    double hOffset() const override { return hOffset_; }
+    double hMaxExtent() const override;
+    void setHOffset(double x) override;
 
     // A menu asked for (the menus themselves come with cell editing).
     enum class MenuKind { Cell, CellInlineEditing, Table, RowHeader, ColumnHeader };
     Q_ENUM(MenuKind)
 
     // Fields named after what they hold; the grid item reads them to paint.
-    int activeRow_ = 0;
-    int activeCol_ = 0;
-    std::optional<int> rangeAnchorRow_;
-    std::optional<int> rangeAnchorCol_;
-    QSet<QVTableCell> multiSelectedCells_;
-    std::optional<int> hoverRow_;
-    std::optional<int> hoverCol_;
-    bool hoverUpdateScheduled_ = false;
-    std::optional<int> pendingHoverRow_;
-    std::optional<int> pendingHoverCol_;
     bool nodeSelected_ = false;
     bool menuOpen_ = false;
     bool chromeVisible_ = false;
@@ -351,12 +330,9 @@ public:
     int selExtent_ = -1;
     bool cellMenuOpen_ = false;
     bool committingOnFocusLoss_ = false;
-    bool dragPointer_ = false;
     std::optional<QPointF> dragStartLocal_;
     std::optional<int> dragStartRow_;
     std::optional<int> dragStartCol_;
-    bool dragSelecting_ = false;
-    std::optional<QPointF> lastDragGlobalPosition_;
     QHash<int, QVColumnAlign> columnAlignCache_;
     double availableWidth_ = 0;
     double measuredViewportWidth_ = 0;
@@ -388,7 +364,6 @@ private:
     void attachVirtualScrollListener();
     void detachVirtualScrollListener();
     void scheduleMeasureEditorViewportWidth();
-    void scheduleAutoScrollTick();
     void openCellMenu(int row, int col, const QPointF& global);
     void onMenuRequested(MenuKind kind, QPointF global);
     void setSelectedCellsValue(const char* key, std::optional<Json> value);
@@ -406,11 +381,11 @@ private:
     Layout layout_;
     double hOffset_ = 0;
     std::unique_ptr<TimerSource::Handle> chromeHideTimer_;
-    std::unique_ptr<TimerSource::Handle> autoScrollTimer_;
     QMetaObject::Connection selectionConnection_;
     QMetaObject::Connection scrollConnection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TableCellDialogs> dialogs_;
+    const std::unique_ptr<QVTableSelection> selection_;
     const std::unique_ptr<QVTableAutoFill> autoFill_;
     const std::unique_ptr<QVTableFormulaEditing> formulas_;
     const std::unique_ptr<QVTableHeaderDrags> headerDrags_;

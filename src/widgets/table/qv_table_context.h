@@ -9,6 +9,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QPointF>
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
 
 #include <memory>
@@ -21,6 +22,7 @@ class Editor;
 namespace table {
 class QVTableEditHost;
 }
+class QVTableSelection;
 
 class QVTableContext {
 public:
@@ -46,8 +48,12 @@ public:
     // Writes a changed text and closes the edit.
     virtual void commitCellEdit() = 0;
 
+    // The active cell, the rectangle and the hovered cell.
+    virtual QVTableSelection& selection() const = 0;
     // The cell under a point in grid coordinates.
     virtual QVTableCell cellAt(const QPointF& gridPos) const = 0;
+    // A cell's size on average, for hit tests of rows not laid out.
+    virtual QSizeF averageCellSize() const = 0;
     // A rectangle from `anchor` with `active` as the active cell.
     virtual void selectRect(QVTableCell anchor, QVTableCell active) = 0;
     // Moves a row or a column to another index, as one edit.
@@ -55,6 +61,7 @@ public:
     virtual void moveColumnTo(int from, int to) = 0;
     // Sizes: what the last layout gave the columns and the table, what each
     // column and row has now, and what fits a column's or a row's text.
+    virtual const QVTableLayout& lastLayout() const = 0;
     virtual const QList<double>& laidOutColumnWidths() const = 0;
     virtual double availableWidth() const = 0;
     virtual QList<double> getAllColumnWidths(int count) const = 0;
@@ -62,6 +69,11 @@ public:
     virtual QFont cellFont(int row, bool boldHeader) const = 0;
     virtual double calculateAutoFitWidth(int col, const QFont& font) const = 0;
     virtual double calculateAutoFitHeight(int row, const QFont& font) const = 0;
+
+    // The columns' horizontal scroll.
+    virtual double hOffset() const = 0;
+    virtual double hMaxExtent() const = 0;
+    virtual void setHOffset(double x) = 0;
 
     // The part's state changed: lay out and repaint.
     virtual void partChanged() = 0;

@@ -4,6 +4,7 @@
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_header_drags.h"
 #include "widgets/table/qv_table_sizing.h"
+#include "widgets/table/qv_table_selection.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethod>
@@ -214,7 +215,7 @@ void QVTableGridItem::mouseReleaseEvent(QMouseEvent* e) {
         if (tickBoxRect(pressCell_.row, pressCell_.col).contains(pos)) s.toggleTickBox(pressCell_.row, pressCell_.col);
         break;
     case Press::Grid: {
-        const bool dragged = s.dragSelecting_;
+        const bool dragged = s.selection().dragSelecting_;
         s.gridPointerUp(toGrid(pos));
         if (!self) return;
         if (e->button() == Qt::LeftButton && !dragged && !pressMoved_) {

@@ -8,6 +8,7 @@
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_header_drags.h"
 #include "widgets/table/qv_table_sizing.h"
+#include "widgets/table/qv_table_selection.h"
 #include "widgets/table/table_cell_image_widget.h"
 
 #include <QtGui/QPainter>
@@ -195,8 +196,8 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
     font.setPixelSize(std::max(1, int(std::lround(state_->kHeaderFontSize()))));
     font.setWeight(QFont::DemiBold);
     p->setFont(font);
-    const auto bounds = state_->selectionBounds();
-    const bool rect = state_->hasRect();
+    const auto bounds = state_->selection().selectionBounds();
+    const bool rect = state_->selection().hasRect();
     const bool allRows = rect && bounds[0] == 0 && bounds[1] == state_->rows() - 1;
     const bool allCols = rect && bounds[2] == 0 && bounds[3] == state_->cols() - 1;
     const QColor primary(0x1e, 0x88, 0xe5);
@@ -224,7 +225,7 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
     p->save();
     p->setClipRect(QRectF(l.gridOrigin.x(), l.gridOrigin.y() - l.colHeaderH, l.gridViewportWidth + 0.5, l.colHeaderH));
     for (int c = 0; c < state_->cols(); ++c) {
-        const bool sel = c == state_->activeCol_ || (rect && c >= bounds[2] && c <= bounds[3]);
+        const bool sel = c == state_->selection().activeCol_ || (rect && c >= bounds[2] && c <= bounds[3]);
         drawHeader(TableColorFades::headerKey(1, c), columnHeaderRect(c), QVTableComponentState::columnLabelLocal(c), sel,
                    state_->headerDrags().colFrom() == c);
         const QRectF h = columnHeaderRect(c);
@@ -234,7 +235,7 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
     }
     p->restore();
     for (int r = 0; r < state_->rows(); ++r) {
-        const bool sel = r == state_->activeRow_ || (rect && r >= bounds[0] && r <= bounds[1]);
+        const bool sel = r == state_->selection().activeRow_ || (rect && r >= bounds[0] && r <= bounds[1]);
         const QRectF h = rowHeaderRect(r);
         drawHeader(TableColorFades::headerKey(2, r), h, QString::number(r + 1), sel, state_->headerDrags().rowFrom() == r);
         if (state_->headerDrags().rowTo() == r) band_fill::fillRect(p, QRectF(h.left(), h.top(), h.width(), 2), primary);
@@ -246,7 +247,7 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
 // the selection and a 2 px caret; line feeds start new lines.
 void QVTableGridItem::paintEditingCell(QPainter* p, int row, const QRectF& rect) const {
     const auto& s = *state_;
-    const int col = s.editingCol_.value_or(s.activeCol_);
+    const int col = s.editingCol_.value_or(s.selection().activeCol_);
     const QColor border = s.ink(0.45);
     const QRectF box = rect.adjusted(1, 1, -1, -1);
     QColor shadow = border;
@@ -306,14 +307,14 @@ void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rec
     else if (s.zebraStripes_ && row % 2 == 1) bg = s.ink(0.035);
     if (auto c = s.getCellColor(row, col)) bg = *c;
     if (!edited) {
-        if (!s.dragSelecting_ && !s.hasRect() && s.multiSelectedCells_.isEmpty() && s.hoverRow_ == row)
+        if (!s.selection().dragSelecting_ && !s.selection().hasRect() && s.selection().multiSelectedCells_.isEmpty() && s.selection().hoverRow_ == row)
             bg = blend(bg, s.ink(0.055));
-        if (s.inRect(row, col) || s.multiSelectedCells_.contains(QVTableCell{row, col})) bg = blend(bg, s.ink(0.08));
+        if (s.selection().inRect(row, col) || s.selection().multiSelectedCells_.contains(QVTableCell{row, col})) bg = blend(bg, s.ink(0.08));
     }
     const auto region = s.getMergedRegionAt(row, col);
     const bool anchor = region && region->startRow == row && region->startCol == col;
-    bool activeCell = s.headersShown() && s.activeRow_ == row && s.activeCol_ == col;
-    if (anchor && region->contains(s.activeRow_, s.activeCol_)) activeCell = true;
+    bool activeCell = s.headersShown() && s.selection().activeRow_ == row && s.selection().activeCol_ == col;
+    if (anchor && region->contains(s.selection().activeRow_, s.selection().activeCol_)) activeCell = true;
     if (activeCell && !edited) bg = blend(bg, s.ink(0.06));
     if (s.autoFill().inPreview(row, col)) bg = blend(bg, QColor::fromRgbF(0.13f, 0.59f, 0.95f, 0.15f));
     for (const auto& ref : s.formulas().references()) {

@@ -1,6 +1,7 @@
 // The cell editor of QVTableComponentState: opening, the field's keys,
 // commit and cancel, and the text operations the menus and dialogs share.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_formula_editing.h"
 
@@ -39,12 +40,12 @@ void QVTableComponentState::beginInlineCellEdit(int row, int col, bool selectAll
     if (inlineEditing_ && (editingRow_ != row || editingCol_ != col)) commitInlineCellEdit();
     const bool wasEditing = inlineEditing_;
     if (!wasEditing && host_) host_->suspendEditorImeForOverlay();
-    clearRectSelection(false);
+    selection_->clearRectSelection(false);
     inlineEditing_ = true;
     editingRow_ = row;
     editingCol_ = col;
-    activeRow_ = row;
-    activeCol_ = col;
+    selection_->activeRow_ = row;
+    selection_->activeCol_ = col;
     // Formulas as "$latex$": an untouched cell compares equal and keeps them.
     editingOriginalText_ = table::cellPlainText(node_->cellAt(row, col));
     inlineEditText_ = editingOriginalText_;
@@ -64,18 +65,18 @@ void QVTableComponentState::beginInlineCellEdit(int row, int col, bool selectAll
 }
 
 void QVTableComponentState::beginTypingEdit(const QString& text) {
-    if (!node_ || !node_->contains(activeRow_, activeCol_)) return;
-    if (auto region = getMergedRegionAt(activeRow_, activeCol_)) {
-        activeRow_ = region->startRow;
-        activeCol_ = region->startCol;
+    if (!node_ || !node_->contains(selection_->activeRow_, selection_->activeCol_)) return;
+    if (auto region = getMergedRegionAt(selection_->activeRow_, selection_->activeCol_)) {
+        selection_->activeRow_ = region->startRow;
+        selection_->activeCol_ = region->startCol;
     }
-    if (inlineEditing_ && (editingRow_ != activeRow_ || editingCol_ != activeCol_)) commitInlineCellEdit();
+    if (inlineEditing_ && (editingRow_ != selection_->activeRow_ || editingCol_ != selection_->activeCol_)) commitInlineCellEdit();
     if (!inlineEditing_ && host_) host_->suspendEditorImeForOverlay();
-    clearRectSelection(false);
+    selection_->clearRectSelection(false);
     inlineEditing_ = true;
-    editingRow_ = activeRow_;
-    editingCol_ = activeCol_;
-    editingOriginalText_ = table::cellPlainText(node_->cellAt(activeRow_, activeCol_));
+    editingRow_ = selection_->activeRow_;
+    editingCol_ = selection_->activeCol_;
+    editingOriginalText_ = table::cellPlainText(node_->cellAt(selection_->activeRow_, selection_->activeCol_));
     inlineEditText_ = text;
     selBase_ = selExtent_ = int(text.size());
     announceOpenEdit(true);
@@ -111,8 +112,8 @@ bool QVTableComponentState::inlineSelectionValid() const { return selBase_ >= 0 
 
 void QVTableComponentState::commitInlineCellEdit(int dRow, int dCol, bool wrap) {
     if (!inlineEditing_) return;
-    const int row = editingRow_.value_or(activeRow_);
-    const int col = editingCol_.value_or(activeCol_);
+    const int row = editingRow_.value_or(selection_->activeRow_);
+    const int col = editingCol_.value_or(selection_->activeCol_);
     const QString text = inlineEditText_;
     const bool changed = text != editingOriginalText_;
     // The grid is both the table's focus and the field's: keep it unless the
@@ -190,7 +191,7 @@ QCoro::Task<> QVTableComponentState::pickAndInsertImageToCell() {
     // and with it a reference to `alive` it never took.
     const std::function<bool()> stillHere = [this, alive] { return bool(alive.lock()) && mounted_; };
     const bool stored =
-        co_await table::insertImageFileToCell(*host_, nodeId(), activeRow_, activeCol_, files.first(), stillHere);
+        co_await table::insertImageFileToCell(*host_, nodeId(), selection_->activeRow_, selection_->activeCol_, files.first(), stillHere);
     if (stored && alive.lock() && mounted_) setState();
 }
 
@@ -198,7 +199,7 @@ QCoro::Task<> QVTableComponentState::pasteInlineCell() {
     std::weak_ptr<bool> alive = alive_;
     auto stillHere = [this, alive] { return bool(alive.lock()) && mounted_; };
     if (host_ && node_) {
-        auto pasted = table::pasteImageToCell(*host_, nodeId(), activeRow_, activeCol_, stillHere);
+        auto pasted = table::pasteImageToCell(*host_, nodeId(), selection_->activeRow_, selection_->activeCol_, stillHere);
         const bool image = co_await std::move(pasted);
         if (image || !stillHere()) co_return;
     }
@@ -209,7 +210,7 @@ QCoro::Task<> QVTableComponentState::pasteInlineCell() {
         commitInlineCellEdit();
         if (host_ && node_) {
             auto node = [this, alive] { return alive.lock() ? node_ : table::TableNodePtr(); };
-            auto done = table::pasteFromClipboard(*host_, node, activeRow_, activeCol_, stillHere);
+            auto done = table::pasteFromClipboard(*host_, node, selection_->activeRow_, selection_->activeCol_, stillHere);
             co_await std::move(done);
         }
         co_return;

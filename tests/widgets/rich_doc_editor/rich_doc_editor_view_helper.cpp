@@ -20,6 +20,7 @@
 #include "core/table/qv_table_node.h"
 #include "widgets/table/qv_table_grid_item.h"
 #include "widgets/table/qv_table_formula_editing.h"
+#include "widgets/table/qv_table_selection.h"
 #include "core/blocks/collapsible_block_node.h"
 #include "core/blocks/embed_content.h"
 #include "widgets/blocks/image_lightbox_view.h"
@@ -388,10 +389,10 @@ int main(int argc, char** argv) {
                 if (!grid || !grid->isVisible()) continue;
                 QVTableComponentState* s = grid->state();
                 s->selectThisNode();
-                s->rangeAnchorRow_ = 1;
-                s->rangeAnchorCol_ = 2;
-                s->activeRow_ = 2;
-                s->activeCol_ = 3;
+                s->selection().rangeAnchorRow_ = 1;
+                s->selection().rangeAnchorCol_ = 2;
+                s->selection().activeRow_ = 2;
+                s->selection().activeCol_ = 3;
                 grid->rebuild();
                 const QPointF at = grid->mapToGlobal(grid->cellRect(2, 3).center());
                 const QPointF header = grid->mapToGlobal(grid->columnHeaderRect(1).center());

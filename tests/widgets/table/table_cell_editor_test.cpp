@@ -8,6 +8,7 @@
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_menu_presenter.h"
+#include "widgets/table/qv_table_selection.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
@@ -42,7 +43,7 @@ protected:
         settle();
     }
     QString cell(int r, int c) const { return table::cellPlainText(node()->cellAt(r, c)); }
-    std::pair<int, int> active() const { return {state().activeRow_, state().activeCol_}; }
+    std::pair<int, int> active() const { return {state().selection().activeRow_, state().selection().activeCol_}; }
     std::pair<int, int> selection() const { return {state().inlineSelectionBase(), state().inlineSelectionExtent()}; }
     MemoryClipboard* clipboard = nullptr;
 };
@@ -177,7 +178,7 @@ TEST_F(CellEditor, ArrowsLeaveAtTheEdgesOfPlainTextButNotInAFormula) {
             EXPECT_EQ(selection(), c.sel) << c.text << " " << c.key;
             state().cancelInlineCellEdit();
         }
-        state().moveActiveCell(1 - state().activeRow_, 1 - state().activeCol_, false, false);
+        state().moveActiveCell(1 - state().selection().activeRow_, 1 - state().selection().activeCol_, false, false);
         settle();
     }
 }
@@ -393,7 +394,7 @@ TEST_F(CellEditor, TheFillHandleOnTheEditedCellFillsByDragAndByDoublePress) {
     settle();
     EXPECT_EQ(cell(4, 0), "4");
     EXPECT_FALSE(state().inlineEditing());
-    EXPECT_EQ(state().rangeAnchorRow_, std::optional(1));
+    EXPECT_EQ(state().selection().rangeAnchorRow_, std::optional(1));
     EXPECT_EQ(active(), std::pair(4, 0));
     EXPECT_FALSE(item()->fillHandle()) << "the handle goes with the edit";
 }

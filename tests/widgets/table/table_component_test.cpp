@@ -4,6 +4,7 @@
 #include "support/node_oracle.h"
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_sizing.h"
+#include "widgets/table/qv_table_selection.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
@@ -42,7 +43,7 @@ TEST(TableMetricsTest, EdgeStepIsQuadraticInTheZone) {
     };
     for (const Case& c : {Case{0, 400, -18}, Case{-30, 400, -18}, Case{18, 400, -4.5}, Case{36, 400, 0},
                           Case{200, 400, 0}, Case{400, 400, 18}, Case{382, 400, 4.5}, Case{364, 400, 0}}) {
-        EXPECT_NEAR(State::edgeStep(c.p, c.extent), c.step, 1e-9) << c.p;
+        EXPECT_NEAR(QVTableSelection::edgeStep(c.p, c.extent), c.step, 1e-9) << c.p;
     }
 }
 
@@ -371,21 +372,21 @@ TEST_F(TableView, DragSelectsAfterFourPixelsAndScrollsAtTheEdge) {
     const QPoint start = cellCenter(1, 0);
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
     QTest::mouseMove(window.get(), start + QPoint(3, 3));
-    EXPECT_FALSE(state().dragSelecting_);
-    EXPECT_FALSE(state().hasRect());
+    EXPECT_FALSE(state().selection().dragSelecting_);
+    EXPECT_FALSE(state().selection().hasRect());
     QTest::mouseMove(window.get(), start + QPoint(0, 4));
-    EXPECT_TRUE(state().dragSelecting_);
-    EXPECT_EQ(state().rangeAnchorRow_, 1);
+    EXPECT_TRUE(state().selection().dragSelecting_);
+    EXPECT_EQ(state().selection().rangeAnchorRow_, 1);
     QTest::mouseMove(window.get(), cellCenter(2, 1));
-    EXPECT_EQ(state().activeRow_, 2);
-    EXPECT_EQ(state().activeCol_, 1);
+    EXPECT_EQ(state().selection().activeRow_, 2);
+    EXPECT_EQ(state().selection().activeCol_, 1);
     // At the bottom edge of the editor every 16 ms tick scrolls 18 px.
     QTest::mouseMove(window.get(), QPoint(start.x(), 399));
     const double before = view->contentY();
     timers->advance(std::chrono::milliseconds(16));
     EXPECT_NEAR(view->contentY() - before, 18 * std::pow((36.0 - 1) / 36.0, 2), 0.01);
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(start.x(), 399));
-    EXPECT_FALSE(state().autoScrollRunning());
+    EXPECT_FALSE(state().selection().autoScrollRunning());
     const double after = view->contentY();
     timers->advance(std::chrono::milliseconds(64));
     EXPECT_DOUBLE_EQ(view->contentY(), after) << "the timer stopped with the release";
@@ -397,14 +398,14 @@ TEST_F(TableView, ClicksEditPickAndOpenTheRightMenu) {
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::ControlModifier, cellCenter(1, 1));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::ControlModifier, cellCenter(2, 0));
     settle();
-    EXPECT_EQ(state().multiSelectedCells_, (QSet<QVTableCell>{{1, 1}, {2, 0}}));
+    EXPECT_EQ(state().selection().multiSelectedCells_, (QSet<QVTableCell>{{1, 1}, {2, 0}}));
     EXPECT_FALSE(state().inlineEditing());
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::ControlModifier, cellCenter(1, 1));
-    EXPECT_EQ(state().multiSelectedCells_, (QSet<QVTableCell>{{2, 0}})) << "a second pick takes it out";
+    EXPECT_EQ(state().selection().multiSelectedCells_, (QSet<QVTableCell>{{2, 0}})) << "a second pick takes it out";
 
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(2, 1));
     settle();
-    EXPECT_TRUE(state().multiSelectedCells_.isEmpty());
+    EXPECT_TRUE(state().selection().multiSelectedCells_.isEmpty());
     EXPECT_TRUE(state().inlineEditing()) << "one click opens the cell";
     EXPECT_EQ(state().editingRow_, 2);
 
@@ -412,7 +413,7 @@ TEST_F(TableView, ClicksEditPickAndOpenTheRightMenu) {
     settle();
     ASSERT_EQ(menus.size(), 1);
     EXPECT_EQ(menus[0][0].value<State::MenuKind>(), State::MenuKind::Cell);
-    EXPECT_EQ(state().activeRow_, 1);
+    EXPECT_EQ(state().selection().activeRow_, 1);
 
     // The frame's inset, left of the row numbers.
     const auto& l = state().lastLayout();
@@ -473,21 +474,21 @@ TEST_F(TableView, KeysMoveSelectEditAndChangeRows) {
     selectTable();
     ASSERT_TRUE(item()->hasActiveFocus());
     key(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(std::pair(state().activeRow_, state().activeCol_), std::pair(0, 2)) << "Shift+Tab at (0, 0)";
+    EXPECT_EQ(std::pair(state().selection().activeRow_, state().selection().activeCol_), std::pair(0, 2)) << "Shift+Tab at (0, 0)";
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     key(Qt::Key_Left);
     key(Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(state().selectionBounds(), (QList<int>{2, 2, 1, 2}));
-    EXPECT_EQ(state().rangeAnchorCol_, 1);
+    EXPECT_EQ(state().selection().selectionBounds(), (QList<int>{2, 2, 1, 2}));
+    EXPECT_EQ(state().selection().rangeAnchorCol_, 1);
     key(Qt::Key_Escape);
-    EXPECT_FALSE(state().hasRect());
+    EXPECT_FALSE(state().selection().hasRect());
     key(Qt::Key_Escape);  // nothing to drop: still consumed, nothing breaks
 
     // Tab at the last cell appends a row and the new state takes its first cell.
     key(Qt::Key_Tab);
     EXPECT_EQ(node()->rowCount(), 4);
-    EXPECT_EQ(std::pair(state().activeRow_, state().activeCol_), std::pair(3, 0));
+    EXPECT_EQ(std::pair(state().selection().activeRow_, state().selection().activeCol_), std::pair(3, 0));
 
     // Typing opens the active cell with the text in place of its content.
     key(Qt::Key_Up);
@@ -509,7 +510,7 @@ TEST_F(TableView, TabAfterTheLastCellKeepsThePageWhereItWas) {
     ASSERT_GT(y, 0);
     key(Qt::Key_Tab);
     EXPECT_EQ(node()->rowCount(), 41);
-    EXPECT_EQ(std::pair(state().activeRow_, state().activeCol_), std::pair(40, 0));
+    EXPECT_EQ(std::pair(state().selection().activeRow_, state().selection().activeCol_), std::pair(40, 0));
     EXPECT_NEAR(view->contentY(), y, 1.0);
     EXPECT_TRUE(item()->hasActiveFocus()) << "the fresh table takes the keys";
 }
@@ -522,13 +523,13 @@ TEST_F(TableView, HoverChangesAtMostOncePerFrame) {
     EXPECT_EQ(changes.size(), 0);
     item()->runPostFrame();
     EXPECT_EQ(changes.size(), 1);
-    EXPECT_EQ(state().hoverRow_, 1) << "the last hovered row wins";
+    EXPECT_EQ(state().selection().hoverRow_, 1) << "the last hovered row wins";
     state().gridHover(QPointF(10, rowH * 1.2));
     item()->runPostFrame();
     EXPECT_EQ(changes.size(), 1) << "same cell: no rebuild";
     state().gridHover(std::nullopt);
     item()->runPostFrame();
-    EXPECT_FALSE(state().hoverRow_.has_value());
+    EXPECT_FALSE(state().selection().hoverRow_.has_value());
 }
 
 // The pointer resting 500 ms on a formula or a long text shows its tooltip
@@ -585,7 +586,7 @@ TEST_F(TableView, TouchLongPressOnACellOpensItsMenu) {
     timers->advance(std::chrono::milliseconds(500));
     ASSERT_EQ(menus.size(), 1);
     EXPECT_EQ(menus[0][0].value<State::MenuKind>(), State::MenuKind::Cell);
-    EXPECT_EQ((std::pair{state().activeRow_, state().activeCol_}), (std::pair{2, 0}));
+    EXPECT_EQ((std::pair{state().selection().activeRow_, state().selection().activeCol_}), (std::pair{2, 0}));
     QTest::touchEvent(window.get(), finger.get()).release(0, cellCenter(2, 0));
     settle();
     EXPECT_FALSE(state().inlineEditing()) << "the release after a long press is no tap";
@@ -614,7 +615,7 @@ TEST_F(TableView, ActiveCellSurvivesARowInsert) {
     host->insertRow(0, node()->id());
     settle();
     ASSERT_NE(item(), before) << "a structural edit gives a fresh component";
-    EXPECT_EQ(std::pair(state().activeRow_, state().activeCol_), std::pair(2, 1));
+    EXPECT_EQ(std::pair(state().selection().activeRow_, state().selection().activeCol_), std::pair(2, 1));
     // A cell edit keeps the state, and the open editor with it.
     state().beginInlineCellEdit(1, 1, false);
     QVTableGridItem* editing = item();
@@ -629,7 +630,7 @@ TEST_F(TableView, ActiveCellSurvivesARowInsert) {
 TEST_F(TableView, ShrinkingTableClampsTheRestoredActiveCell) {
     State::savedActiveCells().insert("t9", QVTableCell{4, 2});
     open(tableOf(grid(3, 2), "t9"));
-    EXPECT_EQ(std::pair(state().activeRow_, state().activeCol_), std::pair(2, 1));
+    EXPECT_EQ(std::pair(state().selection().activeRow_, state().selection().activeCol_), std::pair(2, 1));
     EXPECT_FALSE(State::savedActiveCells().contains("t9"));
 }
 

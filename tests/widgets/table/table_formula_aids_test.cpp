@@ -4,6 +4,7 @@
 #include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_formula_editing.h"
+#include "widgets/table/qv_table_selection.h"
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -148,7 +149,7 @@ TEST_F(FormulaAids, WhatThePopupOffersAndItsKeys) {
     key(Qt::Key_Down);
     EXPECT_TRUE(state().inlineEditing());
     EXPECT_EQ(state().formulas().autocompleteIndex(), 0);
-    EXPECT_EQ(state().activeRow_, 1);
+    EXPECT_EQ(state().selection().activeRow_, 1);
     key(Qt::Key_Escape);
     EXPECT_TRUE(state().inlineEditing()) << "Escape closes the popup first";
     EXPECT_TRUE(popupNames().isEmpty());

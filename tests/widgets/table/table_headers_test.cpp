@@ -4,6 +4,7 @@
 #include "support/json_text.h"
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_header_drags.h"
+#include "widgets/table/qv_table_selection.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST_F(Headers, LongPressMovesARowShortPressOnlySelects) {
     selectTable();
     dragHeader(rowHeader(1), rowHeader(4), 499);
     EXPECT_EQ(column(0), (QStringList{"r0", "r1", "r2", "r3", "r4"})) << "499 ms starts no drag";
-    EXPECT_EQ(state().selectionBounds(), (QList<int>{1, 1, 0, 0})) << "the press selected the row";
+    EXPECT_EQ(state().selection().selectionBounds(), (QList<int>{1, 1, 0, 0})) << "the press selected the row";
 
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, rowHeader(1));
     timers->advance(std::chrono::milliseconds(500));
@@ -58,7 +59,7 @@ TEST_F(Headers, LongPressMovesARowShortPressOnlySelects) {
     settle();
     EXPECT_TRUE(item()->headerDragImageBox().isEmpty());
     EXPECT_EQ(column(0), (QStringList{"r0", "r2", "r3", "r4", "r1"}));
-    EXPECT_EQ(state().activeRow_, 4);
+    EXPECT_EQ(state().selection().activeRow_, 4);
     EXPECT_EQ(state().headerDrags().rowFrom(), -1);
     EXPECT_EQ(host->tags.last(), table::tabletag::kRowMove);
 }
@@ -68,7 +69,7 @@ TEST_F(Headers, LongPressMovesAColumnAndDropsLocalWidths) {
     selectTable();
     dragHeader(colHeader(0), colHeader(2), 500);
     EXPECT_EQ(table::cellPlainText(node()->cellAt(0, 2)), "a");
-    EXPECT_EQ(state().activeCol_, 2);
+    EXPECT_EQ(state().selection().activeCol_, 2);
     EXPECT_EQ(host->tags.last(), table::tabletag::kColMove);
 }
 
@@ -78,7 +79,7 @@ TEST_F(Headers, ShiftClickSelectsTheRowsBetween) {
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, rowHeader(2));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::ShiftModifier, rowHeader(5));
     settle();
-    EXPECT_EQ(state().selectionBounds(), (QList<int>{2, 5, 0, 2}));
+    EXPECT_EQ(state().selection().selectionBounds(), (QList<int>{2, 5, 0, 2}));
 }
 
 TEST_F(Headers, CornerDragPutsTheCaretAfterTheTableOnce) {
@@ -93,7 +94,7 @@ TEST_F(Headers, CornerDragPutsTheCaretAfterTheTableOnce) {
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, corner + QPoint(20, 9));
     settle();
     EXPECT_EQ(host->calls.count("caretAfter:t1"), 1);
-    EXPECT_EQ(state().selectionBounds(), (QList<int>{0, 2, 0, 2})) << "the press selected the whole table";
+    EXPECT_EQ(state().selection().selectionBounds(), (QList<int>{0, 2, 0, 2})) << "the press selected the whole table";
 }
 
 TEST_F(Headers, DuplicateCopiesNonEmptyTextsAndMovesToTheCopy) {
@@ -110,7 +111,7 @@ TEST_F(Headers, DuplicateCopiesNonEmptyTextsAndMovesToTheCopy) {
     EXPECT_EQ(table::cellPlainText(node()->cellAt(2, 1)), "");
     EXPECT_EQ(table::cellPlainText(node()->cellAt(2, 2)), "x$k$  y") << "a formula in its written form";
     EXPECT_FALSE(node()->cellImageAt(2, 1)) << "images are not copied";
-    EXPECT_EQ(state().activeRow_, 2);
+    EXPECT_EQ(state().selection().activeRow_, 2);
     EXPECT_EQ(host->requestCounts.last(), 2) << "the row and its texts in one change";
 }
 
@@ -133,7 +134,7 @@ TEST_F(Headers, ClearingARectangleKeepsColoursAndSizes) {
     EXPECT_EQ(table::cellPlainText(node()->cellAt(1, 2)), "12");
     EXPECT_FALSE(node()->cellImageAt(2, 1));
     EXPECT_EQ(node()->tableMetadata(), meta);
-    EXPECT_FALSE(state().hasRect());
+    EXPECT_FALSE(state().selection().hasRect());
     EXPECT_TRUE(state().nodeSelected());
 }
 

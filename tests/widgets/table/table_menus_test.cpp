@@ -8,6 +8,7 @@
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_sizing.h"
 #include "widgets/table/qv_table_menu_presenter.h"
+#include "widgets/table/qv_table_selection.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -215,7 +216,7 @@ TEST_F(TableMenus, TextColourAndSizeEntries) {
     state().handleCellMenuAction(QStringLiteral("font_size_3"));
     EXPECT_EQ(meta("cellFontSizes"), Json::object()) << "M removes the size as Default does";
     // Picked cells outside the rectangle are left alone.
-    state().multiSelectedCells_ = {{1, 1}};
+    state().selection().multiSelectedCells_ = {{1, 1}};
     state().handleCellMenuAction(QStringLiteral("font_color_2"));
     EXPECT_EQ(meta("cellFontColors"), parseJson(R"({"0,0": "#d32f2f"})"));
 }
@@ -225,17 +226,17 @@ TEST_F(TableMenus, TheActionWorksOnTheSelectionHeldAtOpening) {
     selectTable();
     scriptMenus();
     rightClick(item()->cellRect(1, 0).center());
-    EXPECT_EQ(state().activeRow_, 1);
+    EXPECT_EQ(state().selection().activeRow_, 1);
     // The pointer moves the active cell while the menu is open.
     state().moveActiveCell(2, 2, false, false);
     choose(QStringLiteral("cell_color_4"));
     EXPECT_EQ(meta("cellColors"), parseJson(R"({"1,0": "#c8e6c9"})"));
-    EXPECT_EQ(std::pair(state().activeRow_, state().activeCol_), std::pair(1, 0));
+    EXPECT_EQ(std::pair(state().selection().activeRow_, state().selection().activeCol_), std::pair(1, 0));
 
     rightClick(item()->cellRect(2, 1).center());
     state().moveActiveCell(1, 0, false, false);
     choose(std::nullopt);
-    EXPECT_EQ(std::pair(state().activeRow_, state().activeCol_), std::pair(2, 1)) << "dismissed: only the selection";
+    EXPECT_EQ(std::pair(state().selection().activeRow_, state().selection().activeCol_), std::pair(2, 1)) << "dismissed: only the selection";
     EXPECT_EQ(host->dirtyMarks, 1);
 }
 
