@@ -4,6 +4,7 @@
 #include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_formula_editing.h"
+#include "widgets/table/qv_table_cell_editor.h"
 
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_editor/edit_requests.h"
@@ -64,7 +65,7 @@ bool QVTableComponentState::onTableKeyEvent(int key, Qt::KeyboardModifiers mods,
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_F2:
-        beginInlineCellEdit(selection_->activeRow_, selection_->activeCol_, false);
+        cellEditor_->beginInlineCellEdit(selection_->activeRow_, selection_->activeCol_, false);
         return true;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
@@ -109,9 +110,9 @@ bool QVTableComponentState::onTableKeyEvent(int key, Qt::KeyboardModifiers mods,
         }
         return false;
     }
-    if (inlineEditing_) return false;
+    if (cellEditor_->inlineEditing()) return false;
     if (!text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127) {
-        beginTypingEdit(text);
+        cellEditor_->beginTypingEdit(text);
         return true;
     }
     return false;
@@ -179,7 +180,7 @@ void QVTableComponentState::invokeIntent(const QVTableIntent& intent) {
         moveActiveCell(intent.dRow, intent.dCol, intent.extend, intent.wrap);
         break;
     case K::EditActiveCell:
-        beginInlineCellEdit(selection_->activeRow_, selection_->activeCol_, false);
+        cellEditor_->beginInlineCellEdit(selection_->activeRow_, selection_->activeCol_, false);
         break;
     case K::Copy:
         copySelectionToClipboard();
@@ -235,14 +236,14 @@ void QVTableComponentState::gridPointerDown(const QPointF& gridPos, const QPoint
         selectionMadeThisPress_ = true;
         return;
     }
-    const bool onEdited = inlineEditing_ && editingRow_ == row && editingCol_ == col;
-    if (inlineEditing_ && !autoFill_->busy() && !onEdited) {
+    const bool onEdited = cellEditor_->inlineEditing() && cellEditor_->editingRow() == row && cellEditor_->editingCol() == col;
+    if (cellEditor_->inlineEditing() && !autoFill_->busy() && !onEdited) {
         // Pointing at a cell while a formula waits for an operand writes its reference.
-        if (inlineEditText_.startsWith(QLatin1Char('=')) && formulas_->shouldInsertCellRef()) {
+        if (cellEditor_->text().startsWith(QLatin1Char('=')) && formulas_->shouldInsertCellRef()) {
             formulas_->startReferenceDrag(row, col);
             return;
         }
-        commitInlineCellEdit();
+        cellEditor_->commitInlineCellEdit();
     }
     if (autoFill_->busy() || onEdited) return;
     if (button != Qt::LeftButton) return;
@@ -299,11 +300,11 @@ void QVTableComponentState::gridPointerUp(const QPointF&) {
             row = region->startRow;
             col = region->startCol;
         }
-        if (inlineEditing_ && editingRow_ == row && editingCol_ == col) {
+        if (cellEditor_->inlineEditing() && cellEditor_->editingRow() == row && cellEditor_->editingCol() == col) {
             Q_EMIT menuRequested(MenuKind::CellInlineEditing, global);
             return;
         }
-        commitInlineCellEdit();
+        cellEditor_->commitInlineCellEdit();
         const auto b = selection_->selectionBounds();
         const bool inside = row >= b[0] && row <= b[1] && col >= b[2] && col <= b[3];
         if (!inside || !selection_->hasRect()) {
@@ -339,7 +340,7 @@ void QVTableComponentState::gridHover(std::optional<QPointF> gridPos) {
         selection_->scheduleHoverUpdate(std::nullopt, std::nullopt);
         return;
     }
-    if (inlineEditing_ || selection_->dragSelecting_ || selection_->hasRect()) return;
+    if (cellEditor_->inlineEditing() || selection_->dragSelecting_ || selection_->hasRect()) return;
     selection_->scheduleHoverUpdate(rowFromY(gridPos->y()), colFromX(gridPos->x()));
 }
 
@@ -351,7 +352,7 @@ void QVTableComponentState::openCellMenu(int, int, const QPointF& global) {
 
 void QVTableComponentState::cellTap(int row, int col, Qt::KeyboardModifiers mods) {
     if (mods & Qt::ControlModifier) {
-        commitInlineCellEdit();
+        cellEditor_->commitInlineCellEdit();
         selection_->clearRectSelection(false);
         const QVTableCell cell{row, col};
         if (selection_->multiSelectedCells_.contains(cell)) selection_->multiSelectedCells_.remove(cell);
@@ -366,31 +367,31 @@ void QVTableComponentState::cellTap(int row, int col, Qt::KeyboardModifiers mods
         selection_->multiSelectedCells_.clear();
         setState();
     }
-    if (inlineEditing_ && editingRow_ == row && editingCol_ == col) return;
-    if (inlineEditing_ && inlineEditText_.startsWith(QLatin1Char('='))) {
+    if (cellEditor_->inlineEditing() && cellEditor_->editingRow() == row && cellEditor_->editingCol() == col) return;
+    if (cellEditor_->inlineEditing() && cellEditor_->text().startsWith(QLatin1Char('='))) {
         if (formulas_->shouldInsertCellRef()) formulas_->insertCellReference(row, col);
         return;
     }
-    commitInlineCellEdit();
+    cellEditor_->commitInlineCellEdit();
     selection_->activeRow_ = row;
     selection_->activeCol_ = col;
     selection_->clearRectSelection(false);
     setState();
     notifyActiveCell();
     selectThisNode();
-    beginInlineCellEdit(row, col, true);
+    cellEditor_->beginInlineCellEdit(row, col, true);
 }
 
 void QVTableComponentState::coveredCellTap(int row, int col, bool doubleTap) {
     auto region = getMergedRegionAt(row, col);
     if (!region) return;
-    if (inlineEditing_ && editingRow_ == region->startRow && editingCol_ == region->startCol && !doubleTap) return;
-    commitInlineCellEdit();
-    beginInlineCellEdit(region->startRow, region->startCol, doubleTap);
+    if (cellEditor_->inlineEditing() && cellEditor_->editingRow() == region->startRow && cellEditor_->editingCol() == region->startCol && !doubleTap) return;
+    cellEditor_->commitInlineCellEdit();
+    cellEditor_->beginInlineCellEdit(region->startRow, region->startCol, doubleTap);
 }
 
 void QVTableComponentState::cellLongPress(int row, int col, const QPointF& global) {
-    commitInlineCellEdit();
+    cellEditor_->commitInlineCellEdit();
     if (!(selection_->inRect(row, col))) {
         selection_->clearRectSelection(false);
         selection_->activeRow_ = row;
@@ -406,7 +407,7 @@ void QVTableComponentState::frameSecondaryUp(const QPointF& global) {
     if (!secondaryPressPending_) return;
     secondaryPressPending_ = false;
     if (!selectionMadeThisPress_) {
-        if (inlineEditing_) {
+        if (cellEditor_->inlineEditing()) {
             Q_EMIT menuRequested(MenuKind::CellInlineEditing, global);
         } else {
             selectThisNode();
@@ -417,7 +418,7 @@ void QVTableComponentState::frameSecondaryUp(const QPointF& global) {
 }
 
 void QVTableComponentState::frameTap() {
-    if (!inlineEditing_) selectThisNode();
+    if (!cellEditor_->inlineEditing()) selectThisNode();
 }
 
 bool QVTableComponentState::wheel(const QPointF& delta, Qt::KeyboardModifiers mods) {

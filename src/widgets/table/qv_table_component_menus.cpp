@@ -4,6 +4,7 @@
 #include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_menu_presenter.h"
 #include "widgets/table/qv_table_sizing.h"
+#include "widgets/table/qv_table_cell_editor.h"
 
 #include "core/doc_editor/editor.h"
 #include "core/table/table_auto_fill.h"
@@ -95,35 +96,17 @@ void QVTableComponentState::showRowHeaderContextMenu(QPointF global) {
 void QVTableComponentState::showCellContextMenu(QPointF global, bool inlineEditing) {
     auto alive = std::weak_ptr<bool>(alive_);
     if (inlineEditing) {
-        cellMenuOpen_ = true;
+        cellEditor_->setCellMenuOpen(true);
         menuOpen_ = true;
-        menus_->present(table_menus::inlineEditingMenu(FileOpenDialog::hasInstance()), kTableMenuWidth, global, alignIndex(getColumnAlign(selection_->activeCol_)),
-                    [this, alive](std::optional<QString> id) {
-                        if (!alive.lock()) return;
-                        cellMenuOpen_ = false;
-                        menuOpen_ = false;
-                        if (!mounted_) return;
-                        if (id) {
-                            const bool range = inlineSelectionValid() && selBase_ != selExtent_;
-                            const QString selected =
-                                inlineEditText_.mid(std::min(selBase_, selExtent_), std::abs(selExtent_ - selBase_));
-                            if (*id == QLatin1String("cut") && range) {
-                                Clipboard::instance().setText(selected);
-                                insertTextAtCursor(QString());
-                            } else if (*id == QLatin1String("copy") && range) {
-                                Clipboard::instance().setText(selected);
-                            } else if (*id == QLatin1String("paste")) {
-                                pasteInlineCell();
-                            } else if (*id == QLatin1String("insert_image")) {
-                                pickAndInsertImageToCell();
-                            } else if (*id == QLatin1String("formula")) {
-                                openMathEditDialogForCell();
-                            } else if (*id == QLatin1String("symbol")) {
-                                openSymbolPanelForCell();
-                            }
-                        }
-                        if (mounted_ && inlineEditing_) focusCellEditor();
-                    });
+        menus_->present(table_menus::inlineEditingMenu(FileOpenDialog::hasInstance()), kTableMenuWidth, global,
+                        alignIndex(getColumnAlign(selection_->activeCol_)), [this, alive](std::optional<QString> id) {
+                            if (!alive.lock()) return;
+                            cellEditor_->setCellMenuOpen(false);
+                            menuOpen_ = false;
+                            if (!mounted_) return;
+                            if (id) cellEditor_->runEditMenuAction(*id);
+                            if (mounted_ && cellEditor_->inlineEditing()) cellEditor_->focusCellEditor();
+                        });
         return;
     }
     const bool hasImage = node_ && node_->cellImageAt(selection_->activeRow_, selection_->activeCol_).has_value();

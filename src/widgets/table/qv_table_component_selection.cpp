@@ -4,6 +4,7 @@
 #include "widgets/table/qv_table_component_state.h"
 #include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_formula_editing.h"
+#include "widgets/table/qv_table_cell_editor.h"
 
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_editor/edit_requests.h"
@@ -177,7 +178,7 @@ QVTableCell QVTableComponentState::hitTestCell(const QPointF& p) const {
 }
 
 void QVTableComponentState::selectWholeRow(int row, bool shift, std::optional<QPointF> menu) {
-    commitInlineCellEdit();
+    cellEditor_->commitInlineCellEdit();
     if (shift) {
         if (!selection_->rangeAnchorRow_) selection_->rangeAnchorRow_ = selection_->activeRow_;
     } else {
@@ -198,7 +199,7 @@ void QVTableComponentState::selectWholeRow(int row, bool shift, std::optional<QP
 }
 
 void QVTableComponentState::selectWholeColumn(int col, bool shift, std::optional<QPointF> menu) {
-    commitInlineCellEdit();
+    cellEditor_->commitInlineCellEdit();
     selection_->rangeAnchorRow_ = rows() - 1;
     selection_->activeRow_ = 0;
     if (shift) {
@@ -219,7 +220,7 @@ void QVTableComponentState::selectWholeColumn(int col, bool shift, std::optional
 }
 
 void QVTableComponentState::selectAll(std::optional<QPointF> menu) {
-    commitInlineCellEdit();
+    cellEditor_->commitInlineCellEdit();
     selection_->rangeAnchorRow_ = rows() - 1;
     selection_->rangeAnchorCol_ = cols() - 1;
     selection_->activeRow_ = 0;
@@ -239,10 +240,10 @@ void QVTableComponentState::selectThisNode() {
     editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
         docedit::DocumentSelection::collapsed({node_->id(), docedit::NodePosition::upstream()}),
         docedit::reason::kUserInteraction));
-    if (env_->tableHasFocus() || inlineEditing_) return;
+    if (env_->tableHasFocus() || cellEditor_->inlineEditing()) return;
     env_->requestTableFocus();
     env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock() && mounted_ && !inlineEditing_ && !env_->tableHasFocus()) env_->requestTableFocus();
+        if (alive.lock() && mounted_ && !cellEditor_->inlineEditing() && !env_->tableHasFocus()) env_->requestTableFocus();
     });
 }
 

@@ -10,6 +10,7 @@
 #include "core/table/table_edit_requests.h"
 #include "core/table/table_formula_evaluator.h"
 #include "widgets/table/qv_table_auto_fill.h"
+#include "widgets/table/qv_table_cell_editor.h"
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_header_drags.h"
 #include "widgets/table/qv_table_menu_presenter.h"
@@ -88,6 +89,7 @@ QVTableComponentState::QVTableComponentState(Params params, QVTableStateEnvironm
       textColor_(params_.textColor.isValid() ? params_.textColor : QColor(Qt::black)),
       timers_(params_.timers ? params_.timers : TimerSource::system()),
       selection_(std::make_unique<QVTableSelection>(*this)),
+      cellEditor_(std::make_unique<QVTableCellEditor>(*this)),
       autoFill_(std::make_unique<QVTableAutoFill>(*this)),
       formulas_(std::make_unique<QVTableFormulaEditing>(*this)),
       headerDrags_(std::make_unique<QVTableHeaderDrags>(*this)),
@@ -119,7 +121,7 @@ QVTableComponentState::QVTableComponentState(Params params, QVTableStateEnvironm
             if (auto* s = env_->verticalScrollable()) {
                 s->jumpTo(std::clamp(target, s->minExtent(), std::max(s->minExtent(), s->maxExtent())));
             }
-            if (!env_->tableHasFocus() && !inlineEditing_) env_->requestTableFocus();
+            if (!env_->tableHasFocus() && !cellEditor_->inlineEditing()) env_->requestTableFocus();
         });
     }
 }
@@ -152,7 +154,7 @@ void QVTableComponentState::setState() {
 void QVTableComponentState::deactivate() {
     if (!mounted_) return;
     savedActiveCells().insert(nodeId(), QVTableCell{selection_->activeRow_, selection_->activeCol_});
-    if (inlineEditing_ && host_) {
+    if (cellEditor_->inlineEditing() && host_) {
         host_->setOpenCellCommit(nodeId(), {});
         host_->resumeEditorImeAfterOverlay();
     }
@@ -176,24 +178,7 @@ void QVTableComponentState::updateNode(const table::TableNodePtr& node) {
     if (rows() > kVirtualRowsAbove && !virtualScrollAttached_) attachVirtualScrollListener();
     if (rows() <= kVirtualRowsAbove && virtualScrollAttached_) detachVirtualScrollListener();
     selection_->fitTo(rows(), cols());
-    if (inlineEditing_) {
-        const int r = editingRow_.value_or(selection_->activeRow_);
-        const int c = editingCol_.value_or(selection_->activeCol_);
-        if (!node_->contains(r, c)) {
-            // The edited cell is gone: nothing to save.
-            announceOpenEdit(false);
-            inlineEditing_ = false;
-            editingRow_.reset();
-            editingCol_.reset();
-            editingOriginalText_.clear();
-            inlineEditText_.clear();
-            selBase_ = selExtent_ = -1;
-            if (host_) host_->resumeEditorImeAfterOverlay();
-            env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.lock() && mounted_) selectThisNode();
-            });
-        }
-    }
+    cellEditor_->nodeReplaced();
     if (selection_->hoverRow_ && *selection_->hoverRow_ >= rows()) selection_->hoverRow_.reset();
     if (selection_->hoverCol_ && *selection_->hoverCol_ >= cols()) selection_->hoverCol_.reset();
 }
@@ -470,7 +455,7 @@ double QVTableComponentState::layout(double width) {
     double h = (r >= 1 && c >= 1) ? 2 * l.margin + 2 * g + contentH : 0;
     if (auto t = typography(); t && h > 0) h = snapBlockToRuleUnit(h, *t);
     l.height = h;
-    l.frameHandleShown = (sizing_->frameResizing() || (nodeSelected_ && !inlineEditing_)) && r >= 1 && c >= 1;
+    l.frameHandleShown = (sizing_->frameResizing() || (nodeSelected_ && !cellEditor_->inlineEditing())) && r >= 1 && c >= 1;
     if (l.frameHandleShown) {
         const double free = std::max(0.0, frameW - 2 * g - l.rowHeaderW - (l.contentWidth > 0 ? std::min(l.contentWidth, d) : 0));
         const double right = l.frameLeft + frameW - g - free;
@@ -576,14 +561,22 @@ void QVTableComponentState::scheduleMeasureEditorViewportWidth() {
 
 // ---- What the parts see ------------------------------------------------------------
 
+bool QVTableComponentState::editingInline() const { return cellEditor_->inlineEditing(); }
+
 QVTableCell QVTableComponentState::editedCell() const {
-    return QVTableCell{editingRow_.value_or(selection_->activeRow_), editingCol_.value_or(selection_->activeCol_)};
+    return QVTableCell{cellEditor_->editingRow().value_or(selection_->activeRow_),
+                       cellEditor_->editingCol().value_or(selection_->activeCol_)};
 }
 
-void QVTableComponentState::setEditBuffer(const QString& text, int caret) {
-    inlineEditText_ = text;
-    selBase_ = selExtent_ = caret;
-}
+const QString& QVTableComponentState::editText() const { return cellEditor_->text(); }
+
+int QVTableComponentState::editCaret() const { return cellEditor_->inlineSelectionBase(); }
+
+void QVTableComponentState::setEditBuffer(const QString& text, int caret) { cellEditor_->setBuffer(text, caret); }
+
+void QVTableComponentState::focusCellEditor() { cellEditor_->focusCellEditor(); }
+
+void QVTableComponentState::commitCellEdit() { cellEditor_->commitInlineCellEdit(); }
 
 void QVTableComponentState::selectRect(QVTableCell anchor, QVTableCell active) {
     selection_->rangeAnchorRow_ = anchor.row;

@@ -12,9 +12,6 @@
 #include "widgets/table/qv_table_context.h"
 #include "widgets/table/qv_table_menus.h"
 #include "widgets/table/qv_table_types.h"
-#include "widgets/table/table_cell_dialogs.h"
-
-#include <QCoro/QCoroTask>
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -37,13 +34,14 @@ class QVTableEditHost;
 }
 // The table's parts; their users include their headers.
 class QVTableAutoFill;
+class QVTableCellEditor;
 class QVTableFormulaEditing;
 class QVTableHeaderDrags;
 class QVTableMenuPresenter;
 class QVTableSelection;
 class QVTableSizing;
 
-class QVTableComponentState : public QObject, public TableCellEditorPort, public QVTableContext {
+class QVTableComponentState : public QObject, public QVTableContext {
     Q_OBJECT
 public:
     struct Params {
@@ -117,16 +115,16 @@ public:
     // ---- Selection ----
     // The active cell, the rectangle, the hovered cell and drag selecting.
     QVTableSelection& selection() const override { return *selection_; }
-    std::optional<table::MergedRegion> getMergedRegionAt(int row, int col) const;
-    void moveActiveCell(int dRow, int dCol, bool extend, bool wrap);
+    std::optional<table::MergedRegion> getMergedRegionAt(int row, int col) const override;
+    void moveActiveCell(int dRow, int dCol, bool extend, bool wrap) override;
     int rowFromY(double y) const;
     int colFromX(double x) const;
     QVTableCell hitTestCell(const QPointF& local) const;
     void selectWholeRow(int row, bool shift, std::optional<QPointF> menuGlobalPosition = std::nullopt);
     void selectWholeColumn(int col, bool shift, std::optional<QPointF> menuGlobalPosition = std::nullopt);
     void selectAll(std::optional<QPointF> menuGlobalPosition = std::nullopt);
-    void selectThisNode();
-    void notifyActiveCell();
+    void selectThisNode() override;
+    void notifyActiveCell() override;
     void prepareForStructuralEdit();
     bool nodeSelected() const { return nodeSelected_; }
     bool selectionOnTable() const;
@@ -157,61 +155,8 @@ public:
     void toggleTickBox(int row, int col);
 
     // ---- Cell editing ----
-    // Opens the editor on a cell; with selectAll the whole text is selected,
-    // else the caret goes to the end (after the next frame).
-    void beginInlineCellEdit(int row, int col, bool selectAll = true);
-    // Opens the active cell with the typed text in place of its own.
-    void beginTypingEdit(const QString& text);
-    // Writes a changed text, closes, then moves by (dRow, dCol) or reselects the table.
-    void commitInlineCellEdit(int dRow = 0, int dCol = 0, bool wrap = false);
-    void cancelInlineCellEdit();
-    // Tells the host whether a cell edit is open, with how to commit it: the
-    // editor commits it before it saves, closes or switches the note.
-    void announceOpenEdit(bool open);
-    bool inlineEditing() const { return inlineEditing_; }
-    QString inlineEditText() const { return inlineEditText_; }
-    // Replaces the whole text (the caret goes to its end).
-    void setInlineEditText(const QString& text);
-    // The field's selection; -1 for an invalid one.
-    int inlineSelectionBase() const { return selBase_; }
-    int inlineSelectionExtent() const { return selExtent_; }
-    void setInlineSelection(int base, int extent);
-    bool inlineSelectionValid() const;
-    // Replaces the selection with `text` and puts the caret after it; nothing without a valid selection.
-    void insertTextAtCursor(const QString& text) override;
-    // Image, then a range copied from a table, then plain text at the caret.
-    QCoro::Task<> pasteInlineCell();
-    // An image file picked with the file dialog goes into the active cell; its text stays.
-    QCoro::Task<> pickAndInsertImageToCell();
-
-    enum class KeyResult { Ignored, Consumed, Stop };
-    // The field's own key layer, before its shortcut map.
-    KeyResult onInlineEditorKeyEvent(int key, Qt::KeyboardModifiers mods, bool keyDown = true);
-    struct InlineIntent {
-        enum class Kind { Commit, Cancel, Newline, Swallow, Backspace, Delete };
-        Kind kind = Kind::Commit;
-        int dRow = 0;
-        int dCol = 0;
-        bool wrap = false;
-        bool operator==(const InlineIntent&) const = default;
-    };
-    // The field's shortcut map: exact combinations.
-    static std::optional<InlineIntent> inlineShortcutIntentFor(int key, Qt::KeyboardModifiers mods);
-    void invokeInlineIntent(const InlineIntent& intent);
-    // Plain typing and caret keys the text field itself handles; true when handled.
-    bool standardEditKey(int key, Qt::KeyboardModifiers mods, const QString& text);
-    // All three layers in order; true when the key was used.
-    bool inlineEditorKey(int key, Qt::KeyboardModifiers mods, const QString& text, bool keyDown = true);
-    void onInlineEditorFocusChanged(bool hasFocus);
-    // The edit's cell menu, the symbol panel or the math dialog is open.
-    bool cellDialogOpen() const;
-    void setCellMenuOpen(bool open);
-    TableCellDialogs& cellDialogs();
-    void openMathEditDialogForCell();
-    void openSymbolPanelForCell();
-    // TableCellEditorPort
-    bool editingInline() const override { return inlineEditing_; }
-    void focusCellEditor() override;
+    // The field a cell is edited in.
+    QVTableCellEditor& cellEditor() const override { return *cellEditor_; }
 
     // ---- Menus ----
     // How the menus are shown.
@@ -267,7 +212,7 @@ public:
     // "[ ]", "[x]" forms: ticked or not, and the label.
     static std::optional<std::pair<bool, QString>> tickBox(const QString& shown);
     static bool wantsTooltip(const QString& shown, bool formula);
-    QColor ink(double opacity) const;
+    QColor ink(double opacity) const override;
     QColor textColor() const { return textColor_; }
     double fontSize() const { return fontSize_; }
     QString fontFamily() const { return fontFamily_; }
@@ -279,16 +224,18 @@ public:
     std::optional<QString> tooltipFor(int row, int col) const;
 
     // ---- Parts ----
-    QVTableAutoFill& autoFill() const { return *autoFill_; }
-    QVTableFormulaEditing& formulas() const { return *formulas_; }
+    QVTableAutoFill& autoFill() const override { return *autoFill_; }
+    QVTableFormulaEditing& formulas() const override { return *formulas_; }
     QVTableHeaderDrags& headerDrags() const { return *headerDrags_; }
     // QVTableContext
     QVTableStateEnvironment& environment() const override { return *env_; }
     QVTableCell editedCell() const override;
-    const QString& editText() const override { return inlineEditText_; }
-    int editCaret() const override { return selBase_; }
+    bool editingInline() const override;
+    const QString& editText() const override;
+    int editCaret() const override;
     void setEditBuffer(const QString& text, int caret) override;
-    void commitCellEdit() override { commitInlineCellEdit(); }
+    void focusCellEditor() override;
+    void commitCellEdit() override;
     QVTableCell cellAt(const QPointF& gridPos) const override { return hitTestCell(gridPos); }
     QSizeF averageCellSize() const override { return QSizeF(avgColumnWidth_, hitRowHeight_); }
     const Layout& lastLayout() const override { return layout_; }
@@ -300,7 +247,7 @@ public:
 
     // ---- Header strips ----
     bool headersShown() const { return active() || chromeVisible_; }
-    bool active() const { return selectionOnTable() || inlineEditing_ || menuOpen_; }
+    bool active() const { return selectionOnTable() || editingInline() || menuOpen_; }
     void refreshActivity();
 
     // Horizontal scroll of the columns.
@@ -321,15 +268,6 @@ public:
     std::optional<QPointF> pressPosition_;
     std::optional<int> pressRow_;
     std::optional<int> pressCol_;
-    bool inlineEditing_ = false;
-    std::optional<int> editingRow_;
-    std::optional<int> editingCol_;
-    QString editingOriginalText_;
-    QString inlineEditText_;
-    int selBase_ = -1;
-    int selExtent_ = -1;
-    bool cellMenuOpen_ = false;
-    bool committingOnFocusLoss_ = false;
     std::optional<QPointF> dragStartLocal_;
     std::optional<int> dragStartRow_;
     std::optional<int> dragStartCol_;
@@ -384,8 +322,8 @@ private:
     QMetaObject::Connection selectionConnection_;
     QMetaObject::Connection scrollConnection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::unique_ptr<TableCellDialogs> dialogs_;
     const std::unique_ptr<QVTableSelection> selection_;
+    const std::unique_ptr<QVTableCellEditor> cellEditor_;
     const std::unique_ptr<QVTableAutoFill> autoFill_;
     const std::unique_ptr<QVTableFormulaEditing> formulas_;
     const std::unique_ptr<QVTableHeaderDrags> headerDrags_;

@@ -4,6 +4,7 @@
 // way to say that its own state changed. Parts never include the table's
 // state header.
 #include "core/table/qv_table_node.h"
+#include "core/table/table_metadata.h"
 #include "utils/timer_source.h"
 #include "widgets/table/qv_table_types.h"
 
@@ -13,6 +14,7 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <optional>
 
 class QFont;
 namespace docedit {
@@ -22,6 +24,10 @@ class Editor;
 namespace table {
 class QVTableEditHost;
 }
+class QColor;
+class QVTableAutoFill;
+class QVTableCellEditor;
+class QVTableFormulaEditing;
 class QVTableSelection;
 
 class QVTableContext {
@@ -48,8 +54,19 @@ public:
     // Writes a changed text and closes the edit.
     virtual void commitCellEdit() = 0;
 
-    // The active cell, the rectangle and the hovered cell.
+    // The other parts.
     virtual QVTableSelection& selection() const = 0;
+    virtual QVTableCellEditor& cellEditor() const = 0;
+    virtual QVTableFormulaEditing& formulas() const = 0;
+    virtual QVTableAutoFill& autoFill() const = 0;
+    // Moves the active cell (a wrap past the last cell adds a row), tells the
+    // host which it is, and puts the document's selection on the table.
+    virtual void moveActiveCell(int dRow, int dCol, bool extend, bool wrap) = 0;
+    virtual void notifyActiveCell() = 0;
+    virtual void selectThisNode() = 0;
+    virtual std::optional<table::MergedRegion> getMergedRegionAt(int row, int col) const = 0;
+    // The text colour at an opacity.
+    virtual QColor ink(double opacity) const = 0;
     // The cell under a point in grid coordinates.
     virtual QVTableCell cellAt(const QPointF& gridPos) const = 0;
     // A cell's size on average, for hit tests of rows not laid out.

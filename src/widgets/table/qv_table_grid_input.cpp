@@ -5,6 +5,7 @@
 #include "widgets/table/qv_table_header_drags.h"
 #include "widgets/table/qv_table_sizing.h"
 #include "widgets/table/qv_table_selection.h"
+#include "widgets/table/qv_table_cell_editor.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethod>
@@ -132,7 +133,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
     if (inGrid(pos)) {
         const QPointF g = toGrid(pos);
         pressCell_ = {s.rowFromY(g.y()), s.colFromX(g.x())};
-        if (e->button() == Qt::LeftButton && !s.inlineEditing() && tickBoxRect(pressCell_.row, pressCell_.col).contains(pos)) {
+        if (e->button() == Qt::LeftButton && !s.cellEditor().inlineEditing() && tickBoxRect(pressCell_.row, pressCell_.col).contains(pos)) {
             press_ = Press::TickBox;
             return;
         }
@@ -322,7 +323,7 @@ void QVTableGridItem::hoverTooltip(std::optional<QVTableCell> cell) {
     tipTimer_ = timers->startSingleShot(std::chrono::milliseconds(kTooltipWaitMs), [this] {
         tipTimer_.reset();
         const auto& s = *state_;
-        if (!tipCell_ || !window() || (s.inlineEditing() && s.editingRow_ == tipCell_->row && s.editingCol_ == tipCell_->col))
+        if (!tipCell_ || !window() || (s.cellEditor().inlineEditing() && s.cellEditor().editingRow() == tipCell_->row && s.cellEditor().editingCol() == tipCell_->col))
             return;
         const auto text = s.tooltipFor(tipCell_->row, tipCell_->col);
         const QRectF cell = cellRect(tipCell_->row, tipCell_->col);
@@ -368,8 +369,8 @@ void QVTableGridItem::wheelEvent(QWheelEvent* e) {
 
 void QVTableGridItem::keyPressEvent(QKeyEvent* e) {
     QPointer<QVTableGridItem> self(this);
-    bool consumed = state_->inlineEditing()
-                        ? state_->inlineEditorKey(e->key(), e->modifiers(), e->text())
+    bool consumed = state_->cellEditor().inlineEditing()
+                        ? state_->cellEditor().inlineEditorKey(e->key(), e->modifiers(), e->text())
                         : state_->onTableKeyEvent(e->key(), e->modifiers(), e->text());
     if (!self) return;
     // What the table leaves goes on to the editor.
@@ -378,22 +379,22 @@ void QVTableGridItem::keyPressEvent(QKeyEvent* e) {
 
 void QVTableGridItem::focusOutEvent(QFocusEvent* e) {
     QQuickPaintedItem::focusOutEvent(e);
-    state_->onInlineEditorFocusChanged(false);
+    state_->cellEditor().onInlineEditorFocusChanged(false);
 }
 
 // Committed input-method text goes in at the caret; the composition is shown until then.
 void QVTableGridItem::inputMethodEvent(QInputMethodEvent* e) {
-    if (!state_->inlineEditing()) {
+    if (!state_->cellEditor().inlineEditing()) {
         e->ignore();
         return;
     }
     preedit_ = e->preeditString();
     if (!e->commitString().isEmpty()) {
-        if (!state_->inlineSelectionValid()) {
-            const int n = int(state_->inlineEditText().size());
-            state_->setInlineSelection(n, n);
+        if (!state_->cellEditor().inlineSelectionValid()) {
+            const int n = int(state_->cellEditor().inlineEditText().size());
+            state_->cellEditor().setInlineSelection(n, n);
         }
-        state_->insertTextAtCursor(e->commitString());
+        state_->cellEditor().insertTextAtCursor(e->commitString());
     }
     update();
     e->accept();
@@ -403,15 +404,15 @@ QVariant QVTableGridItem::inputMethodQuery(Qt::InputMethodQuery query) const {
     const auto& s = *state_;
     switch (query) {
     case Qt::ImEnabled:
-        return s.inlineEditing();
+        return s.cellEditor().inlineEditing();
     case Qt::ImCursorRectangle:
-        return s.inlineEditing() ? cellRect(s.editingRow_.value_or(0), s.editingCol_.value_or(0)) : QRectF();
+        return s.cellEditor().inlineEditing() ? cellRect(s.cellEditor().editingRow().value_or(0), s.cellEditor().editingCol().value_or(0)) : QRectF();
     case Qt::ImSurroundingText:
-        return s.inlineEditText();
+        return s.cellEditor().inlineEditText();
     case Qt::ImCursorPosition:
-        return std::max(0, s.inlineSelectionExtent());
+        return std::max(0, s.cellEditor().inlineSelectionExtent());
     case Qt::ImAnchorPosition:
-        return std::max(0, s.inlineSelectionBase());
+        return std::max(0, s.cellEditor().inlineSelectionBase());
     default:
         return QQuickPaintedItem::inputMethodQuery(query);
     }

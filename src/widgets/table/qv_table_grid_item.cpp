@@ -10,6 +10,7 @@
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_header_drags.h"
 #include "widgets/table/qv_table_sizing.h"
+#include "widgets/table/qv_table_cell_editor.h"
 #include "widgets/dialogs/dialog_host.h"
 
 #include <QtCore/QTimer>
@@ -69,9 +70,9 @@ QVTableGridItem::~QVTableGridItem() {
 }
 
 void QVTableGridItem::rebuild() {
-    if (bool(flags() & ItemAcceptsInputMethod) != state_->inlineEditing()) {
-        setFlag(ItemAcceptsInputMethod, state_->inlineEditing());
-        if (!state_->inlineEditing()) preedit_.clear();
+    if (bool(flags() & ItemAcceptsInputMethod) != state_->cellEditor().inlineEditing()) {
+        setFlag(ItemAcceptsInputMethod, state_->cellEditor().inlineEditing());
+        if (!state_->cellEditor().inlineEditing()) preedit_.clear();
         if (hasActiveFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
     }
     Q_EMIT relayoutRequested();
@@ -89,14 +90,14 @@ QVariantList QVTableGridItem::itemMapParts() const {
         for (int c = 0; c < node->colCount(); ++c) {
             const QRectF rect = cellRect(r, c);
             if (rect.isEmpty()) continue;
-            const bool editing = s.inlineEditing() && s.editingRow_ == r && s.editingCol_ == c;
+            const bool editing = s.cellEditor().inlineEditing() && s.cellEditor().editingRow() == r && s.cellEditor().editingCol() == c;
             QVariantMap part;
             part[QStringLiteral("name")] = QStringLiteral("tableCell_%1_%2").arg(r).arg(c);
             part[QStringLiteral("x")] = rect.x();
             part[QStringLiteral("y")] = rect.y();
             part[QStringLiteral("width")] = rect.width();
             part[QStringLiteral("height")] = rect.height();
-            part[QStringLiteral("text")] = editing ? s.inlineEditText() : table::cellPlainText(node->cellAt(r, c));
+            part[QStringLiteral("text")] = editing ? s.cellEditor().inlineEditText() : table::cellPlainText(node->cellAt(r, c));
             part[QStringLiteral("caret")] = editing;
             parts.append(part);
         }
@@ -106,10 +107,10 @@ QVariantList QVTableGridItem::itemMapParts() const {
 
 QRectF QVTableGridItem::editedCellBox() const {
     const auto& s = *state_;
-    if (!s.inlineEditing() || !s.editingRow_ || !s.editingCol_) return {};
-    QRectF rect = cellRect(*s.editingRow_, *s.editingCol_);
+    if (!s.cellEditor().inlineEditing() || !s.cellEditor().editingRow() || !s.cellEditor().editingCol()) return {};
+    QRectF rect = cellRect(*s.cellEditor().editingRow(), *s.cellEditor().editingCol());
     if (rect.isEmpty()) return {};
-    if (auto region = s.getMergedRegionAt(*s.editingRow_, *s.editingCol_)) {
+    if (auto region = s.getMergedRegionAt(*s.cellEditor().editingRow(), *s.cellEditor().editingCol())) {
         const auto& l = s.lastLayout();
         double w = 0, h = 0;
         for (int c = region->startCol; c <= region->endCol && c < l.columnWidths.size(); ++c) w += l.columnWidths[c];
@@ -158,7 +159,7 @@ QQuickItem* QVTableGridItem::overlayContext() {
 
 void QVTableGridItem::syncFormulaPopup() {
     const auto& s = *state_;
-    if (!s.formulas().autocompleteShown() || !s.inlineEditing() || !window()) {
+    if (!s.formulas().autocompleteShown() || !s.cellEditor().inlineEditing() || !window()) {
         // Later: a pick arrives inside the popup's own release.
         if (popup_) {
             popup_->setVisible(false);
@@ -169,8 +170,8 @@ void QVTableGridItem::syncFormulaPopup() {
     }
     if (!popup_) popup_ = new QVFormulaPopupItem(state_, window()->contentItem());
     std::optional<QRectF> field;
-    if (s.editingRow_ && s.editingCol_) {
-        const QRectF cell = cellRect(*s.editingRow_, *s.editingCol_);
+    if (s.cellEditor().editingRow() && s.cellEditor().editingCol()) {
+        const QRectF cell = cellRect(*s.cellEditor().editingRow(), *s.cellEditor().editingCol());
         if (!cell.isEmpty()) field = QRectF(mapToScene(cell.topLeft()), cell.size());
     }
     const QRectF box = QVFormulaPopupItem::placement(field, mapToScene(state_->lastLayout().gridOrigin),

@@ -10,6 +10,7 @@
 #include "widgets/table/qv_table_sizing.h"
 #include "widgets/table/qv_table_selection.h"
 #include "widgets/table/table_cell_image_widget.h"
+#include "widgets/table/qv_table_cell_editor.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -247,7 +248,7 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
 // the selection and a 2 px caret; line feeds start new lines.
 void QVTableGridItem::paintEditingCell(QPainter* p, int row, const QRectF& rect) const {
     const auto& s = *state_;
-    const int col = s.editingCol_.value_or(s.selection().activeCol_);
+    const int col = s.cellEditor().editingCol().value_or(s.selection().activeCol_);
     const QColor border = s.ink(0.45);
     const QRectF box = rect.adjusted(1, 1, -1, -1);
     QColor shadow = border;
@@ -262,9 +263,9 @@ void QVTableGridItem::paintEditingCell(QPainter* p, int row, const QRectF& rect)
     const bool image = s.node() && s.node()->cellImageAt(row, col).has_value();
     const QRectF inner = editingContent(rect, image, fm.height()).field.adjusted(6, 4, -6, -4);
     p->setFont(font);
-    QString text = s.inlineEditText();
-    int base = s.inlineSelectionBase();
-    int extent = s.inlineSelectionExtent();
+    QString text = s.cellEditor().inlineEditText();
+    int base = s.cellEditor().inlineSelectionBase();
+    int extent = s.cellEditor().inlineSelectionExtent();
     if (!preedit_.isEmpty() && extent >= 0) {
         text.insert(extent, preedit_);
         base = extent = extent + int(preedit_.size());
@@ -301,7 +302,7 @@ void QVTableGridItem::paintEditingCell(QPainter* p, int row, const QRectF& rect)
 
 void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rect, double, double) const {
     const auto& s = *state_;
-    const bool edited = s.inlineEditing_ && s.editingRow_ == row && s.editingCol_ == col;
+    const bool edited = s.cellEditor().inlineEditing() && s.cellEditor().editingRow() == row && s.cellEditor().editingCol() == col;
     QColor bg(0, 0, 0, 0);
     if (row == 0) bg = s.ink(0.06);
     else if (s.zebraStripes_ && row % 2 == 1) bg = s.ink(0.035);
@@ -531,7 +532,7 @@ void QVTableGridItem::syncImageItems() {
                     rect.setSize(QSizeF(wsum, hsum));
                 }
                 QRectF inner = rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
-                if (state_->inlineEditing() && state_->editingRow_ == r && state_->editingCol_ == c)
+                if (state_->cellEditor().inlineEditing() && state_->cellEditor().editingRow() == r && state_->cellEditor().editingCol() == c)
                     inner = editingContent(rect, true, QFontMetricsF(state_->cellFont(r)).height()).picture;
                 else if (!state_->shownText(r, c).isEmpty())
                     inner.setHeight(inner.height() * 0.75);

@@ -21,6 +21,7 @@
 #include "widgets/table/qv_table_grid_item.h"
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_selection.h"
+#include "widgets/table/qv_table_cell_editor.h"
 #include "core/blocks/collapsible_block_node.h"
 #include "core/blocks/embed_content.h"
 #include "widgets/blocks/image_lightbox_view.h"
@@ -400,8 +401,8 @@ int main(int argc, char** argv) {
                 if (args.contains(QStringLiteral("tablemenu"))) s->showTableGlobalContextMenu(at);
                 if (args.contains(QStringLiteral("colmenu"))) s->selectWholeColumn(1, false, header);
                 if (args.contains(QStringLiteral("popup"))) {
-                    s->beginInlineCellEdit(5, 2, false);
-                    s->setInlineEditText(QStringLiteral("=SUM(C2:C4)*su"));
+                    s->cellEditor().beginInlineCellEdit(5, 2, false);
+                    s->cellEditor().setInlineEditText(QStringLiteral("=SUM(C2:C4)*su"));
                     s->formulas().updateAutocomplete();
                 }
             }

@@ -9,6 +9,7 @@
 #include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_menu_presenter.h"
 #include "widgets/table/qv_table_selection.h"
+#include "widgets/table/qv_table_cell_editor.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
@@ -44,22 +45,22 @@ protected:
     }
     QString cell(int r, int c) const { return table::cellPlainText(node()->cellAt(r, c)); }
     std::pair<int, int> active() const { return {state().selection().activeRow_, state().selection().activeCol_}; }
-    std::pair<int, int> selection() const { return {state().inlineSelectionBase(), state().inlineSelectionExtent()}; }
+    std::pair<int, int> selection() const { return {state().cellEditor().inlineSelectionBase(), state().cellEditor().inlineSelectionExtent()}; }
     MemoryClipboard* clipboard = nullptr;
 };
 
 TEST_F(CellEditor, ClickSelectsTheTextTypingReplacesItEnterWritesAndMovesDown) {
     open(tableOf({{"h1", "h2"}, {"abc", "b"}, {"c", "d"}}));
     click(1, 0);
-    ASSERT_TRUE(state().inlineEditing());
-    EXPECT_EQ(state().inlineEditText(), "abc");
+    ASSERT_TRUE(state().cellEditor().inlineEditing());
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "abc");
     EXPECT_EQ(selection(), std::pair(0, 3)) << "a click selects the whole text";
     EXPECT_TRUE(item()->hasActiveFocus());
     EXPECT_TRUE(host->calls.contains("suspendIme"));
     type("x");
-    EXPECT_EQ(state().inlineEditText(), "x");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "x");
     key(Qt::Key_Return);
-    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_FALSE(state().cellEditor().inlineEditing());
     EXPECT_EQ(cell(1, 0), "x");
     EXPECT_EQ(active(), std::pair(2, 0));
     EXPECT_EQ(host->tags, QStringList{table::tabletag::kCell});
@@ -73,13 +74,13 @@ TEST_F(CellEditor, TypedKeyReplacesTheTextAndEscapeWritesNothing) {
     state().moveActiveCell(1, 0, false, false);
     settle();
     type("7");
-    ASSERT_TRUE(state().inlineEditing());
-    EXPECT_EQ(state().inlineEditText(), "7");
+    ASSERT_TRUE(state().cellEditor().inlineEditing());
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "7");
     EXPECT_EQ(selection(), std::pair(1, 1)) << "caret after the typed text";
     type("5");
-    EXPECT_EQ(state().inlineEditText(), "75");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "75");
     key(Qt::Key_Escape);
-    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_FALSE(state().cellEditor().inlineEditing());
     EXPECT_EQ(cell(1, 0), "abc");
     EXPECT_TRUE(host->tags.isEmpty());
     EXPECT_EQ(host->dirtyMarks, 0);
@@ -91,10 +92,10 @@ TEST_F(CellEditor, UnchangedCommitsWriteNothingWhateverTheKey) {
     selectTable();
     for (int k : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down}) {
         key(Qt::Key_F2);
-        ASSERT_TRUE(state().inlineEditing()) << k;
+        ASSERT_TRUE(state().cellEditor().inlineEditing()) << k;
         EXPECT_EQ(selection().second, 1) << "F2 puts the caret at the end";
         key(k);
-        EXPECT_FALSE(state().inlineEditing()) << k;
+        EXPECT_FALSE(state().cellEditor().inlineEditing()) << k;
     }
     EXPECT_TRUE(host->tags.isEmpty());
     EXPECT_EQ(host->dirtyMarks, 0);
@@ -124,14 +125,14 @@ TEST_F(CellEditor, ModZRestoresThenClosesAndUndoesInTheEditor) {
     click(1, 0);
     key(Qt::Key_End);
     type("de");
-    EXPECT_EQ(state().inlineEditText(), "abcde");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "abcde");
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(state().inlineEditing());
-    EXPECT_EQ(state().inlineEditText(), "abc");
+    EXPECT_TRUE(state().cellEditor().inlineEditing());
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "abc");
     EXPECT_EQ(selection(), std::pair(3, 3));
     EXPECT_FALSE(host->calls.contains("undo"));
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_FALSE(state().cellEditor().inlineEditing());
     EXPECT_EQ(host->calls.last(), "undo");
     EXPECT_TRUE(host->tags.isEmpty()) << "the restored text wrote nothing";
 
@@ -167,16 +168,16 @@ TEST_F(CellEditor, ArrowsLeaveAtTheEdgesOfPlainTextButNotInAFormula) {
     };
     open(tableOf({{"h", "h", "h"}, {"a", "b", "c"}, {"d", "e", "f"}}));
     for (const Case& c : cases) {
-        state().beginInlineCellEdit(1, 1, false);
+        state().cellEditor().beginInlineCellEdit(1, 1, false);
         settle();
-        state().setInlineEditText(QString::fromLatin1(c.text));
-        state().setInlineSelection(c.caret, c.caret);
+        state().cellEditor().setInlineEditText(QString::fromLatin1(c.text));
+        state().cellEditor().setInlineSelection(c.caret, c.caret);
         key(c.key, c.mods);
-        EXPECT_EQ(state().inlineEditing(), c.editing) << c.text << " " << c.key;
+        EXPECT_EQ(state().cellEditor().inlineEditing(), c.editing) << c.text << " " << c.key;
         EXPECT_EQ(active(), c.active) << c.text << " " << c.key;
         if (c.editing) {
             EXPECT_EQ(selection(), c.sel) << c.text << " " << c.key;
-            state().cancelInlineCellEdit();
+            state().cellEditor().cancelInlineCellEdit();
         }
         state().moveActiveCell(1 - state().selection().activeRow_, 1 - state().selection().activeCol_, false, false);
         settle();
@@ -184,71 +185,71 @@ TEST_F(CellEditor, ArrowsLeaveAtTheEdgesOfPlainTextButNotInAFormula) {
 }
 
 TEST_F(CellEditor, ShortcutMapOfTheField) {
-    using K = State::InlineIntent::Kind;
+    using K = QVTableCellEditor::InlineIntent::Kind;
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;
-        std::optional<State::InlineIntent> intent;
+        std::optional<QVTableCellEditor::InlineIntent> intent;
     };
     const QList<Case> cases = {
-        {Qt::Key_Escape, Qt::NoModifier, State::InlineIntent{K::Cancel}},
-        {Qt::Key_Return, Qt::NoModifier, State::InlineIntent{K::Commit, 1, 0, false}},
-        {Qt::Key_Enter, Qt::KeypadModifier, State::InlineIntent{K::Commit, 1, 0, false}},
-        {Qt::Key_Return, Qt::ShiftModifier, State::InlineIntent{K::Newline}},
-        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, State::InlineIntent{K::Newline}},
-        {Qt::Key_Tab, Qt::NoModifier, State::InlineIntent{K::Commit, 0, 1, true}},
-        {Qt::Key_Backtab, Qt::ShiftModifier, State::InlineIntent{K::Commit, 0, -1, true}},
-        {Qt::Key_Up, Qt::NoModifier, State::InlineIntent{K::Swallow}},
+        {Qt::Key_Escape, Qt::NoModifier, QVTableCellEditor::InlineIntent{K::Cancel}},
+        {Qt::Key_Return, Qt::NoModifier, QVTableCellEditor::InlineIntent{K::Commit, 1, 0, false}},
+        {Qt::Key_Enter, Qt::KeypadModifier, QVTableCellEditor::InlineIntent{K::Commit, 1, 0, false}},
+        {Qt::Key_Return, Qt::ShiftModifier, QVTableCellEditor::InlineIntent{K::Newline}},
+        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, QVTableCellEditor::InlineIntent{K::Newline}},
+        {Qt::Key_Tab, Qt::NoModifier, QVTableCellEditor::InlineIntent{K::Commit, 0, 1, true}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, QVTableCellEditor::InlineIntent{K::Commit, 0, -1, true}},
+        {Qt::Key_Up, Qt::NoModifier, QVTableCellEditor::InlineIntent{K::Swallow}},
         {Qt::Key_Return, Qt::ControlModifier, std::nullopt},
         {Qt::Key_Up, Qt::ShiftModifier, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(State::inlineShortcutIntentFor(c.key, c.mods), c.intent) << c.key;
+    for (const Case& c : cases) EXPECT_EQ(QVTableCellEditor::inlineShortcutIntentFor(c.key, c.mods), c.intent) << c.key;
 
     // Shift+Enter breaks the line at the caret; the field grows, nothing commits.
     open(tableOf({{"ab", "c"}}));
-    state().beginInlineCellEdit(0, 0, false);
+    state().cellEditor().beginInlineCellEdit(0, 0, false);
     settle();
-    state().setInlineSelection(1, 1);
+    state().cellEditor().setInlineSelection(1, 1);
     key(Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(state().inlineEditText(), "a\nb");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "a\nb");
     EXPECT_EQ(selection(), std::pair(2, 2));
     key(Qt::Key_Backspace);
     key(Qt::Key_Delete);
-    EXPECT_EQ(state().inlineEditText(), "a");
-    state().setInlineSelection(-1, -1);
-    state().insertTextAtCursor("zz");
-    EXPECT_EQ(state().inlineEditText(), "a") << "no valid selection: nothing goes in";
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "a");
+    state().cellEditor().setInlineSelection(-1, -1);
+    state().cellEditor().insertTextAtCursor("zz");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "a") << "no valid selection: nothing goes in";
 }
 
 TEST_F(CellEditor, CopyCutAndPasteInTheField) {
     open(tableOf({{"hello", "x"}, {"y", "z"}}));
-    state().beginInlineCellEdit(0, 0, false);
+    state().cellEditor().beginInlineCellEdit(0, 0, false);
     settle();
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), "hello") << "nothing selected: the whole text";
-    state().setInlineSelection(1, 3);
+    state().cellEditor().setInlineSelection(1, 3);
     key(Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), "el");
-    EXPECT_EQ(state().inlineEditText(), "hlo");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "hlo");
     clipboard->setText("PA");
     key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(state().inlineEditText(), "hPAlo");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "hPAlo");
     EXPECT_EQ(selection(), std::pair(3, 3));
     key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(selection(), std::pair(0, 5));
 
     // A range copied from this table goes in as cells, closing the edit.
-    state().cancelInlineCellEdit();
+    state().cellEditor().cancelInlineCellEdit();
     state().moveActiveCell(0, 0, false, false);
     state().moveActiveCell(0, 1, true, false);
     settle();
     state().copySelectionToClipboard();
     ASSERT_EQ(clipboard->text(), "hello\tx");
-    state().beginInlineCellEdit(1, 0, false);
+    state().cellEditor().beginInlineCellEdit(1, 0, false);
     settle();
     key(Qt::Key_V, Qt::ControlModifier);
     settle();
-    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_FALSE(state().cellEditor().inlineEditing());
     EXPECT_EQ(cell(1, 0), "hello");
     EXPECT_EQ(cell(1, 1), "x");
 }
@@ -260,7 +261,7 @@ TEST_F(CellEditor, FocusLossCommitsUnlessTheEditsOwnMenuOrADialogIsOpen) {
     caretIntoParagraph();
     view->forceActiveFocus();
     settle();
-    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_FALSE(state().cellEditor().inlineEditing());
     EXPECT_EQ(cell(1, 0), "new");
     EXPECT_FALSE(item()->hasActiveFocus()) << "the commit does not pull the focus back";
 
@@ -281,25 +282,25 @@ TEST_F(CellEditor, FocusLossCommitsUnlessTheEditsOwnMenuOrADialogIsOpen) {
     EXPECT_EQ(shown[4].id, "formula");
     view->forceActiveFocus();
     settle();
-    EXPECT_TRUE(state().inlineEditing()) << "focus went to the menu";
-    state().setInlineSelection(0, 2);
+    EXPECT_TRUE(state().cellEditor().inlineEditing()) << "focus went to the menu";
+    state().cellEditor().setInlineSelection(0, 2);
     finish(QStringLiteral("copy"));
     EXPECT_EQ(clipboard->text(), "ke");
-    EXPECT_TRUE(state().inlineEditing());
+    EXPECT_TRUE(state().cellEditor().inlineEditing());
     EXPECT_TRUE(item()->hasActiveFocus()) << "the field takes the keys back";
 
     // The math dialog, opened with Control+M, keeps the edit too and its formula goes in at the caret.
     bool dialogShown = false;
-    state().cellDialogs().showMath = [&](MathEditDialogOptions) -> QCoro::Task<std::optional<MathEditDialogResult>> {
+    state().cellEditor().cellDialogs().showMath = [&](MathEditDialogOptions) -> QCoro::Task<std::optional<MathEditDialogResult>> {
         dialogShown = true;
         co_return MathEditDialogResult{false, QStringLiteral("x^2")};
     };
-    state().setInlineSelection(4, 4);
+    state().cellEditor().setInlineSelection(4, 4);
     key(Qt::Key_M, Qt::ControlModifier);
     EXPECT_TRUE(dialogShown);
-    EXPECT_EQ(state().inlineEditText(), "kept$x^2$");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "kept$x^2$");
     key(Qt::Key_M, Qt::MetaModifier);
-    EXPECT_EQ(state().inlineEditText(), "kept$x^2$") << "Meta+M is not bound";
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "kept$x^2$") << "Meta+M is not bound";
 }
 
 // The edit's menu picks an image file into the edited cell: the typed text is
@@ -331,7 +332,7 @@ TEST_F(CellEditor, InsertImagePutsAPickedFileAboveTheField) {
     EXPECT_FALSE(node()->cellImageAt(1, 0));
     EXPECT_TRUE(dialog->imagesOnlyAsked().value(0));
 
-    ASSERT_TRUE(state().inlineEditing()) << "a dismissed dialog leaves the edit open";
+    ASSERT_TRUE(state().cellEditor().inlineEditing()) << "a dismissed dialog leaves the edit open";
     type("new");
     QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, cellCenter(1, 0));
     settle();
@@ -342,7 +343,7 @@ TEST_F(CellEditor, InsertImagePutsAPickedFileAboveTheField) {
     EXPECT_EQ(cell(1, 0), "new") << "what was typed is written, not lost";
 
     click(1, 0);
-    ASSERT_TRUE(state().inlineEditing());
+    ASSERT_TRUE(state().cellEditor().inlineEditing());
 
     const QRectF box = item()->editedCellBox();
     QQuickItem* picture = item()->findChild<QQuickItem*>(QStringLiteral("QVTableCellImage"));
@@ -358,7 +359,7 @@ TEST_F(CellEditor, InsertImagePutsAPickedFileAboveTheField) {
 TEST_F(CellEditor, TheFillHandleOnTheEditedCellFillsByDragAndByDoublePress) {
     open(tableOf({{"h", "n"}, {"1", ""}, {"", ""}, {"", ""}, {"", ""}}));
     click(1, 0);
-    ASSERT_TRUE(state().inlineEditing());
+    ASSERT_TRUE(state().cellEditor().inlineEditing());
     FillHandleWidget* handle = item()->fillHandle();
     ASSERT_TRUE(handle);
     ASSERT_TRUE(handle->isVisible());
@@ -382,7 +383,7 @@ TEST_F(CellEditor, TheFillHandleOnTheEditedCellFillsByDragAndByDoublePress) {
     EXPECT_EQ(cell(3, 0), "3");
     EXPECT_EQ(cell(2, 1), "") << "a drag into another row and column fills the source column only";
     EXPECT_EQ(host->requestCounts, QList<int>{1});
-    EXPECT_TRUE(state().inlineEditing()) << "the edit stays open after a drag";
+    EXPECT_TRUE(state().cellEditor().inlineEditing()) << "the edit stays open after a drag";
     EXPECT_TRUE(item()->fillHandle());
 
     // Two presses with no time between: the second fills the column (ten rows, or to the last).
@@ -393,7 +394,7 @@ TEST_F(CellEditor, TheFillHandleOnTheEditedCellFillsByDragAndByDoublePress) {
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, again);
     settle();
     EXPECT_EQ(cell(4, 0), "4");
-    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_FALSE(state().cellEditor().inlineEditing());
     EXPECT_EQ(state().selection().rangeAnchorRow_, std::optional(1));
     EXPECT_EQ(active(), std::pair(4, 0));
     EXPECT_FALSE(item()->fillHandle()) << "the handle goes with the edit";
@@ -405,13 +406,13 @@ TEST_F(CellEditor, ACellWithAnInlineFormulaIsEditedInItsDollarForm) {
     QList<table::CellRow> cells{{docedit::AttributedText(QStringLiteral("h"))}, {withMath}};
     open(std::make_shared<table::QVTableNode>(cells, QStringLiteral("t1")));
     click(1, 0);
-    EXPECT_EQ(state().inlineEditText(), "a $x^2$ b");
-    EXPECT_FALSE(state().inlineEditText().contains(QChar(0xFFFC)));
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "a $x^2$ b");
+    EXPECT_FALSE(state().cellEditor().inlineEditText().contains(QChar(0xFFFC)));
     key(Qt::Key_Return);
     EXPECT_TRUE(host->tags.isEmpty()) << "unchanged: the formula object stays as it was";
     EXPECT_TRUE(node()->cellAt(1, 0).placeholderAt(2) != nullptr);
 
-    state().beginInlineCellEdit(1, 0, false);
+    state().cellEditor().beginInlineCellEdit(1, 0, false);
     settle();
     type("!");
     key(Qt::Key_Return);
@@ -425,17 +426,17 @@ TEST_F(CellEditor, ACellWithAnInlineFormulaIsEditedInItsDollarForm) {
 
 TEST_F(CellEditor, InputMethodTextGoesInAtTheCaret) {
     open(tableOf({{"ab"}}));
-    state().beginInlineCellEdit(0, 0, false);
+    state().cellEditor().beginInlineCellEdit(0, 0, false);
     settle();
-    state().setInlineSelection(1, 1);
+    state().cellEditor().setInlineSelection(1, 1);
     EXPECT_TRUE(item()->flags() & QQuickItem::ItemAcceptsInputMethod);
     QInputMethodEvent preedit(QStringLiteral("ni"), {});
     QCoreApplication::sendEvent(item(), &preedit);
-    EXPECT_EQ(state().inlineEditText(), "ab") << "a composition is not text yet";
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "ab") << "a composition is not text yet";
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("你"));
     QCoreApplication::sendEvent(item(), &commit);
-    EXPECT_EQ(state().inlineEditText(), "a你b");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "a你b");
     key(Qt::Key_Return);
     EXPECT_FALSE(item()->flags() & QQuickItem::ItemAcceptsInputMethod);
 }
@@ -452,9 +453,9 @@ TEST_F(CellEditor, ACoveredCellOpensItsRegionsTopLeftCell) {
     state().moveActiveCell(1, 1, false, false);
     settle();
     key(Qt::Key_Return);
-    EXPECT_EQ(state().editingRow_, 0);
-    EXPECT_EQ(state().editingCol_, 0);
-    EXPECT_EQ(state().inlineEditText(), "a");
+    EXPECT_EQ(state().cellEditor().editingRow(), 0);
+    EXPECT_EQ(state().cellEditor().editingCol(), 0);
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "a");
     key(Qt::Key_Escape);
     state().moveActiveCell(1, 0, false, false);
     settle();

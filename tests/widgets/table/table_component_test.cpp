@@ -5,6 +5,7 @@
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_sizing.h"
 #include "widgets/table/qv_table_selection.h"
+#include "widgets/table/qv_table_cell_editor.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
@@ -399,15 +400,15 @@ TEST_F(TableView, ClicksEditPickAndOpenTheRightMenu) {
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::ControlModifier, cellCenter(2, 0));
     settle();
     EXPECT_EQ(state().selection().multiSelectedCells_, (QSet<QVTableCell>{{1, 1}, {2, 0}}));
-    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_FALSE(state().cellEditor().inlineEditing());
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::ControlModifier, cellCenter(1, 1));
     EXPECT_EQ(state().selection().multiSelectedCells_, (QSet<QVTableCell>{{2, 0}})) << "a second pick takes it out";
 
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(2, 1));
     settle();
     EXPECT_TRUE(state().selection().multiSelectedCells_.isEmpty());
-    EXPECT_TRUE(state().inlineEditing()) << "one click opens the cell";
-    EXPECT_EQ(state().editingRow_, 2);
+    EXPECT_TRUE(state().cellEditor().inlineEditing()) << "one click opens the cell";
+    EXPECT_EQ(state().cellEditor().editingRow(), 2);
 
     QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, cellCenter(1, 0));
     settle();
@@ -494,8 +495,8 @@ TEST_F(TableView, KeysMoveSelectEditAndChangeRows) {
     key(Qt::Key_Up);
     QTest::keyClick(window.get(), 'x');
     settle();
-    EXPECT_TRUE(state().inlineEditing());
-    EXPECT_EQ(state().inlineEditText(), "x");
+    EXPECT_TRUE(state().cellEditor().inlineEditing());
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "x");
     key(Qt::Key_Return);
     EXPECT_EQ(table::cellPlainText(node()->cellAt(2, 0)), "x");
 }
@@ -568,8 +569,8 @@ TEST_F(TableView, TouchLongPressOnACellOpensItsMenu) {
     QTest::touchEvent(window.get(), finger.get()).release(0, cellCenter(2, 1));
     settle();
     EXPECT_EQ(menus.size(), 0);
-    EXPECT_TRUE(state().inlineEditing()) << "a short tap opens the cell";
-    state().cancelInlineCellEdit();
+    EXPECT_TRUE(state().cellEditor().inlineEditing()) << "a short tap opens the cell";
+    state().cellEditor().cancelInlineCellEdit();
     settle();
 
     QTest::touchEvent(window.get(), finger.get()).press(0, cellCenter(1, 0));
@@ -589,7 +590,7 @@ TEST_F(TableView, TouchLongPressOnACellOpensItsMenu) {
     EXPECT_EQ((std::pair{state().selection().activeRow_, state().selection().activeCol_}), (std::pair{2, 0}));
     QTest::touchEvent(window.get(), finger.get()).release(0, cellCenter(2, 0));
     settle();
-    EXPECT_FALSE(state().inlineEditing()) << "the release after a long press is no tap";
+    EXPECT_FALSE(state().cellEditor().inlineEditing()) << "the release after a long press is no tap";
 }
 
 TEST_F(TableView, ControlMinusOnOneRowAndControlAPassThrough) {
@@ -617,13 +618,13 @@ TEST_F(TableView, ActiveCellSurvivesARowInsert) {
     ASSERT_NE(item(), before) << "a structural edit gives a fresh component";
     EXPECT_EQ(std::pair(state().selection().activeRow_, state().selection().activeCol_), std::pair(2, 1));
     // A cell edit keeps the state, and the open editor with it.
-    state().beginInlineCellEdit(1, 1, false);
+    state().cellEditor().beginInlineCellEdit(1, 1, false);
     QVTableGridItem* editing = item();
     host->applyTableMutation(table::tabletag::kCell,
                              {docedit::request<table::QVUpdateTableCellTextRequest>(node()->id(), 0, 0, "typed")});
     settle();
     EXPECT_EQ(item(), editing);
-    EXPECT_TRUE(state().inlineEditing());
+    EXPECT_TRUE(state().cellEditor().inlineEditing());
     EXPECT_EQ(state().node()->cellAt(0, 0).text(), "typed") << "the kept state has the new node";
 }
 

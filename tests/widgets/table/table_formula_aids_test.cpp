@@ -5,6 +5,7 @@
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_selection.h"
+#include "widgets/table/qv_table_cell_editor.h"
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -88,9 +89,9 @@ protected:
         return out;
     }
     void editFormula(int r, int c, const QString& text) {
-        state().beginInlineCellEdit(r, c, false);
+        state().cellEditor().beginInlineCellEdit(r, c, false);
         settle();
-        state().setInlineEditText(text);
+        state().cellEditor().setInlineEditText(text);
         settle();
     }
 };
@@ -112,21 +113,21 @@ TEST_F(FormulaAids, PopupAfterAPauseAndEnterWritesTheCall) {
     key(Qt::Key_Up);
     EXPECT_EQ(state().formulas().autocompleteIndex(), 0) << "clamped to the list";
     key(Qt::Key_Return);
-    EXPECT_TRUE(state().inlineEditing()) << "Enter picks; it does not commit";
-    EXPECT_EQ(state().inlineEditText(), "=SUM()");
-    EXPECT_EQ(state().inlineSelectionExtent(), 5);
+    EXPECT_TRUE(state().cellEditor().inlineEditing()) << "Enter picks; it does not commit";
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "=SUM()");
+    EXPECT_EQ(state().cellEditor().inlineSelectionExtent(), 5);
     EXPECT_FALSE(item()->formulaPopup());
 
     // With ")" already after the caret only "(" is added.
-    state().setInlineEditText("=ro)");
-    state().setInlineSelection(3, 3);
+    state().cellEditor().setInlineEditText("=ro)");
+    state().cellEditor().setInlineSelection(3, 3);
     pause();
     EXPECT_EQ(popupNames(), (QStringList{"ROUND", "ROUNDUP", "ROUNDDOWN", "ROW", "ROWS"}));
     key(Qt::Key_Tab);
-    EXPECT_EQ(state().inlineEditText(), "=ROUND()");
-    EXPECT_EQ(state().inlineSelectionExtent(), 7);
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "=ROUND()");
+    EXPECT_EQ(state().cellEditor().inlineSelectionExtent(), 7);
     key(Qt::Key_Escape);
-    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_FALSE(state().cellEditor().inlineEditing());
 }
 
 TEST_F(FormulaAids, WhatThePopupOffersAndItsKeys) {
@@ -140,18 +141,18 @@ TEST_F(FormulaAids, WhatThePopupOffersAndItsKeys) {
         editFormula(1, 1, QString::fromLatin1(c.text));
         pause();
         EXPECT_EQ(popupNames(), c.names) << c.text;
-        state().cancelInlineCellEdit();
+        state().cellEditor().cancelInlineCellEdit();
     }
     // One suggestion: Arrow Down is swallowed and the item stays highlighted.
     editFormula(1, 1, "=SUMC");
     pause();
     ASSERT_EQ(popupNames().size(), 1);
     key(Qt::Key_Down);
-    EXPECT_TRUE(state().inlineEditing());
+    EXPECT_TRUE(state().cellEditor().inlineEditing());
     EXPECT_EQ(state().formulas().autocompleteIndex(), 0);
     EXPECT_EQ(state().selection().activeRow_, 1);
     key(Qt::Key_Escape);
-    EXPECT_TRUE(state().inlineEditing()) << "Escape closes the popup first";
+    EXPECT_TRUE(state().cellEditor().inlineEditing()) << "Escape closes the popup first";
     EXPECT_TRUE(popupNames().isEmpty());
     // A click on an item picks it.
     type("o");
@@ -160,19 +161,19 @@ TEST_F(FormulaAids, WhatThePopupOffersAndItsKeys) {
     const QPointF inPopup = item()->formulaPopup()->mapToScene(QPointF(100, 4 + 22));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, inPopup.toPoint());
     settle();
-    EXPECT_EQ(state().inlineEditText(), "=SUMCOL()");
-    EXPECT_TRUE(state().inlineEditing()) << "a press on the popup keeps the edit";
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "=SUMCOL()");
+    EXPECT_TRUE(state().cellEditor().inlineEditing()) << "a press on the popup keeps the edit";
 }
 
 TEST_F(FormulaAids, ReferencesByClickAndByDrag) {
     open(tableOf(grid(4, 4)));
     editFormula(3, 3, "=SUM(");
-    state().setInlineSelection(5, 5);
+    state().cellEditor().setInlineSelection(5, 5);
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(1, 1));
     settle();
-    EXPECT_TRUE(state().inlineEditing());
-    EXPECT_EQ(state().inlineEditText(), "=SUM(B2");
-    EXPECT_EQ(state().editingRow_, 3) << "the edited cell stays";
+    EXPECT_TRUE(state().cellEditor().inlineEditing());
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "=SUM(B2");
+    EXPECT_EQ(state().cellEditor().editingRow(), 3) << "the edited cell stays";
     // Not after an operator: the press commits the formula.
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(0, 0));
     settle();
@@ -182,15 +183,15 @@ TEST_F(FormulaAids, ReferencesByClickAndByDrag) {
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(0, 0));
     QTest::mouseMove(window.get(), cellCenter(1, 1));
     QTest::mouseMove(window.get(), cellCenter(2, 2));
-    EXPECT_EQ(state().inlineEditText(), "=SUM(A1:C3");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "=SUM(A1:C3");
     EXPECT_EQ(state().formulas().references().size(), 1);
     EXPECT_EQ(state().formulas().references()[0].cells.size(), 9);
     QTest::mouseMove(window.get(), cellCenter(0, 0));
-    EXPECT_EQ(state().inlineEditText(), "=SUM(A1");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "=SUM(A1");
     QTest::mouseMove(window.get(), cellCenter(2, 0));
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(2, 0));
     settle();
-    EXPECT_EQ(state().inlineEditText(), "=SUM(A1:A3");
+    EXPECT_EQ(state().cellEditor().inlineEditText(), "=SUM(A1:A3");
     EXPECT_FALSE(state().formulas().referenceDragging());
     EXPECT_TRUE(item()->hasActiveFocus());
     type(")");
@@ -219,10 +220,10 @@ TEST_F(FormulaAids, HighlightsFollowTheText) {
     const QColor b2 = image.pixelColor(item()->cellRect(1, 1).topLeft().toPoint() + QPoint(4, 4));
     EXPECT_GT(a1.blue(), a1.red()) << "first reference in blue";
     EXPECT_GT(b2.red(), b2.blue()) << "second in red";
-    state().setInlineEditText("=a1");
+    state().cellEditor().setInlineEditText("=a1");
     EXPECT_TRUE(state().formulas().references().isEmpty());
-    state().setInlineEditText("=C3");
-    state().cancelInlineCellEdit();
+    state().cellEditor().setInlineEditText("=C3");
+    state().cellEditor().cancelInlineCellEdit();
     EXPECT_TRUE(state().formulas().references().isEmpty());
 }
 

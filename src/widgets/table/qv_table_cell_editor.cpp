@@ -1,9 +1,9 @@
-// The cell editor of QVTableComponentState: opening, the field's keys,
-// commit and cancel, and the text operations the menus and dialogs share.
-#include "widgets/table/qv_table_component_state.h"
-#include "widgets/table/qv_table_selection.h"
+#include "widgets/table/qv_table_cell_editor.h"
+
 #include "widgets/table/qv_table_auto_fill.h"
+#include "widgets/table/qv_table_context.h"
 #include "widgets/table/qv_table_formula_editing.h"
+#include "widgets/table/qv_table_selection.h"
 
 #include "core/table/table_clipboard.h"
 #include "core/table/table_edit_host.h"
@@ -13,12 +13,12 @@
 #include "platform/file_open_dialog.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
-namespace detail_qv_table_inline_edit {
+namespace detail_qv_table_cell_editor {
 
 bool isMod(Qt::KeyboardModifiers mods) { return mods & (Qt::ControlModifier | Qt::MetaModifier); }
 
@@ -26,99 +26,108 @@ bool printable(const QString& text) {
     return !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
 }
 
-}  // namespace detail_qv_table_inline_edit
+}  // namespace detail_qv_table_cell_editor
 
-using namespace detail_qv_table_inline_edit;
+using namespace detail_qv_table_cell_editor;
 
-void QVTableComponentState::beginInlineCellEdit(int row, int col, bool selectAll) {
-    if (!node_ || !node_->contains(row, col)) return;
+QVTableCellEditor::QVTableCellEditor(QVTableContext& table) : table_(table) {}
+
+QVTableCellEditor::~QVTableCellEditor() { *alive_ = false; }
+
+bool QVTableCellEditor::mounted() const { return table_.mounted(); }
+
+QString QVTableCellEditor::nodeId() const { return table_.node() ? table_.node()->id() : QString(); }
+
+void QVTableCellEditor::beginInlineCellEdit(int row, int col, bool selectAll) {
+    if (!table_.node() || !table_.node()->contains(row, col)) return;
     // A covered cell is not drawn: its region's top-left cell is the one edited.
-    if (auto region = getMergedRegionAt(row, col)) {
+    if (auto region = table_.getMergedRegionAt(row, col)) {
         row = region->startRow;
         col = region->startCol;
     }
     if (inlineEditing_ && (editingRow_ != row || editingCol_ != col)) commitInlineCellEdit();
     const bool wasEditing = inlineEditing_;
-    if (!wasEditing && host_) host_->suspendEditorImeForOverlay();
-    selection_->clearRectSelection(false);
+    if (!wasEditing && table_.host()) table_.host()->suspendEditorImeForOverlay();
+    table_.selection().clearRectSelection(false);
     inlineEditing_ = true;
     editingRow_ = row;
     editingCol_ = col;
-    selection_->activeRow_ = row;
-    selection_->activeCol_ = col;
+    table_.selection().activeRow_ = row;
+    table_.selection().activeCol_ = col;
     // Formulas as "$latex$": an untouched cell compares equal and keeps them.
-    editingOriginalText_ = table::cellPlainText(node_->cellAt(row, col));
+    editingOriginalText_ = table::cellPlainText(table_.node()->cellAt(row, col));
     inlineEditText_ = editingOriginalText_;
     selBase_ = selExtent_ = int(inlineEditText_.size());
     announceOpenEdit(true);
-    formulas_->hideAutocomplete();
-    setState();
-    notifyActiveCell();
-    selectThisNode();
-    env_->postFrame([this, selectAll, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.lock() || !mounted_ || !inlineEditing_) return;
-        env_->requestTableFocus();
+    table_.formulas().hideAutocomplete();
+    table_.partChanged();
+    table_.notifyActiveCell();
+    table_.selectThisNode();
+    table_.environment().postFrame([this, selectAll, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock() || !table_.mounted() || !inlineEditing_) return;
+        table_.environment().requestTableFocus();
         const int n = int(inlineEditText_.size());
         if (selectAll) setInlineSelection(0, n);
         else setInlineSelection(n, n);
     });
 }
 
-void QVTableComponentState::beginTypingEdit(const QString& text) {
-    if (!node_ || !node_->contains(selection_->activeRow_, selection_->activeCol_)) return;
-    if (auto region = getMergedRegionAt(selection_->activeRow_, selection_->activeCol_)) {
-        selection_->activeRow_ = region->startRow;
-        selection_->activeCol_ = region->startCol;
+void QVTableCellEditor::beginTypingEdit(const QString& text) {
+    QVTableSelection& sel = table_.selection();
+    if (!table_.node() || !table_.node()->contains(sel.activeRow_, sel.activeCol_)) return;
+    if (auto region = table_.getMergedRegionAt(sel.activeRow_, sel.activeCol_)) {
+        sel.activeRow_ = region->startRow;
+        sel.activeCol_ = region->startCol;
     }
-    if (inlineEditing_ && (editingRow_ != selection_->activeRow_ || editingCol_ != selection_->activeCol_)) commitInlineCellEdit();
-    if (!inlineEditing_ && host_) host_->suspendEditorImeForOverlay();
-    selection_->clearRectSelection(false);
+    if (inlineEditing_ && (editingRow_ != sel.activeRow_ || editingCol_ != sel.activeCol_)) commitInlineCellEdit();
+    if (!inlineEditing_ && table_.host()) table_.host()->suspendEditorImeForOverlay();
+    sel.clearRectSelection(false);
     inlineEditing_ = true;
-    editingRow_ = selection_->activeRow_;
-    editingCol_ = selection_->activeCol_;
-    editingOriginalText_ = table::cellPlainText(node_->cellAt(selection_->activeRow_, selection_->activeCol_));
+    editingRow_ = sel.activeRow_;
+    editingCol_ = sel.activeCol_;
+    editingOriginalText_ = table::cellPlainText(table_.node()->cellAt(sel.activeRow_, sel.activeCol_));
     inlineEditText_ = text;
     selBase_ = selExtent_ = int(text.size());
     announceOpenEdit(true);
-    formulas_->hideAutocomplete();
-    setState();
-    selectThisNode();
-    formulas_->editChanged();
-    env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.lock() || !mounted_ || !inlineEditing_) return;
-        env_->requestTableFocus();
+    table_.formulas().hideAutocomplete();
+    table_.partChanged();
+    table_.selectThisNode();
+    table_.formulas().editChanged();
+    table_.environment().postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock() || !table_.mounted() || !inlineEditing_) return;
+        table_.environment().requestTableFocus();
         const int n = int(inlineEditText_.size());
         setInlineSelection(n, n);
     });
 }
 
-void QVTableComponentState::setInlineEditText(const QString& text) {
+void QVTableCellEditor::setInlineEditText(const QString& text) {
     if (!inlineEditing_) return;
     inlineEditText_ = text;
     selBase_ = selExtent_ = int(text.size());
-    setState();
-    formulas_->editChanged();
+    table_.partChanged();
+    table_.formulas().editChanged();
 }
 
-void QVTableComponentState::setInlineSelection(int base, int extent) {
+void QVTableCellEditor::setInlineSelection(int base, int extent) {
     const int n = int(inlineEditText_.size());
     selBase_ = base < 0 ? -1 : std::min(base, n);
     selExtent_ = extent < 0 ? -1 : std::min(extent, n);
-    setState();
-    formulas_->editChanged();
+    table_.partChanged();
+    table_.formulas().editChanged();
 }
 
-bool QVTableComponentState::inlineSelectionValid() const { return selBase_ >= 0 && selExtent_ >= 0; }
+bool QVTableCellEditor::inlineSelectionValid() const { return selBase_ >= 0 && selExtent_ >= 0; }
 
-void QVTableComponentState::commitInlineCellEdit(int dRow, int dCol, bool wrap) {
+void QVTableCellEditor::commitInlineCellEdit(int dRow, int dCol, bool wrap) {
     if (!inlineEditing_) return;
-    const int row = editingRow_.value_or(selection_->activeRow_);
-    const int col = editingCol_.value_or(selection_->activeCol_);
+    const int row = editingRow_.value_or(table_.selection().activeRow_);
+    const int col = editingCol_.value_or(table_.selection().activeCol_);
     const QString text = inlineEditText_;
     const bool changed = text != editingOriginalText_;
     // The grid is both the table's focus and the field's: keep it unless the
     // focus has already gone to another block.
-    if (env_->tableHasFocus() || dRow != 0 || dCol != 0) env_->requestTableFocus();
+    if (table_.environment().tableHasFocus() || dRow != 0 || dCol != 0) table_.environment().requestTableFocus();
     announceOpenEdit(false);
     // Closed before the write, so the kept state sees a plain table in its new node.
     inlineEditing_ = false;
@@ -127,55 +136,79 @@ void QVTableComponentState::commitInlineCellEdit(int dRow, int dCol, bool wrap) 
     editingOriginalText_.clear();
     inlineEditText_.clear();
     selBase_ = selExtent_ = -1;
-    formulas_->editClosed();
-    if (changed && host_) {
-        host_->updateCellText(col, text, nodeId(), row);
-        host_->markDocumentDirty();
+    table_.formulas().editClosed();
+    if (changed && table_.host()) {
+        table_.host()->updateCellText(col, text, nodeId(), row);
+        table_.host()->markDocumentDirty();
     }
-    if (host_) host_->resumeEditorImeAfterOverlay();
-    setState();
-    if (dRow != 0 || dCol != 0) moveActiveCell(dRow, dCol, false, wrap);
-    else if (!committingOnFocusLoss_) selectThisNode();
+    if (table_.host()) table_.host()->resumeEditorImeAfterOverlay();
+    table_.partChanged();
+    if (dRow != 0 || dCol != 0) table_.moveActiveCell(dRow, dCol, false, wrap);
+    else if (!committingOnFocusLoss_) table_.selectThisNode();
 }
 
-void QVTableComponentState::cancelInlineCellEdit() {
+void QVTableCellEditor::cancelInlineCellEdit() {
     if (!inlineEditing_) return;
     announceOpenEdit(false);
-    if (host_) host_->resumeEditorImeAfterOverlay();
+    if (table_.host()) table_.host()->resumeEditorImeAfterOverlay();
     inlineEditing_ = false;
     editingRow_.reset();
     editingCol_.reset();
     inlineEditText_ = editingOriginalText_;
     editingOriginalText_.clear();
     selBase_ = selExtent_ = -1;
-    formulas_->editClosed();
-    setState();
-    selectThisNode();
+    table_.formulas().editClosed();
+    table_.partChanged();
+    table_.selectThisNode();
 }
 
-void QVTableComponentState::announceOpenEdit(bool open) {
-    if (!host_) return;
-    if (!open) {
-        host_->setOpenCellCommit(nodeId(), {});
-        return;
-    }
-    host_->setOpenCellCommit(nodeId(), [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock() && mounted_) commitInlineCellEdit();
+void QVTableCellEditor::nodeReplaced() {
+    if (!inlineEditing_) return;
+    const int r = editingRow_.value_or(table_.selection().activeRow_);
+    const int c = editingCol_.value_or(table_.selection().activeCol_);
+    if (table_.node()->contains(r, c)) return;
+    // The edited cell is gone: nothing to save.
+    announceOpenEdit(false);
+    inlineEditing_ = false;
+    editingRow_.reset();
+    editingCol_.reset();
+    editingOriginalText_.clear();
+    inlineEditText_.clear();
+    selBase_ = selExtent_ = -1;
+    if (table_.host()) table_.host()->resumeEditorImeAfterOverlay();
+    table_.environment().postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock() && table_.mounted()) table_.selectThisNode();
     });
 }
 
-void QVTableComponentState::insertTextAtCursor(const QString& text) {
+void QVTableCellEditor::setBuffer(const QString& text, int caret) {
+    inlineEditText_ = text;
+    selBase_ = selExtent_ = caret;
+}
+
+void QVTableCellEditor::announceOpenEdit(bool open) {
+    if (!table_.host()) return;
+    if (!open) {
+        table_.host()->setOpenCellCommit(nodeId(), {});
+        return;
+    }
+    table_.host()->setOpenCellCommit(nodeId(), [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock() && table_.mounted()) commitInlineCellEdit();
+    });
+}
+
+void QVTableCellEditor::insertTextAtCursor(const QString& text) {
     if (!inlineSelectionValid()) return;
     const int a = std::min(selBase_, selExtent_);
     const int b = std::max(selBase_, selExtent_);
     inlineEditText_.replace(a, b - a, text);
     selBase_ = selExtent_ = a + int(text.size());
-    setState();
-    formulas_->editChanged();
+    table_.partChanged();
+    table_.formulas().editChanged();
 }
 
-QCoro::Task<> QVTableComponentState::pickAndInsertImageToCell() {
-    if (!host_ || !node_ || !FileOpenDialog::hasInstance()) co_return;
+QCoro::Task<> QVTableCellEditor::pickAndInsertImageToCell() {
+    if (!table_.host() || !table_.node() || !FileOpenDialog::hasInstance()) co_return;
     std::weak_ptr<bool> alive = alive_;
     QStringList files;
     try {
@@ -184,22 +217,24 @@ QCoro::Task<> QVTableComponentState::pickAndInsertImageToCell() {
         qDebug().noquote() << "[Table] FilePicker error: " << e.what();
         co_return;
     }
-    if (files.isEmpty() || !alive.lock() || !mounted_ || !host_) co_return;
+    if (files.isEmpty() || !alive.lock() || !table_.mounted() || !table_.host()) co_return;
     // The picture changes the table's shape, which gives a fresh state: what was typed is written first.
     commitInlineCellEdit();
     // Named: g++ 12 destroys a lambda made inside a co_await expression twice,
     // and with it a reference to `alive` it never took.
-    const std::function<bool()> stillHere = [this, alive] { return bool(alive.lock()) && mounted_; };
+    const std::function<bool()> stillHere = [this, alive] { return bool(alive.lock()) && table_.mounted(); };
     const bool stored =
-        co_await table::insertImageFileToCell(*host_, nodeId(), selection_->activeRow_, selection_->activeCol_, files.first(), stillHere);
-    if (stored && alive.lock() && mounted_) setState();
+        co_await table::insertImageFileToCell(*table_.host(), nodeId(), table_.selection().activeRow_,
+                                              table_.selection().activeCol_, files.first(), stillHere);
+    if (stored && alive.lock() && table_.mounted()) table_.partChanged();
 }
 
-QCoro::Task<> QVTableComponentState::pasteInlineCell() {
+QCoro::Task<> QVTableCellEditor::pasteInlineCell() {
     std::weak_ptr<bool> alive = alive_;
-    auto stillHere = [this, alive] { return bool(alive.lock()) && mounted_; };
-    if (host_ && node_) {
-        auto pasted = table::pasteImageToCell(*host_, nodeId(), selection_->activeRow_, selection_->activeCol_, stillHere);
+    auto stillHere = [this, alive] { return bool(alive.lock()) && table_.mounted(); };
+    if (table_.host() && table_.node()) {
+        auto pasted = table::pasteImageToCell(*table_.host(), nodeId(), table_.selection().activeRow_,
+                                              table_.selection().activeCol_, stillHere);
         const bool image = co_await std::move(pasted);
         if (image || !stillHere()) co_return;
     }
@@ -208,9 +243,10 @@ QCoro::Task<> QVTableComponentState::pasteInlineCell() {
     if (images.grid && images.copiedText.value_or(QString()) == text) {
         // A range copied from a table goes in as cells, not as text.
         commitInlineCellEdit();
-        if (host_ && node_) {
-            auto node = [this, alive] { return alive.lock() ? node_ : table::TableNodePtr(); };
-            auto done = table::pasteFromClipboard(*host_, node, selection_->activeRow_, selection_->activeCol_, stillHere);
+        if (table_.host() && table_.node()) {
+            auto node = [this, alive] { return alive.lock() ? table_.node() : table::TableNodePtr(); };
+            auto done = table::pasteFromClipboard(*table_.host(), node, table_.selection().activeRow_,
+                                                  table_.selection().activeCol_, stillHere);
             co_await std::move(done);
         }
         co_return;
@@ -220,10 +256,10 @@ QCoro::Task<> QVTableComponentState::pasteInlineCell() {
 
 // ---- Keys ----------------------------------------------------------------------
 
-QVTableComponentState::KeyResult QVTableComponentState::onInlineEditorKeyEvent(int key, Qt::KeyboardModifiers mods,
-                                                                               bool keyDown) {
+QVTableCellEditor::KeyResult QVTableCellEditor::onInlineEditorKeyEvent(int key, Qt::KeyboardModifiers mods,
+                                                                       bool keyDown) {
     if (!inlineEditing_ || !keyDown) return KeyResult::Ignored;
-    switch (formulas_->autocompleteKey(key)) {
+    switch (table_.formulas().autocompleteKey(key)) {
     case QVTableFormulaEditing::ListKey::Ignored:
         return KeyResult::Ignored;
     case QVTableFormulaEditing::ListKey::Used:
@@ -261,19 +297,19 @@ QVTableComponentState::KeyResult QVTableComponentState::onInlineEditorKeyEvent(i
             if (!shift) {
                 if (inlineEditText_ == editingOriginalText_) {
                     commitInlineCellEdit();
-                    if (host_) host_->requestEditorUndo();
+                    if (table_.host()) table_.host()->requestEditorUndo();
                 } else {
                     inlineEditText_ = editingOriginalText_;
                     selBase_ = selExtent_ = int(inlineEditText_.size());
-                    setState();
-                    formulas_->editChanged();
+                    table_.partChanged();
+                    table_.formulas().editChanged();
                 }
                 return KeyResult::Consumed;
             }
             [[fallthrough]];
         case Qt::Key_Y:
             commitInlineCellEdit();
-            if (host_) host_->requestEditorRedo();
+            if (table_.host()) table_.host()->requestEditorRedo();
             return KeyResult::Consumed;
         default:
             break;
@@ -313,7 +349,7 @@ QVTableComponentState::KeyResult QVTableComponentState::onInlineEditorKeyEvent(i
     return KeyResult::Ignored;
 }
 
-std::optional<QVTableComponentState::InlineIntent> QVTableComponentState::inlineShortcutIntentFor(
+std::optional<QVTableCellEditor::InlineIntent> QVTableCellEditor::inlineShortcutIntentFor(
     int key, Qt::KeyboardModifiers mods) {
     using K = InlineIntent::Kind;
     mods &= ~Qt::KeypadModifier;
@@ -350,11 +386,11 @@ std::optional<QVTableComponentState::InlineIntent> QVTableComponentState::inline
     return std::nullopt;
 }
 
-void QVTableComponentState::invokeInlineIntent(const InlineIntent& intent) {
+void QVTableCellEditor::invokeInlineIntent(const InlineIntent& intent) {
     using K = InlineIntent::Kind;
     switch (intent.kind) {
     case K::Commit:
-        if (!formulas_->autocompleteShown()) commitInlineCellEdit(intent.dRow, intent.dCol, intent.wrap);
+        if (!table_.formulas().autocompleteShown()) commitInlineCellEdit(intent.dRow, intent.dCol, intent.wrap);
         break;
     case K::Cancel:
         cancelInlineCellEdit();
@@ -379,7 +415,7 @@ void QVTableComponentState::invokeInlineIntent(const InlineIntent& intent) {
     }
 }
 
-bool QVTableComponentState::standardEditKey(int key, Qt::KeyboardModifiers mods, const QString& text) {
+bool QVTableCellEditor::standardEditKey(int key, Qt::KeyboardModifiers mods, const QString& text) {
     if (!inlineEditing_) return false;
     const int n = int(inlineEditText_.size());
     const bool shift = mods & Qt::ShiftModifier;
@@ -394,11 +430,12 @@ bool QVTableComponentState::standardEditKey(int key, Qt::KeyboardModifiers mods,
     return true;
 }
 
-bool QVTableComponentState::inlineEditorKey(int key, Qt::KeyboardModifiers mods, const QString& text, bool keyDown) {
-    QPointer<QVTableComponentState> self(this);
+bool QVTableCellEditor::inlineEditorKey(int key, Qt::KeyboardModifiers mods, const QString& text, bool keyDown) {
+    // A key may retire the table (a commit gives it a new node).
+    const std::weak_ptr<bool> alive = alive_;
     const KeyResult r = onInlineEditorKeyEvent(key, mods, keyDown);
     if (r != KeyResult::Ignored) return r == KeyResult::Consumed || r == KeyResult::Stop;
-    if (!self || !inlineEditing_) return false;
+    if (alive.expired() || !inlineEditing_) return false;
     if (auto intent = inlineShortcutIntentFor(key, mods)) {
         invokeInlineIntent(*intent);
         return true;
@@ -406,9 +443,9 @@ bool QVTableComponentState::inlineEditorKey(int key, Qt::KeyboardModifiers mods,
     return standardEditKey(key, mods, text);
 }
 
-void QVTableComponentState::onInlineEditorFocusChanged(bool hasFocus) {
+void QVTableCellEditor::onInlineEditorFocusChanged(bool hasFocus) {
     if (!inlineEditing_ || hasFocus) return;
-    if (autoFill_->busy() || cellDialogOpen() || formulas_->holdsEdit())
+    if (table_.autoFill().busy() || cellDialogOpen() || table_.formulas().holdsEdit())
         return;
     // The user went elsewhere: the table neither takes the focus nor the selection back.
     committingOnFocusLoss_ = true;
@@ -418,28 +455,48 @@ void QVTableComponentState::onInlineEditorFocusChanged(bool hasFocus) {
 
 // ---- Dialogs and the edit's own menu -------------------------------------------
 
-bool QVTableComponentState::cellDialogOpen() const {
+void QVTableCellEditor::runEditMenuAction(const QString& id) {
+    const bool range = inlineSelectionValid() && selBase_ != selExtent_;
+    const QString selected = inlineEditText_.mid(std::min(selBase_, selExtent_), std::abs(selExtent_ - selBase_));
+    if (id == QLatin1String("cut") && range) {
+        Clipboard::instance().setText(selected);
+        insertTextAtCursor(QString());
+    } else if (id == QLatin1String("copy") && range) {
+        Clipboard::instance().setText(selected);
+    } else if (id == QLatin1String("paste")) {
+        pasteInlineCell();
+    } else if (id == QLatin1String("insert_image")) {
+        pickAndInsertImageToCell();
+    } else if (id == QLatin1String("formula")) {
+        openMathEditDialogForCell();
+    } else if (id == QLatin1String("symbol")) {
+        openSymbolPanelForCell();
+    }
+}
+
+bool QVTableCellEditor::cellDialogOpen() const {
     return cellMenuOpen_ || (dialogs_ && dialogs_->cellDialogOpen());
 }
 
-void QVTableComponentState::setCellMenuOpen(bool open) { cellMenuOpen_ = open; }
+void QVTableCellEditor::setCellMenuOpen(bool open) { cellMenuOpen_ = open; }
 
-TableCellDialogs& QVTableComponentState::cellDialogs() {
-    if (!dialogs_) dialogs_ = std::make_unique<TableCellDialogs>(env_->overlayContext());
+TableCellDialogs& QVTableCellEditor::cellDialogs() {
+    if (!dialogs_) dialogs_ = std::make_unique<TableCellDialogs>(table_.environment().overlayContext());
     return *dialogs_;
 }
 
-void QVTableComponentState::focusCellEditor() {
-    if (inlineEditing_) env_->requestTableFocus();
+void QVTableCellEditor::focusCellEditor() {
+    if (inlineEditing_) table_.environment().requestTableFocus();
 }
 
-void QVTableComponentState::openMathEditDialogForCell() {
+void QVTableCellEditor::openMathEditDialogForCell() {
     const QColor surface = QColor(0xfa, 0xfa, 0xfa);
-    cellDialogs().openMathEditDialogForCell(*this, TableMenuColors{surface, ink(0.87), ink(0.54)});
+    cellDialogs().openMathEditDialogForCell(*this, TableMenuColors{surface, table_.ink(0.87), table_.ink(0.54)});
 }
 
-void QVTableComponentState::openSymbolPanelForCell() {
-    if (!host_) return;
+void QVTableCellEditor::openSymbolPanelForCell() {
+    if (!table_.host()) return;
     const QColor surface = QColor(0xfa, 0xfa, 0xfa);
-    cellDialogs().openSymbolPanelForCell(*this, *host_, TableMenuColors{surface, ink(0.87), ink(0.54)});
+    cellDialogs().openSymbolPanelForCell(*this, *table_.host(),
+                                         TableMenuColors{surface, table_.ink(0.87), table_.ink(0.54)});
 }
