@@ -5,6 +5,7 @@
 #include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_cell_editor.h"
+#include "widgets/table/qv_table_commands.h"
 
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_editor/edit_requests.h"
@@ -69,7 +70,7 @@ bool QVTableComponentState::onTableKeyEvent(int key, Qt::KeyboardModifiers mods,
         return true;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        clearSelectedCells();
+        commands_->clearSelectedCells();
         return true;
     default:
         break;
@@ -77,10 +78,10 @@ bool QVTableComponentState::onTableKeyEvent(int key, Qt::KeyboardModifiers mods,
     if (mod) {
         switch (key) {
         case Qt::Key_C:
-            copySelectionToClipboard();
+            commands_->copySelectionToClipboard();
             return true;
         case Qt::Key_V:
-            pasteFromClipboard();
+            commands_->pasteFromClipboard();
             return true;
         case Qt::Key_Z:
             if (shift) {
@@ -95,13 +96,13 @@ bool QVTableComponentState::onTableKeyEvent(int key, Qt::KeyboardModifiers mods,
         case Qt::Key_Equal:
         case Qt::Key_Plus:
             if (shift) {
-                addRowAfterActive();
+                commands_->addRowAfterActive();
                 return true;
             }
             break;
         case Qt::Key_Minus:
             if (!shift) {
-                if (rows() > 1) removeActiveRow();
+                if (rows() > 1) commands_->removeActiveRow();
                 return true;
             }
             break;
@@ -183,45 +184,24 @@ void QVTableComponentState::invokeIntent(const QVTableIntent& intent) {
         cellEditor_->beginInlineCellEdit(selection_->activeRow_, selection_->activeCol_, false);
         break;
     case K::Copy:
-        copySelectionToClipboard();
+        commands_->copySelectionToClipboard();
         break;
     case K::Paste:
-        pasteFromClipboard();
+        commands_->pasteFromClipboard();
         break;
     case K::ClearCells:
-        clearSelectedCells();
+        commands_->clearSelectedCells();
         break;
     case K::ClearSelection:
         selection_->clearRectSelection(true);
         break;
     case K::DuplicateRow:
-        duplicateActiveRow();
+        commands_->duplicateActiveRow();
         break;
     }
 }
 
 
-
-void QVTableComponentState::copySelectionToClipboard() {
-    if (!node_) return;
-    table::TableCellSelection sel;
-    sel.activeRow = selection_->activeRow_;
-    sel.activeCol = selection_->activeCol_;
-    if (selection_->hasRect()) sel.anchor = std::make_pair(*selection_->rangeAnchorRow_, *selection_->rangeAnchorCol_);
-    QList<std::pair<int, int>> picked;
-    for (const auto& c : selection_->multiSelectedCells_) picked << std::make_pair(c.row, c.col);
-    std::sort(picked.begin(), picked.end());
-    sel.picked = picked;
-    table::copyCellsToClipboard(*node_, sel);
-}
-
-void QVTableComponentState::pasteFromClipboard() {
-    if (!host_ || !node_) return;
-    std::weak_ptr<bool> alive = alive_;
-    table::pasteFromClipboard(
-        *host_, [this, alive] { return alive.lock() ? node_ : table::TableNodePtr(); }, selection_->activeRow_, selection_->activeCol_,
-        [this, alive] { return bool(alive.lock()) && mounted_; });
-}
 
 // ---- Pointer routes ------------------------------------------------------------
 
@@ -344,10 +324,30 @@ void QVTableComponentState::gridHover(std::optional<QPointF> gridPos) {
     selection_->scheduleHoverUpdate(rowFromY(gridPos->y()), colFromX(gridPos->x()));
 }
 
-// The menus set menuOpen_ while they are shown.
+// The menus mark themselves open while they are shown.
 void QVTableComponentState::openCellMenu(int, int, const QPointF& global) {
     selectThisNode();
     Q_EMIT menuRequested(MenuKind::Cell, global);
+}
+
+void QVTableComponentState::onMenuRequested(MenuKind kind, QPointF global) {
+    switch (kind) {
+    case MenuKind::Cell:
+        commands_->showCellContextMenu(global);
+        break;
+    case MenuKind::CellInlineEditing:
+        commands_->showCellContextMenu(global, true);
+        break;
+    case MenuKind::Table:
+        commands_->showTableGlobalContextMenu(global);
+        break;
+    case MenuKind::RowHeader:
+        commands_->showRowHeaderContextMenu(global);
+        break;
+    case MenuKind::ColumnHeader:
+        commands_->showColumnHeaderContextMenu(global);
+        break;
+    }
 }
 
 void QVTableComponentState::cellTap(int row, int col, Qt::KeyboardModifiers mods) {
@@ -478,6 +478,24 @@ QVColumnAlign QVTableComponentState::getColumnAlign(int col) const {
     default:
         return QVColumnAlign::left;
     }
+}
+
+void QVTableComponentState::setColumnAlign(int col, QVColumnAlign align) {
+    if (!node_ || col < 0 || col >= cols() || getColumnAlign(col) == align) return;
+    columnAlignCache_.insert(col, align);
+    setState();
+    Json list = Json::array();
+    if (auto it = node_->tableMetadata().find(table::metakey::kColumnAligns);
+        it != node_->tableMetadata().end() && it->is_array()) {
+        list = *it;
+    }
+    while (int(list.size()) < cols()) list.push_back("left");
+    list[size_t(col)] = align == QVColumnAlign::center ? "center" : align == QVColumnAlign::right ? "right" : "left";
+    if (editor_) {
+        editor_->execute(docedit::request<table::QVUpdateTableMetadataRequest>(
+            nodeId(), QString::fromLatin1(table::metakey::kColumnAligns), std::move(list)));
+    }
+    if (host_) host_->markDocumentDirty();
 }
 
 QVColumnAlign QVTableComponentState::getCellOrColumnAlign(int row, int col) const {

@@ -48,9 +48,9 @@ void QVTableComponentState::refreshActivity() {
         });
     }
     // Focus and range go when the selection leaves the table.
-    if (!selectionOnTable() && !menuOpen_ && (env_->tableHasFocus() || selection_->hasRect())) {
+    if (!selectionOnTable() && !commands_->menuOpen() && (env_->tableHasFocus() || selection_->hasRect())) {
         env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.lock() || !mounted_ || menuOpen_ || selectionOnTable()) return;
+            if (!alive.lock() || !mounted_ || commands_->menuOpen() || selectionOnTable()) return;
             if (env_->tableHasFocus()) env_->releaseTableFocus();
             if (selection_->hasRect()) {
                 selection_->rangeAnchorRow_.reset();
@@ -249,12 +249,6 @@ void QVTableComponentState::selectThisNode() {
 
 void QVTableComponentState::notifyActiveCell() {
     if (host_) host_->activeCell = table::TableActiveCell{selection_->activeRow_, selection_->activeCol_, nodeId()};
-}
-
-void QVTableComponentState::prepareForStructuralEdit() {
-    if (!host_) return;
-    host_->suspendEditorImeForOverlay();
-    host_->placeCaretAfterTable(nodeId());
 }
 
 // ---- Horizontal scroll ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/table/table_formula_evaluator.h"
 #include "widgets/table/qv_table_auto_fill.h"
 #include "widgets/table/qv_table_cell_editor.h"
+#include "widgets/table/qv_table_commands.h"
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_header_drags.h"
 #include "widgets/table/qv_table_menu_presenter.h"
@@ -94,7 +95,8 @@ QVTableComponentState::QVTableComponentState(Params params, QVTableStateEnvironm
       formulas_(std::make_unique<QVTableFormulaEditing>(*this)),
       headerDrags_(std::make_unique<QVTableHeaderDrags>(*this)),
       sizing_(std::make_unique<QVTableSizing>(*this)),
-      menus_(std::make_unique<QVTableMenuPresenter>(*this)) {
+      menus_(std::make_unique<QVTableMenuPresenter>(*this)),
+      commands_(std::make_unique<QVTableCommands>(*this)) {
     connect(this, &QVTableComponentState::menuRequested, this, &QVTableComponentState::onMenuRequested);
     if (editor_) {
         selectionConnection_ = connect(&editor_->composer(), &docedit::DocumentComposer::selectionChanged, this,
@@ -143,6 +145,10 @@ QHash<QString, QVTableCell>& QVTableComponentState::savedActiveCells() {
 std::optional<double>& QVTableComponentState::pendingScrollRestore() {
     static std::optional<double> offset;
     return offset;
+}
+
+bool QVTableComponentState::active() const {
+    return selectionOnTable() || editingInline() || commands_->menuOpen();
 }
 
 void QVTableComponentState::setState() {
@@ -560,6 +566,10 @@ void QVTableComponentState::scheduleMeasureEditorViewportWidth() {
 }
 
 // ---- What the parts see ------------------------------------------------------------
+
+void QVTableComponentState::moveRowTo(int from, int to) { commands_->moveRowTo(from, to); }
+
+void QVTableComponentState::moveColumnTo(int from, int to) { commands_->moveColumnTo(from, to); }
 
 bool QVTableComponentState::editingInline() const { return cellEditor_->inlineEditing(); }
 

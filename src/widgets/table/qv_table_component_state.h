@@ -1,23 +1,22 @@
 #pragma once
-// Everything a table does on screen, kept apart from the item that draws it:
-// sizes resolved from the node and the working overrides, the cursor model
-// (active cell, rectangle, picked cells), hit tests, drag selection with edge
-// scrolling, the keys, the header strips' visibility and the stores of sizes.
-// The item (QVTableGridItem) paints what the last layout worked out and hands
-// every pointer and key event here.
+// The core of what a table does on screen, kept apart from the item that
+// draws it: its lifetime, the layout of the grid, hit tests, the keys and
+// pointer routes, the header strips' visibility and the cells' looks. Each
+// feature is a part that sees the core through QVTableContext (the cursor
+// model, the cell editor, the commands and menus, sizing, formulas, the fill
+// handle, header drags). The item (QVTableGridItem) paints what the last
+// layout worked out and hands every pointer and key event here.
 #include "core/editor/editor_typography.h"
 #include "core/table/qv_table_node.h"
 #include "core/table/table_metadata.h"
 #include "utils/timer_source.h"
 #include "widgets/table/qv_table_context.h"
-#include "widgets/table/qv_table_menus.h"
 #include "widgets/table/qv_table_types.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
-#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
@@ -35,6 +34,7 @@ class QVTableEditHost;
 // The table's parts; their users include their headers.
 class QVTableAutoFill;
 class QVTableCellEditor;
+class QVTableCommands;
 class QVTableFormulaEditing;
 class QVTableHeaderDrags;
 class QVTableMenuPresenter;
@@ -110,7 +110,7 @@ public:
     double calculateAutoFitWidth(int col, const QFont& font) const override;
     double calculateAutoFitHeight(int row, const QFont& font) const override;
     // The sizes set on the table and their drags.
-    QVTableSizing& sizing() const { return *sizing_; }
+    QVTableSizing& sizing() const override { return *sizing_; }
 
     // ---- Selection ----
     // The active cell, the rectangle, the hovered cell and drag selecting.
@@ -125,7 +125,6 @@ public:
     void selectAll(std::optional<QPointF> menuGlobalPosition = std::nullopt);
     void selectThisNode() override;
     void notifyActiveCell() override;
-    void prepareForStructuralEdit();
     bool nodeSelected() const { return nodeSelected_; }
     bool selectionOnTable() const;
 
@@ -158,51 +157,19 @@ public:
     // The field a cell is edited in.
     QVTableCellEditor& cellEditor() const override { return *cellEditor_; }
 
-    // ---- Menus ----
-    // How the menus are shown.
-    QVTableMenuPresenter& menus() const { return *menus_; }
-    void showTableActionsMenu(QPointF global, bool columnOps, bool tableAlign, bool rowOps, bool style, bool size,
-                              bool showSortOps = false);
-    void showTableGlobalContextMenu(QPointF global);
-    void showColumnHeaderContextMenu(QPointF global);
-    void showRowHeaderContextMenu(QPointF global);
-    void showCellContextMenu(QPointF global, bool inlineEditing = false);
-    // The ids of the table actions menu.
-    void runTableAction(const QString& id);
-    void handleCellMenuAction(const QString& id);
-    void setSelectedCellsColor(std::optional<QColor> color);
-    void setSelectedCellsFontColor(std::optional<QColor> color);
-    void setSelectedCellsFontSize(std::optional<double> factor);
-    void setColumnAlign(int col, QVColumnAlign align);
-    void toggleZebraStripes();
-
-    // ---- Structural operations ----
-    void addRowBeforeActive();
-    void addRowAfterActive();
-    void addColBeforeActive();
-    void addColAfterActive();
-    void removeActiveRow();
-    void removeActiveCol();
+    // ---- Menus and structural operations ----
+    // How the menus are shown, and what they hold and do.
+    QVTableMenuPresenter& menus() const override { return *menus_; }
+    QVTableCommands& commands() const { return *commands_; }
+    void setColumnAlign(int col, QVColumnAlign align) override;
     void moveRowTo(int from, int to) override;
     void moveColumnTo(int from, int to) override;
-    void duplicateActiveRow();
-    bool canMerge() const;
-    bool canUnmerge() const;
-    void mergeSelectedCells();
-    void unmergeActiveCell();
-    void sortColumnAscending();
-    void sortColumnDescending();
-    void clearSelectedCells();
-    void cutSelectedCells();
-    void copySelectionToClipboard();
-    void pasteFromClipboard();
-    void exportTableAsCSV();
 
     // ---- Cell looks ----
     std::optional<QColor> getCellColor(int row, int col) const;
     std::optional<QColor> getCellFontColor(int row, int col) const;
     std::optional<double> getCellFontSize(int row, int col) const;
-    QVColumnAlign getColumnAlign(int col) const;
+    QVColumnAlign getColumnAlign(int col) const override;
     QVColumnAlign getCellOrColumnAlign(int row, int col) const;
     QColor headerFillFor(bool selected) const;
     // The text a cell shows (formula results), and whether it is a formula with a result.
@@ -247,7 +214,7 @@ public:
 
     // ---- Header strips ----
     bool headersShown() const { return active() || chromeVisible_; }
-    bool active() const { return selectionOnTable() || editingInline() || menuOpen_; }
+    bool active() const;
     void refreshActivity();
 
     // Horizontal scroll of the columns.
@@ -261,7 +228,6 @@ public:
 
     // Fields named after what they hold; the grid item reads them to paint.
     bool nodeSelected_ = false;
-    bool menuOpen_ = false;
     bool chromeVisible_ = false;
     bool selectionMadeThisPress_ = false;
     bool secondaryPressPending_ = false;
@@ -275,7 +241,6 @@ public:
     double availableWidth_ = 0;
     double measuredViewportWidth_ = 0;
     bool viewportMeasureScheduled_ = false;
-    bool zebraStripes_ = true;
     double gridAvailableWidth_ = 0;
     double minTableWidth_ = 0;
     double tableWidth_ = 0;
@@ -304,7 +269,6 @@ private:
     void scheduleMeasureEditorViewportWidth();
     void openCellMenu(int row, int col, const QPointF& global);
     void onMenuRequested(MenuKind kind, QPointF global);
-    void setSelectedCellsValue(const char* key, std::optional<Json> value);
 
     Params params_;
     QVTableStateEnvironment* env_;
@@ -329,4 +293,5 @@ private:
     const std::unique_ptr<QVTableHeaderDrags> headerDrags_;
     const std::unique_ptr<QVTableSizing> sizing_;
     const std::unique_ptr<QVTableMenuPresenter> menus_;
+    const std::unique_ptr<QVTableCommands> commands_;
 };

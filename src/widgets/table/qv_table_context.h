@@ -28,7 +28,9 @@ class QColor;
 class QVTableAutoFill;
 class QVTableCellEditor;
 class QVTableFormulaEditing;
+class QVTableMenuPresenter;
 class QVTableSelection;
+class QVTableSizing;
 
 class QVTableContext {
 public:
@@ -59,12 +61,17 @@ public:
     virtual QVTableCellEditor& cellEditor() const = 0;
     virtual QVTableFormulaEditing& formulas() const = 0;
     virtual QVTableAutoFill& autoFill() const = 0;
+    virtual QVTableSizing& sizing() const = 0;
+    virtual QVTableMenuPresenter& menus() const = 0;
     // Moves the active cell (a wrap past the last cell adds a row), tells the
     // host which it is, and puts the document's selection on the table.
     virtual void moveActiveCell(int dRow, int dCol, bool extend, bool wrap) = 0;
     virtual void notifyActiveCell() = 0;
     virtual void selectThisNode() = 0;
     virtual std::optional<table::MergedRegion> getMergedRegionAt(int row, int col) const = 0;
+    // A column's alignment; setting one writes it as one edit.
+    virtual QVColumnAlign getColumnAlign(int col) const = 0;
+    virtual void setColumnAlign(int col, QVColumnAlign align) = 0;
     // The text colour at an opacity.
     virtual QColor ink(double opacity) const = 0;
     // The cell under a point in grid coordinates.

@@ -11,6 +11,7 @@
 #include "widgets/table/qv_table_selection.h"
 #include "widgets/table/table_cell_image_widget.h"
 #include "widgets/table/qv_table_cell_editor.h"
+#include "widgets/table/qv_table_commands.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -305,7 +306,7 @@ void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rec
     const bool edited = s.cellEditor().inlineEditing() && s.cellEditor().editingRow() == row && s.cellEditor().editingCol() == col;
     QColor bg(0, 0, 0, 0);
     if (row == 0) bg = s.ink(0.06);
-    else if (s.zebraStripes_ && row % 2 == 1) bg = s.ink(0.035);
+    else if (s.commands().zebraStripes() && row % 2 == 1) bg = s.ink(0.035);
     if (auto c = s.getCellColor(row, col)) bg = *c;
     if (!edited) {
         if (!s.selection().dragSelecting_ && !s.selection().hasRect() && s.selection().multiSelectedCells_.isEmpty() && s.selection().hoverRow_ == row)

@@ -22,6 +22,7 @@
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_cell_editor.h"
+#include "widgets/table/qv_table_commands.h"
 #include "core/blocks/collapsible_block_node.h"
 #include "core/blocks/embed_content.h"
 #include "widgets/blocks/image_lightbox_view.h"
@@ -397,8 +398,8 @@ int main(int argc, char** argv) {
                 grid->rebuild();
                 const QPointF at = grid->mapToGlobal(grid->cellRect(2, 3).center());
                 const QPointF header = grid->mapToGlobal(grid->columnHeaderRect(1).center());
-                if (args.contains(QStringLiteral("cellmenu"))) s->showCellContextMenu(at);
-                if (args.contains(QStringLiteral("tablemenu"))) s->showTableGlobalContextMenu(at);
+                if (args.contains(QStringLiteral("cellmenu"))) s->commands().showCellContextMenu(at);
+                if (args.contains(QStringLiteral("tablemenu"))) s->commands().showTableGlobalContextMenu(at);
                 if (args.contains(QStringLiteral("colmenu"))) s->selectWholeColumn(1, false, header);
                 if (args.contains(QStringLiteral("popup"))) {
                     s->cellEditor().beginInlineCellEdit(5, 2, false);

@@ -10,6 +10,7 @@
 #include "widgets/table/qv_table_menu_presenter.h"
 #include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_cell_editor.h"
+#include "widgets/table/qv_table_commands.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
@@ -243,7 +244,7 @@ TEST_F(CellEditor, CopyCutAndPasteInTheField) {
     state().moveActiveCell(0, 0, false, false);
     state().moveActiveCell(0, 1, true, false);
     settle();
-    state().copySelectionToClipboard();
+    state().commands().copySelectionToClipboard();
     ASSERT_EQ(clipboard->text(), "hello\tx");
     state().cellEditor().beginInlineCellEdit(1, 0, false);
     settle();

@@ -5,6 +5,7 @@
 #include "widgets/table/table_view_fixture.h"
 #include "widgets/table/qv_table_header_drags.h"
 #include "widgets/table/qv_table_selection.h"
+#include "widgets/table/qv_table_commands.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ TEST_F(Headers, DuplicateCopiesNonEmptyTextsAndMovesToTheCopy) {
     open(std::make_shared<table::QVTableNode>(cells, "t1", QList<table::CellImageRow>{{}, {std::nullopt, QString("att://p")}}));
     selectTable();
     state().moveActiveCell(1, 0, false, false);
-    state().duplicateActiveRow();
+    state().commands().duplicateActiveRow();
     settle();
     ASSERT_EQ(node()->rowCount(), 3);
     EXPECT_EQ(table::cellPlainText(node()->cellAt(2, 0)), "a");
@@ -127,7 +128,7 @@ TEST_F(Headers, ClearingARectangleKeepsColoursAndSizes) {
     state().moveActiveCell(1, 0, false, false);
     state().moveActiveCell(2, 1, true, false);  // rows 1-3, columns 0-1
     settle();
-    state().clearSelectedCells();
+    state().commands().clearSelectedCells();
     settle();
     for (int r = 1; r <= 3; ++r)
         for (int c = 0; c <= 1; ++c) EXPECT_EQ(table::cellPlainText(node()->cellAt(r, c)), "") << r << c;
@@ -141,19 +142,19 @@ TEST_F(Headers, ClearingARectangleKeepsColoursAndSizes) {
 TEST_F(Headers, MergeAndSplitOnlyWhenTheyApply) {
     open(tableOf(grid(3, 3)));
     selectTable();
-    EXPECT_FALSE(state().canMerge());
-    state().mergeSelectedCells();
+    EXPECT_FALSE(state().commands().canMerge());
+    state().commands().mergeSelectedCells();
     EXPECT_TRUE(host->tags.isEmpty());
     EXPECT_FALSE(host->calls.contains("caretAfter:t1")) << "a refused merge leaves the caret";
     state().moveActiveCell(1, 1, true, false);
-    state().mergeSelectedCells();
+    state().commands().mergeSelectedCells();
     settle();
     EXPECT_EQ(host->tags.last(), table::tabletag::kMerge);
-    EXPECT_TRUE(state().canUnmerge());
-    state().unmergeActiveCell();
+    EXPECT_TRUE(state().commands().canUnmerge());
+    state().commands().unmergeActiveCell();
     settle();
     EXPECT_EQ(host->tags.last(), table::tabletag::kUnmerge);
-    EXPECT_FALSE(state().canUnmerge());
+    EXPECT_FALSE(state().commands().canUnmerge());
 }
 
 }  // namespace table_headers_test

@@ -9,6 +9,7 @@
 #include "widgets/table/qv_table_sizing.h"
 #include "widgets/table/qv_table_menu_presenter.h"
 #include "widgets/table/qv_table_selection.h"
+#include "widgets/table/qv_table_commands.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -192,32 +193,32 @@ TEST_F(TableMenus, ColourOverTheRectangleThenClearKeepsOtherCells) {
     rightClick(item()->cellRect(2, 2).center());
     ASSERT_TRUE(finish) << "a click inside the rectangle keeps it";
     EXPECT_EQ(shownWidth, 264);
-    EXPECT_TRUE(state().menuOpen_);
+    EXPECT_TRUE(state().commands().menuOpen());
     choose(QStringLiteral("cell_color_1"));
-    EXPECT_FALSE(state().menuOpen_);
+    EXPECT_FALSE(state().commands().menuOpen());
     Json colors = meta("cellColors");
     EXPECT_EQ(colors.size(), 7u);
     for (const char* k : {"1,1", "1,2", "1,3", "2,1", "2,2", "2,3"}) EXPECT_EQ(colors[k], "#ffcdd2") << k;
     EXPECT_EQ(host->dirtyMarks, 1);
 
-    state().handleCellMenuAction(QStringLiteral("cell_color_0"));
+    state().commands().handleCellMenuAction(QStringLiteral("cell_color_0"));
     EXPECT_EQ(meta("cellColors"), parseJson(R"({"3,3": "#123456"})"));
-    state().handleCellMenuAction(QStringLiteral("cell_color_9"));
+    state().commands().handleCellMenuAction(QStringLiteral("cell_color_9"));
     EXPECT_EQ(host->dirtyMarks, 2) << "an id outside the palette is ignored";
 }
 
 TEST_F(TableMenus, TextColourAndSizeEntries) {
     open(tableOf(grid(2, 2)));
     selectTable();
-    state().handleCellMenuAction(QStringLiteral("font_color_1"));
+    state().commands().handleCellMenuAction(QStringLiteral("font_color_1"));
     EXPECT_EQ(meta("cellFontColors"), parseJson(R"({"0,0": "#000000"})"));
-    state().handleCellMenuAction(QStringLiteral("font_size_6"));
+    state().commands().handleCellMenuAction(QStringLiteral("font_size_6"));
     EXPECT_EQ(meta("cellFontSizes"), parseJson(R"({"0,0": 1.5})"));
-    state().handleCellMenuAction(QStringLiteral("font_size_3"));
+    state().commands().handleCellMenuAction(QStringLiteral("font_size_3"));
     EXPECT_EQ(meta("cellFontSizes"), Json::object()) << "M removes the size as Default does";
     // Picked cells outside the rectangle are left alone.
     state().selection().multiSelectedCells_ = {{1, 1}};
-    state().handleCellMenuAction(QStringLiteral("font_color_2"));
+    state().commands().handleCellMenuAction(QStringLiteral("font_color_2"));
     EXPECT_EQ(meta("cellFontColors"), parseJson(R"({"0,0": "#d32f2f"})"));
 }
 
@@ -259,10 +260,10 @@ TEST_F(TableMenus, ColumnAlignmentWritesOnlyAChange) {
     open(tableOf(grid(2, 3)));
     selectTable();
     state().moveActiveCell(0, 1, false, false);
-    state().runTableAction(QStringLiteral("col_align_left"));
+    state().commands().runTableAction(QStringLiteral("col_align_left"));
     EXPECT_TRUE(meta("columnAligns").is_null()) << "the column is already left";
     EXPECT_EQ(host->dirtyMarks, 0);
-    state().handleCellMenuAction(QStringLiteral("col_align_right"));
+    state().commands().handleCellMenuAction(QStringLiteral("col_align_right"));
     EXPECT_EQ(meta("columnAligns"), parseJson(R"(["left", "right", "left"])"));
     EXPECT_EQ(state().getCellOrColumnAlign(1, 1), QVColumnAlign::right);
     EXPECT_EQ(host->dirtyMarks, 1);
@@ -271,33 +272,33 @@ TEST_F(TableMenus, ColumnAlignmentWritesOnlyAChange) {
 TEST_F(TableMenus, FrameCentreThenLeftAndZebraNeverStored) {
     open(tableOf(grid(2, 2)));
     selectTable();
-    state().runTableAction(QStringLiteral("frame_align_center"));
+    state().commands().runTableAction(QStringLiteral("frame_align_center"));
     EXPECT_EQ(state().sizing().frameAlign(), QVTableFrameAlign::center);
     EXPECT_EQ(state().sizing().widthMode(), QVTableWidthMode::fitContent) << "a window-wide table is fitted to move";
     EXPECT_TRUE(meta("columnWidths").is_array());
-    state().runTableAction(QStringLiteral("frame_align_left"));
+    state().commands().runTableAction(QStringLiteral("frame_align_left"));
     EXPECT_EQ(state().sizing().widthMode(), QVTableWidthMode::fitWindow);
     EXPECT_TRUE(meta("columnWidths").is_null());
     EXPECT_FALSE(node()->tableMetadata().contains("frameAlign"));
 
     const Json before = node()->tableMetadata();
     const int dirty = host->dirtyMarks;
-    state().runTableAction(QStringLiteral("toggle_zebra"));
-    EXPECT_FALSE(state().zebraStripes_);
+    state().commands().runTableAction(QStringLiteral("toggle_zebra"));
+    EXPECT_FALSE(state().commands().zebraStripes());
     EXPECT_EQ(node()->tableMetadata(), before);
     EXPECT_EQ(host->dirtyMarks, dirty);
     // Shown again, the table has its stripes back.
     open(node());
-    EXPECT_TRUE(state().zebraStripes_);
+    EXPECT_TRUE(state().commands().zebraStripes());
     EXPECT_EQ(state().sizing().frameAlign(), QVTableFrameAlign::left);
 }
 
 TEST_F(TableMenus, SizeSortAndCsvEntries) {
     open(tableOf({{"name", "n"}, {"b, c", "2"}, {"a", "1"}}));
     selectTable();
-    state().runTableAction(QStringLiteral("export_csv"));
+    state().commands().runTableAction(QStringLiteral("export_csv"));
     EXPECT_EQ(clipboard->text(), "name,n\n\"b, c\",2\na,1");
-    state().runTableAction(QStringLiteral("sort_asc"));
+    state().commands().runTableAction(QStringLiteral("sort_asc"));
     EXPECT_EQ(table::cellPlainText(node()->cellAt(1, 0)), "a");
     EXPECT_EQ(table::cellPlainText(node()->cellAt(0, 0)), "name") << "the first row stays";
     EXPECT_EQ(host->tags.last(), table::tabletag::kSort);
