@@ -75,7 +75,7 @@ if [[ ${#files[@]} -eq 0 ]]; then
         src/app/home_page/home_page_vault.cpp
         src/app/home_page/layout/home_layout.cpp
     )
-    for f in src/widgets/editor_pane/editor_pane_*.h; do
+    for f in src/widgets/editor_pane/editor_pane_*.h src/widgets/table/qv_table_*.h src/widgets/table/qv_table_grid_*.cpp; do
         case " ${files[*]} " in *" $f "*) ;; *) files+=("$f") ;; esac
     done
 fi

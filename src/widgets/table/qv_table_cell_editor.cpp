@@ -101,6 +101,15 @@ void QVTableCellEditor::beginTypingEdit(const QString& text) {
     });
 }
 
+void QVTableCellEditor::closeFields() {
+    inlineEditing_ = false;
+    editingRow_.reset();
+    editingCol_.reset();
+    editingOriginalText_.clear();
+    inlineEditText_.clear();
+    selBase_ = selExtent_ = -1;
+}
+
 void QVTableCellEditor::setInlineEditText(const QString& text) {
     if (!inlineEditing_) return;
     inlineEditText_ = text;
@@ -130,12 +139,7 @@ void QVTableCellEditor::commitInlineCellEdit(int dRow, int dCol, bool wrap) {
     if (table_.environment().tableHasFocus() || dRow != 0 || dCol != 0) table_.environment().requestTableFocus();
     announceOpenEdit(false);
     // Closed before the write, so the kept state sees a plain table in its new node.
-    inlineEditing_ = false;
-    editingRow_.reset();
-    editingCol_.reset();
-    editingOriginalText_.clear();
-    inlineEditText_.clear();
-    selBase_ = selExtent_ = -1;
+    closeFields();
     table_.formulas().editClosed();
     if (changed && table_.host()) {
         table_.host()->updateCellText(col, text, nodeId(), row);
@@ -169,12 +173,7 @@ void QVTableCellEditor::nodeReplaced() {
     if (table_.node()->contains(r, c)) return;
     // The edited cell is gone: nothing to save.
     announceOpenEdit(false);
-    inlineEditing_ = false;
-    editingRow_.reset();
-    editingCol_.reset();
-    editingOriginalText_.clear();
-    inlineEditText_.clear();
-    selBase_ = selExtent_ = -1;
+    closeFields();
     if (table_.host()) table_.host()->resumeEditorImeAfterOverlay();
     table_.environment().postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock() && table_.mounted()) table_.selectThisNode();

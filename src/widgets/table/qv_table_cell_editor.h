@@ -93,6 +93,8 @@ public:
 
 private:
     QString nodeId() const;
+    // No edit open any more; nothing is written.
+    void closeFields();
 
     QVTableContext& table_;
     bool inlineEditing_ = false;
