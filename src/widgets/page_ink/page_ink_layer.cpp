@@ -179,6 +179,7 @@ void PageInkLayer::connectPane() {
     paneConnections_ << connect(&pane, &EditorPaneContext::metaChanged, this, &PageInkLayer::metaChanged);
     paneConnections_ << connect(&pane, &EditorPaneContext::editorItemChanged, this, &PageInkLayer::editorChanged);
     paneConnections_ << connect(&pane, &EditorPaneContext::paperChanged, this, [this] { stateChanged(); });
+    paneConnections_ << connect(&pane, &EditorPaneContext::loadedChanged, this, [this] { stateChanged(); });
     paneConnections_ << connect(&pane, &EditorPaneContext::settingsApplied, this, [this] {
         if (pen_) state_->setNativePencilKit(pen_->nativePencilKit());
         stateChanged();
@@ -261,7 +262,10 @@ bool PageInkLayer::penMode() const { return pen_ && pen_->penMode(); }
 
 // A native pencil view, when one took the page, draws and takes the pen itself.
 bool PageInkLayer::inputOn() const {
-    return penMode() && state_->phase() == PageInkLayerState::LoadPhase::ready && !state_->nativePkActive();
+    // Until the pane has read its note the note's ink is not known: a stroke
+    // then would start a blob of its own beside the stored one.
+    return penMode() && pen_->pane().isLoaded() && state_->phase() == PageInkLayerState::LoadPhase::ready &&
+           !state_->nativePkActive();
 }
 
 void PageInkLayer::refreshInput() {

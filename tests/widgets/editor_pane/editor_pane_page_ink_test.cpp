@@ -186,8 +186,9 @@ TEST_F(EditorPanePageInkTest, StoredPageInkIsKnownOnOpeningAndSurvivesTheNextEdi
 }
 
 // The ink layer may stand on the pane before the stored note has been read
-// (a slow start): the blob id read with it still reaches the layer, which
-// shows the strokes and goes on writing to that blob, not to a new one.
+// (a slow start): it takes no strokes meanwhile, and the blob id read with
+// the note still reaches it, so it shows the strokes and goes on writing to
+// that blob, not to a new one.
 TEST_F(EditorPanePageInkTest, AnInkLayerAttachedBeforeTheNoteIsReadShowsTheStoredStrokes) {
     ink_memory_vault::Vault inkVault;
     InkStrokeStore inkStore{inkVault.vault(), inkVault.timers->clock(), inkVault.timers};
@@ -213,6 +214,8 @@ TEST_F(EditorPanePageInkTest, AnInkLayerAttachedBeforeTheNoteIsReadShowsTheStore
         return layer.phaseName() == QStringLiteral("ready");
     }));
     ASSERT_EQ(layer.strokeCount(), 0) << "nothing known of the ink before the note is read";
+    pane.part<EditorPanePen>()->setPenMode(true);
+    EXPECT_FALSE(layer.inputOn()) << "no strokes taken before the note's ink is known";
 
     runSync(pane.load());
     frame(pane);
@@ -221,6 +224,7 @@ TEST_F(EditorPanePageInkTest, AnInkLayerAttachedBeforeTheNoteIsReadShowsTheStore
         return layer.strokeCount() == 2;
     })) << "the layer shows " << layer.strokeCount() << " strokes, phase " << layer.phaseName().toStdString();
     EXPECT_EQ(layer.state().blobId(), QStringLiteral("res_ink_stored"));
+    EXPECT_TRUE(layer.inputOn());
     layer.state().clearAll();
     layer.state().undoInk();
     runSync(inkStore.flushAll());
