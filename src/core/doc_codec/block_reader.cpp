@@ -16,6 +16,7 @@
 #include <QtCore/QVector>
 
 #include <algorithm>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 
@@ -376,7 +377,7 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1Sub(con
 
 std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFromMap(const Json& draft,
                                                                                     const BlockReadContext& context,
-                                                                                    bool clearReminders) {
+                                                                                    bool clearReminders, UnreadEntries* unread) {
     using namespace detail_block_reader;
     if (clearReminders) blocks::qvClearAllTaskReminders();
     if (!isBlocksDraft(draft)) return std::nullopt;
@@ -421,35 +422,126 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFrom
         }
 
         Reader reader{context, {}, isOlderDraftFormat(draft)};
+        UnreadEntries left;
+        // An entry that gave no node is kept as it was stored.
+        auto keep = [&left, &blockOf](const Json& entry) {
+            UnreadEntries::Entry e{entry, std::nullopt, Json(), left.readIds.size()};
+            if (entry.is_string()) {
+                if (const Json* block = blockOf(entry.get_ref<const std::string&>())) {
+                    e.key = entry.get<std::string>();
+                    e.block = *block;
+                }
+            }
+            left.entries.append(std::move(e));
+        };
         QSet<QString> seen;
         for (const Json& entry : *root) {
-            if (!entry.is_string()) continue;
+            if (!entry.is_string()) {
+                keep(entry);
+                continue;
+            }
             const QString id = json::toQ(entry.get_ref<const std::string&>());
             if (skip.contains(id) || seen.contains(id)) continue;
             seen.insert(id);
+            const qsizetype before = reader.out.size();
             const Json* block = blockOf(entry.get_ref<const std::string&>());
-            if (!block || !block->is_object()) continue;
-            auto type = stringOf(*block, "type");
+            auto type = block && block->is_object() ? stringOf(*block, "type") : std::nullopt;
             // A block kept only in its attributes (an embed, a drawing) has
             // no content to read; skipping it would drop it at the next save.
-            const Json* content = memberOf(*block, "content");
-            if (!content) content = &emptyJsonObject();
-            if (!type || !content->is_object()) continue;
-            const Json* attrsMember = memberOf(*block, "attrs");
-            const Json& attrs = attrsMember && attrsMember->is_object() ? *attrsMember : emptyJsonObject();
-            if (*type == u"raw") {
-                if (hasRealBlocks && id == u"_raw_md") continue;
-                if (!isRawMarkdownBlock(*block) || !context.markdownToNodes) continue;
-                reader.out.append(context.markdownToNodes(stringOf(*content, "raw").value_or(QString())));
-                continue;
+            const Json* content = type ? memberOf(*block, "content") : nullptr;
+            if (type && !content) content = &emptyJsonObject();
+            if (type && content->is_object()) {
+                const Json* attrsMember = memberOf(*block, "attrs");
+                const Json& attrs = attrsMember && attrsMember->is_object() ? *attrsMember : emptyJsonObject();
+                if (*type == u"raw") {
+                    // The Markdown copy beside real blocks is the editor's own, made anew.
+                    if (hasRealBlocks && id == u"_raw_md") continue;
+                    if (isRawMarkdownBlock(*block) && context.markdownToNodes) {
+                        reader.out.append(context.markdownToNodes(stringOf(*content, "raw").value_or(QString())));
+                    }
+                } else {
+                    reader.readBlock(id, *type, attrs, *content);
+                }
             }
-            reader.readBlock(id, *type, attrs, *content);
+            if (reader.out.size() == before) {
+                keep(entry);
+            } else {
+                left.readIds.append(entry.get<std::string>());
+            }
         }
         sanitizeCaptionOrphanage(reader.out);
         if (reader.out.isEmpty()) return std::nullopt;
+        if (unread) {
+            QSet<QString> listed;
+            for (const Json& entry : *root) {
+                if (entry.is_string()) listed.insert(json::toQ(entry.get_ref<const std::string&>()));
+            }
+            for (auto it = blocksMap->begin(); it != blocksMap->end(); ++it) {
+                if (!listed.contains(json::toQ(it.key()))) left.unlisted.append({it.key(), it.value()});
+            }
+            *unread = std::move(left);
+        }
         return reader.out;
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+}
+
+void restoreUnreadEntries(Json& doc, const UnreadEntries& unread) {
+    if (unread.isEmpty() || !doc.is_object()) return;
+    if (!doc.contains("root") || !doc["root"].is_array()) doc["root"] = Json::array();
+    if (!doc.contains("blocks") || !doc["blocks"].is_object()) doc["blocks"] = Json::object();
+    Json& root = doc["root"];
+    Json& blocks = doc["blocks"];
+    std::unordered_map<std::string, qsizetype> present;
+    for (qsizetype i = 0; i < qsizetype(root.size()); ++i) {
+        if (root[i].is_string()) present.emplace(root[i].get<std::string>(), i);
+    }
+    auto isCaption = [&blocks](const Json& entry) {
+        if (!entry.is_string()) return false;
+        const auto it = blocks.find(entry.get<std::string>());
+        return it != blocks.end() && it->is_object() && it->value("type", std::string()) == "image_caption";
+    };
+    const qsizetype n = qsizetype(root.size());
+    // Each kept entry goes just before the nearest entry read after it that
+    // the document still holds (what was typed since stays before it), else
+    // just after the nearest one read before it and the caption the editor
+    // made for it, else at the start.
+    std::map<qsizetype, QList<const UnreadEntries::Entry*>> before;
+    for (const UnreadEntries::Entry& e : unread.entries) {
+        // A key the document uses now names its own block.
+        if (e.key && (blocks.contains(*e.key) || present.count(*e.key))) continue;
+        const qsizetype split = std::min(e.after, qsizetype(unread.readIds.size()));
+        std::optional<qsizetype> at;
+        for (qsizetype k = split; k < qsizetype(unread.readIds.size()) && !at; ++k) {
+            if (const auto found = present.find(unread.readIds.at(k)); found != present.end()) at = found->second;
+        }
+        for (qsizetype k = split - 1; k >= 0 && !at; --k) {
+            if (const auto found = present.find(unread.readIds.at(k)); found != present.end()) {
+                qsizetype next = found->second + 1;
+                while (next < n && isCaption(root[next])) ++next;
+                at = next;
+            }
+        }
+        before[at.value_or(0)].append(&e);
+    }
+    Json merged = Json::array();
+    auto put = [&merged, &blocks, &before](qsizetype at) {
+        const auto it = before.find(at);
+        if (it == before.end()) return;
+        for (const UnreadEntries::Entry* e : it->second) {
+            merged.push_back(e->rootEntry);
+            if (e->key) blocks[*e->key] = e->block;
+        }
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        put(i);
+        merged.push_back(std::move(root[i]));
+    }
+    put(n);
+    root = std::move(merged);
+    for (const auto& [key, block] : unread.unlisted) {
+        if (!blocks.contains(key)) blocks[key] = block;
     }
 }
 

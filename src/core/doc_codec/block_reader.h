@@ -24,6 +24,33 @@ struct BlockReadContext {
     std::function<QList<docedit::NodePtr>(const QString& markdown)> markdownToNodes;
 };
 
+// What a read leaves out of the document: root entries that give no node (a
+// raw HTML block, a kind this version does not know, an entry that is not an
+// id or names no block) and blocks no root entry names. Kept, so that the
+// note written back from the editor still holds them where they stood.
+struct UnreadEntries {
+    struct Entry {
+        Json rootEntry;
+        // Its block's key in "blocks", when the map holds one.
+        std::optional<std::string> key;
+        Json block;
+        // How many of `readIds` came before it in the root.
+        qsizetype after = 0;
+    };
+    QList<Entry> entries;
+    // The ids of the entries that were read, in root order: the places the
+    // kept entries go back to.
+    QList<std::string> readIds;
+    QList<std::pair<std::string, Json>> unlisted;
+    bool isEmpty() const { return entries.isEmpty() && unlisted.isEmpty(); }
+};
+
+// Puts the kept entries back into a block document ({"root", "blocks"}) made
+// from the read, in their stored order, between the neighbours they had
+// where those are still there, and their blocks into the map unless the
+// document took their key.
+void restoreUnreadEntries(Json& doc, const UnreadEntries& unread);
+
 // Decodes the text and reads it; nothing on any failure.
 std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1Sub(const QString& draftJson,
                                                                              const BlockReadContext& context,
@@ -31,8 +58,9 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1Sub(con
 // With clearReminders the task reminder map is emptied first, whether or not
 // the draft is accepted: callers reading a whole note pass true, callers
 // adding nodes to an open note (restore, paste) false.
+// With `unread` the entries the read leaves out are listed there.
 std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFromMap(
-    const Json& draft, const BlockReadContext& context, bool clearReminders = true);
+    const Json& draft, const BlockReadContext& context, bool clearReminders = true, UnreadEntries* unread = nullptr);
 
 // The text (one U+200B when empty) marked "code_block" over its length.
 docedit::AttributedText buildCodeBlockText(const QString& text);

@@ -60,7 +60,20 @@ std::optional<doc_codec::DraftPayload> EditorDrafts::assembleIncrementalDraftJso
     blocks::SideTablesScope tables(host_.sideTables());
     docedit::Document* document = context_.document();
     if (host_.loadInProgress() || !document) return std::nullopt;
-    return blockCache_.assemble(document->nodes(), force, context_.nowMs());
+    return withUnread(blockCache_.assemble(document->nodes(), force, context_.nowMs()));
+}
+
+std::optional<doc_codec::DraftPayload> EditorDrafts::withUnread(std::optional<doc_codec::DraftPayload> payload) const {
+    if (!payload || unread_.isEmpty()) return payload;
+    return doc_codec::DraftPayload::fromJsonText(withUnread(payload->json()));
+}
+
+QByteArray EditorDrafts::withUnread(QByteArray draft) const {
+    if (unread_.isEmpty()) return draft;
+    std::optional<Json> map = json::parseObject(draft);
+    if (!map || !map->contains("doc") || !(*map)["doc"].is_object()) return draft;
+    doc_codec::restoreUnreadEntries((*map)["doc"], unread_);
+    return json::dump(*map);
 }
 
 std::optional<doc_codec::DraftPayload> EditorDrafts::peekDraft(bool force) {
@@ -116,7 +129,7 @@ QByteArray EditorDrafts::wrapMarkdownAsBlocksV1SubDraftJson(const QString& markd
         if (auto block = doc_codec::serializeNodeToBlock(node)) blocks.append({node->id(), doc_codec::encodeBlock(*block)});
     }
     blocks.append({QStringLiteral("_raw_md"), rawBlock("_raw_md", markdown)});
-    return doc_codec::assembleDraftJson(context_.nowMs(), blocks);
+    return withUnread(doc_codec::assembleDraftJson(context_.nowMs(), blocks));
 }
 
 QByteArray EditorDrafts::wrapMarkdownAsDraftJson(const QString& markdown) const {

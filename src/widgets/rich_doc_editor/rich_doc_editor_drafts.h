@@ -2,6 +2,7 @@
 // The note's drafts: the live document assembled into draft texts (a block
 // is written again only when it changed), handed to the owner by an adaptive
 // poll and at once after editing commands.
+#include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "utils/timer_source.h"
 
@@ -75,6 +76,10 @@ public:
     QByteArray captureDraftJsonForSnapshot();
     // Another document comes: the block cache and the last draft go.
     void resetForNewDocument();
+    // What the note's read left out (raw HTML, unknown kinds, malformed
+    // entries): every draft carries it back in place, so no save drops it.
+    void keepUnread(doc_codec::UnreadEntries unread) { unread_ = std::move(unread); }
+    const doc_codec::UnreadEntries& unread() const { return unread_; }
 
     // The live document has changes no draft holds yet. Edits are counted:
     // false says the document as it is now is drafted (or stored).
@@ -122,6 +127,8 @@ public:
 
 private:
     void armPoll();
+    std::optional<doc_codec::DraftPayload> withUnread(std::optional<doc_codec::DraftPayload> payload) const;
+    QByteArray withUnread(QByteArray draft) const;
 
     EditorContext& context_;
     EditorDraftHost& host_;
@@ -136,6 +143,7 @@ private:
     bool markdownExportDirty_ = true;
     QByteArray lastDraftJson_;
     doc_codec::DraftBlockCache blockCache_;
+    doc_codec::UnreadEntries unread_;
 
     std::unique_ptr<TimerSource::Handle> pollTimer_;
     Ms activePollInterval_{120};

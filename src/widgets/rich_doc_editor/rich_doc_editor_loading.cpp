@@ -98,13 +98,17 @@ void RichDocEditorState::chooseAndLoadInitialContent() {
     using namespace detail_rich_doc_editor_loading;
     std::optional<QList<docedit::NodePtr>> nodes;
     std::optional<QString> markdown;
+    // What the note holds and the editor cannot show goes back into every draft.
+    doc_codec::UnreadEntries unread;
     if (params_.initialDraftMap) {
-        nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*params_.initialDraftMap, blockReadContext());
+        nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*params_.initialDraftMap, blockReadContext(), true, &unread);
         markdown = doc_codec::extractMarkdownFromDraftMap(*params_.initialDraftMap);
+        drafts_->keepUnread(std::move(unread));
     } else if (params_.initialDraftJson) {
         if (const Json* draft = initialDraftParsed()) {
-            nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*draft, blockReadContext());
+            nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*draft, blockReadContext(), true, &unread);
             markdown = doc_codec::extractMarkdownFromDraftMap(*draft);
+            drafts_->keepUnread(std::move(unread));
         } else {
             blocks::qvClearAllTaskReminders();  // as a whole note's read does when its draft is unreadable
         }
@@ -266,6 +270,7 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
     reloadInProgress_ = true;
     const int generation = ++loadGeneration_;
     drafts_->stopPolling();
+    drafts_->keepUnread({});
     teardownDoc();
     buildFromMarkdown(incoming, false, [this, generation, incoming] {
         if (!mounted_ || loadGeneration_ != generation) return;
@@ -716,6 +721,8 @@ void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync,
 void RichDocEditorState::replaceAllMarkdownFromOutside(const QString& markdown) {
     // Else the whole note, due after its top, would replace the new text.
     ensureWholeNote();
+    // The whole body is replaced, what it could not show with it.
+    drafts_->keepUnread({});
     if (find_->panelVisible()) find_->dismissFindPanel(false);
     history_->pushHistorySnapshot(QStringLiteral("template_full"));
     const QList<DocSnapshot> undo = history_->undoStack();

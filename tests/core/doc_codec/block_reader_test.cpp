@@ -344,3 +344,64 @@ TEST(BlockReader, NodeUtilities) {
 }
 
 }  // namespace block_reader_test
+
+namespace block_reader_test {
+
+// What the read left out goes back between its stored neighbours in the
+// document written from the nodes, whatever happened to them meanwhile.
+TEST(BlockReader, UnreadEntriesGoBackWhereTheyStood) {
+    const Json stored = draftOf(parseJson(R"(["h0","a",42,"img","u","b","ghost","c","bad"])"),
+                                parseJson(R"({"h0":{"type":"raw","content":{"raw_kind":"html","raw":"<hr>"}},
+                                              "a":{"type":"paragraph","content":{"text":"A"}},
+                                              "img":{"type":"image","content":{"url":"https://x/y.png","alt":"cap"}},
+                                              "u":{"type":"sparkle","content":{}},
+                                              "b":{"type":"paragraph","content":{"text":"B"}},
+                                              "c":{"type":"paragraph","content":{"text":"C"}},
+                                              "bad":"not a block","loose":{"type":"paragraph","content":{"text":"L"}}})"));
+    int counter = 0;
+    doc_codec::UnreadEntries unread;
+    const auto nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(stored, readContext(&counter), true, &unread);
+    ASSERT_TRUE(nodes);
+    EXPECT_EQ(summary(nodes), QStringLiteral("paragraph:A | image:<image> | paragraph:cap | paragraph:B | paragraph:C"));
+    const QString cap = (*nodes)[2]->id();
+    struct Case {
+        const char* name;
+        std::vector<std::string> written;  // the editor's root; "cap" is the caption it made
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"unchanged", {"a", "img", "cap", "b", "c"}, R"(["h0","a",42,"img","cap","u","b","ghost","c","bad"])"},
+        {"a new node typed after a stays before what followed a", {"a", "n1", "img", "cap", "b", "c"},
+         R"(["h0","a","n1",42,"img","cap","u","b","ghost","c","bad"])"},
+        {"b deleted: ghost still goes before c", {"a", "img", "cap", "c"}, R"(["h0","a",42,"img","cap","u","ghost","c","bad"])"},
+        {"the nodes after deleted: after the nearest before, past its caption", {"a", "img", "cap"},
+         R"(["h0","a",42,"img","cap","u","ghost","bad"])"},
+        {"reordered: each before the entry that followed it", {"c", "b", "a", "img", "cap"},
+         R"(["ghost","c","u","bad","b","h0","a",42,"img","cap"])"},
+        {"everything deleted", {"n1"}, R"(["h0",42,"u","ghost","bad","n1"])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json doc = Json{{"root", Json::array()}, {"blocks", Json::object()}};
+        for (std::string id : c.written) {
+            if (id == "cap") id = cap.toStdString();
+            doc["root"].push_back(id);
+            doc["blocks"][id] = Json{{"id", id}, {"type", id == cap.toStdString() ? "image_caption" : "paragraph"},
+                                     {"content", Json{{"text", id}}}};
+        }
+        doc_codec::restoreUnreadEntries(doc, unread);
+        EXPECT_EQ(QString::fromStdString(jsonText(doc["root"])).replace(cap, QStringLiteral("cap")).toStdString(), c.expected);
+        EXPECT_EQ(doc["blocks"]["h0"], stored["doc"]["blocks"]["h0"]);
+        EXPECT_EQ(doc["blocks"]["u"], stored["doc"]["blocks"]["u"]);
+        EXPECT_EQ(doc["blocks"]["bad"], "not a block");
+        EXPECT_EQ(doc["blocks"]["loose"], stored["doc"]["blocks"]["loose"]) << "a block no entry names stays in the map";
+        EXPECT_FALSE(doc["blocks"].contains("ghost"));
+    }
+    // An id the document gives one of its own blocks is not taken back.
+    Json taken = Json{{"root", Json::array({"u"})}, {"blocks", Json{{"u", Json{{"type", "paragraph"}, {"content", Json{{"text", "mine"}}}}}}}};
+    doc_codec::restoreUnreadEntries(taken, unread);
+    EXPECT_EQ(taken["blocks"]["u"]["content"]["text"], "mine");
+    EXPECT_EQ(std::count(taken["root"].begin(), taken["root"].end(), Json("u")), 1);
+}
+
+}  // namespace block_reader_test

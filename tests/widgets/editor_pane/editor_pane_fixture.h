@@ -52,8 +52,9 @@ inline Json paragraphsDoc(const QStringList& texts, const QString& prefix = QStr
 inline QStringList textsOf(const Json& doc) {
     QStringList out;
     for (const Json& id : doc["root"]) {
+        if (!id.is_string() || !doc["blocks"].contains(id.get<std::string>())) continue;
         const Json& b = doc["blocks"][id.get<std::string>()];
-        if (b.contains("content") && b["content"].contains("text")) out << json::toQ(b["content"]["text"].get<std::string>());
+        if (b.is_object() && b.contains("content") && b["content"].contains("text")) out << json::toQ(b["content"]["text"].get<std::string>());
     }
     return out;
 }

@@ -119,4 +119,47 @@ TEST_F(OpenNoWriteTest, OpeningAndClosingANoteWithoutAnEditLeavesItsFileAsItWas)
     }
 }
 
+TEST_F(OpenNoWriteTest, ASaveAfterAnEditKeepsWhatTheEditorCannotShowInPlace) {
+    for (const StoredCase& c : storedCases()) {
+        SCOPED_TRACE(c.name);
+        const Json original = storedDoc(c);
+        auto note = noteStoring(original);
+        EditorPaneState& pane = mount(note);
+        typeAtEnd(pane, QStringLiteral("!"));
+        advance(1s);
+        advance(2s);
+        panes.clear();
+        settle();
+        runSync(store->flushAllPrimaryJson());
+        const std::optional<Json> after = runSync(repo->readPrimaryJson(note->id()));
+        ASSERT_TRUE(after);
+        const Json& doc = (*after)["doc"];
+        ASSERT_EQ(textsOf(doc).value(0), QStringLiteral("first!")) << "the edit was written";
+        // The kept entries in the stored order, between the same neighbours.
+        std::vector<std::string> expected;
+        for (const char* k : c.kept) expected.push_back(k);
+        std::vector<std::string> found;
+        std::optional<std::size_t> firstAt;
+        std::optional<std::size_t> lastAt;
+        for (std::size_t i = 0; i < doc["root"].size(); ++i) {
+            const Json& entry = doc["root"][i];
+            const std::string text = entry.is_string() ? entry.get<std::string>() : jsonText(entry);
+            if (text == "a") firstAt = i;
+            if (text == "z") lastAt = i;
+            if (std::find(expected.begin(), expected.end(), text) != expected.end()) {
+                EXPECT_TRUE(firstAt && !lastAt) << text << " moved out of its place";
+                found.push_back(text);
+            }
+        }
+        EXPECT_EQ(found, expected) << jsonText(doc["root"]);
+        for (const char* k : c.kept) {
+            const auto stored = original["blocks"].find(k);
+            if (stored == original["blocks"].end()) continue;
+            ASSERT_TRUE(doc["blocks"].contains(k)) << k;
+            EXPECT_EQ(doc["blocks"][k], *stored) << k;
+        }
+        EXPECT_EQ(textsOf(doc).back(), QStringLiteral("last"));
+    }
+}
+
 }  // namespace editor_pane_open_no_write_test
