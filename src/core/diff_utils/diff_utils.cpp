@@ -5,7 +5,9 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -14,78 +16,163 @@ namespace tessik::detail_diff_utils {
 // Lines as small integers, so the table compares numbers.
 struct Coded {
     std::vector<int> a, b;
+    int distinct = 0;
 };
 
-Coded encode(const QStringList& a, const QStringList& b) {
-    QHash<QString, int> ids;
-    ids.reserve(a.size() + b.size());
+Coded encode(QStringList::const_iterator a0, QStringList::const_iterator a1, QStringList::const_iterator b0,
+             QStringList::const_iterator b1) {
+    QHash<QStringView, int> ids;
+    ids.reserve((a1 - a0) + (b1 - b0));
     Coded c;
-    c.a.reserve(size_t(a.size()));
-    c.b.reserve(size_t(b.size()));
-    // QHash::emplace replaces an existing value, so look up first.
+    c.a.reserve(size_t(a1 - a0));
+    c.b.reserve(size_t(b1 - b0));
     auto idOf = [&ids](const QString& line) {
-        auto it = ids.constFind(line);
-        if (it == ids.constEnd()) it = ids.insert(line, int(ids.size()));
+        auto it = ids.constFind(QStringView(line));
+        if (it == ids.constEnd()) it = ids.insert(QStringView(line), int(ids.size()));
         return *it;
     };
-    for (const QString& l : a) c.a.push_back(idOf(l));
-    for (const QString& l : b) c.b.push_back(idOf(l));
+    for (auto it = a0; it != a1; ++it) c.a.push_back(idOf(*it));
+    for (auto it = b0; it != b1; ++it) c.b.push_back(idOf(*it));
+    c.distinct = int(ids.size());
     return c;
 }
 
-// Row i of the table from row i - 1 (T[i][0] is 0).
-void nextRow(const std::vector<int>& prev, std::vector<int>& row, int ai, const std::vector<int>& b) {
-    row[0] = 0;
-    for (size_t j = 1; j <= b.size(); ++j) {
-        row[j] = ai == b[j - 1] ? prev[j - 1] + 1 : std::max(prev[j], row[j - 1]);
+// The table's rows as bits: bit j of row i is set where T[i][j + 1] is one
+// more than T[i][j] (the row never falls and rises by at most one), so a
+// row is m / 64 words and each is computed from the one before with a few
+// word operations (the bit-parallel recurrence of Allison and Dix, in
+// Hyyrö's form). Kept as the complement V, all ones at row 0.
+class BitRows {
+public:
+    explicit BitRows(const Coded& c) : c_(c), words_((c.b.size() + 63) / 64) {
+        // Where each line occurs in the new text, as lists by line id.
+        starts_.assign(size_t(c.distinct) + 1, 0);
+        for (int id : c.b) ++starts_[size_t(id) + 1];
+        for (size_t k = 1; k < starts_.size(); ++k) starts_[k] += starts_[k - 1];
+        positions_.resize(c.b.size());
+        std::vector<int> fill(starts_.begin(), starts_.end() - 1);
+        for (size_t j = 0; j < c.b.size(); ++j) positions_[size_t(fill[size_t(c.b[j])]++)] = int(j);
+        match_.assign(words_, 0);
     }
+
+    size_t words() const { return words_; }
+
+    // Row i (i ≥ 1) from row i - 1, both V rows of words() words.
+    void next(const quint64* prev, quint64* row, size_t i) {
+        const int id = c_.a[i - 1];
+        const int* p0 = positions_.data() + starts_[size_t(id)];
+        const int* p1 = positions_.data() + starts_[size_t(id) + 1];
+        for (const int* p = p0; p != p1; ++p) match_[size_t(*p) >> 6] |= quint64(1) << (*p & 63);
+        quint64 carry = 0;
+        for (size_t w = 0; w < words_; ++w) {
+            const quint64 v = prev[w];
+            const quint64 u = v & match_[w];
+            const quint64 sum = v + u;
+            const quint64 withCarry = sum + carry;
+            carry = (sum < v) | (withCarry < sum);
+            row[w] = withCarry | (v - u);
+        }
+        for (const int* p = p0; p != p1; ++p) match_[size_t(*p) >> 6] = 0;
+    }
+
+private:
+    const Coded& c_;
+    size_t words_;
+    std::vector<int> starts_, positions_;
+    std::vector<quint64> match_;
+};
+
+// T[i][j] of a V row: the rises among its first j columns. The walk counts
+// a row for every line it passes; the library's popcount without the
+// processor's instruction was half of it.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
+[[gnu::target_clones("popcnt", "default")]]
+#endif
+int riseCount(const quint64* row, size_t j) {
+    int count = 0;
+    const size_t full = j >> 6;
+    for (size_t w = 0; w < full; ++w) count += std::popcount(~row[w]);
+    if (const size_t rest = j & 63) count += std::popcount(~row[full] & ((quint64(1) << rest) - 1));
+    return count;
 }
 
-// The walk back needs rows i and i - 1 as it goes from row n to row 0. Rows
-// are kept only at every k-th index; a block of k rows is computed again
-// from its first kept row when the walk enters it.
-std::vector<int> commonIndexes(const Coded& c) {
+bool rises(const quint64* row, size_t j) { return ((row[j >> 6] >> (j & 63)) & 1) == 0; }
+
+// The walk back as the full table takes it (from row n, column m: along a
+// match, else up when T[i-1][j] > T[i][j-1], else left), its values read
+// from the bit rows. Rows are all kept while they take at most `keptWords`;
+// past that only every k-th is, and a block of k rows is computed again
+// from its first when the walk enters it.
+std::vector<int> commonIndexes(const Coded& c, size_t keptWords) {
     const size_t n = c.a.size();
     const size_t m = c.b.size();
-    const size_t k = std::max<size_t>(1, size_t(std::ceil(std::sqrt(double(n)))));
-    std::vector<std::vector<int>> kept;  // rows 0, k, 2k, ...
+    std::vector<int> common;  // old-line indexes, last first
+    if (n == 0 || m == 0) return common;
+    BitRows bits(c);
+    const size_t w = bits.words();
+    const size_t k = (n + 1) * w <= keptWords ? n + 1 : std::max<size_t>(1, size_t(std::ceil(std::sqrt(double(n)))));
+    const std::vector<quint64> ones(w, ~quint64(0));
+    std::vector<quint64> kept;  // rows 0, k, 2k, ... (all rows when k > n)
     {
-        std::vector<int> prev(m + 1, 0), row(m + 1, 0);
-        kept.push_back(prev);
+        const bool all = k > n;
+        kept.reserve((all ? n + 1 : n / k + 1) * w);
+        kept.insert(kept.end(), ones.begin(), ones.end());
+        std::vector<quint64> prev = ones, row(w);
         for (size_t i = 1; i <= n; ++i) {
-            nextRow(prev, row, c.a[i - 1], c.b);
+            if (all) {
+                kept.resize((i + 1) * w);
+                bits.next(kept.data() + (i - 1) * w, kept.data() + i * w, i);
+                continue;
+            }
+            bits.next(prev.data(), row.data(), i);
             std::swap(prev, row);
-            if (i % k == 0) kept.push_back(prev);
+            if (i % k == 0) kept.insert(kept.end(), prev.begin(), prev.end());
         }
     }
-    std::vector<int> common;  // old-line indexes, last first
-    std::vector<std::vector<int>> block;
-    size_t blockStart = 0;
-    size_t blockEnd = 0;  // rows blockStart..blockEnd are in `block`
-    auto load = [&](size_t i) {
-        blockStart = ((i - 1) / k) * k;
-        blockEnd = std::min(n, blockStart + k);
-        block.assign(blockEnd - blockStart + 1, std::vector<int>(m + 1, 0));
-        block[0] = kept[blockStart / k];
-        for (size_t r = blockStart + 1; r <= blockEnd; ++r) nextRow(block[r - 1 - blockStart], block[r - blockStart], c.a[r - 1], c.b);
+    std::vector<quint64> block;
+    size_t blockStart = 0, blockEnd = 0;  // rows blockStart..blockEnd are in `block`
+    const quint64* rowsBase = nullptr;     // row r at rowsBase + (r - rowsFrom) * w
+    size_t rowsFrom = 0;
+    auto rowAt = [&](size_t r) -> const quint64* {
+        if (k > n) return kept.data() + r * w;
+        if (block.empty() || r < blockStart || r > blockEnd) {
+            blockStart = r == 0 ? 0 : ((r - 1) / k) * k;
+            blockEnd = std::min(n, blockStart + k);
+            block.resize((blockEnd - blockStart + 1) * w);
+            std::copy_n(kept.data() + (blockStart / k) * w, w, block.data());
+            for (size_t q = blockStart + 1; q <= blockEnd; ++q) {
+                bits.next(block.data() + (q - 1 - blockStart) * w, block.data() + (q - blockStart) * w, q);
+            }
+            rowsBase = block.data();
+            rowsFrom = blockStart;
+        }
+        return rowsBase + (r - rowsFrom) * w;
     };
+    // T[i-1][j] is counted only where the walk leaves the diagonal: along
+    // a run of matches nothing is counted.
     size_t i = n, j = m;
-    bool loaded = false;
+    int here = riseCount(rowAt(i), j);  // T[i][j]
+    std::optional<int> up;              // T[i-1][j] when known
     while (i > 0 && j > 0) {
         if (c.a[i - 1] == c.b[j - 1]) {
             common.push_back(int(i - 1));
             --i;
             --j;
+            here -= 1;
+            up.reset();
             continue;
         }
-        if (!loaded || i <= blockStart || i > blockEnd) {
-            load(i);
-            loaded = true;
+        if (!up) up = riseCount(rowAt(i - 1), j);
+        const int left = here - (rises(rowAt(i), j - 1) ? 1 : 0);  // T[i][j-1]
+        if (*up > left) {
+            --i;
+            here = *up;
+            up.reset();
+        } else {
+            --j;
+            *up -= rises(rowAt(i - 1), j) ? 1 : 0;
+            here = left;
         }
-        const std::vector<int>& up = block[i - 1 - blockStart];
-        const std::vector<int>& here = block[i - blockStart];
-        if (up[j] > here[j - 1]) --i;
-        else --j;
     }
     std::reverse(common.begin(), common.end());
     return common;
@@ -187,10 +274,24 @@ QString diffTypeName(DiffType type) {
     return QStringLiteral("DiffType.unchanged");
 }
 
-QStringList lcsLines(const QStringList& oldLines, const QStringList& newLines) {
-    const ddu::Coded coded = ddu::encode(oldLines, newLines);
+QStringList lcsLines(const QStringList& oldLines, const QStringList& newLines, std::size_t keptWords) {
+    // Lines both texts begin or end with are common lines whatever the walk
+    // does between them: the walk takes a shared last line along its match,
+    // and the table past a shared first line is that line's table plus one,
+    // so the walk there chooses what it chooses without it.
+    const qsizetype n = oldLines.size(), m = newLines.size();
+    qsizetype head = 0;
+    while (head < n && head < m && oldLines[head] == newLines[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < n - head && tail < m - head && oldLines[n - 1 - tail] == newLines[m - 1 - tail]) ++tail;
+    const ddu::Coded coded =
+        ddu::encode(oldLines.begin() + head, oldLines.end() - tail, newLines.begin() + head, newLines.end() - tail);
+    const std::vector<int> middle = ddu::commonIndexes(coded, keptWords);
     QStringList out;
-    for (int i : ddu::commonIndexes(coded)) out << oldLines[i];
+    out.reserve(head + qsizetype(middle.size()) + tail);
+    for (qsizetype i = 0; i < head; ++i) out << oldLines[i];
+    for (int i : middle) out << oldLines[head + i];
+    for (qsizetype i = n - tail; i < n; ++i) out << oldLines[i];
     return out;
 }
 

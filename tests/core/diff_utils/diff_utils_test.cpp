@@ -72,18 +72,35 @@ TEST(LcsDiff, LinesOnlyOnOneSideAreAddedBeforeRemovedWithinAStretch) {
     EXPECT_EQ(diffTypeName(DiffType::removed), QStringLiteral("DiffType.removed"));
 }
 
-TEST(LcsDiff, TheBlockwiseWalkChoosesTheSameCommonLinesAsTheFullTable) {
+TEST(LcsDiff, TheWalkOnBitRowsChoosesTheSameCommonLinesAsTheFullTable) {
     QRandomGenerator random(7);
-    for (int round = 0; round < 300; ++round) {
-        // Few distinct lines, so ties and repeated lines are common.
+    for (int round = 0; round < 600; ++round) {
+        // Few distinct lines, so ties and repeated lines are common; lengths
+        // on both sides of a word's 64 columns; some pairs share a start or
+        // an end, which the walk does not see.
+        const int letters = round % 3 == 0 ? 30 : 4;
+        const int most = round % 2 == 0 ? 60 : 200;
         auto randomLines = [&](int count) {
             QStringList lines;
-            for (int i = 0; i < count; ++i) lines << QString(QChar(u'a' + random.bounded(4)));
+            for (int i = 0; i < count; ++i) lines << QString(QChar(u'a' + random.bounded(letters)));
             return lines;
         };
-        const QStringList a = randomLines(random.bounded(0, 60));
-        const QStringList b = randomLines(random.bounded(0, 60));
-        ASSERT_EQ(lcsLines(a, b), fullTableLcs(a, b)) << a.join(',').toStdString() << " / " << b.join(',').toStdString();
+        QStringList a = randomLines(random.bounded(0, most));
+        QStringList b = randomLines(random.bounded(0, most));
+        if (round % 5 == 1) {
+            const QStringList head = randomLines(random.bounded(1, 70));
+            a = head + a;
+            b = head + b;
+        }
+        if (round % 5 == 2) {
+            const QStringList tail = randomLines(random.bounded(1, 70));
+            a += tail;
+            b += tail;
+        }
+        const QStringList expected = fullTableLcs(a, b);
+        ASSERT_EQ(lcsLines(a, b), expected) << a.join(',').toStdString() << " / " << b.join(',').toStdString();
+        // Rows kept only at every square-root-th, the rest computed again.
+        ASSERT_EQ(lcsLines(a, b, 1), expected) << a.join(',').toStdString() << " / " << b.join(',').toStdString();
     }
 }
 
