@@ -1,8 +1,7 @@
 #include "core/history/canonical_serialization.h"
 
+#include "foundation/crypto/crypto_core.h"
 #include "utils/errors.h"
-
-#include <QtCore/QCryptographicHash>
 
 #include <algorithm>
 #include <array>
@@ -46,6 +45,18 @@ void writeString(std::string& out, const std::string& s) {
     out += '"';
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
+        // Runs of characters written as they are, appended at once.
+        size_t run = i;
+        while (run < n) {
+            const auto r = static_cast<unsigned char>(s[run]);
+            if (r < 0x20 || r >= 0x80 || r == '"' || r == '\\') break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(s, i, run - i);
+            i = run;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
@@ -164,43 +175,70 @@ void write(std::string& out, const Json& v) {
     }
 }
 
-// The canonical members of an object, in canonical order.
-std::vector<Json::const_iterator> canonicalMembers(const Json& object) {
-    std::vector<Json::const_iterator> members;
-    members.reserve(object.size());
+// A member kept in the canonical form, with whether its key is ASCII,
+// looked at once rather than at every comparison of the sort.
+struct Member {
+    Json::const_iterator it;
+    bool ascii;
+};
+
+bool memberLess(const Member& a, const Member& b) {
+    if (a.ascii && b.ascii) return a.it.key() < b.it.key();
+    return utf16Less(a.it.key(), b.it.key());
+}
+
+// The canonical members of an object, in canonical order, appended to
+// `members` (one buffer for the whole walk: a vector for each object was a
+// good part of hashing a long note).
+void canonicalMembers(const Json& object, std::vector<Member>& members) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::string& key = it.key();
         if (CanonicalSerializer::isTimestampField(key) || CanonicalSerializer::isSchemaMetadataField(key) ||
             CanonicalSerializer::isDefaultValue(it.value())) {
             continue;
         }
-        members.push_back(it);
+        members.push_back({it, isAscii(key)});
     }
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return utf16Less(a.key(), b.key()); });
+}
+
+std::vector<Json::const_iterator> canonicalMembers(const Json& object) {
+    std::vector<Member> found;
+    found.reserve(object.size());
+    canonicalMembers(object, found);
+    std::sort(found.begin(), found.end(), memberLess);
+    std::vector<Json::const_iterator> members;
+    members.reserve(found.size());
+    for (const Member& m : found) members.push_back(m.it);
     return members;
 }
 
 // Canonical form and text in one walk, for the hash: the same text as
-// write(canonicalize(v)) without building the tree.
-void writeCanonical(std::string& out, const Json& v) {
+// write(canonicalize(v)) without building the tree. `stack` holds the
+// members of the objects being written, innermost last.
+void writeCanonical(std::string& out, const Json& v, std::vector<Member>& stack) {
     if (v.is_object()) {
+        const size_t from = stack.size();
+        canonicalMembers(v, stack);
+        const size_t to = stack.size();
+        std::sort(stack.begin() + std::ptrdiff_t(from), stack.end(), memberLess);
         out += '{';
-        bool first = true;
-        for (const auto& it : canonicalMembers(v)) {
-            if (!first) out += ',';
-            first = false;
+        for (size_t k = from; k < to; ++k) {
+            if (k != from) out += ',';
+            // Read by index: deeper objects grow the buffer and may move it.
+            const Json::const_iterator it = stack[k].it;
             writeString(out, it.key());
             out += ':';
-            writeCanonical(out, it.value());
+            writeCanonical(out, it.value(), stack);
         }
         out += '}';
+        stack.resize(from);
     } else if (v.is_array()) {
         out += '[';
         bool first = true;
         for (const Json& e : v) {
             if (!first) out += ',';
             first = false;
-            writeCanonical(out, e);
+            writeCanonical(out, e, stack);
         }
         out += ']';
     } else if (v.is_number_float()) {
@@ -288,8 +326,10 @@ std::string CanonicalSerializer::compactText(const Json& value) {
 
 QString CanonicalSerializer::computeHash(const Json& document) {
     std::string text;
-    dcs::writeCanonical(text, document);
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256);
-    return QStringLiteral("sha256:") + QString::fromLatin1(digest.toHex());
+    std::vector<dcs::Member> stack;
+    stack.reserve(256);
+    dcs::writeCanonical(text, document, stack);
+    // OpenSSL's digest uses the processor's SHA instructions: a long note's
+    // text hashed several times faster than by QCryptographicHash.
+    return QStringLiteral("sha256:") + crypto_core::sha256Hex({QByteArrayView(text.data(), qsizetype(text.size()))});
 }

@@ -16,7 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QRegularExpression>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 
@@ -94,16 +94,40 @@ qint64 optionalInt(const Json& j, const char* key) {
     return it->get<qint64>();
 }
 
+// "yyyy-MM-ddTHH:mm:ss" and up to six fraction digits, of which the first
+// three count. Read by hand: the regular expression and QDateTime's format
+// parser were most of thinning a long history.
 QDateTime parseLocal(const QString& text) {
-    // Up to six fraction digits; Qt reads three.
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2})(?:\\.(\\d{1,6}))?$"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch()) return {};
-    QDateTime t = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const qsizetype n = text.size();
+    if (n < 19 || n == 20 || n > 26) return {};
+    auto digits = [&](qsizetype from, qsizetype count, int& value) {
+        value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') return false;
+            value = value * 10 + int(c - u'0');
+        }
+        return true;
+    };
+    auto at = [&](qsizetype i, char16_t c) { return text[i].unicode() == c; };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+    if (!digits(0, 4, year) || !at(4, u'-') || !digits(5, 2, month) || !at(7, u'-') || !digits(8, 2, day) ||
+        !at(10, u'T') || !digits(11, 2, hour) || !at(13, u':') || !digits(14, 2, minute) || !at(16, u':') ||
+        !digits(17, 2, second)) {
+        return {};
+    }
+    if (n > 19 && (!at(19, u'.') || !digits(20, n - 20, fraction))) return {};
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) return {};
+    QDateTime t(date, time);
     if (!t.isValid()) return {};
-    const QString frac = (m.captured(2) + QStringLiteral("000000")).left(6);
-    return t.addMSecs(frac.left(3).toLongLong());
+    int ms = 0;
+    if (n > 19) {
+        for (qsizetype i = n - 20; i < 6; ++i) fraction *= 10;
+        ms = fraction / 1000;
+    }
+    return t.addMSecs(ms);
 }
 
 qint64 sumOfSizes(const QList<SnapshotMeta>& list) {
@@ -126,6 +150,14 @@ QStringList filesIn(const QString& folder) {
     }
     return out;
 }
+
+// Lets go of a document on a worker of the global pool when it leaves scope.
+struct FreedOnWorker {
+    std::shared_ptr<const Json>& doc;
+    ~FreedOnWorker() {
+        if (doc) QThreadPool::globalInstance()->start([held = std::move(doc)] {});
+    }
+};
 
 }  // namespace tessik::detail_note_history
 
@@ -303,26 +335,71 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     if (!isSafeSegment(noteId)) throw dnh::unsafeName(noteId);
     const AppSettings settings = co_await deps_.settings();
     if (!settings.historyEnabled) co_return false;
-    // Hashed on a worker: a long note costs the UI thread nothing.
     auto shared = std::make_shared<const Json>(std::move(doc));
+    // Its tree goes on a worker too: freed here, a long note's took as long
+    // as hashing it.
+    dnh::FreedOnWorker release{shared};
+    // Hashed on a worker, and encoded for the file beside it unless the
+    // save will be throttled: a long note costs the UI thread nothing.
+    const bool unthrottled =
+        isManualSave || trigger == QLatin1String(kBeforeRestore) || trigger == QLatin1String(kBeforeSync);
+    Encoding encoding;
+    if (unthrottled || !shouldThrottle(noteId, settings.historyMinIntervalSeconds)) {
+        auto text = encoding.text;
+        auto dumping = [shared, text] { *text = json::dump(*shared); };
+        encoding.running.emplace(coro::inBackground(std::move(dumping)));
+    }
     auto hashing = [shared] { return CanonicalSerializer::computeHash(*shared); };
-    const QString hash = co_await coro::inBackground(std::move(hashing));
+    std::optional<QString> hash;
+    std::exception_ptr failure;
+    try {
+        hash = co_await coro::inBackground(std::move(hashing));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await encoding.settle();
+        std::rethrow_exception(failure);
+    }
     std::shared_ptr<SessionLock> lock = lockFor(noteId);
     SessionLock::Guard guard = co_await lock->exclusive();
     const bool beforeRestore = trigger == QLatin1String(kBeforeRestore);
+    bool written = false;
     try {
-        const bool written = co_await saveLocked(shared, hash, noteId, trigger, vaultRoot, isManualSave, settings);
-        co_return written;
+        written = co_await saveLocked(shared, encoding, *hash, noteId, trigger, vaultRoot, isManualSave, settings);
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
+        failure = std::current_exception();
+    }
+    co_await encoding.settle();
+    if (failure) {
         dnh::logLine(QStringLiteral("Failed to save snapshot: ") + dnh::errorText(failure));
         if (beforeRestore) std::rethrow_exception(failure);
+        co_return false;
     }
-    co_return false;
+    co_return written;
 }
 
-QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc, QString hash, QString noteId,
-                                                 QString trigger, QString vaultRoot, bool isManualSave,
+QCoro::Task<void> NoteHistoryService::Encoding::settle() {
+    if (!running) co_return;
+    std::optional<QCoro::Task<void>> task = std::exchange(running, std::nullopt);
+    try {
+        co_await std::move(*task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
+
+QCoro::Task<QByteArray> NoteHistoryService::Encoding::take(std::shared_ptr<const Json> doc) {
+    co_await settle();
+    if (failure) std::rethrow_exception(failure);
+    if (!text->isEmpty()) co_return std::exchange(*text, QByteArray());
+    auto dumping = [doc] { return json::dump(*doc); };
+    QByteArray plain = co_await coro::inBackground(std::move(dumping));
+    co_return plain;
+}
+
+QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding, QString hash,
+                                                 QString noteId, QString trigger, QString vaultRoot, bool isManualSave,
                                                  AppSettings settings) {
     const QString dir = historyDir(vaultRoot, noteId);
     if (!QFileInfo(dir).isDir()) private_files::makeFolders(dir);
@@ -357,8 +434,7 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     for (int n = 2; taken(name); ++n) {
         name = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_%1").arg(n) + dnh::snapshotSuffix();
     }
-    auto dumping = [doc] { return json::dumpString(*doc); };
-    QString plain = co_await coro::inBackground(std::move(dumping));
+    QByteArray plain = co_await encoding.take(doc);
     const qint64 size = co_await writeSealed(vaultRoot, noteId, QDir(dir).filePath(name), std::move(plain));
     SnapshotMeta entry;
     entry.filename = name;
@@ -373,16 +449,34 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     list.append(entry);
     list.append(meta.snapshots);
     meta = meta.copyWith(std::move(list), meta.totalSize + size);
+    // Thinned before the index is written, so that it is written once, with
+    // the versions that stay; the files thinned away go after it, and a
+    // crash between the two leaves unlisted files, never a listed one gone.
+    const QDateTime thinNow = deps_.clock->nowLocal();
+    Thinned thinned = thin(meta.snapshots, thinNow, settings);
+    QStringList doomed;
+    if (!thinned.remove.isEmpty()) {
+        for (const SnapshotMeta& s : thinned.remove) doomed << QDir(dir).filePath(s.filename);
+        const qint64 total = dnh::sumOfSizes(thinned.keep);
+        meta = meta.copyWith(std::move(thinned.keep), total, formatTimestamp(thinNow));
+    }
     co_await saveMeta(vaultRoot, meta);
     lastSaveTimes_.insert(noteId, now.toMSecsSinceEpoch());
-    co_await pruneIfNeeded(vaultRoot, std::move(meta), settings);
+    if (!doomed.isEmpty()) {
+        auto removing = [doomed] {
+            for (const QString& path : doomed) {
+                if (QFileInfo::exists(path)) QFile::remove(path);
+            }
+        };
+        co_await coro::inBackground(std::move(removing));
+    }
     co_return true;
 }
 
-QCoro::Task<qint64> NoteHistoryService::writeSealed(QString vaultRoot, QString noteId, QString path, QString plain) {
+QCoro::Task<qint64> NoteHistoryService::writeSealed(QString vaultRoot, QString noteId, QString path, QByteArray plain) {
     const Sealer sealer = sealerFor(vaultRoot);
     EncryptedRepo& repo = sealer.require();
-    const QByteArray sealed = co_await repo.noteKeys().encryptDraftPayloadWithNoteDek(std::move(plain), noteId);
+    const QByteArray sealed = co_await repo.noteKeys().encryptDraftBytesWithNoteDek(std::move(plain), noteId);
     static AtomicWriter writer;
     QFuture<void> done = writer.write(path, sealed);
     co_await done;
@@ -416,7 +510,7 @@ QCoro::Task<NoteHistoryService::Loaded> NoteHistoryService::loadMeta(QString vau
 
 QCoro::Task<void> NoteHistoryService::saveMeta(QString vaultRoot, HistoryMeta meta) {
     const QString path = QDir(historyDir(vaultRoot, meta.noteId)).filePath(dnh::metaName());
-    const qint64 written = co_await writeSealed(vaultRoot, meta.noteId, path, json::dumpString(meta.toJson()));
+    const qint64 written = co_await writeSealed(vaultRoot, meta.noteId, path, json::dump(meta.toJson()));
     Q_UNUSED(written)
 }
 
@@ -478,23 +572,6 @@ NoteHistoryService::Thinned NoteHistoryService::thin(const QList<SnapshotMeta>& 
         --surplus;
     }
     return out;
-}
-
-QCoro::Task<void> NoteHistoryService::pruneIfNeeded(QString vaultRoot, HistoryMeta meta, AppSettings settings) {
-    const QDateTime now = deps_.clock->nowLocal();
-    Thinned thinned = thin(meta.snapshots, now, settings);
-    if (thinned.remove.isEmpty()) co_return;
-    const QString dir = historyDir(vaultRoot, meta.noteId);
-    QStringList doomed;
-    for (const SnapshotMeta& s : thinned.remove) doomed << QDir(dir).filePath(s.filename);
-    auto removing = [doomed] {
-        for (const QString& path : doomed) {
-            if (QFileInfo::exists(path)) QFile::remove(path);
-        }
-    };
-    co_await coro::inBackground(std::move(removing));
-    const qint64 total = dnh::sumOfSizes(thinned.keep);
-    co_await saveMeta(vaultRoot, meta.copyWith(std::move(thinned.keep), total, formatTimestamp(now)));
 }
 
 QCoro::Task<HistoryMeta> NoteHistoryService::getHistory(QString vaultRoot, QString noteId) {

@@ -9,12 +9,14 @@
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,12 +133,21 @@ private:
     std::shared_ptr<SessionLock> lockFor(const QString& noteId);
     Sealer sealerFor(const QString& vaultRoot) const;
     bool shouldThrottle(const QString& noteId, qint64 minIntervalSeconds) const;
-    QCoro::Task<bool> saveLocked(std::shared_ptr<const Json> doc, QString hash, QString noteId, QString trigger,
-                                 QString vaultRoot, bool isManualSave, AppSettings settings);
+    // The file's text of a document being saved, encoded on a worker while
+    // it is hashed; awaited before the save ends, whatever it answers.
+    struct Encoding {
+        std::optional<QCoro::Task<void>> running;
+        std::shared_ptr<QByteArray> text = std::make_shared<QByteArray>();
+        std::exception_ptr failure;
+        QCoro::Task<void> settle();
+        // The text, encoded now when nothing encoded it beforehand.
+        QCoro::Task<QByteArray> take(std::shared_ptr<const Json> doc);
+    };
+    QCoro::Task<bool> saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding, QString hash, QString noteId,
+                                 QString trigger, QString vaultRoot, bool isManualSave, AppSettings settings);
     QCoro::Task<Loaded> loadMeta(QString vaultRoot, QString noteId);
     QCoro::Task<void> saveMeta(QString vaultRoot, HistoryMeta meta);
-    QCoro::Task<qint64> writeSealed(QString vaultRoot, QString noteId, QString path, QString plain);
-    QCoro::Task<void> pruneIfNeeded(QString vaultRoot, HistoryMeta meta, AppSettings settings);
+    QCoro::Task<qint64> writeSealed(QString vaultRoot, QString noteId, QString path, QByteArray plain);
     QCoro::Task<void> reconcileNote(QString vaultRoot, QString noteId);
 
     Deps deps_;

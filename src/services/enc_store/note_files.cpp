@@ -588,16 +588,20 @@ QCoro::Task<std::optional<Json>> VaultNoteKeys::openDocumentFile(std::shared_ptr
 }
 
 QCoro::Task<QByteArray> VaultNoteKeys::encryptDraftPayloadWithNoteDek(QString payload, QString noteId) {
-    return sealDraft(repo_, std::move(payload), std::move(noteId));
+    return sealDraft(repo_, payload.toUtf8(), std::move(noteId));
 }
 
-QCoro::Task<QByteArray> VaultNoteKeys::sealDraft(std::shared_ptr<EncryptedRepo> repo, QString payload, QString noteId) {
+QCoro::Task<QByteArray> VaultNoteKeys::encryptDraftBytesWithNoteDek(QByteArray utf8, QString noteId) {
+    return sealDraft(repo_, std::move(utf8), std::move(noteId));
+}
+
+QCoro::Task<QByteArray> VaultNoteKeys::sealDraft(std::shared_ptr<EncryptedRepo> repo, QByteArray utf8, QString noteId) {
     repo->requireMk(enc_errors::writeProhibited);
     std::shared_ptr<IndexRecord> r = co_await repo->getRecord(noteId);
     if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForDraft();
     SecureBytes dek =
         crypto_core::unwrapDek(repo->requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
-    QByteArray sealed = co_await sealNoteText(std::move(dek), payload.toUtf8());
+    QByteArray sealed = co_await sealNoteText(std::move(dek), std::move(utf8));
     co_return sealed;
 }
 

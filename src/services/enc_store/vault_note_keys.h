@@ -31,6 +31,8 @@ public:
                                                             std::optional<QString> npKeyB64 = std::nullopt);
     // Drafts and history files, sealed with the note key.
     QCoro::Task<QByteArray> encryptDraftPayloadWithNoteDek(QString payload, QString noteId);
+    // The same for a payload already in UTF-8.
+    QCoro::Task<QByteArray> encryptDraftBytesWithNoteDek(QByteArray utf8, QString noteId);
     QCoro::Task<QString> decryptDraftPayloadWithNoteDek(QString noteId, QByteArray sealed,
                                                         std::optional<QString> npPassword = std::nullopt);
     // The note's data key through its "mk" wrap, for sealing what belongs to
@@ -53,7 +55,7 @@ private:
     static QCoro::Task<std::optional<Json>> openDocumentFile(std::shared_ptr<EncryptedRepo> repo, QString noteId,
                                                              QString file, std::optional<QString> npPassword,
                                                              std::optional<QString> npKeyB64);
-    static QCoro::Task<QByteArray> sealDraft(std::shared_ptr<EncryptedRepo> repo, QString payload, QString noteId);
+    static QCoro::Task<QByteArray> sealDraft(std::shared_ptr<EncryptedRepo> repo, QByteArray utf8, QString noteId);
     static QCoro::Task<QString> openDraft(std::shared_ptr<EncryptedRepo> repo, QString noteId, QByteArray sealed,
                                           std::optional<QString> npPassword);
     static QCoro::Task<SecureBytes> writeKey(std::shared_ptr<EncryptedRepo> repo, QString noteId);

@@ -250,3 +250,33 @@ TEST_F(HistoryTest, PurgeRemovesOnlyFoldersOfNotesThatAreGone) {
 }
 
 }  // namespace note_history_service_test
+
+namespace note_history_service_test {
+
+TEST(SnapshotTime, ReadsTheStoredFormAndNothingElse) {
+    struct Case {
+        const char* text;
+        const char* expected;  // "yyyy-MM-ddTHH:mm:ss.zzz", or "" for no time
+    };
+    const Case cases[] = {
+        {"2025-03-07T14:05:09.123456", "2025-03-07T14:05:09.123"},
+        {"2025-03-07T14:05:09.5", "2025-03-07T14:05:09.500"},
+        {"2025-03-07T14:05:09", "2025-03-07T14:05:09.000"},
+        {"2025-03-07T14:05:09.", ""},
+        {"2025-03-07T14:05:09.1234567", ""},
+        {"2025-02-30T14:05:09.000", ""},
+        {"2025-03-07T24:05:09.000", ""},
+        {"2025-03-07 14:05:09.000", ""},
+        {"2025-3-07T14:05:09.000", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SnapshotMeta s;
+        s.timestamp = QString::fromLatin1(c.text);
+        const QDateTime t = s.time();
+        EXPECT_EQ(t.isValid() ? NoteHistoryService::formatTimestamp(t) : QString(), QString::fromLatin1(c.expected)) << c.text;
+        if (t.isValid()) EXPECT_EQ(t.timeSpec(), Qt::LocalTime) << c.text;
+    }
+}
+
+}  // namespace note_history_service_test
