@@ -190,13 +190,25 @@ bool memberLess(const Member& a, const Member& b) {
 // The canonical members of an object, in canonical order, appended to
 // `members` (one buffer for the whole walk: a vector for each object was a
 // good part of hashing a long note).
+// Whether the key is a timestamp or schema key: only keys of their lengths
+// are compared, most of a note's keys ("type", "text", "attrs") none.
+bool skippedKey(const std::string& key) {
+    switch (key.size()) {
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+        return CanonicalSerializer::isTimestampField(key) || CanonicalSerializer::isSchemaMetadataField(key);
+    default: return false;
+    }
+}
+
 void canonicalMembers(const Json& object, std::vector<Member>& members) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::string& key = it.key();
-        if (CanonicalSerializer::isTimestampField(key) || CanonicalSerializer::isSchemaMetadataField(key) ||
-            CanonicalSerializer::isDefaultValue(it.value())) {
-            continue;
-        }
+        if (skippedKey(key) || CanonicalSerializer::isDefaultValue(it.value())) continue;
         members.push_back({it, isAscii(key)});
     }
 }
@@ -325,10 +337,19 @@ std::string CanonicalSerializer::compactText(const Json& value) {
 }
 
 QString CanonicalSerializer::computeHash(const Json& document) {
-    std::string text;
+    // Kept by the thread for its next document: a long note's text grew
+    // through a dozen copies, each into fresh pages.
+    thread_local std::string text;
+    text.clear();
     std::vector<dcs::Member> stack;
     stack.reserve(256);
     dcs::writeCanonical(text, document, stack);
+    struct Trim {
+        ~Trim() {
+            // A rare huge document's room is not kept.
+            if (text.capacity() > (std::size_t(8) << 20)) std::string().swap(text);
+        }
+    } trim;
     // OpenSSL's digest uses the processor's SHA instructions: a long note's
     // text hashed several times faster than by QCryptographicHash.
     return QStringLiteral("sha256:") + crypto_core::sha256Hex({QByteArrayView(text.data(), qsizetype(text.size()))});

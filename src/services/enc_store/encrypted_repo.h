@@ -293,12 +293,13 @@ private:
     // A batched read's work on the worker: the file, its key and document
     // (NoteReadBatcher reads note files on the workers many at a time).
     static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out,
-                                 crypto_core::DekUnwrapper& keys);
+                                 crypto_core::DekUnwrapper& keys, NoteReadBatcher::Scratch& scratch);
     // Opens a note's sealed file with its key: to `see` when a view reads it,
-    // else to `keep` or `out.document`.
+    // else to `keep` or `out.document`; the plain text in `scratch`'s memory
+    // when given.
     static void openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,
                                    const std::function<void(JsonView)>& see, const std::function<void(const Json&)>& keep,
-                                   NoteReadBatcher::Outcome& out);
+                                   NoteReadBatcher::Outcome& out, NoteReadBatcher::Scratch* scratch = nullptr);
     // The read through the batcher when it may serve it: the vault's key, a
     // listed record, no note password, the repository's thread. `keep` and
     // `see` are taken only then; otherwise the caller still has them.

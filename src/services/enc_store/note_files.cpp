@@ -285,26 +285,50 @@ bool note_file_opening::seenAsView(const std::function<void(JsonView)>& see, con
 }
 
 void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out,
-                                     crypto_core::DekUnwrapper& keys) {
-    std::optional<QByteArray> sealed = enc_io::readIfExists(request.first);
-    if (!sealed) sealed = enc_io::readIfExists(request.second);
-    if (!sealed) return;
+                                     crypto_core::DekUnwrapper& keys, NoteReadBatcher::Scratch& scratch) {
+    auto readInto = [&](const QString& path) {
+        if (path.isEmpty() || path.front() == u':') {
+            std::optional<QByteArray> bytes = enc_io::readIfExists(path);
+            if (bytes) scratch.sealed = std::move(*bytes);
+            return bytes.has_value();
+        }
+        const QByteArray native = QFile::encodeName(path);
+        return atomic_file::readNativeIfExistsInto(AT_FDCWD, QString(), native.constData(), scratch.sealed);
+    };
+    if (!readInto(request.first) && !readInto(request.second)) return;
     const SecureBytes dek = keys.unwrap(request.wraps.at("mk"));
-    openSealedOnWorker(dek, *sealed, request.see, request.keep, out);
+    openSealedOnWorker(dek, scratch.sealed, request.see, request.keep, out, &scratch);
 }
 
 void EncryptedRepo::openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,
                                        const std::function<void(JsonView)>& see,
-                                       const std::function<void(const Json&)>& keep, NoteReadBatcher::Outcome& out) {
+                                       const std::function<void(const Json&)>& keep, NoteReadBatcher::Outcome& out,
+                                       NoteReadBatcher::Scratch* scratch) {
     if (see) {
-        QByteArray plain;
-        if (note_file_opening::seenAsView(see, dek, sealed, plain)) {
+        QByteArray own;
+        QByteArray& plain = scratch ? scratch->plain : own;
+        if (note_file_opening::seenAsView(see, dek, sealed, plain, scratch ? scratch->opener : nullptr)) {
             out.kept = true;
             return;
         }
     }
     // Short and long notes fail with the words they fail with elsewhere.
-    Json doc = sealed.size() <= kInlineSealLimit ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed);
+    const bool shortNote = sealed.size() <= kInlineSealLimit;
+    Json doc;
+    if (scratch) {
+        QByteArray& plain = scratch->plain;
+        plain = scratch->opener ? scratch->opener->open(dek, sealed, 0, std::move(plain))
+                                : crypto_core::decryptBytesWithDekPadded(dek, sealed, 0, std::move(plain));
+        std::optional<Json> parsed = json::parseObject(plain);
+        // Its memory stays for the next note, its text does not.
+        if (!plain.isEmpty()) explicit_bzero(plain.data(), size_t(plain.size()));
+        plain.resize(0);
+        // Opened again as below, it fails with the words a lone read's does.
+        if (!parsed) parsed = shortNote ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed);
+        doc = std::move(*parsed);
+    } else {
+        doc = shortNote ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed);
+    }
     if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
     if (keep) {
         keep(doc);

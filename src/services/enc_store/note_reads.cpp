@@ -1,5 +1,6 @@
 #include "services/enc_store/note_reads.h"
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
 
 #include "services/enc_store/repo_io.h"
 #include "utils/thread_hand_over.h"
@@ -107,10 +108,13 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
         // One cipher for the job's note keys, keyed again only when the
         // vault's key changes between its reads.
         std::optional<crypto_core::DekUnwrapper> keys;
+        crypto_core::SealOpener opener;
+        NoteReadBatcher::Scratch scratch;
+        scratch.opener = &opener;
         for (const std::shared_ptr<NoteReadBatcher::Slot>& slot : slice) {
             try {
                 if (!keys || !keys->opensUnder(slot->request.mk)) keys.emplace(slot->request.mk);
-                open(slot->request, slot->outcome, *keys);
+                open(slot->request, slot->outcome, *keys, scratch);
             } catch (...) {
                 slot->outcome.failure = std::current_exception();
             }

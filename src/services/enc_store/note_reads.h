@@ -24,6 +24,7 @@ class QThread;
 
 namespace crypto_core {
 class DekUnwrapper;
+class SealOpener;
 }
 
 class NoteReadBatcher {
@@ -47,9 +48,18 @@ public:
         bool kept = false;             // `keep` saw the document
         std::exception_ptr failure;
     };
+    // What the reads of one job share on their worker: the sealed file and
+    // its plain text are read into the same memory note after note (a
+    // note's own were two large allocations, and each sent the allocator
+    // through the small blocks the trees before it had freed).
+    struct Scratch {
+        QByteArray sealed;
+        QByteArray plain;  // wiped after every note
+        crypto_core::SealOpener* opener = nullptr;
+    };
     // Runs on a worker: fills `out` or throws. `keys` opens wraps under the
     // request's vault key, shared by the reads of one job.
-    using Open = void (*)(const Request& request, Outcome& out, crypto_core::DekUnwrapper& keys);
+    using Open = void (*)(const Request& request, Outcome& out, crypto_core::DekUnwrapper& keys, Scratch& scratch);
     // A read in flight, and what the batcher keeps (in note_reads.cpp).
     struct Slot;
     struct State;
