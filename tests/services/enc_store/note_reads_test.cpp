@@ -15,7 +15,8 @@ namespace {
 std::atomic<int> openedReads{0};
 
 // Answers with the path it was asked for; "fail" fails.
-void openByName(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out, crypto_core::DekUnwrapper&) {
+void openByName(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out, crypto_core::DekUnwrapper&,
+                NoteReadBatcher::Scratch&) {
     ++openedReads;
     if (request.first == QLatin1String("fail")) throw std::runtime_error("unreadable");
     out.document = Json(request.first.toStdString());
@@ -73,7 +74,8 @@ TEST(NoteReadBatcher, ReadsOfThousandsGoOutAFewSlicesAtATimeAndEachGetsItsAnswer
 }
 
 // Answers with the note key its wrap opens to, under the vault key it came with.
-void openKey(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out, crypto_core::DekUnwrapper& keys) {
+void openKey(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out, crypto_core::DekUnwrapper& keys,
+             NoteReadBatcher::Scratch&) {
     out.document = Json(crypto_core::b64e(keys.unwrap(request.wraps.get().at("mk"))).toStdString());
 }
 
