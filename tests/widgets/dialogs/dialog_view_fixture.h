@@ -8,6 +8,8 @@
 #include "support/late_pointer.h"
 #include "widgets/quick_fixture.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest/QTest>
 
@@ -60,18 +62,43 @@ Window {
         return qobject_cast<T*>(DialogController::topDialog());
     }
 
-    // Lets the dialog come in (animations end).
-    static void shown() { settle(250); }
+    // Lets the dialog come in (animations end), and waits for every dialog
+    // closed before it to go: a closed one stays in the window through its
+    // fade, invisible, and `find` took its items for the new one's, which
+    // were then deleted under the click that waited on them.
+    void shown() {
+        settle(250);
+        QElapsedTimer t;
+        t.start();
+        while (closingDialogs() > 0 && t.elapsed() < 5000) {
+            settle(20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(closingDialogs(), 0) << "a closed dialog is still in the window";
+    }
+    int closingDialogs() const {
+        int n = 0;
+        if (!window()) return n;
+        for (QQuickItem* child : window()->contentItem()->childItems()) {
+            if (child->objectName() != QLatin1String("dialogOverlay")) continue;
+            const auto* dialog = qobject_cast<DialogController*>(child->property("dialog").value<QObject*>());
+            if (!dialog || !dialog->isOpen()) ++n;
+        }
+        return n;
+    }
 
     // Waits until the item is laid out and no longer moving: a tap while a
     // section above it still grows lands where the item was a frame ago.
     void waitStill(QQuickItem* item) {
         if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 8000));
+        const QPointer<QQuickItem> alive(item);
+        const QString name = item->objectName();
         const auto place = [item] { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
         QRectF last = place();
         for (int frame = 0; frame < 60; ++frame) {
             nextFrame();
             if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 8000));
+            ASSERT_TRUE(alive) << qPrintable(name) << " was deleted while waiting for it to be still";
             const QRectF now = place();
             if (now == last) return;
             last = now;
