@@ -732,8 +732,15 @@ std::pair<QColor, double> GraphPainter::dotRing(const NodeLook& look) const {
     const double e = look.emphasis;
     if (look.active) return {d::withAlpha(colors_.match, 0.8 * e), 2};
     if (look.node->isCurrent) return {d::withAlpha(colors_.current, 0.8 * e), 2};
-    if (look.hovered) return {d::withAlpha(d::adjustBrightness(look.fill, 0.1), 0.7 * e), 2};
-    return {d::withAlpha(d::adjustBrightness(look.fill, -0.2), 0.4 * e), 1};
+    // A frame has few fills: their shades are worked out once each.
+    const auto shade = [&](double delta) {
+        const quint64 key = quint64(look.fill.rgba()) << 8 | quint64(delta > 0 ? 1 : 2);
+        auto it = shades_.constFind(key);
+        if (it == shades_.constEnd()) it = shades_.insert(key, d::adjustBrightness(look.fill, delta));
+        return *it;
+    };
+    if (look.hovered) return {d::withAlpha(shade(0.1), 0.7 * e), 2};
+    return {d::withAlpha(shade(-0.2), 0.4 * e), 1};
 }
 
 void GraphPainter::drawNodes(QPainter& p) const {
@@ -939,6 +946,7 @@ QPointF GraphPainter::labelPosition(const GraphNode& node, const QPointF& c, con
 }
 
 void GraphPainter::forEachLabel(const QRectF& window, const std::function<void(const LabelLook&)>& visit) const {
+    namespace d = tessik::detail_graph_painter;
     if (in_.labelMode == LabelMode::none && in_.searchQuery.isEmpty()) return;
     const double t = in_.hoverProgress;
     const bool highlight = t > 0 && in_.hoveredNodeId;
@@ -987,6 +995,8 @@ void GraphPainter::forEachLabel(const QRectF& window, const std::function<void(c
     // Every label takes its place, so the ones on screen sit where they
     // would; only those on screen are drawn.
     const QRectF screen = window.adjusted(-120, -40, 120, 40);
+    // The ink and halo of text over the surface (labelInk()), opaque.
+    const auto [ink, halo] = labelInk(in_.surface, 1);
     for (const Candidate& cand : candidates) {
         const GraphNode& n = *cand.node;
         const double x = emphasis(n);
@@ -1016,7 +1026,8 @@ void GraphPainter::forEachLabel(const QRectF& window, const std::function<void(c
             look.backColor = colors_.match;
             look.backColor.setAlphaF(float(0.2 * x));
         }
-        std::tie(look.ink, look.halo) = labelInk(in_.surface, alpha);
+        look.ink = d::withAlpha(ink, alpha);
+        look.halo = d::withAlpha(halo, 0.6 * alpha);
         look.box = QRectF(anchor.x() - boxWidth / 2, anchor.y(), boxWidth, lineHeight);
         look.text = graph_painter::pillDisplayTitle(n.title);
         look.font = n.isCurrent || hovered || active || match ? &strong : &font;

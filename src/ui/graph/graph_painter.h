@@ -161,6 +161,8 @@ private:
     mutable QHash<QString, QRectF> pillRects_;
     // Edges by their end nodes' places in the node list, to find reverses.
     mutable QSet<quint64> pairs_;
+    // Ring shades by fill and direction.
+    mutable QHash<quint64, QColor> shades_;
 };
 
 namespace graph_painter {

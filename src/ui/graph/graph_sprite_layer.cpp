@@ -150,6 +150,8 @@ public:
     SpriteMaterial material_;
     std::vector<SpriteVertex> vertices_;
     int page_ = -1;
+    // The vertices the geometry's last frame drew.
+    int used_ = 0;
 };
 
 // The sprites' pictures in an atlas of the layer's own, drawn as runs of
@@ -229,9 +231,19 @@ void buildMesh(MeshRoot& root, QQuickWindow* w, const GraphPainter& painter, con
             run.material_.texture_ = t;
             run.markDirty(QSGNode::DirtyMaterial);
         }
+        // Room kept for some growth, so a graph whose visible sprites waver
+        // does not allocate each frame; past this frame's vertices a
+        // previous one's repeat one point: triangles of no area.
         const int n = int(run.vertices_.size());
-        if (run.geometry_.vertexCount() != n) run.geometry_.allocate(n);
-        std::memcpy(run.geometry_.vertexData(), run.vertices_.data(), size_t(n) * sizeof(SpriteVertex));
+        QSGGeometry& g = run.geometry_;
+        if (n > g.vertexCount() || (g.vertexCount() > 6 * 1024 && n < g.vertexCount() / 4)) {
+            g.allocate(n + n / 2 + 6);
+            run.used_ = g.vertexCount();
+        }
+        auto* out = static_cast<SpriteVertex*>(g.vertexData());
+        std::memcpy(out, run.vertices_.data(), size_t(n) * sizeof(SpriteVertex));
+        std::fill(out + n, out + std::max(n, run.used_), SpriteVertex{0, 0, 0, 0, 0});
+        run.used_ = n;
         run.markDirty(QSGNode::DirtyGeometry);
     }
 }
