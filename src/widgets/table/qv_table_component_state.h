@@ -222,7 +222,7 @@ public:
     double hMaxExtent() const override;
     void setHOffset(double x) override;
 
-    // A menu asked for (the menus themselves come with cell editing).
+    // A menu asked for; the commands part shows it.
     enum class MenuKind { Cell, CellInlineEditing, Table, RowHeader, ColumnHeader };
     Q_ENUM(MenuKind)
 
