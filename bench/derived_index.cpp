@@ -185,8 +185,28 @@ void BM_IncrementalUpdate(benchmark::State& state) {
         // Deliver the queued update events outside the measured time.
         QCoreApplication::processEvents();
     }
+    // The floor's scan leaves the caches cold in proportion to the vault
+    // (20 MB of text at 100,000 notes), so the re-index after it grows with
+    // the vault even where its own work does not: "evicted_us" times the
+    // same update after a write of a fixed 64 MB instead, the same at any
+    // size.
+    std::vector<char> evict(size_t(64) << 20);
+    double evicted = 0;
+    constexpr int kEvictedRuns = 200;
+    for (int run = 0; run < kEvictedRuns; ++run) {
+        note["doc"]["blocks"]["p1"]["content"]["text"] =
+            QStringLiteral("edited text %1 of one note").arg(n++).toStdString();
+        f.notes[id] = json::dump(note);
+        for (size_t i = 0; i < evict.size(); i += 64) evict[i] = char(evict[i] + 1);
+        benchmark::DoNotOptimize(evict.data());
+        auto t0 = SteadyClock::now();
+        coro::waitFor(f.service.updateNote(id));
+        evicted += seconds(SteadyClock::now() - t0);
+        QCoreApplication::processEvents();
+    }
     f.service.cancelPendingTimers();
     state.counters["ratio"] = ours / base;
+    state.counters["evicted_us"] = 1e6 * evicted / kEvictedRuns;
 }
 
 void BM_SavedIndexLoad10k(benchmark::State& state) {

@@ -91,7 +91,9 @@ public:
     void append(const QString& key, E entry) {
         qsizetype place = 0;
         QList<E>& list = lists_.valueAndPlace(key, keyHash(key), place);
-        remember(keysByNote_[entry.noteId], place);
+        const uint32_t noteH = keyHash(entry.noteId);
+        remember(keysByNote_.valueOf(entry.noteId, noteH), place);
+        stampNote(entry, noteH);
         list.append(std::move(entry));
         ++entries_;
     }
@@ -117,6 +119,7 @@ public:
         // alive, and a copy would change the count of a text that every
         // lane filing the note shares.
         QStringView keysNote;
+        uint32_t noteH = 0;
         qsizetype left = entries.size();
         for (E& e : entries) {
             // A note's entries come together: its keys are looked up once,
@@ -125,8 +128,8 @@ public:
                                             keysNote.size() == e.noteId.size()) ||
                                            keysNote == e.noteId);
             if (!sameNote) {
-                const uint32_t h = !keys && noteHash ? *noteHash : keyHash(e.noteId);
-                keys = &keysByNote_.valueOf(e.noteId, h);
+                noteH = !keys && noteHash ? *noteHash : keyHash(e.noteId);
+                keys = &keysByNote_.valueOf(e.noteId, noteH);
                 keysNote = e.noteId;
                 // Room for a few keys at once: the list of a note's first
                 // entries grew one at a time.
@@ -137,6 +140,7 @@ public:
             qsizetype place = 0;
             QList<E>& list = lists_.valueAndPlace(key, hashes ? hashes[at] : keyHash(key), place);
             remember(*keys, place);
+            stampNote(e, noteH);
             if (list.capacity() == 0) {
                 if (made && !made->empty()) {
                     list = std::move(made->back());
@@ -157,7 +161,11 @@ public:
         if (list.isEmpty()) holdsEmptyLists_ = true;
         qsizetype place = 0;
         QList<E>& held = lists_.valueAndPlace(key, keyHash(key), place);
-        for (const E& e : list) remember(keysByNote_[e.noteId], place);
+        for (E& e : list) {
+            const uint32_t noteH = keyHash(e.noteId);
+            remember(keysByNote_.valueOf(e.noteId, noteH), place);
+            stampNote(e, noteH);
+        }
         entries_ += list.size();
         if (held.isEmpty()) {
             held = std::move(list);
@@ -176,12 +184,13 @@ public:
         // Removed once every list is done with: a removal may sweep the
         // slots and so move the places still to be visited.
         QStringList emptied;
+        const uint32_t noteH = keyHash(noteId);
         for (const uint32_t place : places) {
             QList<E>* list = lists_.mutableValueAt(place);
             // A place listed twice finds nothing of the note the second time.
             if (!list || list->isEmpty()) continue;
             const qsizetype before = list->size();
-            list->removeIf([&](const E& e) { return e.noteId == noteId; });
+            list->removeIf([&](const E& e) { return holdsNote(e, noteH) && e.noteId == noteId; });
             entries_ -= before - list->size();
             if (list->isEmpty()) emptied << *lists_.keyAt(place);
         }
@@ -233,6 +242,19 @@ public:
     }
 
 private:
+    // Entries that carry their note id's hash get it as they are filed.
+    static void stampNote(E& e, uint32_t noteH) {
+        if constexpr (requires { e.noteHash; }) e.noteHash = noteH;
+    }
+    // False only when the entry's stamped hash rules the note out.
+    static bool holdsNote(const E& e, uint32_t noteH) {
+        if constexpr (requires { e.noteHash; }) {
+            return e.noteHash == noteH;
+        } else {
+            return true;
+        }
+    }
+
     // Most notes hold entries under a few keys, which then need no list of
     // their own beside the note's slot. A place, not the key's text: each
     // copy of a key changed the count of a text that every thread filing it

@@ -62,9 +62,15 @@ struct SearchIndexEntry : IndexEntry {
 struct TagIndexEntry : IndexEntry {
     QString tagId;
     bool isStatic = true;
+    // keyHash() of noteId, set when the entry is filed under its tag: a
+    // tag's list holds thousands of notes, and removing one note's entry
+    // read every other note's id from memory. Never saved, never compared.
+    uint32_t noteHash = 0;
     std::optional<double> confidence;
 
-    bool operator==(const TagIndexEntry&) const = default;
+    bool operator==(const TagIndexEntry& o) const {
+        return IndexEntry::operator==(o) && tagId == o.tagId && isStatic == o.isStatic && confidence == o.confidence;
+    }
     Json toJson() const;
     void appendJsonText(json_fast::Writer& out) const;
 };

@@ -330,6 +330,52 @@ TEST(DerivedIndexFile, ANotesKeysComeOnceInMapOrderAndLeaveWithIt) {
     EXPECT_EQ(index.getTagsForNote("b"), QStringList{"first"});
 }
 
+// However an entry reached its tag's list (one at a time, a note's at once,
+// read from the saved text, kept by a copy), removing its note takes it and
+// nothing of the notes beside it.
+TEST(DerivedIndexFile, RemovingANoteTakesItsTagEntriesHoweverTheyCame) {
+    const auto tag = [](const QString& note, const QString& tagId) {
+        TagIndexEntry t;
+        t.noteId = note;
+        t.tagId = tagId;
+        return t;
+    };
+    const auto filled = [&](const QString& how) {
+        if (how == "read") {
+            return DerivedIndex::fromJsonText(R"({"tags":{"t":[{"note_id":"n1","tag_id":"t"},{"note_id":"n2","tag_id":"t"},)"
+                                              R"({"note_id":"n3","tag_id":"t"}],"u":[{"note_id":"n2","tag_id":"u"}]}})");
+        }
+        DerivedIndex index(1);
+        if (how == "one by one") {
+            for (const QString n : {"n1", "n2", "n3"}) index.mutableTags().append("t", tag(n, "t"));
+            index.mutableTags().append("u", tag("n2", "u"));
+        } else {
+            for (const QString n : {"n1", "n2", "n3"}) {
+                QList<TagIndexEntry> entries{tag(n, "t")};
+                if (n == "n2") entries << tag(n, "u");
+                TagIndexBuilder::appendAll(index.mutableTags(), entries);
+            }
+        }
+        return index;
+    };
+    for (const QString how : {"one by one", "a note at once", "read"}) {
+        SCOPED_TRACE(how.toStdString());
+        DerivedIndex index = filled(how);
+        const DerivedIndex copy = index;
+        // An id of another text with the same characters.
+        index.mutableTags().removeNote(QStringLiteral("n%1").arg(2));
+        QStringList left;
+        for (const TagIndexEntry& e : index.getNotesWithTag("t")) left << e.noteId;
+        EXPECT_EQ(left, (QStringList{"n1", "n3"}));
+        EXPECT_EQ(index.tags().keyCount(), 1);
+        EXPECT_EQ(copy.getNotesWithTag("t").size(), 3);
+        DerivedIndex changedCopy = copy;
+        changedCopy.mutableTags().removeNote("n3");
+        EXPECT_EQ(changedCopy.tags().entryCount(), 3);
+        EXPECT_EQ(changedCopy.getTagsForNote("n3"), QStringList());
+    }
+}
+
 TEST(DerivedIndexFile, StatsCountKeysAndEntries) {
     DerivedIndex index(1);
     for (const QString from : {"a", "b", "c"}) index.mutableBacklinks().append("x", link(from, "x", "ref_" + from));

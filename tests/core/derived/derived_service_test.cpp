@@ -381,6 +381,30 @@ TEST_F(DerivedServiceTest, RebuildsOneAfterAnotherMakeTheIndexOneWithoutLeftover
     EXPECT_EQ(rebuilt(), fewerAgain);
 }
 
+// A note retagged after a rebuild on the workers leaves its old tag's list,
+// which keeps every other note.
+TEST_F(DerivedServiceTest, ANoteRetaggedAfterARebuildLeavesItsOldTag) {
+    for (int i = 0; i < 200; ++i) {
+        Json note = noteJson(QString("Note %1").arg(i), {paragraph("p1", "text")});
+        addTag(note, "shared");
+        vault.put(QString("n%1").arg(i), note);
+    }
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), vault.writePersisted(),
+                         vault.workerLoaders({})));
+    runSync(service.rebuildAll());
+    ASSERT_EQ(service.index().getNotesWithTag("shared").size(), 200);
+    Json retagged = noteJson("Note 7", {paragraph("p1", "text")});
+    addTag(retagged, "other");
+    vault.put("n7", retagged);
+    runSync(service.updateNote("n7"));
+    QSet<QString> shared;
+    for (const TagIndexEntry& e : service.index().getNotesWithTag("shared")) shared.insert(e.noteId);
+    EXPECT_EQ(shared.size(), 199);
+    EXPECT_FALSE(shared.contains("n7"));
+    EXPECT_EQ(service.index().getTagsForNote("n7"), QStringList{"other"});
+    service.cancelPendingTimers();
+}
+
 TEST_F(DerivedServiceTest, RebuildThatThrowsKeepsTheOldIndex) {
     runSync(service.updateNote("a"));
     runSync(service.removeNote("not-indexed"));
