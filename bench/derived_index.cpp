@@ -1,5 +1,5 @@
 // The derived index over 10,000 generated notes (about 1 MB of text): a full
-// rebuild, one keyword query and the re-index of one note. Each is reported
+// rebuild, one keyword query, one tag's notes and the re-index of one note. Each is reported
 // as "ratio" to a plain substring scan of the same texts in one pass, measured
 // in the same run: the floor that no index walk can beat by much. Reading the
 // saved index is reported against decoding its text once into a QString
@@ -164,6 +164,33 @@ void BM_KeywordQuery10k(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(found);
 }
 
+// The notes holding one tag (one in fifty), their ids as a caller lists
+// them, against the same scan.
+void BM_TagQuery10k(benchmark::State& state) {
+    Fixture& f = fixture();
+    double ours = 0, base = 0;
+    qsizetype found = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const QString tag = QStringLiteral("tag-%1").arg(turn++ % 50);
+        auto t0 = SteadyClock::now();
+        QStringList ids;
+        const QList<TagIndexEntry> entries = f.service.index().getNotesWithTag(tag);
+        ids.reserve(entries.size());
+        for (const TagIndexEntry& e : entries) ids << e.noteId;
+        auto t1 = SteadyClock::now();
+        benchmark::DoNotOptimize(f.scan(kQuery));
+        auto t2 = SteadyClock::now();
+        found = ids.size();
+        ours += seconds(t1 - t0);
+        base += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    if (found != kNotes / 50) state.SkipWithError("the tag lost notes");
+    state.counters["ratio"] = ours / base;
+    state.counters["hits"] = static_cast<double>(found);
+}
+
 void BM_IncrementalUpdate(benchmark::State& state) {
     Fixture& f = fixture();
     const QString id = f.ids.at(kNotes / 2);
@@ -247,6 +274,7 @@ void BM_SavedIndexLoad10k(benchmark::State& state) {
 BENCHMARK(BM_FullRebuild10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRebuild10kThroughTrees)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeywordQuery10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagQuery10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavedIndexLoad10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

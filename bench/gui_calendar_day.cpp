@@ -5,6 +5,7 @@
 // library's list and to a minimal Qt Quick window (the floor), measured turn
 // about in the same run. "ratio" is our first frame over the floor's;
 // "settle_cpu_ms" and "settle_frames" are what follows the first frame.
+// With TESSIK_BENCH_NOTES=N the day holds 10,000 of N notes.
 // Offscreen, software scene graph.
 #include "main_frame_bench.h"
 
@@ -29,13 +30,15 @@ double cpuMs() {
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
-// Every note made today, two seconds apart from 08:00, last changed in the
-// same order.
+// 10,000 notes made today, two seconds apart from 08:00, last changed in the
+// same order; in a larger vault the others 10,000 a day on the days before.
 void madeToday(Vault& v) {
-    const qint64 start = QDateTime(QDate::currentDate(), QTime(8, 0)).toMSecsSinceEpoch();
+    constexpr int kADay = 10000;
+    const QDate today = QDate::currentDate();
     for (int i = 0; i < v.notes.size(); ++i) {
+        const qint64 start = QDateTime(today.addDays(-(i / kADay)), QTime(8, 0)).toMSecsSinceEpoch();
         NoteMeta& m = v.notes[i]->meta();
-        m.createdMs = start + qint64(i) * 2000;
+        m.createdMs = start + qint64(i % kADay) * 2000;
         m.updatedMs = *m.createdMs + 1000;
     }
     library::sortLibrary(v.notes, PinOrder());

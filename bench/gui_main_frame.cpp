@@ -1,7 +1,8 @@
 // The main frame around an open vault of 10,000 notes in the titles list:
-// its first frame, and one frame of a sidebar resize, each next to the 16 ms
-// frame budget and to the same step of a minimal Qt Quick window (the floor,
-// measured turn about in the same run). "ratio" is our time over the floor's;
+// its first frame, one frame of a sidebar resize and one of the list
+// scrolled by half its height, each next to the 16 ms frame budget and to
+// the same step of a minimal Qt Quick window (the floor, measured turn about
+// in the same run; for the scroll, a long column scrolled alike). "ratio" is our time over the floor's;
 // "budget_share" is our time over 16 ms. Offscreen, software scene graph.
 #include "main_frame_bench.h"
 
@@ -55,6 +56,49 @@ void BM_SidebarResizeFrameWith10000Notes(benchmark::State& state) {
     state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
 }
 BENCHMARK(BM_SidebarResizeFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// Steps down the list by half its height, each step to rows not drawn
+// before it (back up only at the end).
+void BM_ListScrollFrameWith10000Notes(benchmark::State& state) {
+    Vault v;
+    Shown s, f;
+    if (frameFirst(v, s) < 0 || !waitFadedIn(s) || floorFirst(f, kSideColumnFloor) < 0) {
+        state.SkipWithError("no first frame");
+        return;
+    }
+    QQuickItem* list = s.root->findChild<QQuickItem*>(QStringLiteral("titlesList"));
+    QQuickItem* side = f.root->findChild<QQuickItem*>(QStringLiteral("side"));
+    if (!list || !side || list->property("contentHeight").toDouble() < 4 * list->height()) {
+        state.SkipWithError("no list to scroll");
+        return;
+    }
+    const double step = list->height() / 2;
+    double ours = 0, floor = 0;
+    int direction = 1;
+    const auto scrolled = [&direction, step](QQuickItem* view) {
+        const double y = view->property("contentY").toDouble() + direction * step;
+        view->setProperty("contentY", y);
+    };
+    for (auto _ : state) {
+        // Turns back before either end.
+        const double y = list->property("contentY").toDouble();
+        const double end = list->property("contentHeight").toDouble() - list->height();
+        if ((direction > 0 && y + step > end) || (direction < 0 && y - step < 0)) direction = -direction;
+        auto t0 = std::chrono::steady_clock::now();
+        scrolled(list);
+        if (!waitFrame(s.window())) break;
+        const double o = msSince(t0);
+        t0 = std::chrono::steady_clock::now();
+        scrolled(side);
+        if (!waitFrame(f.window())) break;
+        floor += msSince(t0);
+        ours += o;
+        state.SetIterationTime(o / 1000.0);
+    }
+    setFloorCounters(state, ours, floor);
+    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
+}
+BENCHMARK(BM_ListScrollFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(80);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// What the main-frame benchmarks share: a page over 10,000 listed notes, the
+// What the main-frame benchmarks share: a page over 10,000 listed notes
+// (listedNotes()), the
 // main frame shown around it, a floor window of the same size, and one
 // first-frame measure of the two taken turn about.
 #include "bench_main.h"
@@ -34,6 +35,14 @@
 namespace main_frame_bench {
 
 inline constexpr double kFrameBudgetMs = 16.0;
+
+// 10,000 listed notes, or TESSIK_BENCH_NOTES=N of them for the growth to an
+// archive's 100,000 (the benchmarks' names keep saying 10000).
+inline int listedNotes() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("TESSIK_BENCH_NOTES", &ok);
+    return ok && n > 0 ? n : 10000;
+}
 
 // A window of the main window's size with a long side column and a line of
 // text: what showing any such window costs, the floor of a list view's first
@@ -77,7 +86,7 @@ struct Vault {
         // seed by the time it shows; it is not the main frame's work.
         (void)app->scheme();
         page = std::make_unique<HomePageState>(*app, HomePageState::Services{});
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0, n = listedNotes(); i < n; ++i) {
             NoteMeta meta(QStringLiteral("Note number %1").arg(i));
             meta.updatedMs = 1700000000000LL + i * 60000LL;
             notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.md.enc").arg(i), meta, QString());

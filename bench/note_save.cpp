@@ -333,10 +333,13 @@ struct VaultOf {
     }
 };
 
-// One edit's save in a note of a 10,000-note vault against the same in a
-// vault that holds only that note: what the size of the vault adds.
+// One edit's save in a note of a 10,000-note vault (TESSIK_BENCH_NOTES=N:
+// of N notes) against the same in a vault that holds only that note: what
+// the size of the vault adds.
 void BM_EditSaveIn10kVaultVs1NoteVault(benchmark::State& state) {
-    VaultOf big(9999);
+    bool sized = false;
+    const int notes = qEnvironmentVariableIntValue("TESSIK_BENCH_NOTES", &sized);
+    VaultOf big(sized && notes > 1 ? notes - 1 : 9999);
     VaultOf small(0);
     const QList<IndexRecord> records = big.repo->allRecords();
     const QByteArray indexPlain = index_codec::encodeDocument(std::vector<IndexRecord>(records.begin(), records.end()));

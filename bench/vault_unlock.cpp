@@ -60,4 +60,17 @@ void BM_UnlockVault(benchmark::State& state) {
 
 BENCHMARK(BM_UnlockVault)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(0)->Arg(10000)->Iterations(5);
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    // TESSIK_BENCH_NOTES=N unlocks a vault of N records too, for the growth
+    // to an archive's 100,000.
+    bool sized = false;
+    const int notes = qEnvironmentVariableIntValue("TESSIK_BENCH_NOTES", &sized);
+    if (sized && notes > 0) {
+        benchmark::RegisterBenchmark("BM_UnlockVault", BM_UnlockVault)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Arg(notes)
+            ->Iterations(5);
+    }
+    return runBenchmarks(argc, argv);
+}
