@@ -22,6 +22,7 @@ TableCellDialogs::TableCellDialogs(QQuickItem* context) {
 
 QCoro::Task<> TableCellDialogs::openMathEditDialogForCell(TableCellEditorPort& cell, TableMenuColors colors) {
     dialogOpen_ = true;
+    const std::weak_ptr<char> alive = alive_;
     std::optional<MathEditDialogResult> result;
     if (showMath) {
         MathEditDialogOptions options{QString(), false, colors.surface, colors.ink, colors.faintInk};
@@ -29,6 +30,7 @@ QCoro::Task<> TableCellDialogs::openMathEditDialogForCell(TableCellEditorPort& c
         auto shown = present(std::move(options));
         result = co_await std::move(shown);
     }
+    if (alive.expired()) co_return;
     dialogOpen_ = false;
     if (!cell.mounted() || !result) co_return;
     const QString text = table::mathDialogInsertion(result->latex);
@@ -40,20 +42,24 @@ QCoro::Task<> TableCellDialogs::openMathEditDialogForCell(TableCellEditorPort& c
 QCoro::Task<> TableCellDialogs::openSymbolPanelForCell(TableCellEditorPort& cell, table::QVTableEditHost& host,
                                                        TableMenuColors colors) {
     dialogOpen_ = true;
+    const std::weak_ptr<char> alive = alive_;
     if (showSymbols) {
         auto closer = std::make_shared<TableDialogCloser>();
         SymbolFormulaPanelOptions options;
         options.initialTab = 1;
         options.favoriteIds = host.latexFavoriteIds();
-        options.onFavoritesChanged = [&host](const QStringList& ids) { host.updateLatexFavorites(ids); };
-        options.onInsert = [&cell, closer](const QString& text, bool isLatex) {
-            cell.insertTextAtCursor(table::symbolPanelInsertion(text, isLatex));
+        options.onFavoritesChanged = [&host, alive](const QStringList& ids) {
+            if (!alive.expired()) host.updateLatexFavorites(ids);
+        };
+        options.onInsert = [&cell, closer, alive](const QString& text, bool isLatex) {
+            if (!alive.expired()) cell.insertTextAtCursor(table::symbolPanelInsertion(text, isLatex));
             if (closer->close) closer->close();
         };
         auto present = showSymbols;
         auto shown = present(std::move(options), colors, closer);
         co_await std::move(shown);
     }
+    if (alive.expired()) co_return;
     dialogOpen_ = false;
     if (cell.mounted() && cell.editingInline()) cell.focusCellEditor();
 }

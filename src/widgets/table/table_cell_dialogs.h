@@ -63,4 +63,7 @@ public:
 
 private:
     bool dialogOpen_ = false;
+    // The dialogs outlive the table that opened them (they belong to the
+    // window): what they answer after the table has gone goes nowhere.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

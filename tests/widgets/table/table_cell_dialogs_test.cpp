@@ -8,6 +8,9 @@
 #include "widgets/table/table_cell_dialogs.h"
 #include "widgets/toolbar/symbol_formula_panel.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtCore/QPromise>
+
 #include <gtest/gtest.h>
 
 namespace table_cell_dialogs_test {
@@ -100,6 +103,53 @@ TEST_F(TableCellDialogsTest, TheSymbolPanelInsertsClosesAndKeepsTheEditorsFavour
     EXPECT_EQ(host.favorites, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
     EXPECT_FALSE(dialogs.cellDialogOpen());
     EXPECT_EQ(cell.focused, 1);
+}
+
+// The dialogs belong to the window and can outlast the table that opened
+// them (its note changed from outside while one was open): their answer then
+// reaches neither the cell nor the editor's favourites.
+TEST_F(TableCellDialogsTest, AnAnswerAfterTheTableHasGoneGoesNowhere) {
+    host.favorites = {QStringLiteral("alpha")};
+    for (const bool math : {true, false}) {
+        SCOPED_TRACE(math ? "math editor" : "symbol panel");
+        Cell cell;
+        QPromise<void> answer;
+        answer.start();
+        const QFuture<void> answered = answer.future();
+        std::optional<SymbolFormulaPanelOptions> panelOptions;
+        int closes = 0;
+        auto dialogs = std::make_unique<TableCellDialogs>();
+        // Each presenter's frame holds only what the test owns: the dialogs'
+        // own copy of the function goes with them.
+        dialogs->showMath = [answered](MathEditDialogOptions) {
+            return [](QFuture<void> f) -> QCoro::Task<std::optional<MathEditDialogResult>> {
+                co_await f;
+                co_return MathEditDialogResult{false, QStringLiteral("x")};
+            }(answered);
+        };
+        dialogs->showSymbols = [answered, &panelOptions, &closes](SymbolFormulaPanelOptions o, TableMenuColors,
+                                                                 std::shared_ptr<TableDialogCloser> closer) {
+            closer->close = [&closes] { ++closes; };
+            return [](QFuture<void> f, SymbolFormulaPanelOptions o, std::optional<SymbolFormulaPanelOptions>& out)
+                       -> QCoro::Task<> {
+                co_await f;
+                out = std::move(o);
+                SymbolFormulaPanelState panel(*out);
+                panel.toggleFavorite(QStringLiteral("beta"));
+                panel.insert(QStringLiteral("Ω"), false);
+            }(answered, std::move(o), panelOptions);
+        };
+        auto pending = math ? dialogs->openMathEditDialogForCell(cell, {})
+                            : dialogs->openSymbolPanelForCell(cell, host, {});
+        EXPECT_TRUE(dialogs->cellDialogOpen());
+        dialogs.reset();
+        answer.finish();
+        runSync(std::move(pending));
+        EXPECT_TRUE(cell.inserted.isEmpty());
+        EXPECT_EQ(cell.focused, 0);
+        EXPECT_EQ(host.favorites, QStringList{QStringLiteral("alpha")});
+        if (!math) EXPECT_EQ(closes, 1) << "the panel still closes on a pick";
+    }
 }
 
 TEST_F(TableCellDialogsTest, ATappedLinkIsCopiedAndNamedInBothLanguages) {
