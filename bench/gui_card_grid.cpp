@@ -41,23 +41,9 @@ void BM_CardGridScrollFrameWith10000Notes(benchmark::State& state) {
         return;
     }
     // A wheel notch's worth each frame, down through cards never built before.
-    double ours = 0, floor = 0;
-    double y = 0;
-    for (auto _ : state) {
-        y += 120;
-        auto t0 = std::chrono::steady_clock::now();
-        grid->setProperty("contentY", y);
-        if (!waitFrame(s.window())) break;
-        const double o = msSince(t0);
-        t0 = std::chrono::steady_clock::now();
-        side->setProperty("contentY", y);
-        if (!waitFrame(f.window())) break;
-        floor += msSince(t0);
-        ours += o;
-        state.SetIterationTime(o / 1000.0);
-    }
-    setFloorCounters(state, ours, floor);
-    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
+    framePerStep(
+        state, s.window(), [&](int i) { grid->setProperty("contentY", 120.0 * i); }, f.window(),
+        [&](int i) { side->setProperty("contentY", 120.0 * i); });
 }
 BENCHMARK(BM_CardGridScrollFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 

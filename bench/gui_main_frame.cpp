@@ -37,23 +37,11 @@ void BM_SidebarResizeFrameWith10000Notes(benchmark::State& state) {
     }
     HomeLayout* layout = v.page->part<HomeLayout>();
     QQuickItem* side = f.root->findChild<QQuickItem*>(QStringLiteral("side"));
-    double ours = 0, floor = 0;
-    double dx = 1;
-    for (auto _ : state) {
-        dx = -dx;
-        auto t0 = std::chrono::steady_clock::now();
-        layout->sidebarDragUpdate(dx * 4);
-        if (!waitFrame(s.window())) break;
-        const double o = msSince(t0);
-        t0 = std::chrono::steady_clock::now();
-        side->setWidth(side->width() + dx * 4);
-        if (!waitFrame(f.window())) break;
-        floor += msSince(t0);
-        ours += o;
-        state.SetIterationTime(o / 1000.0);
-    }
-    setFloorCounters(state, ours, floor);
-    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
+    // Narrower, then wider again.
+    const auto dx = [](int i) { return i % 2 ? -4.0 : 4.0; };
+    framePerStep(
+        state, s.window(), [&](int i) { layout->sidebarDragUpdate(dx(i)); }, f.window(),
+        [&](int i) { side->setWidth(side->width() + dx(i)); });
 }
 BENCHMARK(BM_SidebarResizeFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
@@ -73,30 +61,20 @@ void BM_ListScrollFrameWith10000Notes(benchmark::State& state) {
         return;
     }
     const double step = list->height() / 2;
-    double ours = 0, floor = 0;
     int direction = 1;
     const auto scrolled = [&direction, step](QQuickItem* view) {
-        const double y = view->property("contentY").toDouble() + direction * step;
-        view->setProperty("contentY", y);
+        view->setProperty("contentY", view->property("contentY").toDouble() + direction * step);
     };
-    for (auto _ : state) {
-        // Turns back before either end.
-        const double y = list->property("contentY").toDouble();
-        const double end = list->property("contentHeight").toDouble() - list->height();
-        if ((direction > 0 && y + step > end) || (direction < 0 && y - step < 0)) direction = -direction;
-        auto t0 = std::chrono::steady_clock::now();
-        scrolled(list);
-        if (!waitFrame(s.window())) break;
-        const double o = msSince(t0);
-        t0 = std::chrono::steady_clock::now();
-        scrolled(side);
-        if (!waitFrame(f.window())) break;
-        floor += msSince(t0);
-        ours += o;
-        state.SetIterationTime(o / 1000.0);
-    }
-    setFloorCounters(state, ours, floor);
-    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
+    framePerStep(
+        state, s.window(),
+        [&](int) {
+            // Turns back before either end.
+            const double y = list->property("contentY").toDouble();
+            const double end = list->property("contentHeight").toDouble() - list->height();
+            if ((direction > 0 && y + step > end) || (direction < 0 && y - step < 0)) direction = -direction;
+            scrolled(list);
+        },
+        f.window(), [&](int) { scrolled(side); });
 }
 BENCHMARK(BM_ListScrollFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(80);
 

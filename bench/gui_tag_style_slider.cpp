@@ -81,23 +81,9 @@ void sliderStep(benchmark::State& state, const QString& key, double a, double b)
         return;
     }
     QQuickItem* chip = f.root->findChild<QQuickItem*>(QStringLiteral("floorChip"));
-    double ours = 0, floor = 0;
-    int i = 0;
-    for (auto _ : state) {
-        ++i;
-        auto t0 = std::chrono::steady_clock::now();
-        e.state->moveSlider(key, i % 2 ? a : b);
-        if (!waitFrame(e.shown.window())) break;
-        const double o = msSince(t0);
-        t0 = std::chrono::steady_clock::now();
-        chip->setOpacity(i % 2 ? 0.8 : 0.9);
-        if (!waitFrame(f.window())) break;
-        floor += msSince(t0);
-        ours += o;
-        state.SetIterationTime(o / 1000.0);
-    }
-    setFloorCounters(state, ours, floor);
-    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
+    framePerStep(
+        state, e.shown.window(), [&](int i) { e.state->moveSlider(key, i % 2 ? a : b); }, f.window(),
+        [&](int i) { chip->setOpacity(i % 2 ? 0.8 : 0.9); });
 }
 
 void BM_TagStyleGlowSliderStepToNextFrame(benchmark::State& state) {

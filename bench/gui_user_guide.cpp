@@ -102,22 +102,9 @@ void BM_UserGuideScrollSpyFrame(benchmark::State& state) {
         state.SkipWithError("no scroller");
         return;
     }
-    double ours = 0, floor = 0, y = 0;
-    for (auto _ : state) {
-        y += 120;
-        auto t0 = std::chrono::steady_clock::now();
-        guide->setProperty("contentY", y);
-        if (!waitFrame(s.window())) break;
-        const double o = msSince(t0);
-        t0 = std::chrono::steady_clock::now();
-        plain->setProperty("contentY", y);
-        if (!waitFrame(f.window())) break;
-        floor += msSince(t0);
-        ours += o;
-        state.SetIterationTime(o / 1000.0);
-    }
-    setFloorCounters(state, ours, floor);
-    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
+    framePerStep(
+        state, s.window(), [&](int i) { guide->setProperty("contentY", 120.0 * i); }, f.window(),
+        [&](int i) { plain->setProperty("contentY", 120.0 * i); });
 }
 BENCHMARK(BM_UserGuideScrollSpyFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 

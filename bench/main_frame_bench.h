@@ -69,6 +69,31 @@ inline double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Each iteration makes its i-th change (from 1) to our window, then the same
+// to the floor's, each timed to the frame it draws: "ms", "floor_ms" and
+// "ratio" (setFloorCounters) and "budget_share", ours over 16 ms.
+template <class Ours, class Floor>
+void framePerStep(benchmark::State& state, QQuickWindow* ours, Ours&& step, QQuickWindow* floorWindow,
+                  Floor&& floorStep) {
+    double oursMs = 0, floorMs = 0;
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        auto t0 = std::chrono::steady_clock::now();
+        step(i);
+        if (!waitFrame(ours)) break;
+        const double o = msSince(t0);
+        t0 = std::chrono::steady_clock::now();
+        floorStep(i);
+        if (!waitFrame(floorWindow)) break;
+        floorMs += msSince(t0);
+        oursMs += o;
+        state.SetIterationTime(o / 1000.0);
+    }
+    setFloorCounters(state, oursMs, floorMs);
+    state.counters["budget_share"] = oursMs / double(state.iterations()) / kFrameBudgetMs;
+}
+
 struct Vault {
     QTemporaryDir dir;
     SettingsService store{dir.filePath(QStringLiteral("app_settings.json"))};
