@@ -112,6 +112,22 @@ std::optional<LinkMatch> nextLink(const QString& text, qsizetype from) {
     return out;
 }
 
+// Link text already under a link to something else (an older writer kept
+// the brackets in the text, the span naming the target) is that link's
+// label: read as markup it would point somewhere else.
+bool underOtherLink(const docedit::AttributedText* marked, const LinkMatch& m) {
+    if (!marked) return false;
+    for (const auto& span : marked->spans()) {
+        if (span.end < m.start || span.start >= m.end) continue;
+        if (const auto* wiki = dynamic_cast<const docedit::WikiLinkAttribution*>(span.attribution.get())) {
+            if (!m.wiki || codecTrimmed(wiki->target()) != m.target) return true;
+        } else if (const auto* web = dynamic_cast<const docedit::LinkAttribution*>(span.attribution.get())) {
+            if (m.wiki || codecTrimmed(web->url()) != m.target) return true;
+        }
+    }
+    return false;
+}
+
 Json linkSpan(bool wiki, int start, int end, const QString& target) {
     Json s = Json::object();
     s["kind"] = wiki ? "wiki" : "link";
@@ -387,7 +403,7 @@ bool shouldReparseLegacyLinks(const QString& text) {
     return text.contains(QStringLiteral("[[")) || text.contains(QStringLiteral("]("));
 }
 
-std::pair<Json, QString> legacyLinksToNativeTextAndSpans(const QString& text) {
+std::pair<Json, QString> legacyLinksToNativeTextAndSpans(const QString& text, const docedit::AttributedText* marked) {
     using namespace detail_legacy_normalization;
     Json spans = Json::array();
     QString out;
@@ -400,6 +416,22 @@ std::pair<Json, QString> legacyLinksToNativeTextAndSpans(const QString& text) {
         }
         out += QStringView(text).mid(p, m->start - p);
         const int start = int(out.size());
+        if (underOtherLink(marked, *m)) {
+            // Kept as written, with the link over it.
+            out += QStringView(text).mid(m->start, m->end - m->start);
+            for (const auto& span : marked->spans()) {
+                if (span.end < m->start || span.start >= m->end) continue;
+                const int from = start + int(std::max<qsizetype>(span.start, m->start) - m->start);
+                const int to = start + int(std::min<qsizetype>(span.end, m->end - 1) - m->start);
+                if (const auto* wiki = dynamic_cast<const docedit::WikiLinkAttribution*>(span.attribution.get())) {
+                    spans.push_back(linkSpan(true, from, to, wiki->target()));
+                } else if (const auto* web = dynamic_cast<const docedit::LinkAttribution*>(span.attribution.get())) {
+                    spans.push_back(linkSpan(false, from, to, web->url()));
+                }
+            }
+            p = m->end;
+            continue;
+        }
         out += m->visible;
         if (!m->visible.isEmpty() && !m->target.isEmpty()) {
             spans.push_back(linkSpan(m->wiki, start, int(out.size()) - 1, m->target));
@@ -426,7 +458,8 @@ int mapLegacyCaretOffsetToVisibleOffset(const docedit::AttributedText& text, int
     return std::clamp(count, 0, visibleLength);
 }
 
-int mapLegacyLinkCaretOffsetToVisibleOffset(const QString& text, int caret, int visibleLength) {
+int mapLegacyLinkCaretOffsetToVisibleOffset(const QString& text, int caret, int visibleLength,
+                                            const docedit::AttributedText* marked) {
     using namespace detail_legacy_normalization;
     const int c = std::clamp(caret, 0, int(text.size()));
     qsizetype v = 0;
@@ -438,6 +471,12 @@ int mapLegacyLinkCaretOffsetToVisibleOffset(const QString& text, int caret, int 
             break;
         }
         v += m->start - p;
+        if (underOtherLink(marked, *m)) {
+            // Left as written: every character stays.
+            v += std::min<qsizetype>(m->end, c) - m->start;
+            p = m->end;
+            continue;
+        }
         if (m->end <= c) {
             v += m->visible.size();
             p = m->end;
@@ -488,7 +527,7 @@ bool normalizeLegacyLinksToNativeInParagraphOnLoad(docedit::Editor& editor, cons
     Json spans;
     QString visible;
     if (parseLegacy) {
-        std::tie(spans, visible) = legacyLinksToNativeTextAndSpans(text.text());
+        std::tie(spans, visible) = legacyLinksToNativeTextAndSpans(text.text(), &text);
     } else {
         const Json content = paragraphToVisibleTextAndSpans(text);
         visible = json::toQ(content["text"].get<std::string>());
@@ -502,7 +541,7 @@ bool normalizeLegacyLinksToNativeInParagraphOnLoad(docedit::Editor& editor, cons
     const auto& sel = editor.composer().selection();
     if (sel && sel->isCollapsed() && sel->extent.nodeId == paragraphId && sel->extent.position.isText()) {
         const int offset = sel->extent.position.offset;
-        caret = parseLegacy ? mapLegacyLinkCaretOffsetToVisibleOffset(text.text(), offset, int(visible.size()))
+        caret = parseLegacy ? mapLegacyLinkCaretOffsetToVisibleOffset(text.text(), offset, int(visible.size()), &text)
                             : mapLegacyCaretOffsetToVisibleOffset(text, offset, int(visible.size()));
     }
     docedit::RequestBatch batch;

@@ -35,12 +35,15 @@ QList<docedit::NodePtr> upgradeInlineFormulasInNodes(const QList<docedit::NodePt
 
 bool shouldReparseLegacyLinks(const QString& text);
 // (spans, visible text): the links written out in the text become "wiki" and
-// "link" spans over their visible text. Other marks are not carried.
-std::pair<Json, QString> legacyLinksToNativeTextAndSpans(const QString& text);
+// "link" spans over their visible text. Other marks are not carried, but for
+// links of `marked` (the same text with its marks) over link text naming
+// another target: that text stays as written, under its link.
+std::pair<Json, QString> legacyLinksToNativeTextAndSpans(const QString& text, const docedit::AttributedText* marked = nullptr);
 
 // Caret offsets in the old text to offsets in the visible text.
 int mapLegacyCaretOffsetToVisibleOffset(const docedit::AttributedText& text, int caret, int visibleLength);
-int mapLegacyLinkCaretOffsetToVisibleOffset(const QString& legacyText, int caret, int visibleLength);
+int mapLegacyLinkCaretOffsetToVisibleOffset(const QString& legacyText, int caret, int visibleLength,
+                                            const docedit::AttributedText* marked = nullptr);
 
 // Rewrites one paragraph of the editor's document into clean native text
 // (legacy links, hidden markers) through one editor call, moving a caret in

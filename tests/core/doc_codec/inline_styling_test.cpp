@@ -172,6 +172,43 @@ TEST_F(LinkNormalisationOnLoad, MarkedLinksKeepTheTextsStyles) {
     EXPECT_TRUE(t.hasAttributionThroughout(std::make_shared<WikiLinkAttribution>(QStringLiteral("Plan")), 4, 7));
 }
 
+// Bracketed text that a link to another note (or address) already covers is
+// that link's label, as an older writer stored it: it stays, with its link,
+// and only the other bracketed text is read as markup.
+TEST_F(LinkNormalisationOnLoad, LinkTextUnderALinkToAnotherTargetStaysAsWritten) {
+    const auto wiki = [](const char* target) { return std::make_shared<WikiLinkAttribution>(QString::fromLatin1(target)); };
+    struct Case {
+        const char* name;
+        AttributedText text;
+        int caret;
+        const char* expected;
+        int expectedCaret;
+        int shift;  // of the kept links
+    };
+    const Case cases[] = {
+        {"a wiki link over the whole of it", at(QStringLiteral("[[link]] [[link]] "), {{wiki("id-1"), 0, 8}, {wiki("id-1"), 9, 17}}), 18,
+         "[[link]] [[link]] ", 18, 0},
+        {"a web link over part of it", at(QStringLiteral("go [[x]] now"), {{std::make_shared<LinkAttribution>(QStringLiteral("https://e.x")), 5, 5}}), 12,
+         "go [[x]] now", 12, 0},
+        {"beside markup read as before", at(QStringLiteral("[[A]] and [[x]]!"), {{wiki("y"), 10, 14}}), 16, "A and [[x]]!", 12, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (doc.contains(QStringLiteral("p"))) doc.deleteNode(QStringLiteral("p"));
+        doc.insertNodeAt(0, para(QStringLiteral("p"), c.text));
+        composer.setSelection(DocumentSelection::collapsed(DocumentPosition::text(QStringLiteral("p"), c.caret)));
+        const bool rewritten = doc_codec::normalizeLegacyLinksToNativeInParagraphOnLoad(editor, QStringLiteral("p"));
+        EXPECT_EQ(rewritten, c.text.text() != QString::fromUtf8(c.expected));
+        const AttributedText t = asText(doc.nodeById(QStringLiteral("p")))->text();
+        EXPECT_EQ(t.text().toStdString(), c.expected);
+        EXPECT_EQ(composer.selection()->extent.position.offset, c.expectedCaret);
+        // The links over the kept text are those it had.
+        for (const auto& span : c.text.spans()) {
+            EXPECT_TRUE(t.hasAttributionThroughout(span.attribution, span.start - c.shift, span.end - c.shift)) << span.start;
+        }
+    }
+}
+
 TEST_F(LinkNormalisationOnLoad, LeavesHeadingsRulesAndPlainTextAlone) {
     doc.insertNodeAt(0, para(QStringLiteral("h"), at(QStringLiteral("[[A]]"), {{nm(QStringLiteral("h1_body")), 0, 4}})));
     doc.insertNodeAt(1, para(QStringLiteral("r"), QStringLiteral("---")));

@@ -162,4 +162,36 @@ TEST_F(OpenNoWriteTest, ASaveAfterAnEditKeepsWhatTheEditorCannotShowInPlace) {
     }
 }
 
+// Typing in a paragraph whose bracketed text lies under links to another
+// note keeps those links: read as markup they would name a note "link".
+TEST_F(OpenNoWriteTest, TypingBesideBracketedTextUnderALinkKeepsTheLink) {
+    Json doc = Json::object();
+    doc["root"] = Json::array({"w"});
+    Json block = primary_note::textBlock(QStringLiteral("w"), QStringLiteral("paragraph"), QStringLiteral("[[link]] [[link]] "));
+    block["content"]["spans"] = parseJson(R"([{"kind":"wiki","start":0,"end":8,"data":{"target":"note-id-1"}},
+                                              {"kind":"wiki","start":9,"end":17,"data":{"target":"note-id-1"}}])");
+    doc["blocks"]["w"] = block;
+    auto note = noteStoring(doc);
+    EditorPaneState& pane = mount(note);
+    typeAtEnd(pane, QStringLiteral("x"));
+    for (int i = 0; i < 6; ++i) {
+        frame(pane);
+        advance(500ms);
+    }
+    panes.clear();
+    settle();
+    runSync(store->flushAllPrimaryJson());
+    const std::optional<Json> after = runSync(repo->readPrimaryJson(note->id()));
+    ASSERT_TRUE(after);
+    const Json& written = (*after)["doc"]["blocks"]["w"]["content"];
+    EXPECT_EQ(written["text"], "[[link]] [[link]] x");
+    // The two touching links to one note are one run in the editor.
+    ASSERT_EQ(written["spans"].size(), 1u) << jsonText(written["spans"]);
+    const Json& span = written["spans"][0];
+    EXPECT_EQ(span["kind"], "wiki");
+    EXPECT_EQ(span["data"]["target"], "note-id-1");
+    EXPECT_EQ(span["start"], 0);
+    EXPECT_EQ(span["end"], 17);
+}
+
 }  // namespace editor_pane_open_no_write_test
