@@ -1,12 +1,13 @@
 #include "ui/graph/graph_edge_layer.h"
 
+#include "ui/graph/graph_scene_shader.h"
+
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
 #include <QtQuick/QSGRendererInterface>
-#include <QtGui/QMatrix4x4>
 #include <QtQuick/QSGMaterial>
 
 #include <algorithm>
@@ -150,27 +151,9 @@ int GraphEdgeMesh::upload(QSGGeometry& g, int used) const {
 
 namespace tessik::detail_graph_edge_layer {
 
-class EdgeShader : public QSGMaterialShader {
+class EdgeShader : public graph_scene::MatrixOpacityShader {
 public:
-    EdgeShader() {
-        setShaderFileName(VertexStage, QStringLiteral(":/qt/qml/Tessik/ui/graph/graph_edge.vert.qsb"));
-        setShaderFileName(FragmentStage, QStringLiteral(":/qt/qml/Tessik/ui/graph/graph_edge.frag.qsb"));
-    }
-    bool updateUniformData(RenderState& state, QSGMaterial*, QSGMaterial*) override {
-        QByteArray* buf = state.uniformData();
-        bool changed = false;
-        if (state.isMatrixDirty()) {
-            const QMatrix4x4 m = state.combinedMatrix();
-            std::memcpy(buf->data(), m.constData(), 64);
-            changed = true;
-        }
-        if (state.isOpacityDirty()) {
-            const float opacity = state.opacity();
-            std::memcpy(buf->data() + 64, &opacity, 4);
-            changed = true;
-        }
-        return changed;
-    }
+    EdgeShader() : MatrixOpacityShader(QStringLiteral("graph_edge")) {}
 };
 
 class EdgeMaterial : public QSGMaterial {
@@ -209,13 +192,7 @@ void GraphEdgeLayer::setSource(Source source) {
     update();
 }
 
-bool GraphEdgeLayer::drawsEdges() const {
-    const QQuickWindow* w = window();
-    const QSGRendererInterface* ri = w ? w->rendererInterface() : nullptr;
-    if (!ri) return false;
-    const auto api = ri->graphicsApi();
-    return api != QSGRendererInterface::Software && api != QSGRendererInterface::Unknown;
-}
+bool GraphEdgeLayer::drawsEdges() const { return graph_scene::drawsGeometry(*this); }
 
 QSGNode* GraphEdgeLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     using tessik::detail_graph_edge_layer::EdgeNode;

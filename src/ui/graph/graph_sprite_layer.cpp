@@ -1,7 +1,8 @@
 #include "ui/graph/graph_sprite_layer.h"
 
+#include "ui/graph/graph_scene_shader.h"
+
 #include <QtCore/QHash>
-#include <QtGui/QMatrix4x4>
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
@@ -87,27 +88,9 @@ const QSGGeometry::AttributeSet& spriteAttributes() {
     return set;
 }
 
-class SpriteShader : public QSGMaterialShader {
+class SpriteShader : public graph_scene::MatrixOpacityShader {
 public:
-    SpriteShader() {
-        setShaderFileName(VertexStage, QStringLiteral(":/qt/qml/Tessik/ui/graph/graph_sprite.vert.qsb"));
-        setShaderFileName(FragmentStage, QStringLiteral(":/qt/qml/Tessik/ui/graph/graph_sprite.frag.qsb"));
-    }
-    bool updateUniformData(RenderState& state, QSGMaterial*, QSGMaterial*) override {
-        QByteArray* buf = state.uniformData();
-        bool changed = false;
-        if (state.isMatrixDirty()) {
-            const QMatrix4x4 m = state.combinedMatrix();
-            std::memcpy(buf->data(), m.constData(), 64);
-            changed = true;
-        }
-        if (state.isOpacityDirty()) {
-            const float opacity = state.opacity();
-            std::memcpy(buf->data() + 64, &opacity, 4);
-            changed = true;
-        }
-        return changed;
-    }
+    SpriteShader() : MatrixOpacityShader(QStringLiteral("graph_sprite")) {}
     void updateSampledImage(RenderState& state, int binding, QSGTexture** texture, QSGMaterial* material,
                             QSGMaterial*) override;
 };
@@ -257,13 +240,7 @@ void GraphSpriteLayer::setSource(Source source) {
     update();
 }
 
-bool GraphSpriteLayer::drawsSprites() const {
-    const QQuickWindow* w = window();
-    const QSGRendererInterface* ri = w ? w->rendererInterface() : nullptr;
-    if (!ri) return false;
-    const auto api = ri->graphicsApi();
-    return api != QSGRendererInterface::Software && api != QSGRendererInterface::Unknown;
-}
+bool GraphSpriteLayer::drawsSprites() const { return graph_scene::drawsGeometry(*this); }
 
 QSGNode* GraphSpriteLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     using tessik::detail_graph_sprite_layer::MeshRoot;
