@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_tabs.h"
 #include "widgets/editor_pane/editor_pane_links.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/toolbox/tabs/page_tab.h"
 
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/page_snack.h"

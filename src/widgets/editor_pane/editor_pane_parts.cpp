@@ -19,6 +19,7 @@
 #include "widgets/editor_pane/editor_pane_properties.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_side_panel.h"
+#include "widgets/editor_pane/editor_pane_style.h"
 #include "widgets/editor_pane/editor_pane_templates.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
@@ -48,6 +49,7 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneNoteLock(*this));
     parts_.push_back(new EditorPaneCover(*this));
     parts_.push_back(new EditorPaneProperties(*this));
+    parts_.push_back(new EditorPaneStyle(*this));
     parts_.push_back(new EditorPaneSidePanel(*this));
     parts_.push_back(new EditorPaneToolbox(*this));
     parts_.push_back(new EditorPaneLinksTab(*this, *part<EditorPaneToolbox>()->controller()));

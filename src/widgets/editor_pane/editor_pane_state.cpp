@@ -234,8 +234,6 @@ void EditorPaneState::registerCoreOperations() {
         {O::clearFormatting, &EditorPaneState::clearFormatting},
         {O::togglePreview, &EditorPaneState::togglePreview},
         {O::showBacklinks, &EditorPaneState::showBacklinks},
-        {O::openNoteStyleDialog, &EditorPaneState::openNoteStyleDialog},
-        {O::openKindStyleDialog, &EditorPaneState::openKindStyleDialog},
     };
     for (const auto& [operation, run] : own) registerOperation(operation, [this, run = run] { (this->*run)(); });
 }

@@ -28,8 +28,6 @@
 #include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/editor_edge_handle/editor_edge_handle.h"
 #include "widgets/rich_doc_editor/framework/components.h"
-#include "models/editor_style_pick.h"
-#include "widgets/toolbox/tabs/page_tab.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QCoro/QCoroTask>
@@ -96,7 +94,6 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(bool previewOn READ previewOn NOTIFY previewChanged)
     Q_PROPERTY(PaneToolbarState* toolbar READ toolbar CONSTANT)
     Q_PROPERTY(TagAssistantState* tagAssistant READ tagAssistant CONSTANT)
-    Q_PROPERTY(PageTabState* pageTab READ pageTab CONSTANT)
     Q_PROPERTY(bool showMiniHeader READ showMiniHeader NOTIFY showMiniHeaderChanged)
     Q_PROPERTY(QString focusTitle READ focusTitle NOTIFY titleChanged)
     Q_PROPERTY(bool pinned READ isPinned NOTIFY metaChanged)
@@ -230,20 +227,10 @@ public:
     // The note's complete new tag list: the note, its header and its owner take it.
     void setNoteTags(const QStringList& tags) override;
 
-    // ---- Page style: the toolbox's Style tab and the Page Settings dialog ------
-    // Made on first use; follows the note, its kind's theme and the settings.
-    PageTabState* pageTab();
-    PageTabInputs pageTabInputs();
-    // The note's own override, stored on the note and handed to the owner;
-    // an empty one removes it. The page shows it at once.
-    void setNoteStyleOverride(const NoteStyleOverride& override);
+    // ---- Page style (the Style tab and Page Settings are the style part's) ---
     // New application settings from the owner: the note's style is resolved
     // over them again.
     void adoptAppSettings(const AppSettings& settings);
-    // The Page Settings dialog at a scope ("global", "kind", "note").
-    Q_INVOKABLE void openEditorStyleDialog(const QString& scope = QStringLiteral("global"));
-    Q_INVOKABLE void openNoteStyleDialog() { openEditorStyleDialog(QStringLiteral("note")); }
-    Q_INVOKABLE void openKindStyleDialog() { openEditorStyleDialog(QStringLiteral("kind")); }
     // The toolbox's Links tab is the links tab part's (editor_pane_links_tab.h).
 
     // The templates and the Insert template tab are the templates part's (editor_pane_templates.h).
@@ -386,7 +373,6 @@ private:
     void onWysScroll();
     void setReadingPosition(const std::optional<ScrollMetrics>& metrics);
 
-    QPointer<PageTabState> pageTab_;
     // Re-resolves the note's style over the pane's settings and gives the
     // editor, the page and the Style tab the result.
     void restyle() override;

@@ -1,4 +1,5 @@
 #include "widgets/editor_pane/editor_pane_side_panel.h"
+#include "widgets/editor_pane/editor_pane_style.h"
 #include "widgets/editor_pane/pane_toolbar.h"
 
 #include "core/editor/insert_menu.h"
@@ -293,7 +294,7 @@ void PaneToolbarState::runMore(const QString& id) {
     } else if (id == u"template") {
         pane_->part<EditorPaneTemplates>()->openTemplatePicker();
     } else if (id == u"style" && !rich()) {
-        pane_->openEditorStyleDialog(QStringLiteral("global"));
+        pane_->part<EditorPaneStyle>()->openEditorStyleDialog(QStringLiteral("global"));
     } else if (id == u"hide_toolbar") {
         AppSettings next = pane_->args().appSettings;
         next.showMiniToolbar = false;

@@ -212,7 +212,7 @@ Item {
             active: overlay.shownTab === 4 && overlay.shown > 0
             visible: active
             sourceComponent: StyleTab {
-                state: overlay.paneState ? overlay.paneState.pageTab : null
+                state: overlay.paneState ? overlay.paneState.part("style").pageTab : null
                 fontFamily: overlay.fontFamily
             }
         }
