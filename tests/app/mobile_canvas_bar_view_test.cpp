@@ -11,6 +11,7 @@
 #include "widgets/canvas/canvas_block_controller.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/frosted_bottom_sheet.h"
 
 #include <QtCore/QDir>
@@ -131,7 +132,7 @@ TEST_P(NarrowCanvasBarView, TheLiveBoardShowsTheCompactBarWhoseButtonsAndSheetsA
     ASSERT_NE(pane, nullptr);
     layout->setSidebarCollapsed(true);
     ASSERT_TRUE(waitFor([&] { return pane->isWysiwyg() && pane->controller(); }));
-    pane->insertCanvasBlock();
+    pane->part<EditorPaneFormatting>()->insertCanvasBlock();
     ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("canvasBlockPreview")) && block(); })) << "the note shows its board";
     EXPECT_FALSE(shown(QStringLiteral("mobileCanvasBar"))) << "no board edited: no canvas bar";
 

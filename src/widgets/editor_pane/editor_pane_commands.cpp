@@ -1,7 +1,7 @@
 // What the home page and the editor's menus ask of the pane, and the
 // callbacks through which the rich editor reaches the note's resources and
 // reminders.
-#include "widgets/editor_pane/editor_pane_links.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
@@ -22,10 +22,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QHash>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
-#include <QtGui/QKeyEvent>
 
 #include <algorithm>
 
@@ -41,12 +39,6 @@ std::optional<QString> resourceIdOf(const QString& url) {
 
 }  // namespace tessik::detail_editor_pane_commands
 
-void EditorPaneState::inRichMode(const std::function<void(WysController&)>& command) {
-    if (!isWysiwyg() || !controller_) return;
-    command(*controller_);
-}
-
-
 void EditorPaneState::launchAiWriting(AiWritingAction action) {
     inRichMode([action](WysController& c) { c.launchAiWriting(action); });
 }
@@ -55,77 +47,11 @@ void EditorPaneState::launchAiExtraction(const QString& kind) {
     inRichMode([&kind](WysController& c) { c.launchAiExtraction(kind); });
 }
 
-void EditorPaneState::insertCanvasBlock() { inRichMode([](WysController& c) { c.insertCanvasBlock(); }); }
-void EditorPaneState::insertInkCanvasBlock() { inRichMode([](WysController& c) { c.insertInkCanvasBlock(); }); }
-void EditorPaneState::insertDiagramBlock() { inRichMode([](WysController& c) { c.insertDiagramBlock(); }); }
-void EditorPaneState::insertCollapsible() { inRichMode([](WysController& c) { c.insertFoldMarker(); }); }
-void EditorPaneState::insertHorizontalRule() { inRichMode([](WysController& c) { c.insertHrBlock(); }); }
-void EditorPaneState::insertLink() { part<EditorPaneLinks>()->insertLinkUniversal(); }
-void EditorPaneState::insertMathBlock() { inRichMode([](WysController& c) { c.insertMathBlock(QString()); }); }
-void EditorPaneState::insertMathInline() { inRichMode([](WysController& c) { c.insertMathInline(QString()); }); }
-void EditorPaneState::clearFormatting() { inRichMode([](WysController& c) { c.clearInlineFormatting(); }); }
-void EditorPaneState::moveBlockUp() { inRichMode([](WysController& c) { c.moveBlockUp(); }); }
-void EditorPaneState::moveBlockDown() { inRichMode([](WysController& c) { c.moveBlockDown(); }); }
-// Without an editor (another mode) the controller does nothing.
-void EditorPaneState::toggleTextColor() { controller_->toggleTextColorLastUsed(); }
-void EditorPaneState::toggleHighlight() { controller_->toggleHighlightLastUsed(); }
-// The editor's own history: page ink and decorations are not consulted here.
-void EditorPaneState::undo() { inRichMode([](WysController& c) { c.undo(); }); }
-void EditorPaneState::redo() { inRichMode([](WysController& c) { c.redo(); }); }
-
 bool EditorPaneState::editorHasFocus() const { return isWysiwyg() && controller_ && controller_->editorHasFocus(); }
 
-void EditorPaneState::dispatchFormat(const QString& format) {
-    using Command = void (WysController::*)();
-    static const QHash<QString, Command> commands{
-        {QStringLiteral("bold"), &WysController::bold},       {QStringLiteral("italic"), &WysController::italic},
-        {QStringLiteral("underline"), &WysController::underline}, {QStringLiteral("strike"), &WysController::strike},
-        {QStringLiteral("code"), &WysController::codeInline}, {QStringLiteral("sup"), &WysController::superscript},
-        {QStringLiteral("sub"), &WysController::subscript},   {QStringLiteral("quote"), &WysController::quote},
-        {QStringLiteral("bullet"), &WysController::bullet},   {QStringLiteral("ordered"), &WysController::ordered},
-        {QStringLiteral("task"), &WysController::task},       {QStringLiteral("fence"), &WysController::fenceCode},
-    };
-    if (!isWysiwyg()) {
-        source_->dispatchFormat(format);
-        return;
-    }
-    const auto it = commands.constFind(format);
-    if (it == commands.cend()) return;
-    focusEditor();
-    inRichMode([command = *it](WysController& c) { (c.*command)(); });
-}
+void EditorPaneState::dispatchFormat(const QString& format) { part<EditorPaneFormatting>()->dispatchFormat(format); }
 
-void EditorPaneState::setHeading(int level) {
-    if (!isWysiwyg()) {
-        source_->setHeading(level);
-        return;
-    }
-    inRichMode([level](WysController& c) { c.heading(level); });
-}
-
-void EditorPaneState::indent() { sendKeyToEditor(Qt::Key_Tab, Qt::NoModifier); }
-// Qt reports Shift+Tab as Backtab.
-void EditorPaneState::outdent() { sendKeyToEditor(Qt::Key_Backtab, Qt::ShiftModifier); }
-
-void EditorPaneState::sendKeyToEditor(int key, Qt::KeyboardModifiers modifiers) {
-    if (!isWysiwyg() || !item_ || !item_->surface()) return;
-    focusEditor();
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(item_->surface(), &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(item_->surface(), &release);
-}
-
-
-void EditorPaneState::increaseFontSize() {
-    if (args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(std::min(args_.settings.editorFontSize + 2, 64.0));
-}
-void EditorPaneState::decreaseFontSize() {
-    if (args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(std::max(args_.settings.editorFontSize - 2, 10.0));
-}
-void EditorPaneState::resetFontSize() {
-    if (args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(16);
-}
+void EditorPaneState::setHeading(int level) { part<EditorPaneFormatting>()->setHeading(level); }
 
 void EditorPaneState::showBacklinks() {
     if (isWysiwyg()) {

@@ -49,6 +49,11 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneContext::resolveResourceBytes(Q
     co_return std::nullopt;
 }
 
+void EditorPaneContext::inRichMode(const std::function<void(WysController&)>& command) {
+    if (!isWysiwyg() || !controller_) return;
+    command(*controller_);
+}
+
 void EditorPaneContext::storeHeaderChange() {
     args_.note->markDirty();
     rebuildHeader();

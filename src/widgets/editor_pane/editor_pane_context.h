@@ -81,6 +81,8 @@ public:
     virtual void rebuildEditor() = 0;
     virtual void focusEditor() = 0;
     virtual void scrollToBlockById(const QString& blockId) = 0;
+    // Runs `command` on the controller in rich mode only.
+    void inRichMode(const std::function<void(WysController&)>& command);
 
     // What the pane shows, as Markdown.
     virtual QString currentContent() const = 0;

@@ -4,6 +4,7 @@
 
 #include "utils/bilingual.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/editor_pane/editor_pane_inserts.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -23,32 +24,35 @@ InsertMenuActions EditorPaneState::buildInsertMenuActions() {
     };
     auto format = [this, alive](const char* name) {
         return [this, alive, name] {
-            if (!alive.expired()) dispatchFormat(QString::fromLatin1(name));
+            if (!alive.expired()) part<EditorPaneFormatting>()->dispatchFormat(QString::fromLatin1(name));
         };
     };
+    EditorPaneFormatting* formatting = part<EditorPaneFormatting>();
     InsertMenuActions a;
-    a.link = guarded(&EditorPaneState::insertLink);
+    a.link = [formatting, alive] {
+        if (!alive.expired()) formatting->insertLink();
+    };
     a.codeInline = format("code");
     a.fenceCode = format("fence");
     a.quote = format("quote");
-    a.hr = [this, alive] {
+    a.hr = [this, formatting, alive] {
         if (alive.expired()) return;
-        if (isWysiwyg()) insertHorizontalRule();
+        if (isWysiwyg()) formatting->insertHorizontalRule();
         else source_->insertTextAtCaret(QStringLiteral("\n---\n"));
     };
     EditorPaneInserts* inserts = part<EditorPaneInserts>();
     a.table = [inserts, alive] {
         if (!alive.expired()) inserts->insertTable();
     };
-    a.fold = [this, alive] {
+    a.fold = [this, formatting, alive] {
         if (alive.expired()) return;
-        if (isWysiwyg()) insertCollapsible();
+        if (isWysiwyg()) formatting->insertCollapsible();
         else source_->apply(mdsource::MdActions::toggleFold(interfaceIsChinese()));
     };
     a.math = guarded(&EditorPaneState::openMathFormulaPanel);
-    a.diagram = [this, alive] {
+    a.diagram = [this, formatting, alive] {
         if (alive.expired()) return;
-        if (isWysiwyg()) insertDiagramBlock();
+        if (isWysiwyg()) formatting->insertDiagramBlock();
         else source_->insertTextAtCaret(QStringLiteral("\n```mermaid\ngraph TD\n    A[Start] --> B[End]\n```\n"));
     };
     if (inserts->canInsertFiles()) {

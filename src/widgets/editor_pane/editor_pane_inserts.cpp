@@ -27,17 +27,6 @@
 #include <functional>
 #include <memory>
 
-namespace tessik::detail_editor_pane_inserts {
-
-// Runs `command` on the controller in rich mode only.
-void inRichMode(EditorPaneContext& pane, const std::function<void(WysController&)>& command) {
-    if (!pane.isWysiwyg() || !pane.controller()) return;
-    command(*pane.controller());
-}
-
-}  // namespace tessik::detail_editor_pane_inserts
-
-namespace detail_editor_pane_inserts = tessik::detail_editor_pane_inserts;
 
 EditorPaneInserts::EditorPaneInserts(EditorPaneContext& pane) : EditorPanePart(pane, QStringLiteral("inserts")) {
     pane.registerOperation(PaneOperation::insertTable, [this] { insertTable(); });
@@ -67,12 +56,12 @@ void EditorPaneInserts::buildingEditor(RichDocEditorParams& p) {
     };
     p.onInsertDiagram = [this, alive] {
         if (!alive.expired()) {
-            detail_editor_pane_inserts::inRichMode(pane(), [](WysController& c) { c.insertDiagramBlock(); });
+            pane().inRichMode([](WysController& c) { c.insertDiagramBlock(); });
         }
     };
     p.onInsertWhiteboard = [this, alive] {
         if (!alive.expired()) {
-            detail_editor_pane_inserts::inRichMode(pane(), [](WysController& c) { c.insertCanvasBlock(); });
+            pane().inRichMode([](WysController& c) { c.insertCanvasBlock(); });
         }
     };
     if (canInsertFiles()) {
@@ -133,8 +122,7 @@ QCoro::Task<void> EditorPaneInserts::handleTable() {
     const int rows = std::min(size->first, kMaxTableRows);
     const int columns = std::min(size->second, kMaxTableColumns);
     if (rich) {
-        detail_editor_pane_inserts::inRichMode(pane(),
-                                               [rows, columns](WysController& c) { c.insertTable(rows, columns); });
+        pane().inRichMode([rows, columns](WysController& c) { c.insertTable(rows, columns); });
         co_return;
     }
     const QString table = markdownTable(std::max(rows, 0), std::max(columns, 0));
@@ -220,8 +208,7 @@ QCoro::Task<void> EditorPaneInserts::handleImage(bool imagesOnly) {
         }
         const bool asImage = fileKindOf(name) == FileKind::image;
         const std::optional<qint64> size = asImage ? std::nullopt : std::optional<qint64>(QFileInfo(file).size());
-        detail_editor_pane_inserts::inRichMode(
-            pane(), [&](WysController& c) { c.insertAsset(name, url->trimmed(), asImage, size); });
+        pane().inRichMode([&](WysController& c) { c.insertAsset(name, url->trimmed(), asImage, size); });
         inserted = true;
     }
     if (!current()) co_return;

@@ -7,6 +7,7 @@
 #include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
 #include "widgets/editor_pane/editor_pane_find.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/editor_pane/editor_pane_header.h"
 #include "widgets/editor_pane/editor_pane_history.h"
 #include "widgets/editor_pane/editor_pane_inserts.h"
@@ -50,6 +51,7 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneCover(*this));
     parts_.push_back(new EditorPaneProperties(*this));
     parts_.push_back(new EditorPaneStyle(*this));
+    parts_.push_back(new EditorPaneFormatting(*this));
     parts_.push_back(new EditorPaneSidePanel(*this));
     parts_.push_back(new EditorPaneToolbox(*this));
     parts_.push_back(new EditorPaneLinksTab(*this, *part<EditorPaneToolbox>()->controller()));

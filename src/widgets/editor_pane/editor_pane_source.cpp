@@ -16,6 +16,7 @@
 #include "utils/errors.h"
 #include "utils/text_stats.h"
 #include "widgets/editor/editor_status_bar.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/editor_pane/editor_pane_history.h"
 #include "widgets/editor_pane/editor_pane_links.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
@@ -61,10 +62,10 @@ MarkdownSourceHost EditorPaneState::sourceHost() {
         Q_UNUSED(saving)
     };
     h.increaseFont = [this, alive] {
-        if (!alive.expired()) increaseFontSize();
+        if (!alive.expired()) part<EditorPaneFormatting>()->increaseFontSize();
     };
     h.decreaseFont = [this, alive] {
-        if (!alive.expired()) decreaseFontSize();
+        if (!alive.expired()) part<EditorPaneFormatting>()->decreaseFontSize();
     };
     h.isMasked = [this, alive] { return alive.expired() || !args_.note || args_.note->isMasked(); };
     h.postStatus = [](const QString& message) { SignalService::instance().post(SignalType::saved, message); };
@@ -240,7 +241,6 @@ void EditorPaneState::syncTitleFromSource(const QString& text) {
     });
 }
 
-void EditorPaneState::formatPainterPress() { source_->painterPress(); }
 
 void EditorPaneState::insertTextAtCursor(const QString& text) {
     source_->apply([text](const mdsource::MdTextValue& v) {

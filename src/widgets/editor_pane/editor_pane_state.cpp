@@ -212,26 +212,6 @@ bool EditorPaneState::canPerform(PaneOperation operation) const {
 void EditorPaneState::registerCoreOperations() {
     using O = PaneOperation;
     const std::pair<O, void (EditorPaneState::*)()> own[] = {
-        {O::undo, &EditorPaneState::undo},
-        {O::redo, &EditorPaneState::redo},
-        {O::toggleHighlight, &EditorPaneState::toggleHighlight},
-        {O::toggleTextColor, &EditorPaneState::toggleTextColor},
-        {O::indent, &EditorPaneState::indent},
-        {O::outdent, &EditorPaneState::outdent},
-        {O::moveBlockUp, &EditorPaneState::moveBlockUp},
-        {O::moveBlockDown, &EditorPaneState::moveBlockDown},
-        {O::insertLink, &EditorPaneState::insertLink},
-        {O::insertMathInline, &EditorPaneState::insertMathInline},
-        {O::insertMathBlock, &EditorPaneState::insertMathBlock},
-        {O::insertDiagram, &EditorPaneState::insertDiagramBlock},
-        {O::insertCanvas, &EditorPaneState::insertCanvasBlock},
-        {O::insertInkCanvas, &EditorPaneState::insertInkCanvasBlock},
-        {O::insertHorizontalRule, &EditorPaneState::insertHorizontalRule},
-        {O::insertCollapsible, &EditorPaneState::insertCollapsible},
-        {O::increaseFontSize, &EditorPaneState::increaseFontSize},
-        {O::decreaseFontSize, &EditorPaneState::decreaseFontSize},
-        {O::resetFontSize, &EditorPaneState::resetFontSize},
-        {O::clearFormatting, &EditorPaneState::clearFormatting},
         {O::togglePreview, &EditorPaneState::togglePreview},
         {O::showBacklinks, &EditorPaneState::showBacklinks},
     };

@@ -165,40 +165,14 @@ public:
     void scrollToBlockById(const QString& blockId) override;
     QString scrolledBlockId() const { return scrolledBlockId_; }
 
-    // ---- Commands (rich mode only; a pane without an editor ignores them) -----
-    Q_INVOKABLE void insertCanvasBlock();
-    Q_INVOKABLE void insertInkCanvasBlock();
-    Q_INVOKABLE void insertDiagramBlock();
-    Q_INVOKABLE void insertCollapsible();
-    Q_INVOKABLE void insertHorizontalRule();
-    Q_INVOKABLE void insertLink();
-    Q_INVOKABLE void insertMathBlock();
-    Q_INVOKABLE void insertMathInline();
-    Q_INVOKABLE void clearFormatting();
-    Q_INVOKABLE void moveBlockUp();
-    Q_INVOKABLE void moveBlockDown();
-    Q_INVOKABLE void toggleTextColor();
-    Q_INVOKABLE void toggleHighlight();
-    Q_INVOKABLE void undo();
-    Q_INVOKABLE void redo();
+    // ---- Commands: the formatting commands are the formatting part's
+    // (editor_pane_formatting.h); the two the commands' pane asks go there.
     Q_INVOKABLE bool editorHasFocus() const;
-    // Focuses the editor and applies "bold", "italic", "underline", "strike",
-    // "code", "sup", "sub", "quote", "bullet", "ordered", "task" or "fence";
-    // any other name does nothing.
     void dispatchFormat(const QString& format) override;
     void setHeading(int level) override;
-    // What Tab and Shift+Tab do in the editor at the caret.
-    void indent();
-    void outdent();
     bool embeddedDeckShown() const { return embeddedDeckShown_; }
     Q_INVOKABLE void presentEmbeddedDeck();
     Q_INVOKABLE void closeEmbeddedDeck();
-    // Find is the find part's (editor_pane_find.h), reached through perform().
-    // The editor font of the application: 2 larger (up to 64), 2 smaller
-    // (down to 10), back to 16.
-    void increaseFontSize();
-    void decreaseFontSize();
-    void resetFontSize();
     // The toolbox on its Links tab; in source mode the side panel on its
     // backlinks tab.
     Q_INVOKABLE void showBacklinks();
@@ -255,8 +229,6 @@ public:
     // The link command and wiki links are the links part's (editor_pane_links.h).
     void insertTextAtCursor(const QString& text) override;
     void rewriteBody(const QString& text) override;
-    // The toolbar's painter press in either mode.
-    Q_INVOKABLE void formatPainterPress();
     void persistSourceNow() override;
     void placeSourceCaret(int offset) override;
 
@@ -336,13 +308,10 @@ private:
     void addParts();
     // The operations whose parts are not parts of their own yet.
     void registerCoreOperations();
-    void sendKeyToEditor(int key, Qt::KeyboardModifiers modifiers);
     void wireEditorCallbacks(RichDocEditorParams& p);
     bool embeddedDeckShown_ = false;
     // The slash menu's actions: only blocks the editor can show get one.
     InsertMenuActions buildInsertMenuActions();
-    // Runs `command` on the controller in rich mode only.
-    void inRichMode(const std::function<void(WysController&)>& command);
     // The header shows the changed metadata; the owner is told by the caller.
     void rebuildHeader() override;
     MarkdownSourceHost sourceHost();

@@ -9,6 +9,7 @@
 #include "widgets/editor_pane/editor_pane_ai.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/editor_pane/editor_pane_templates.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -155,16 +156,16 @@ void PaneToolbarState::press(const QString& id) {
     if (pen_->chromeDisabled() && !(id == u"handwrite" && pen_->penMode())) return;
     const bool isRich = rich();
     if (id == u"undo") {
-        if (isRich) pane_->undo();
+        if (isRich) pane_->part<EditorPaneFormatting>()->undo();
         else pane_->source()->undo();
     } else if (id == u"redo") {
-        if (isRich) pane_->redo();
+        if (isRich) pane_->part<EditorPaneFormatting>()->redo();
         else pane_->source()->redo();
     } else if (id == u"painter") {
-        pane_->formatPainterPress();
+        pane_->part<EditorPaneFormatting>()->formatPainterPress();
     } else if (id == u"clear") {
         if (!isRich) return;
-        pane_->clearFormatting();
+        pane_->part<EditorPaneFormatting>()->clearFormatting();
         pane_->focusEditor();
     } else if (id == u"handwrite") {
         if (pen_->isPenAvailable()) pen_->togglePenMode();

@@ -1,6 +1,7 @@
 // The pane's commands and the callbacks the rich editor reaches the note's
 // resources and reminders through.
 #include "editor_pane_fixture.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_attachments.h"
@@ -51,10 +52,10 @@ TEST_F(EditorPaneCommandsTest, CommandsReachTheEditorInRichModeOnly) {
         std::function<void(EditorPaneState&)> run;
     };
     const QList<Case> cases = {
-        {"insertHorizontalRule", [](EditorPaneState& p) { p.insertHorizontalRule(); }},
-        {"insertCollapsible", [](EditorPaneState& p) { p.insertCollapsible(); }},
-        {"insertMathBlock", [](EditorPaneState& p) { p.insertMathBlock(); }},
-        {"insertDiagramBlock", [](EditorPaneState& p) { p.insertDiagramBlock(); }},
+        {"insertHorizontalRule", [](EditorPaneState& p) { p.part<EditorPaneFormatting>()->insertHorizontalRule(); }},
+        {"insertCollapsible", [](EditorPaneState& p) { p.part<EditorPaneFormatting>()->insertCollapsible(); }},
+        {"insertMathBlock", [](EditorPaneState& p) { p.part<EditorPaneFormatting>()->insertMathBlock(); }},
+        {"insertDiagramBlock", [](EditorPaneState& p) { p.part<EditorPaneFormatting>()->insertDiagramBlock(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,14 +80,14 @@ TEST_F(EditorPaneCommandsTest, UndoRedoAndBlockMovesActOnTheDocument) {
     typeAtEnd(pane, QStringLiteral("!"));
     advance(std::chrono::seconds(1));
     ASSERT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("one!"), QStringLiteral("two")}));
-    pane.undo();
+    pane.part<EditorPaneFormatting>()->undo();
     EXPECT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
-    pane.redo();
+    pane.part<EditorPaneFormatting>()->redo();
     EXPECT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("one!"), QStringLiteral("two")}));
     caretAtEndOfFirstBlock(pane);
-    pane.moveBlockDown();
+    pane.part<EditorPaneFormatting>()->moveBlockDown();
     EXPECT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("two"), QStringLiteral("one!")}));
-    pane.moveBlockUp();
+    pane.part<EditorPaneFormatting>()->moveBlockUp();
     EXPECT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("one!"), QStringLiteral("two")}));
 }
 

@@ -3,6 +3,7 @@
 // context menu, the formula card, the painter; and the text reaching the
 // note's stored document.
 #include "editor_pane_view_fixture.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 
 #include "platform/clipboard.h"
 #include "widgets/frosted_menu.h"
@@ -274,11 +275,11 @@ TEST_F(EditorPaneSourceViewTest, TheRichPainterLocksOnASecondPressWithin400Ms) {
         loadAndShow(pane);
         pane.focusEditor();
         settle();
-        pane.formatPainterPress();
+        pane.part<EditorPaneFormatting>()->formatPainterPress();
         ASSERT_TRUE(pane.source()->formatBrushOn());
         EXPECT_FALSE(pane.source()->formatBrushLocked());
         clock->advanceMs(gap);
-        pane.formatPainterPress();
+        pane.part<EditorPaneFormatting>()->formatPainterPress();
         if (gap < 400) {
             EXPECT_TRUE(pane.source()->formatBrushOn());
             EXPECT_TRUE(pane.source()->formatBrushLocked());
@@ -296,11 +297,11 @@ TEST_F(EditorPaneSourceViewTest, TheSourcePainterCopiesThenApplies) {
     focusField();
     type(QStringLiteral("**b** word"));
     QMetaObject::invokeMethod(field(), "select", Q_ARG(int, 2), Q_ARG(int, 3));
-    pane.formatPainterPress();
+    pane.part<EditorPaneFormatting>()->formatPainterPress();
     EXPECT_TRUE(pane.source()->formatBrushOn());
     EXPECT_EQ(signals_->current()->message, QStringLiteral("Format copied"));
     QMetaObject::invokeMethod(field(), "select", Q_ARG(int, 6), Q_ARG(int, 10));
-    pane.formatPainterPress();
+    pane.part<EditorPaneFormatting>()->formatPainterPress();
     EXPECT_EQ(text(pane), QStringLiteral("**b** **word**"));
     EXPECT_FALSE(pane.source()->formatBrushOn());
 }

@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "widgets/ai/chat/ai_chat_overlay.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QCoro/QCoroTask>
@@ -23,9 +24,9 @@ void runPaneAction(EditorPaneState* pane, const QString& id) {
     if (formats.contains(id)) {
         pane->dispatchFormat(id);
     } else if (id == QLatin1String("undo")) {
-        pane->undo();
+        pane->part<EditorPaneFormatting>()->undo();
     } else if (id == QLatin1String("redo")) {
-        pane->redo();
+        pane->part<EditorPaneFormatting>()->redo();
     } else if (id == QLatin1String("find")) {
         pane->perform(PaneOperation::activateSearchBar);
     } else if (id == QLatin1String("handwrite")) {
@@ -41,27 +42,27 @@ void runPaneAction(EditorPaneState* pane, const QString& id) {
     } else if (id == QLatin1String("history")) {
         pane->showHistoryDialog();
     } else if (id == QLatin1String("link")) {
-        pane->insertLink();
+        pane->part<EditorPaneFormatting>()->insertLink();
     } else if (id == QLatin1String("image")) {
         pane->perform(PaneOperation::insertImage);
     } else if (id == QLatin1String("attachment")) {
         pane->perform(PaneOperation::insertAttachment);
     } else if (id == QLatin1String("rule")) {
-        pane->insertHorizontalRule();
+        pane->part<EditorPaneFormatting>()->insertHorizontalRule();
     } else if (id == QLatin1String("table")) {
         pane->perform(PaneOperation::insertTable);
     } else if (id == QLatin1String("collapsible")) {
-        pane->insertCollapsible();
+        pane->part<EditorPaneFormatting>()->insertCollapsible();
     } else if (id == QLatin1String("math")) {
-        pane->insertMathBlock();
+        pane->part<EditorPaneFormatting>()->insertMathBlock();
     } else if (id == QLatin1String("decorations")) {
         pane->perform(PaneOperation::openStickerPanel);
     } else if (id == QLatin1String("drawing")) {
-        pane->insertInkCanvasBlock();
+        pane->part<EditorPaneFormatting>()->insertInkCanvasBlock();
     } else if (id == QLatin1String("diagram")) {
-        pane->insertDiagramBlock();
+        pane->part<EditorPaneFormatting>()->insertDiagramBlock();
     } else if (id == QLatin1String("whiteboard")) {
-        pane->insertCanvasBlock();
+        pane->part<EditorPaneFormatting>()->insertCanvasBlock();
     }
 }
 

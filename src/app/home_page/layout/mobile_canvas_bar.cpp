@@ -6,6 +6,7 @@
 #include "widgets/canvas/canvas_menu_specs.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 
 #include <QtCore/QVariantMap>
 
@@ -55,10 +56,10 @@ MobileCanvasBar::MobileCanvasBar(std::function<EditorPaneState*()> activeEditor,
     bar_.setCompact(true);
     // Undo and redo are the note's: the board is one block of it.
     connect(&bar_, &CanvasModeBarController::undoRequested, this, [this] {
-        if (EditorPaneState* pane = activeEditor_ ? activeEditor_() : nullptr) pane->undo();
+        if (EditorPaneState* pane = activeEditor_ ? activeEditor_() : nullptr) pane->part<EditorPaneFormatting>()->undo();
     });
     connect(&bar_, &CanvasModeBarController::redoRequested, this, [this] {
-        if (EditorPaneState* pane = activeEditor_ ? activeEditor_() : nullptr) pane->redo();
+        if (EditorPaneState* pane = activeEditor_ ? activeEditor_() : nullptr) pane->part<EditorPaneFormatting>()->redo();
     });
     connect(&bar_, &CanvasModeBarController::moreRequested, this, &MobileCanvasBar::moreSheetRequested);
     connect(&bar_, &CanvasModeBarController::doneRequested, this, [this] {

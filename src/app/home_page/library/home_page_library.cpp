@@ -27,6 +27,7 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QCoro/QCoroFuture>
@@ -319,7 +320,7 @@ void HomePageLibrary::tryInsertCanvas(QString noteId, int attempt) {
         EditorPaneState* pane = peers_->mountedPaneOf(noteId);
         if (pane && pane->isLoaded() && !pane->isWysiwyg()) return;  // the source editor holds no blocks
         if (pane && pane->isLoaded() && pane->controller() && pane->controller()->mountedEditor()) {
-            pane->insertCanvasBlock();
+            pane->part<EditorPaneFormatting>()->insertCanvasBlock();
             return;
         }
         if (attempt + 1 >= (pane ? kTriesWhileLoading : kTriesWithoutPane)) return;
