@@ -153,9 +153,7 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
             if (!alive.expired()) inRichMode([command](WysController& c) { (c.*command)(); });
         };
     };
-    // Whiteboards and diagrams are not offered: the editor has no view for
-    // their blocks yet.
-    p.insertMenuActions = buildInsertMenuActions();
+    // The slash menu's actions are the insert menu part's.
     p.onInsertDrawing = forward(&WysController::insertInkCanvasBlock);
     p.onInsertCodeBlock = forward(&WysController::fenceCode);
     p.onInlineCode = forward(&WysController::codeInline);

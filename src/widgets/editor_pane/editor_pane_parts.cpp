@@ -10,6 +10,7 @@
 #include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/editor_pane/editor_pane_header.h"
 #include "widgets/editor_pane/editor_pane_history.h"
+#include "widgets/editor_pane/editor_pane_insert_menu.h"
 #include "widgets/editor_pane/editor_pane_inserts.h"
 #include "widgets/editor_pane/editor_pane_links.h"
 #include "widgets/editor_pane/editor_pane_links_tab.h"
@@ -52,6 +53,7 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneProperties(*this));
     parts_.push_back(new EditorPaneStyle(*this));
     parts_.push_back(new EditorPaneFormatting(*this));
+    parts_.push_back(new EditorPaneInsertMenu(*this, [this] { toolbar_->openMathFormulaPanel(); }));
     parts_.push_back(new EditorPaneSidePanel(*this));
     parts_.push_back(new EditorPaneToolbox(*this));
     parts_.push_back(new EditorPaneLinksTab(*this, *part<EditorPaneToolbox>()->controller()));

@@ -16,7 +16,6 @@
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/outline_utils.h"
-#include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
 #include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/editor_pane/markdown_preview.h"
@@ -224,8 +223,6 @@ public:
     PaneToolbarState* toolbar() const { return toolbar_; }
     TagAssistantState* tagAssistant() const { return tagAssistant_; }
 
-    // The symbol and formula panel on its LaTeX tab.
-    void openMathFormulaPanel();
     // The link command and wiki links are the links part's (editor_pane_links.h).
     void insertTextAtCursor(const QString& text) override;
     void rewriteBody(const QString& text) override;
@@ -310,8 +307,6 @@ private:
     void registerCoreOperations();
     void wireEditorCallbacks(RichDocEditorParams& p);
     bool embeddedDeckShown_ = false;
-    // The slash menu's actions: only blocks the editor can show get one.
-    InsertMenuActions buildInsertMenuActions();
     // The header shows the changed metadata; the owner is told by the caller.
     void rebuildHeader() override;
     MarkdownSourceHost sourceHost();

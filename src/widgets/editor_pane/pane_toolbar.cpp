@@ -1,4 +1,5 @@
 #include "widgets/editor_pane/editor_pane_side_panel.h"
+#include "widgets/editor_pane/editor_pane_insert_menu.h"
 #include "widgets/editor_pane/editor_pane_style.h"
 #include "widgets/editor_pane/pane_toolbar.h"
 
@@ -209,7 +210,7 @@ QVariantList PaneToolbarState::menuEntries(const QString& menuId) const {
             << entry(QStringLiteral("task"), bilingual(QStringLiteral("Checklist"), QStringLiteral("任务列表")),
                      QStringLiteral("check_box"));
     } else if (menuId == u"insert") {
-        const InsertMenuActions actions = pane_->buildInsertMenuActions();
+        const InsertMenuActions actions = pane_->part<EditorPaneInsertMenu>()->actions();
         const bool isRich = rich();
         for (const InsertMenuItem& item : kInsertMenuItems()) {
             // Only what can be inserted here is offered.
@@ -276,7 +277,7 @@ void PaneToolbarState::choose(const QString& menuId, const QVariant& value) {
 
 void PaneToolbarState::runInsert(const QString& id) {
     if (!rich() && (id == u"diagram" || id == u"canvas" || id == u"inkCanvas" || id == u"decoration")) return;
-    if (const InsertMenuActions::Action action = pane_->buildInsertMenuActions().forId(id)) action();
+    if (const InsertMenuActions::Action action = pane_->part<EditorPaneInsertMenu>()->actions().forId(id)) action();
 }
 
 void PaneToolbarState::runMore(const QString& id) {
