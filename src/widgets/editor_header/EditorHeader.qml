@@ -30,7 +30,7 @@ Item {
         isLocked: header.lockPart !== null && header.lockPart.noteLocked
         isPinned: header.paneState !== null && header.paneState.pinned
         isWysiwyg: header.paneState === null || header.paneState.richMode
-        isPreview: header.paneState !== null && header.paneState.previewOn
+        isPreview: header.paneState !== null && header.paneState.part("sourceMode").previewOn
         canPrint: header.paneState !== null
         windowWidth: header.Window.width
         canvasColorHex: header.paneState ? header.paneState.paperColor : ""
@@ -242,7 +242,7 @@ Item {
                 if (value === "pin") header.paneState.part("properties").handleTogglePin()
                 else if (value === "lock") header.lockPart.toggleNoteLock()
                 else if (value === "print") header.paneState.part("print").handlePrint()
-                else if (value === "preview") header.paneState.togglePreview()
+                else if (value === "preview") header.paneState.part("sourceMode").togglePreview()
             }
         }
     }

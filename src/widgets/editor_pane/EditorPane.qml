@@ -23,6 +23,7 @@ Rectangle {
     readonly property var penPart: paneState ? paneState.part("pen") : null
     readonly property var bindingPart: paneState ? paneState.part("binding") : null
     readonly property var outlinePart: paneState ? paneState.part("outline") : null
+    readonly property var sourcePart: paneState ? paneState.part("sourceMode") : null
     readonly property bool fixedPage: pagePart ? pagePart.fixedPageMode : false
     readonly property real zoom: pagePart ? pagePart.pageZoom : 1
     readonly property color paper: paneState && paneState.paperColor.length > 0 ? paneState.paperColor : "transparent"
@@ -286,7 +287,7 @@ Rectangle {
                             source: pane.paneState ? pane.paneState.source : null
                             accent: pane.ink
                             uiFont: pane.fontFamily
-                            visible: !(pane.paneState && pane.paneState.previewOn)
+                            visible: !(pane.sourcePart && pane.sourcePart.previewOn)
                         }
                     }
 
@@ -294,9 +295,9 @@ Rectangle {
                     Loader {
                         objectName: "panePreviewHost"
                         anchors.fill: editorHost
-                        active: pane.paneState !== null && !pane.paneState.richMode && pane.paneState.previewOn
+                        active: pane.paneState !== null && !pane.paneState.richMode && pane.sourcePart.previewOn
                         sourceComponent: MarkdownPreviewView {
-                            preview: pane.paneState ? pane.paneState.preview : null
+                            preview: pane.sourcePart ? pane.sourcePart.preview : null
                             source: pane.paneState ? pane.paneState.source : null
                             accent: pane.ink
                             uiFont: pane.fontFamily
@@ -308,7 +309,7 @@ Rectangle {
                         id: previewToggle
                         objectName: "previewToggle"
                         visible: pane.paneState !== null && !pane.paneState.richMode
-                        readonly property bool on: pane.paneState !== null && pane.paneState.previewOn
+                        readonly property bool on: pane.sourcePart !== null && pane.sourcePart.previewOn
                         anchors.top: editorHost.top
                         anchors.right: editorHost.right
                         anchors.topMargin: 28
@@ -322,10 +323,10 @@ Rectangle {
                             color: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, 0.6)
                         }
                         HoverHandler { id: toggleHover; cursorShape: Qt.PointingHandCursor }
-                        TapHandler { onTapped: pane.paneState.togglePreview() }
+                        TapHandler { onTapped: pane.sourcePart.togglePreview() }
                         LazyToolTip {
                             hovered: toggleHover.hovered
-                            text: pane.paneState ? (previewToggle.on ? pane.paneState.preview.texts.editSource : pane.paneState.preview.texts.preview) : ""
+                            text: pane.sourcePart ? (previewToggle.on ? pane.sourcePart.preview.texts.editSource : pane.sourcePart.preview.texts.preview) : ""
                         }
                     }
 

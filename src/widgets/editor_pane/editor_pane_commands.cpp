@@ -139,7 +139,7 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
         if (!alive.expired() && args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(size);
     };
     p.onFormatPainterDisarmed = [this, current] {
-        if (current()) source_->richPainterDisarmed();
+        if (current()) source()->richPainterDisarmed();
     };
     p.onLatexFavoritesChanged = [this, alive](const QStringList& ids) {
         if (alive.expired()) return;

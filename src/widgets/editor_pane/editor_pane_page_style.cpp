@@ -10,6 +10,7 @@
 #include "models/note_model.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/editor_pane/editor_pane_source_mode.h"
 #include "widgets/editor_pane/editor_pane_style.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 
@@ -38,7 +39,7 @@ void EditorPaneState::restyle() {
     args_.paperColorHex = style.paperColorHex;
     // Before the editor takes the new look: its layout asks the header's builder.
     part<EditorPaneHeader>()->applyVirtualBlockLook();
-    source_->setLook(sourceLook());
+    sourceMode_->applyLook();
     if (item_ && item_->state()) {
         // The text stays where it is; only its look changes.
         RichDocEditorParams p = item_->state()->params();

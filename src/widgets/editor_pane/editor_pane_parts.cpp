@@ -20,13 +20,14 @@
 #include "widgets/editor_pane/editor_pane_print.h"
 #include "widgets/editor_pane/editor_pane_properties.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor/editor_status_bar.h"
 #include "widgets/editor_pane/editor_pane_side_panel.h"
+#include "widgets/editor_pane/editor_pane_source_mode.h"
 #include "widgets/editor_pane/editor_pane_style.h"
 #include "widgets/editor_pane/editor_pane_templates.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
-#include "widgets/editor_pane/markdown_preview.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 
 void EditorPaneState::addParts() {
@@ -60,8 +61,12 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneAi(*this));
     parts_.push_back(new EditorPaneFind(*this));
     parts_.push_back(new EditorPaneLinks(*this));
-    parts_.push_back(new EditorPanePrint(*this, [this]() -> QQuickItem* {
-        return mdPreviewOn_ ? preview_->view() : source_->field();
-    }));
+    parts_.push_back(new EditorPanePrint(*this, [this]() -> QQuickItem* { return sourceMode_->shownItem(); }));
     parts_.push_back(new EditorPaneTemplates(*this, [this](NoteKind kind) { part<EditorPaneProperties>()->handleKindChanged(kind); }));
+    // Last: its field and preview go after every other part's, as the pane's own did.
+    sourceMode_ = new EditorPaneSourceMode(*this, EditorPaneSourceMode::Actions{
+        .bodyTyped = [this] { tagAssistant_->maybeRetrigger(); },
+        .scrolled = [this](double offset, double maxExtent) { setReadingPosition(ScrollMetrics{offset, maxExtent}); },
+    });
+    parts_.push_back(sourceMode_);
 }

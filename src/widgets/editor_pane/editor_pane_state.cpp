@@ -32,6 +32,7 @@
 #include "widgets/editor_pane/editor_pane_history.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor_pane/editor_pane_source_mode.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
 #include "widgets/editor_pane/editor_pane_properties.h"
@@ -77,9 +78,6 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     addParts();
     findQuarantine();
     registerCoreOperations();
-    source_ = new MarkdownSourceMode(sourceHost(), timers_, clock_, this);
-    source_->setLook(sourceLook());
-    preview_ = new MarkdownPreview(previewHost(), this);
     toolbar_ = new PaneToolbarState(this);
     // The tag assistant looks at each note afresh, from the frame after it shows.
     tagAssistant_ = new TagAssistantState(this, timers_, clock_);
@@ -115,6 +113,25 @@ void EditorPaneState::showHistoryDialog() { part<EditorPaneHistory>()->showHisto
 
 void EditorPaneState::showRenamedTitle(const QString& title) { part<EditorPaneTitle>()->showRenamedTitle(title); }
 
+MarkdownSourceMode* EditorPaneState::source() const { return sourceMode_ ? sourceMode_->source() : nullptr; }
+
+void EditorPaneState::insertTextAtCursor(const QString& text) { sourceMode_->insertTextAtCursor(text); }
+
+void EditorPaneState::rewriteBody(const QString& text) { sourceMode_->rewriteBody(text); }
+
+void EditorPaneState::persistSourceNow() { sourceMode_->persistNow(); }
+
+void EditorPaneState::placeSourceCaret(int offset) { sourceMode_->placeCaret(offset); }
+
+QCoro::Task<void> EditorPaneState::loadSourceText() {
+    // Held in locals: g++ ends a temporary awaited in a condition too early.
+    QCoro::Task<bool> reading = sourceMode_->loadText();
+    const bool shown = co_await std::move(reading);
+    if (!shown) co_return;
+    loaded_ = true;
+    Q_EMIT loadedChanged();
+}
+
 void EditorPaneState::setNoteTags(const QStringList& tags) { part<EditorPaneProperties>()->handleTagsChangedFromProperties(tags); }
 
 void EditorPaneState::rebuildHeader() {
@@ -125,7 +142,7 @@ void EditorPaneState::rebuildHeader() {
 
 QString EditorPaneState::currentContent() const {
     if (isWysiwyg()) return controller_ ? controller_->markdownSnapshot() : QString();
-    return source_ ? source_->text() : QString();
+    return sourceMode_ ? sourceMode_->source()->text() : QString();
 }
 
 QCoro::Task<void> EditorPaneState::handleSettingsChanged(AppSettings settings) {
@@ -212,7 +229,6 @@ bool EditorPaneState::canPerform(PaneOperation operation) const {
 void EditorPaneState::registerCoreOperations() {
     using O = PaneOperation;
     const std::pair<O, void (EditorPaneState::*)()> own[] = {
-        {O::togglePreview, &EditorPaneState::togglePreview},
         {O::showBacklinks, &EditorPaneState::showBacklinks},
     };
     for (const auto& [operation, run] : own) registerOperation(operation, [this, run = run] { (this->*run)(); });
@@ -379,7 +395,7 @@ void EditorPaneState::buildEditorItem() {
 
 void EditorPaneState::focusEditor() {
     if (!isWysiwyg()) {
-        source_->focusField();
+        sourceMode_->source()->focusField();
         return;
     }
     if (!item_) return;
@@ -465,8 +481,8 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         const bool paperMoved = args_.paperColorHex != next.paperColorHex ||
                                 args_.settings.editorPaperColorHex != next.settings.editorPaperColorHex;
         args_ = std::move(next);
-        source_->setLook(sourceLook());
-        refreshPreview();
+        sourceMode_->applyLook();
+        sourceMode_->refreshPreview();
         if (modeChanged) Q_EMIT noteSwitched();
         if (modeChanged) Q_EMIT pageSetupChanged();
         if (paperMoved) Q_EMIT paperChanged();
@@ -507,12 +523,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         persistSourceNow();
         if (isPrimaryJsonNote()) EditorPaneSaveChain::flushSaveChainOf(noteId());
     }
-    sourceTitleTimer_.reset();
-    if (!isWysiwyg()) {
-        // The old note's text leaves the field at once; the new one's follows.
-        sourceLoading_ = true;
-        source_->load(QString());
-    }
+    sourceMode_->leaveNote();
     EditorPaneSaveChain& saveChain = *part<EditorPaneSaveChain>();
     EditorPaneHistory& history = *part<EditorPaneHistory>();
     if (wasRich && oldNote && !oldNote->isMasked()) {
@@ -587,7 +598,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     Q_EMIT titlePart.titleTextChanged();
     Q_EMIT outline.outlineChanged();
     Q_EMIT part<EditorPaneNoteLock>()->noteLockChanged();
-    source_->setLook(sourceLook());
+    sourceMode_->applyLook();
     afterFrame([this] {
         if (!isWysiwyg()) {
             auto reading = loadSourceText();

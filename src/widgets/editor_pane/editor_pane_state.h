@@ -18,7 +18,6 @@
 #include "utils/outline_utils.h"
 #include "utils/timer_source.h"
 #include "widgets/editor_pane/editor_pane_context.h"
-#include "widgets/editor_pane/markdown_preview.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/editor_pane/pane_toolbar.h"
 #include "widgets/editor_pane/tag_assistant.h"
@@ -58,6 +57,7 @@ class QQuickItem;
 class SnackBarHost;
 struct ScrollMetrics;
 class NoteFooterComponentBuilder;
+class EditorPaneSourceMode;
 namespace doc_codec {
 class DraftPayload;
 }
@@ -86,11 +86,9 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
     // What the pane's layout shows around the editor.
     Q_PROPERTY(bool richMode READ isWysiwyg NOTIFY noteSwitched)
-    // The Markdown source half, shown while the preview mode is not "wysiwyg".
+    // The Markdown source half, shown while the preview mode is not "wysiwyg";
+    // its preview is the source mode part's.
     Q_PROPERTY(MarkdownSourceMode* source READ source CONSTANT)
-    // The source text rendered; shown in place of the field while previewOn.
-    Q_PROPERTY(MarkdownPreview* preview READ preview CONSTANT)
-    Q_PROPERTY(bool previewOn READ previewOn NOTIFY previewChanged)
     Q_PROPERTY(PaneToolbarState* toolbar READ toolbar CONSTANT)
     Q_PROPERTY(TagAssistantState* tagAssistant READ tagAssistant CONSTANT)
     Q_PROPERTY(bool showMiniHeader READ showMiniHeader NOTIFY showMiniHeaderChanged)
@@ -213,21 +211,15 @@ public:
     // the new title without the change counting as typing.
     void showRenamedTitle(const QString& title);
 
-    // ---- Markdown source mode -----------------------------------------------------
-    MarkdownSourceMode* source() const override { return source_; }
-    MarkdownPreview* preview() const { return preview_; }
-    bool previewOn() const { return mdPreviewOn_; }
-    // Between the source field and its rendering (source mode only).
-    Q_INVOKABLE void togglePreview();
-    // Printing is the print part's (editor_pane_print.h).
-    PaneToolbarState* toolbar() const { return toolbar_; }
-    TagAssistantState* tagAssistant() const { return tagAssistant_; }
-
-    // The link command and wiki links are the links part's (editor_pane_links.h).
+    // ---- Markdown source mode (the source mode part) ---------------------------
+    MarkdownSourceMode* source() const override;
     void insertTextAtCursor(const QString& text) override;
     void rewriteBody(const QString& text) override;
     void persistSourceNow() override;
     void placeSourceCaret(int offset) override;
+    // The link command and wiki links are the links part's (editor_pane_links.h).
+    PaneToolbarState* toolbar() const { return toolbar_; }
+    TagAssistantState* tagAssistant() const { return tagAssistant_; }
 
     // ---- Editing -------------------------------------------------------------
     RichDocEditor* editorItem() const override;
@@ -274,7 +266,6 @@ public:
 
 
 Q_SIGNALS:
-    void previewChanged();
     void showMiniHeaderChanged();
     void readingPositionChanged();
     void scrollRequested(const QString& blockId);
@@ -309,15 +300,8 @@ private:
     bool embeddedDeckShown_ = false;
     // The header shows the changed metadata; the owner is told by the caller.
     void rebuildHeader() override;
-    MarkdownSourceHost sourceHost();
-    MarkdownSourceLook sourceLook() const;
     // The note as Markdown into the source field (its stored document read).
     QCoro::Task<void> loadSourceText();
-    void onSourceBody(const QString& text);
-    // The outline follows the source 500 ms after its last change.
-    void scheduleSourceOutline();
-    void refreshSourceOutline();
-    void syncTitleFromSource(const QString& text);
 
     QPointer<RichDocEditor> item_;
     QString scrolledBlockId_;
@@ -346,19 +330,7 @@ private:
     bool showMiniHeader_ = false;
     qreal readingPosition_ = 0;
 
-    MarkdownSourceMode* source_ = nullptr;
-    MarkdownPreview* preview_ = nullptr;
-    bool mdPreviewOn_ = false;
-    MarkdownPreviewHost previewHost();
-    void refreshPreview();
+    EditorPaneSourceMode* sourceMode_ = nullptr;
     PaneToolbarState* toolbar_ = nullptr;
     TagAssistantState* tagAssistant_ = nullptr;
-    // The source text waits for typing to pause before it becomes blocks.
-    std::unique_ptr<TimerSource::Handle> sourceSaveTimer_;
-    std::unique_ptr<TimerSource::Handle> outlineRefreshTimer_;
-    bool sourceSavePending_ = false;
-    std::unique_ptr<TimerSource::Handle> sourceTitleTimer_;
-    int sourceLoadSeq_ = 0;
-    // A note's text is being read into the source field.
-    bool sourceLoading_ = false;
 };

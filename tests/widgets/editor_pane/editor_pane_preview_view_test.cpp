@@ -3,6 +3,7 @@
 // picture from the note's attachments and its viewer; and where a tapped
 // link goes.
 #include "editor_pane_view_fixture.h"
+#include "widgets/editor_pane/editor_pane_source_mode.h"
 
 #include "core/math/math_typesetter.h"
 #include "platform/url_launcher.h"
@@ -85,7 +86,7 @@ TEST_F(EditorPanePreviewViewTest, TheToggleShowsFormulasMarksAndAWikiLinkThatOpe
     ASSERT_TRUE(shows("previewToggle"));
     EXPECT_FALSE(shows("markdownPreviewView"));
     clickOn(part("previewToggle"));
-    ASSERT_TRUE(pane.previewOn());
+    ASSERT_TRUE(pane.part<EditorPaneSourceMode>()->previewOn());
     ASSERT_TRUE(shows("markdownPreviewView"));
     EXPECT_FALSE(shows("markdownSourceView"));
 
@@ -111,7 +112,7 @@ TEST_F(EditorPanePreviewViewTest, TheToggleShowsFormulasMarksAndAWikiLinkThatOpe
 
     // Back to the source, which has the keyboard again.
     clickOn(part("previewToggle"));
-    EXPECT_FALSE(pane.previewOn());
+    EXPECT_FALSE(pane.part<EditorPaneSourceMode>()->previewOn());
     EXPECT_TRUE(shows("markdownSourceView"));
     EXPECT_FALSE(shows("markdownPreviewView"));
 }
