@@ -6,61 +6,33 @@
 // its tab: a switch saves the old note before anything of the new one loads.
 #include "core/app_settings/app_settings.h"
 #include "core/commands/command_bindings.h"
-#include "core/blocks/embed_content.h"
-#include "core/blocks/header_style.h"
-#include "core/blocks/virtual_nodes.h"
-#include "core/links/wiki_completion.h"
-#include "core/page_geometry/page_geometry.h"
-#include "models/note_kind.h"
-#include "utils/boxed_optional.h"
-#include "utils/clock.h"
 #include "utils/json.h"
-#include "utils/outline_utils.h"
 #include "utils/timer_source.h"
 #include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/editor_pane/pane_toolbar.h"
 #include "widgets/editor_pane/tag_assistant.h"
-#include "widgets/ai/ai_popover.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
-#include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/editor_edge_handle/editor_edge_handle.h"
-#include "widgets/rich_doc_editor/framework/components.h"
-#include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QCoro/QCoroTask>
-#include <QtCore/QDate>
 #include <QtCore/QDateTime>
-#include <QtCore/QHash>
 #include <QtCore/QObject>
-#include <QtCore/QPointF>
 #include <QtGui/QColor>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
-#include <QtCore/QRectF>
-#include <QtCore/QSizeF>
 #include <QtCore/QStringList>
-#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
-class NoteEntry;
-class NoteMeta;
 class RichDocEditor;
 struct RichDocEditorParams;
-class WysController;
 class QQuickItem;
-class SnackBarHost;
 struct ScrollMetrics;
-class NoteFooterComponentBuilder;
 class EditorPaneSourceMode;
-namespace doc_codec {
-class DraftPayload;
-}
 
 class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_OBJECT
