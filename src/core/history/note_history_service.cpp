@@ -151,11 +151,6 @@ QStringList filesIn(const QString& folder) {
     return out;
 }
 
-AtomicWriter& writer() {
-    static AtomicWriter shared;
-    return shared;
-}
-
 // Lets go of a document on a worker of the global pool when it leaves scope.
 struct FreedOnWorker {
     std::shared_ptr<const Json>& doc;
@@ -350,7 +345,9 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
         isManualSave || trigger == QLatin1String(kBeforeRestore) || trigger == QLatin1String(kBeforeSync);
     Encoding encoding;
     if (unthrottled || !shouldThrottle(noteId, settings.historyMinIntervalSeconds)) {
-        encoding.running.emplace(stageAhead(shared, vaultRoot, noteId, encoding.staged));
+        auto text = encoding.text;
+        auto dumping = [shared, text] { *text = json::dump(*shared); };
+        encoding.running.emplace(coro::inBackground(std::move(dumping)));
     }
     auto hashing = [shared] { return CanonicalSerializer::computeHash(*shared); };
     std::optional<QString> hash;
@@ -362,7 +359,6 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     }
     if (failure) {
         co_await encoding.settle();
-        if (!encoding.staged->path.isEmpty()) AtomicWriter::discard(encoding.staged->path);
         std::rethrow_exception(failure);
     }
     std::shared_ptr<SessionLock> lock = lockFor(noteId);
@@ -375,8 +371,6 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
         failure = std::current_exception();
     }
     co_await encoding.settle();
-    // A version not taken after all leaves no file.
-    if (!encoding.staged->path.isEmpty()) AtomicWriter::discard(encoding.staged->path);
     if (failure) {
         dnh::logLine(QStringLiteral("Failed to save snapshot: ") + dnh::errorText(failure));
         if (beforeRestore) std::rethrow_exception(failure);
@@ -391,27 +385,17 @@ QCoro::Task<void> NoteHistoryService::Encoding::settle() {
     try {
         co_await std::move(*task);
     } catch (...) {
-        // Only a head start: the save then writes the file itself and fails
-        // as that write fails.
-        staged->path.clear();
+        failure = std::current_exception();
     }
 }
 
-QCoro::Task<void> NoteHistoryService::stageAhead(std::shared_ptr<const Json> doc, QString vaultRoot, QString noteId,
-                                                 std::shared_ptr<Staged> out) {
-    // The tree is let go with the job, on its worker.
-    auto dumping = [doc = std::move(doc)] { return json::dump(*doc); };
+QCoro::Task<QByteArray> NoteHistoryService::Encoding::take(std::shared_ptr<const Json> doc) {
+    co_await settle();
+    if (failure) std::rethrow_exception(failure);
+    if (!text->isEmpty()) co_return std::exchange(*text, QByteArray());
+    auto dumping = [doc] { return json::dump(*doc); };
     QByteArray plain = co_await coro::inBackground(std::move(dumping));
-    const Sealer sealer = sealerFor(vaultRoot);
-    EncryptedRepo& repo = sealer.require();
-    const QByteArray sealed = co_await repo.noteKeys().encryptDraftBytesWithNoteDek(std::move(plain), noteId);
-    const QString dir = historyDir(vaultRoot, noteId);
-    if (!QFileInfo(dir).isDir()) private_files::makeFolders(dir);
-    // A temporary of the folder: a repair after a crash removes it.
-    QFuture<QString> staging = dnh::writer().stage(QDir(dir).filePath(QStringLiteral("version")), sealed);
-    co_await staging;
-    out->path = staging.result();  // rethrows a failed write
-    out->size = qint64(sealed.size());
+    co_return plain;
 }
 
 QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding, QString hash,
@@ -450,24 +434,8 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     for (int n = 2; taken(name); ++n) {
         name = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_%1").arg(n) + dnh::snapshotSuffix();
     }
-    // The file sealed and written while the document was hashed is renamed
-    // into place; without one it is written now.
-    co_await encoding.settle();
-    qint64 size = 0;
-    if (!encoding.staged->path.isEmpty()) {
-        const QString staged = encoding.staged->path;
-        // The folder is synced once, by the index's write into it below: the
-        // index's rename then is on disk only with this one before it.
-        QFuture<void> done = dnh::writer().commitUnsynced(QDir(dir).filePath(name), staged);
-        co_await done;
-        done.waitForFinished();  // rethrows a failed rename
-        encoding.staged->path.clear();
-        size = encoding.staged->size;
-    } else {
-        auto dumping = [doc] { return json::dump(*doc); };
-        QByteArray plain = co_await coro::inBackground(std::move(dumping));
-        size = co_await writeSealed(vaultRoot, noteId, QDir(dir).filePath(name), std::move(plain));
-    }
+    QByteArray plain = co_await encoding.take(doc);
+    const qint64 size = co_await writeSealed(vaultRoot, noteId, QDir(dir).filePath(name), std::move(plain));
     SnapshotMeta entry;
     entry.filename = name;
     entry.timestamp = formatTimestamp(now);
@@ -509,7 +477,8 @@ QCoro::Task<qint64> NoteHistoryService::writeSealed(QString vaultRoot, QString n
     const Sealer sealer = sealerFor(vaultRoot);
     EncryptedRepo& repo = sealer.require();
     const QByteArray sealed = co_await repo.noteKeys().encryptDraftBytesWithNoteDek(std::move(plain), noteId);
-    QFuture<void> done = dnh::writer().write(path, sealed);
+    static AtomicWriter writer;
+    QFuture<void> done = writer.write(path, sealed);
     co_await done;
     done.waitForFinished();  // rethrows a failed write
     co_return qint64(sealed.size());

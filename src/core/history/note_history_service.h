@@ -16,6 +16,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,21 +133,16 @@ private:
     std::shared_ptr<SessionLock> lockFor(const QString& noteId);
     Sealer sealerFor(const QString& vaultRoot) const;
     bool shouldThrottle(const QString& noteId, qint64 minIntervalSeconds) const;
-    // The version's file of a document being saved, sealed and written as a
-    // temporary of the note's folder while the document is hashed; renamed
-    // into place if the save writes it, removed if not.
-    struct Staged {
-        QString path;  // empty when none is staged
-        qint64 size = 0;
-    };
+    // The file's text of a document being saved, encoded on a worker while
+    // it is hashed; awaited before the save ends, whatever it answers.
     struct Encoding {
         std::optional<QCoro::Task<void>> running;
-        std::shared_ptr<Staged> staged = std::make_shared<Staged>();
-        // Awaits the staging; a failed one leaves nothing staged.
+        std::shared_ptr<QByteArray> text = std::make_shared<QByteArray>();
+        std::exception_ptr failure;
         QCoro::Task<void> settle();
+        // The text, encoded now when nothing encoded it beforehand.
+        QCoro::Task<QByteArray> take(std::shared_ptr<const Json> doc);
     };
-    QCoro::Task<void> stageAhead(std::shared_ptr<const Json> doc, QString vaultRoot, QString noteId,
-                                 std::shared_ptr<Staged> out);
     QCoro::Task<bool> saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding, QString hash, QString noteId,
                                  QString trigger, QString vaultRoot, bool isManualSave, AppSettings settings);
     QCoro::Task<Loaded> loadMeta(QString vaultRoot, QString noteId);
