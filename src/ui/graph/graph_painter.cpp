@@ -400,6 +400,15 @@ public:
         }
     }
 
+    // Another raster's chords after this one's, in their order.
+    void append(EdgeRaster&& other) {
+        if (chords_.empty()) {
+            chords_ = std::move(other.chords_);
+            return;
+        }
+        chords_.insert(chords_.end(), other.chords_.begin(), other.chords_.end());
+    }
+
     void draw(QPainter& p) const {
         if (chords_.empty()) return;
         // The picture in device pixels: the painter's window under its
@@ -556,11 +565,31 @@ void GraphPainter::drawEdges(QPainter& p) const {
     namespace d = tessik::detail_graph_painter;
     // Only edges that reach the picture are drawn.
     const QRectF visible = p.worldTransform().inverted().mapRect(QRectF(p.window()));
-    d::EdgeRaster raster(p.deviceTransform());
     const QTransform device = p.deviceTransform();
+    const double deviceScale = std::sqrt(std::abs(device.determinant()));
     prepareEdges();
-    forEachEdge(visible, std::sqrt(std::abs(device.determinant())), [&](const GraphEdgeLine& line) { raster.add(line); });
-    raster.draw(p);
+    // The chords of a large graph's edges are worked out in runs on the
+    // global pool's threads, then joined in the edges' order: one thread
+    // tracing every curve was most of the raster's time.
+    const qsizetype edges = qsizetype(in_.data->edges().size());
+    const int count = edges < 2000 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
+    const d::EdgeRaster none(device);
+    std::vector<d::EdgeRaster> parts(size_t(count), none);
+    const qsizetype step = (edges + count - 1) / count;
+    QSemaphore done;
+    for (int k = 0; k < count; ++k) {
+        d::EdgeRaster& part = parts[size_t(k)];
+        const qsizetype from = k * step, to = std::min(edges, from + step);
+        const auto job = [this, &part, &done, visible, deviceScale, from, to] {
+            forEachEdge(visible, deviceScale, [&](const GraphEdgeLine& line) { part.add(line); }, from, to);
+            done.release();
+        };
+        // A run the busy pool cannot take now is traced here.
+        if (k + 1 == count || !QThreadPool::globalInstance()->tryStart(job)) job();
+    }
+    done.acquire(count);
+    for (int k = 1; k < count; ++k) parts.front().append(std::move(parts[size_t(k)]));
+    parts.front().draw(p);
 }
 
 void GraphPainter::prepareEdges() const {

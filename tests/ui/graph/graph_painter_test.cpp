@@ -2,6 +2,8 @@
 #include "ui/graph/graph_painter.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThreadPool>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -253,6 +255,60 @@ TEST(GraphPainter, EdgesLandWhereTheViewPutsThemAndFadeTowardsTheirTarget) {
     // The middle of the bowed line lies 18 px off the chord at this zoom.
     EXPECT_GT(darkness(z, QPointF(150, 100), 24), 10);
     EXPECT_LT(darkness(z, QPointF(150, 40), 6), 3);
+}
+
+TEST(GraphPainter, ALargeGraphsEdgesTracedInRunsOnThePoolDrawAsTracedInOne) {
+    // 2,500 edges in a ring of 500 nodes: enough to be traced in runs; no
+    // edge has a reverse, so halves of them are drawn as in the whole.
+    const auto graph = [](int from, int to) {
+        std::vector<GraphNode> nodes(500);
+        for (int i = 0; i < 500; ++i) {
+            nodes[i].id = QStringLiteral("n%1").arg(i);
+            nodes[i].x = 150 + 130 * std::cos(i * 0.01256);
+            nodes[i].y = 110 + 100 * std::sin(i * 0.01256);
+            nodes[i].radius = 1;
+        }
+        std::vector<GraphEdge> edges;
+        for (int e = from; e < to; ++e) {
+            const int i = e / 5, k = e % 5 + 1;
+            edges.push_back({QStringLiteral("n%1").arg(i), QStringLiteral("n%1").arg((i + 37 * k) % 500)});
+        }
+        GraphPaintInput in;
+        in.data = std::make_shared<GraphData>(std::move(nodes), std::move(edges));
+        in.labelMode = LabelMode::none;
+        in.withSprites = false;
+        return in;
+    };
+    const QImage pooled = render(graph(0, 2500));
+
+    // The pool kept busy: every run is traced on this thread.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore hold, started;
+    pool->start([&] {
+        started.release();
+        hold.acquire();
+    });
+    started.acquire();
+    const QImage inline_ = render(graph(0, 2500));
+    hold.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    EXPECT_EQ(pooled, inline_);
+
+    // Two halves, each traced in one run, drawn one after the other.
+    QImage halves(300, 220, QImage::Format_ARGB32_Premultiplied);
+    halves.fill(Qt::white);
+    {
+        QPainter p(&halves);
+        GraphPainter(graph(0, 1250)).paint(p);
+        GraphPainter(graph(1250, 2500)).paint(p);
+    }
+    QImage white(300, 220, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    EXPECT_GT(differing(pooled, white), 0.05) << "edges drawn";
+    EXPECT_LT(differing(pooled, halves), 0.001);
 }
 
 }  // namespace graph_painter_test
