@@ -115,29 +115,23 @@ void EditorPaneProperties::applyCreationDate(QDate day) {
 }
 
 QCoro::Task<void> EditorPaneProperties::handleTaskStatusChanged(QString status) {
-    if (!pane().args().note || pane().args().note->meta().taskStatus == status) co_return;
-    const std::function<void()> changed = pane().args().onContentChanged;
-    pane().args().note->meta().taskStatus = status;
-    pane().args().note->markDirty();
-    pane().rebuildHeader();
-    if (pane().isPrimaryJsonNote()) {
-        QList<QPair<QString, EncryptedRepo::Updater>> updates;
-        updates.append(qMakePair(pane().noteId(), EncryptedRepo::Updater([status](IndexRecord& r) { r.taskStatus = status; })));
-        co_await EncryptedRepo::to()->batchUpdateMeta(std::move(updates));
-    }
-    if (changed) changed();
+    return changeTaskField(&NoteMeta::taskStatus, &IndexRecord::taskStatus, std::move(status));
 }
 
 QCoro::Task<void> EditorPaneProperties::handleTaskPriorityChanged(QString priority) {
-    if (!pane().args().note || pane().args().note->meta().taskPriority == priority) co_return;
+    return changeTaskField(&NoteMeta::taskPriority, &IndexRecord::taskPriority, std::move(priority));
+}
+
+QCoro::Task<void> EditorPaneProperties::changeTaskField(BoxedOptional<QString> NoteMeta::*field,
+                                                        BoxedOptional<QString> IndexRecord::*column, QString value) {
+    if (!pane().args().note || pane().args().note->meta().*field == value) co_return;
     const std::function<void()> changed = pane().args().onContentChanged;
-    pane().args().note->meta().taskPriority = priority;
+    pane().args().note->meta().*field = value;
     pane().args().note->markDirty();
     pane().rebuildHeader();
     if (pane().isPrimaryJsonNote()) {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
-        updates.append(qMakePair(pane().noteId(),
-                                 EncryptedRepo::Updater([priority](IndexRecord& r) { r.taskPriority = priority; })));
+        updates.append(qMakePair(pane().noteId(), EncryptedRepo::Updater([column, value](IndexRecord& r) { r.*column = value; })));
         co_await EncryptedRepo::to()->batchUpdateMeta(std::move(updates));
     }
     if (changed) changed();

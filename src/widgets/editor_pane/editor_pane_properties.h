@@ -5,6 +5,7 @@
 // timers, then the owner, who saves the note. Also the toolbox's Properties
 // tab, whose edits arrive here and go on the same way.
 #include "models/note_kind.h"
+#include "utils/boxed_optional.h"
 #include "widgets/dialogs/note_reminder_result.h"
 #include "widgets/editor_pane/editor_pane_part.h"
 #include "widgets/toolbox/tabs/properties_tab.h"
@@ -15,6 +16,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+struct IndexRecord;
+class NoteMeta;
 class QQuickItem;
 
 class EditorPaneProperties : public EditorPanePart {
@@ -57,5 +60,10 @@ public:
     QCoro::Task<void> openDueDateFromProperties();
 
 private:
+    // The task's status or priority: the note's field, the index's column
+    // where the note keeps a stored document, then the owner.
+    QCoro::Task<void> changeTaskField(BoxedOptional<QString> NoteMeta::*field, BoxedOptional<QString> IndexRecord::*column,
+                                      QString value);
+
     QPointer<PropertiesTabState> propertiesTab_;
 };
