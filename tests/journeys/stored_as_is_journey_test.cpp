@@ -2,11 +2,11 @@
 // all (bracketed link text, a caption without its image, raw HTML, a block
 // of an unknown kind, malformed entries, empty paragraphs), scrolls, switches
 // to another note and back, and quits without typing: every note file is
-// byte for byte what it was. In English and in Chinese.
+// byte for byte what it was. Then one letter typed and saved: the note keeps
+// all it held, in its places. In English and in Chinese.
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QMap>
 #include <gtest/gtest.h>
 
@@ -25,16 +25,7 @@ void shot(Journey& j, const Look& look, const QString& name) {
     keepScreen(j, QStringLiteral("stored_as_is_") + file);
 }
 
-// Every note file of the vault with its bytes.
-QMap<QString, QByteArray> noteFiles(const QString& vault) {
-    QMap<QString, QByteArray> out;
-    const QDir notes(QDir(vault).filePath(QStringLiteral("notes")));
-    for (const QString& name : notes.entryList({QStringLiteral("*.json.enc")}, QDir::Files)) {
-        QFile f(notes.filePath(name));
-        if (f.open(QIODevice::ReadOnly)) out.insert(name, f.readAll());
-    }
-    return out;
-}
+QString notesOf(const QString& vault) { return QDir(vault).filePath(QStringLiteral("notes")); }
 
 void openNote(AppRun& app, const QString& title, const QString& shows) {
     app.click(waitForTitleRow(app, title));
@@ -55,7 +46,7 @@ TEST_P(StoredAsIsJourney, OpeningScrollingSwitchingAndQuittingWriteNoNote) {
             createVault(*app, QStringLiteral("Shelf"), kPassword);
             EXPECT_EQ(quit(*app), 0);
             fillVaultWith(QStringLiteral("stored_as_is_vault_fixture_helper"), folder, kPassword);
-            before = noteFiles(folder);
+            before = fileHashes(notesOf(folder));
             check(before.size() >= 2, QStringLiteral("the fixture wrote no notes"));
         });
         app = &j.start();
@@ -80,11 +71,47 @@ TEST_P(StoredAsIsJourney, OpeningScrollingSwitchingAndQuittingWriteNoNote) {
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         j.step("every note file is as it was stored", [&] {
-            const QMap<QString, QByteArray> after = noteFiles(folder);
-            EXPECT_EQ(after.keys(), before.keys());
-            for (auto it = before.cbegin(); it != before.cend(); ++it) {
-                EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " was written";
+            const QStringList changed = changedFiles(before, fileHashes(notesOf(folder)));
+            EXPECT_TRUE(changed.isEmpty()) << changed.join(u' ').toStdString();
+        });
+        app = &j.start();
+        j.step("one letter typed at the end of the first line, then quit", [&] {
+            unlockAtLaunch(*app, kPassword);
+            openNote(*app, QStringLiteral("Stored as is"), QStringLiteral("The first line 第一行"));
+            app->click(*shownWithText(app->map(), QStringLiteral("editorBlock1"), QStringLiteral("The first line 第一行")));
+            app->key(QStringLiteral("End"));
+            app->type(QStringLiteral("!"));
+            app->waitUntil([](const ItemMap& m) { return editorShows(m, QStringLiteral("The first line 第一行!")); },
+                           QStringLiteral("the typed letter"));
+            shot(j, look, QStringLiteral("typed"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        j.step("the saved note keeps what the editor does not show, in its place", [&] {
+            const VaultDump vault = readVault(folder, kPassword);
+            QStringList kinds;
+            for (const Json& note : vault.notes()) {
+                if (note["title"] != "Stored as is") continue;
+                for (const Json& b : note["blocks"]) {
+                    if (!b.is_object()) {
+                        kinds << QStringLiteral("value");
+                    } else if (b.value("type", std::string()) == "raw") {
+                        kinds << QString::fromStdString(b["content"].value("raw", std::string()));
+                    } else {
+                        kinds << QString::fromStdString(b.value("type", std::string())) + u':' +
+                                     QString::fromStdString(b.value("content", Json::object()).value("text", std::string()));
+                    }
+                }
             }
+            EXPECT_EQ(kinds.join(u'\n').toStdString(),
+                      "paragraph:The first line 第一行!\n"
+                      "paragraph:see [[Plan]] and [docs](notes.md)\n"
+                      "paragraph:[[link]] [[link]] \n"
+                      "paragraph:A caption alone\n"
+                      "<div class=\"box\">kept</div>\n"
+                      "sparkle:from a later version\n"
+                      "value\n"
+                      "paragraph:\n"
+                      "paragraph:The last line 最后一行");
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });

@@ -75,6 +75,26 @@ protected:
         return path(QStringLiteral("notes/") + note->id() + QStringLiteral(".json.enc"));
     }
 
+    // `text` typed at the end of the first text block, the draft and its
+    // save let run, the pane closed: the stored document.
+    Json typeSaveAndClose(const std::shared_ptr<NoteEntry>& note, const QString& text) {
+        EditorPaneState& pane = mount(note);
+        typeAtEnd(pane, text);
+        for (int i = 0; i < 6; ++i) {
+            frame(pane);
+            advance(500ms);
+        }
+        closeAll();
+        const std::optional<Json> after = runSync(repo->readPrimaryJson(note->id()));
+        return after ? *after : Json();
+    }
+
+    void closeAll() {
+        panes.clear();
+        settle();
+        runSync(store->flushAllPrimaryJson());
+    }
+
     // Opened, left alone past every timer the editor and the pane run, and
     // closed.
     void openIdleAndClose(const std::shared_ptr<NoteEntry>& note) {
@@ -92,9 +112,7 @@ protected:
             frame(pane);
             advance(500ms);
         }
-        panes.clear();
-        settle();
-        runSync(store->flushAllPrimaryJson());
+        closeAll();
     }
 };
 
@@ -123,17 +141,9 @@ TEST_F(OpenNoWriteTest, ASaveAfterAnEditKeepsWhatTheEditorCannotShowInPlace) {
     for (const StoredCase& c : storedCases()) {
         SCOPED_TRACE(c.name);
         const Json original = storedDoc(c);
-        auto note = noteStoring(original);
-        EditorPaneState& pane = mount(note);
-        typeAtEnd(pane, QStringLiteral("!"));
-        advance(1s);
-        advance(2s);
-        panes.clear();
-        settle();
-        runSync(store->flushAllPrimaryJson());
-        const std::optional<Json> after = runSync(repo->readPrimaryJson(note->id()));
-        ASSERT_TRUE(after);
-        const Json& doc = (*after)["doc"];
+        const Json after = typeSaveAndClose(noteStoring(original), QStringLiteral("!"));
+        ASSERT_TRUE(after.is_object());
+        const Json& doc = after["doc"];
         ASSERT_EQ(textsOf(doc).value(0), QStringLiteral("first!")) << "the edit was written";
         // The kept entries in the stored order, between the same neighbours.
         std::vector<std::string> expected;
@@ -171,19 +181,9 @@ TEST_F(OpenNoWriteTest, TypingBesideBracketedTextUnderALinkKeepsTheLink) {
     block["content"]["spans"] = parseJson(R"([{"kind":"wiki","start":0,"end":8,"data":{"target":"note-id-1"}},
                                               {"kind":"wiki","start":9,"end":17,"data":{"target":"note-id-1"}}])");
     doc["blocks"]["w"] = block;
-    auto note = noteStoring(doc);
-    EditorPaneState& pane = mount(note);
-    typeAtEnd(pane, QStringLiteral("x"));
-    for (int i = 0; i < 6; ++i) {
-        frame(pane);
-        advance(500ms);
-    }
-    panes.clear();
-    settle();
-    runSync(store->flushAllPrimaryJson());
-    const std::optional<Json> after = runSync(repo->readPrimaryJson(note->id()));
-    ASSERT_TRUE(after);
-    const Json& written = (*after)["doc"]["blocks"]["w"]["content"];
+    const Json after = typeSaveAndClose(noteStoring(doc), QStringLiteral("x"));
+    ASSERT_TRUE(after.is_object());
+    const Json& written = after["doc"]["blocks"]["w"]["content"];
     EXPECT_EQ(written["text"], "[[link]] [[link]] x");
     // The two touching links to one note are one run in the editor.
     ASSERT_EQ(written["spans"].size(), 1u) << jsonText(written["spans"]);
