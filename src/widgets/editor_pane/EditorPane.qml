@@ -513,7 +513,9 @@ Rectangle {
     function focusEditor() { if (paneState) paneState.focusEditor() }
 
     // A deck card's slides over the whole window: read-only here, Escape or
-    // the end button leave them and the keyboard returns to the note.
+    // the end button leave them and the keyboard returns to the note. Loaded
+    // from its file when first shown: a note's window that opens without a
+    // deck never compiles the slides' views.
     Loader {
         id: deckRoute
         objectName: "paneDeckRoute"
@@ -521,24 +523,7 @@ Rectangle {
         anchors.fill: parent
         z: 99000
         active: pane.paneState !== null && pane.paneState.embeddedDeckShown
-        sourceComponent: Rectangle {
-            color: pane.paper.a > 0 ? pane.paper : "white"
-            SlidesPresentationScreen {
-                id: deckScreen
-                anchors.fill: parent
-                noteId: pane.paneState ? pane.paneState.noteId : ""
-                noteTitle: pane.paneState ? pane.paneState.title : ""
-                paperColorHex: pane.paneState ? pane.paneState.paperColor : ""
-                canEdit: false
-                chinese: pane.chinese
-                fontFamily: pane.fontFamily
-                canClose: true
-                onCloseRequested: if (pane.paneState) pane.paneState.closeEmbeddedDeck()
-                canEndPresentation: true
-                onEndPresentation: if (pane.paneState) pane.paneState.closeEmbeddedDeck()
-                Component.onCompleted: focusView()
-            }
-        }
+        Component.onCompleted: setSource("EditorPaneDeck.qml", {pane: pane})
         onActiveChanged: if (!active && pane.paneState) pane.paneState.focusEditor()
     }
 }
