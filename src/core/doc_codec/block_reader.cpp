@@ -19,6 +19,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace doc_codec {
 
@@ -423,9 +424,13 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFrom
 
         Reader reader{context, {}, isOlderDraftFormat(draft)};
         UnreadEntries left;
+        // Where the entries that were read stand in the root; their ids are
+        // taken only when something was left out.
+        std::vector<qsizetype> readAt;
+        readAt.reserve(root->size());
         // An entry that gave no node is kept as it was stored.
-        auto keep = [&left, &blockOf](const Json& entry) {
-            UnreadEntries::Entry e{entry, std::nullopt, Json(), left.readIds.size()};
+        auto keep = [&left, &blockOf, &readAt](const Json& entry) {
+            UnreadEntries::Entry e{entry, std::nullopt, Json(), qsizetype(readAt.size())};
             if (entry.is_string()) {
                 if (const Json* block = blockOf(entry.get_ref<const std::string&>())) {
                     e.key = entry.get<std::string>();
@@ -435,7 +440,9 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFrom
             left.entries.append(std::move(e));
         };
         QSet<QString> seen;
-        for (const Json& entry : *root) {
+        qsizetype named = 0;
+        for (qsizetype at = 0; at < qsizetype(root->size()); ++at) {
+            const Json& entry = (*root)[at];
             if (!entry.is_string()) {
                 keep(entry);
                 continue;
@@ -445,6 +452,7 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFrom
             seen.insert(id);
             const qsizetype before = reader.out.size();
             const Json* block = blockOf(entry.get_ref<const std::string&>());
+            if (block) ++named;
             auto type = block && block->is_object() ? stringOf(*block, "type") : std::nullopt;
             // A block kept only in its attributes (an embed, a drawing) has
             // no content to read; skipping it would drop it at the next save.
@@ -466,18 +474,22 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFrom
             if (reader.out.size() == before) {
                 keep(entry);
             } else {
-                left.readIds.append(entry.get<std::string>());
+                readAt.push_back(at);
             }
         }
         sanitizeCaptionOrphanage(reader.out);
         if (reader.out.isEmpty()) return std::nullopt;
         if (unread) {
-            QSet<QString> listed;
-            for (const Json& entry : *root) {
-                if (entry.is_string()) listed.insert(json::toQ(entry.get_ref<const std::string&>()));
+            if (!left.entries.isEmpty()) {
+                left.readIds.reserve(qsizetype(readAt.size()));
+                for (const qsizetype at : readAt) left.readIds.append((*root)[at].get<std::string>());
             }
-            for (auto it = blocksMap->begin(); it != blocksMap->end(); ++it) {
-                if (!listed.contains(json::toQ(it.key()))) left.unlisted.append({it.key(), it.value()});
+            // Every id of the map named by an entry (a skipped one included): none is unlisted.
+            if (named + skip.size() < qsizetype(blocksMap->size())) {
+                for (auto it = blocksMap->begin(); it != blocksMap->end(); ++it) {
+                    const QString key = json::toQ(it.key());
+                    if (!seen.contains(key) && !skip.contains(key)) left.unlisted.append({it.key(), it.value()});
+                }
             }
             *unread = std::move(left);
         }
