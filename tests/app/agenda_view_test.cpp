@@ -12,6 +12,7 @@
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 
+#include <QtCore/QPointer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -221,6 +222,29 @@ TEST_F(AgendaView, TheEditModeRetitlesAndAddsInOneSave) {
     for (const StandaloneReminder& r : ReminderStore::instance().listAll()) milk = milk || r.title == u"Buy milk";
     EXPECT_TRUE(milk);
     EXPECT_TRUE(cardTitled(QStringLiteral("Buy milk")));
+}
+
+// A refresh of the agenda behind the edit mode (a note saved, the listed
+// notes changed) while a title is being typed leaves that field and its keys.
+TEST_F(AgendaView, ARefreshBehindTheEditModeLeavesTheTitleBeingTyped) {
+    standalone(QStringLiteral("water"), at(0, 16));
+    show();
+    click(item(QStringLiteral("agendaEdit")));
+    const QPointer<QQuickItem> title = item(QStringLiteral("agendaEditTitleField"));
+    ASSERT_TRUE(title);
+    click(title);
+    QTest::keyClick(window(), Qt::Key_End);
+    typeText(" the fern");
+    agenda->refresh();
+    settle();
+    typeText("s");
+    settle();
+    ASSERT_TRUE(title) << "the rows were made again under the typing";
+    EXPECT_TRUE(title->hasActiveFocus());
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("water the ferns"));
+    click(item(QStringLiteral("agendaEditDone")));
+    ASSERT_TRUE(waitForSnack(QStringLiteral("Saved 1 changes")));
+    EXPECT_EQ(ReminderStore::instance().get(QStringLiteral("water"))->title, QStringLiteral("water the ferns"));
 }
 
 // The time chip's popover: typed time and date, a refused time, a quick

@@ -178,7 +178,7 @@ FocusScope {
                 Component.onCompleted: if (editor.agenda.focusKey === line.modelData.key) Qt.callLater(() => titleInput.forceActiveFocus())
                 Connections {
                     target: editor.agenda
-                    function onChanged() { if (editor.agenda.focusKey === line.modelData.key && !titleInput.activeFocus) titleInput.forceActiveFocus() }
+                    function onEditorRowsChanged() { if (editor.agenda.focusKey === line.modelData.key && !titleInput.activeFocus) titleInput.forceActiveFocus() }
                 }
                 Text {
                     visible: titleInput.text === "" && line.modelData.kind === "new"

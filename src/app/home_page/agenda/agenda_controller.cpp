@@ -413,6 +413,7 @@ void AgendaController::editorChanged() {
         closePopovers();
     }
     Q_EMIT changed();
+    Q_EMIT editorRowsChanged();
     Q_EMIT dirtyChanged();
 }
 
@@ -569,6 +570,7 @@ void AgendaController::leaveEditMode() {
     if (leaving && hooks_.editModeChanged) hooks_.editModeChanged(false);
     focusKey_.clear();
     refresh();
+    Q_EMIT editorRowsChanged();
     Q_EMIT dirtyChanged();
 }
 

@@ -54,10 +54,10 @@ class AgendaController : public QObject {
     Q_PROPERTY(int completedMore READ completedMore NOTIFY changed)
     Q_PROPERTY(bool offersClearAll READ offersClearAll NOTIFY changed)
     Q_PROPERTY(bool editMode READ editMode NOTIFY changed)
-    Q_PROPERTY(QVariantList editorRows READ editorRows NOTIFY changed)
+    Q_PROPERTY(QVariantList editorRows READ editorRows NOTIFY editorRowsChanged)
     Q_PROPERTY(int dirtyCount READ dirtyCount NOTIFY dirtyChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
-    Q_PROPERTY(QString focusKey READ focusKey NOTIFY changed)
+    Q_PROPERTY(QString focusKey READ focusKey NOTIFY editorRowsChanged)
     // The open popover of a row's time or repeat chip, or null.
     Q_PROPERTY(TimeChipPopoverState* timePopover READ timePopover NOTIFY popoversChanged)
     Q_PROPERTY(RepeatChipPopoverState* repeatPopover READ repeatPopover NOTIFY popoversChanged)
@@ -150,6 +150,11 @@ Q_SIGNALS:
     void changed();
     // Typing in a title changes only the count: the rows stay, and so does the focus.
     void dirtyChanged();
+    // The edit mode's rows and the row to focus, made anew by the editor's
+    // own changes only: a refresh of the agenda behind them (a note saved)
+    // made every row again under the title being typed, whose next keys
+    // then went nowhere.
+    void editorRowsChanged();
     void popoversChanged();
 
 private:
