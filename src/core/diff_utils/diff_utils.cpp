@@ -84,8 +84,12 @@ private:
 
 // T[i][j] of a V row: the rises among its first j columns. The walk counts
 // a row for every line it passes; the library's popcount without the
-// processor's instruction was half of it.
-#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
+// processor's instruction was half of it. Not under a sanitizer: the
+// clones' resolver runs while the program is still being relocated, before
+// the sanitizer's runtime is up, and instrumented it crashed every program
+// of the thread sanitizer's tree at its start.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 [[gnu::target_clones("popcnt", "default")]]
 #endif
 int riseCount(const quint64* row, size_t j) {
