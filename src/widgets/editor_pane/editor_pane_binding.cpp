@@ -76,6 +76,28 @@ void copyStoredMeta(const Json& m, NoteMeta& meta) {
     }
 }
 
+// The fields of the note's document that the pane keeps in the entry and
+// writes back with every save, exactly as another writer left them: one it
+// removed must not come back with the next save.
+void adoptStoredMeta(const NoteMeta& stored, NoteMeta& meta) {
+    meta.takeTagsOf(stored);
+    meta.headerPresetId = stored.headerPresetId;
+    meta.subtitle = stored.subtitle;
+    meta.authorLine = stored.authorLine;
+    meta.abstractText = stored.abstractText;
+    meta.coverImageId = stored.coverImageId;
+    meta.customPresetId = stored.customPresetId;
+    meta.titleAlign = stored.titleAlign;
+    meta.dropCapEnabled = stored.dropCapEnabled;
+    meta.pageZoom = std::clamp(stored.pageZoom, 0.25, 4.0);
+    meta.dueDateMs = stored.dueDateMs;
+    meta.aiTopic = stored.aiTopic;
+    meta.styleOverride = stored.styleOverride;
+    meta.decorations = stored.decorations;
+    meta.pageInkBlobId = stored.pageInkBlobId;
+    meta.pageInkAnchors = stored.pageInkAnchors;
+}
+
 Json envelopeFor(const Json& doc, qint64 nowMs) {
     Json e = Json::object();
     e["format"] = "qvnote.draft";
@@ -271,8 +293,9 @@ QCoro::Task<void> EditorPaneBinding::adoptOutsideEdit(QString id) {
     // stored one, or that save would undo the outside change.
     const NoteMeta stored = primary_note::readMeta(*document);
     NoteMeta& meta = note->meta();
-    meta.takeTagsOf(stored);
-    meta.decorations = stored.decorations;
+    const std::optional<NoteStyleOverride> styleBefore = meta.styleOverride;
+    tessik::detail_editor_pane_binding::adoptStoredMeta(stored, meta);
+    if (meta.styleOverride != styleBefore) pane().restyle();
     if (stored.title != meta.title) note->setTitle(stored.title);
     pane().part<EditorPaneTitle>()->followTitle();
     Q_EMIT pane().metaChanged();
@@ -281,8 +304,12 @@ QCoro::Task<void> EditorPaneBinding::adoptOutsideEdit(QString id) {
         catchUpDoc_ = shown;
     }
     co_await reloadFromPrimaryJson();
+    if (alive.expired()) co_return;
     draftsAtCatchUp_ = -1;
     catchUpDoc_.reset();
+    if (gone()) co_return;
+    // After the reload: the page ink's own save then goes with the incoming document.
+    Q_EMIT pane().storedNoteReplaced();
 }
 
 QCoro::Task<void> EditorPaneBinding::tryRestoreDraftPayloadForWys() {

@@ -144,6 +144,8 @@ Q_SIGNALS:
     void paperChanged();
     // Metadata the header shows changed.
     void metaChanged();
+    // The note's stored version was replaced from outside and is shown now.
+    void storedNoteReplaced();
     // The page's size or margins may have changed.
     void pageSetupChanged();
     void windowWidthChanged();

@@ -177,6 +177,7 @@ void PageInkLayer::connectPane() {
     paneConnections_ << connect(pen_, &EditorPanePen::penModeChanged, this, &PageInkLayer::penModeChanged);
     paneConnections_ << connect(&pane, &EditorPaneContext::noteSwitched, this, &PageInkLayer::noteShown);
     paneConnections_ << connect(&pane, &EditorPaneContext::metaChanged, this, &PageInkLayer::metaChanged);
+    paneConnections_ << connect(&pane, &EditorPaneContext::storedNoteReplaced, this, &PageInkLayer::storedNoteReplaced);
     paneConnections_ << connect(&pane, &EditorPaneContext::editorItemChanged, this, &PageInkLayer::editorChanged);
     paneConnections_ << connect(&pane, &EditorPaneContext::paperChanged, this, [this] { stateChanged(); });
     paneConnections_ << connect(&pane, &EditorPaneContext::loadedChanged, this, [this] { stateChanged(); });
@@ -223,6 +224,12 @@ void PageInkLayer::noteShown() {
 void PageInkLayer::metaChanged() {
     if (!pen_ || !started_ || pen_->inkNoteId() != state_->noteId()) return;
     state_->blobIdArrived(pen_->pageInkBlobId(), pen_->pageInkAnchors());
+}
+
+void PageInkLayer::storedNoteReplaced() {
+    if (!pen_ || !started_ || pen_->inkNoteId() != state_->noteId()) return;
+    state_->storedNoteReplaced(pen_->pageInkBlobId(), pen_->pageInkAnchors());
+    stateChanged();
 }
 
 void PageInkLayer::editorChanged() {

@@ -134,6 +134,7 @@ private:
     void connectPane();
     void noteShown();
     void metaChanged();
+    void storedNoteReplaced();
     void editorChanged();
     void penModeChanged();
     void stateChanged();

@@ -63,12 +63,57 @@ void PageInkLayerState::blobIdArrived(const std::optional<QString>& input, const
     auto loading = load();
 }
 
+void PageInkLayerState::storedNoteReplaced(const std::optional<QString>& input, const PageInkAnchors& anchors) {
+    if (noteId_.isEmpty() || disposed_) return;
+    const std::optional<QString> newBlobId = input && !input->isEmpty() ? input : std::nullopt;
+    inputBlobId_ = newBlobId;
+    if (!newBlobId && blobId_ && !strokes_.isEmpty()) {
+        // The other version never had ink: the note names this blob again.
+        if (reports_.onBlobIdAssigned) reports_.onBlobIdAssigned(*blobId_);
+        persist();
+        return;
+    }
+    if (blobId_ && blobId_ != newBlobId) {
+        auto flushing = storeOf(store_).flush(noteId_, *blobId_);
+        carried_.strokes += strokes_;
+        for (const auto& [id, anchor] : liveAnchors()) carried_.anchors.insert(id, anchor);
+    }
+    // A step back would put the older version's ink over the incoming one.
+    undo_.clear();
+    redo_.clear();
+    confirmingClear_ = false;
+    blobId_ = newBlobId;
+    strokes_.clear();
+    anchors_ = anchors;
+    nextStrokeId_ = 1;
+    displayDirty_ = true;
+    phase_ = LoadPhase::loading;
+    changed();
+    if (reports_.onUndoStateChanged) reports_.onUndoStateChanged();
+    auto loading = load();
+}
+
+void PageInkLayerState::takeCarried() {
+    if (carried_.strokes.isEmpty()) return;
+    Snapshot carried = std::exchange(carried_, {});
+    for (InkStroke s : carried.strokes) {
+        const qint64 id = nextStrokeId_++;
+        if (const PageInkAnchor* a = carried.anchors.find(s.id)) anchors_.insert(id, *a);
+        s.id = id;
+        strokes_.append(std::move(s));
+    }
+    displayDirty_ = true;
+    changed();
+    persist();
+}
+
 void PageInkLayerState::resetForNote(const QString& noteId, const std::optional<QString>& blobId,
                                      const PageInkAnchors& anchors) {
     noteId_ = noteId;
     blobId_ = blobId && !blobId->isEmpty() ? blobId : std::nullopt;
     inputBlobId_ = blobId_;
     strokes_.clear();
+    carried_ = {};
     anchors_ = anchors;
     nextStrokeId_ = 1;
     displayCache_.reset();
@@ -114,6 +159,7 @@ QCoro::Task<void> PageInkLayerState::load() {
     if (!blobId_) {
         phase_ = LoadPhase::ready;
         changed();
+        takeCarried();
         co_return;
     }
     const QString noteId = noteId_;
@@ -134,6 +180,7 @@ QCoro::Task<void> PageInkLayerState::load() {
         phase_ = LoadPhase::ready;
         changed();
         if (reports_.onInkBottomChanged) reports_.onInkBottomChanged(inkContentBottom());
+        takeCarried();
     } else if (std::holds_alternative<InkLoadResultLocked>(result)) {
         phase_ = LoadPhase::locked;
         changed();

@@ -64,6 +64,10 @@ public:
     void switchNote(const QString& noteId, const std::optional<QString>& blobId, const PageInkAnchors& anchors);
     // The note's metadata learned a blob id after the layer began empty.
     void blobIdArrived(const std::optional<QString>& blobId, const PageInkAnchors& anchors);
+    // The note's stored version was replaced from outside (sync, another
+    // window): the layer shows the blob it names now, and strokes it holds in
+    // a blob the note no longer names go into that one, or they are lost.
+    void storedNoteReplaced(const std::optional<QString>& blobId, const PageInkAnchors& anchors);
     // Writes what is pending; the layer goes away or the pane closes.
     void dispose();
 
@@ -150,6 +154,9 @@ public:
 
 private:
     QCoro::Task<void> load();
+    // Appends the strokes carried over from a blob the note left, under ids
+    // of their own, and writes the whole into the current blob.
+    void takeCarried();
     void resetForNote(const QString& noteId, const std::optional<QString>& blobId, const PageInkAnchors& anchors);
     void restore(Snapshot s);
     PageInkAnchors liveAnchors() const;
@@ -176,6 +183,9 @@ private:
     QList<Snapshot> undo_;
     QList<Snapshot> redo_;
     qint64 nextStrokeId_ = 1;
+    // Strokes of a blob the note left by an outside change, waiting for the
+    // load of the blob it names now.
+    Snapshot carried_;
 
     std::optional<QList<InkStroke>> displayCache_;
     QHash<QString, double> displayBlockTops_;

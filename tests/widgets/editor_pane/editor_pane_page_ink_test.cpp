@@ -233,4 +233,112 @@ TEST_F(EditorPanePageInkTest, AnInkLayerAttachedBeforeTheNoteIsReadShowsTheStore
     EXPECT_EQ(pane.part<EditorPanePen>()->pageInkBlobId(), QStringLiteral("res_ink_stored"));
 }
 
+// Another device (through sync) or another writer changes the open note's
+// stored document, page ink and header fields included. The pane takes the
+// incoming fields, and the layer shows the incoming ink beside its own, so
+// the next stroke and the next save lose neither side's handwriting.
+TEST_F(EditorPanePageInkTest, AnOutsideChangeOfTheNotesInkKeepsBothSidesStrokesAndItsOtherFields) {
+    struct Case {
+        const char* name;
+        int localStrokes;          // in the blob the pane opened with
+        const char* incomingBlob;  // null: the other version has no ink
+        int incomingStrokes;       // in the incoming blob as the outside writer left it
+        int shownAfter;
+        const char* keptBlob;  // the one the note names afterwards
+    };
+    const Case cases[] = {
+        {"other blob, layer holds strokes", 1, "res_ink_remote", 2, 3, "res_ink_remote"},
+        {"other blob, layer empty", 0, "res_ink_remote", 2, 2, "res_ink_remote"},
+        {"same blob rewritten", 1, "res_ink_local", 3, 3, "res_ink_local"},
+        {"no ink in the other version", 1, nullptr, 0, 1, "res_ink_local"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ink_memory_vault::Vault inkVault;
+        InkStrokeStore inkStore{inkVault.vault(), inkVault.timers->clock(), inkVault.timers};
+        InkStrokeStore::setInstanceForTests(&inkStore);
+        const auto restore = qScopeGuard([] { InkStrokeStore::setInstanceForTests(nullptr); });
+
+        auto note = newNote(QStringLiteral("Shared"), {QStringLiteral("text")});
+        const QString id = note->id();
+        {
+            std::optional<Json> doc = runSync(repo->readPrimaryJson(id));
+            ASSERT_TRUE(doc);
+            (*doc)["meta"]["subtitle"] = "mine";
+            (*doc)["meta"]["drop_cap_enabled"] = true;
+            if (c.localStrokes > 0) {
+                (*doc)["meta"]["page_ink_blob_id"] = "res_ink_local";
+                inkVault.files.insert(id + QStringLiteral("/res_ink_local"), encodeStrokeBlob({ink_test::line(1)}));
+            }
+            runSync(repo->writePrimaryJson(id, *doc));
+            store->clearAllPrimaryJsonCache();
+        }
+        EditorPaneState& pane = mount(note);
+        PageInkLayer layer;
+        layer.setStore(&inkStore);
+        layer.setPen(pane.part<EditorPanePen>());
+        ASSERT_TRUE(pumpUntil([&] {
+            settle();
+            return layer.phaseName() == QStringLiteral("ready") && layer.strokeCount() == c.localStrokes;
+        }));
+
+        // The other side's version, as a sync round or the Agent API leaves it.
+        runSync(inkStore.flushAll());
+        runSync(store->yieldNoteToOutsideWriter(id));
+        std::optional<Json> incoming = runSync(repo->readPrimaryJson(id));
+        ASSERT_TRUE(incoming);
+        QList<InkStroke> theirs;
+        for (int i = 0; i < c.incomingStrokes; ++i) theirs << ink_test::line(i + 1, 3, 100.0 * (i + 1));
+        Json& theirMeta = (*incoming)["meta"];
+        theirMeta.erase("subtitle");
+        theirMeta.erase("drop_cap_enabled");
+        theirMeta.erase("page_ink_blob_id");
+        theirMeta["page_zoom"] = 1.5;
+        if (c.incomingBlob) {
+            PageInkAnchors theirAnchors;
+            theirAnchors.insert(1, PageInkAnchor{QStringLiteral("p0"), 4.0});
+            theirMeta["page_ink_blob_id"] = c.incomingBlob;
+            theirMeta["page_ink_anchors"] = encodePageInkAnchors(theirAnchors);
+            inkVault.files.insert(id + u'/' + QString::fromLatin1(c.incomingBlob), encodeStrokeBlob(theirs));
+        }
+        runSync(repo->writePrimaryJson(id, *incoming));
+        runSync(store->adoptOutsideWrite(id));
+
+        ASSERT_TRUE(pumpUntil([&] {
+            settle();
+            return layer.phaseName() == QStringLiteral("ready") && layer.strokeCount() == c.shownAfter;
+        })) << "the layer shows " << layer.strokeCount() << " strokes, phase " << layer.phaseName().toStdString();
+        EXPECT_EQ(layer.state().blobId(), QString::fromLatin1(c.keptBlob));
+        EXPECT_EQ(pane.part<EditorPanePen>()->pageInkBlobId(), QString::fromLatin1(c.keptBlob));
+
+        // The next stroke and the next save.
+        layer.state().commitStroke(ink_test::line(50, 3, 900));
+        typeAtEnd(pane, QStringLiteral(" more"));
+        runSync(inkStore.flushAll());
+        ASSERT_TRUE(pumpUntil([&] {
+            advance(1s);
+            runSync(store->flushAllPrimaryJson());
+            const std::optional<Json> stored = runSync(repo->readPrimaryJson(id));
+            return stored && json::dumpString(*stored).contains(QStringLiteral("text more"));
+        }));
+        const auto meta = storedMeta(id);
+        ASSERT_TRUE(meta);
+        EXPECT_EQ(meta->value("page_ink_blob_id", std::string()), c.keptBlob);
+        EXPECT_FALSE(meta->contains("subtitle")) << "removed by the other writer";
+        EXPECT_FALSE(meta->contains("drop_cap_enabled"));
+        EXPECT_EQ(meta->value("page_zoom", 0.0), 1.5);
+        const QList<InkStroke> kept = inkVault.strokesOf(id, QString::fromLatin1(c.keptBlob));
+        EXPECT_EQ(kept.size(), c.shownAfter + 1) << "both sides' strokes and the new one in the note's blob";
+        QSet<qint64> ids;
+        for (const InkStroke& s : kept) ids.insert(s.id);
+        EXPECT_EQ(ids.size(), kept.size()) << "every stroke keeps an id of its own";
+        if (c.incomingBlob) {
+            ASSERT_TRUE(meta->contains("page_ink_anchors"));
+            EXPECT_EQ(decodePageInkAnchors((*meta)["page_ink_anchors"]).value(1).block, QStringLiteral("p0"))
+                << "the incoming anchors are kept";
+        }
+        panes.clear();
+    }
+}
+
 }  // namespace editor_pane_page_ink_test
