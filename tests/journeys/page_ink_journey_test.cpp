@@ -6,6 +6,7 @@
 // stroke on the previewed page; after a restart the handwriting is where it
 // was.
 #include "journeys/journey.h"
+#include "journeys/page_ink_steps.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -16,41 +17,14 @@
 
 namespace journeys::page_ink {
 
+using namespace page_ink_steps;
+
 const QString kPassword = QStringLiteral("page-ink-7");
 
 struct Look {
     const char* name;
     const char* locale;
 };
-
-// "<phase> strokes N tool T" of the layer's state part.
-int strokesIn(const ItemMap& m) {
-    const std::optional<Item> s = m.shown(QStringLiteral("pageInkState"));
-    if (!s) return -1;
-    const auto match = QRegularExpression(QStringLiteral("^ready strokes (\\d+) ")).match(s->text);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-std::optional<Item> blockWithText(const ItemMap& m, const QString& text) {
-    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
-        if (b.text.contains(text)) return b;
-    return std::nullopt;
-}
-
-std::optional<Item> strokeItem(const ItemMap& m, qint64 id) {
-    return m.shown(QStringLiteral("pageInkStroke_%1").arg(id));
-}
-
-// A stroke as a hand draws it: press, moves about 16 ms apart, release.
-void drawStroke(Journey& j, const Item& in, QPoint from, QPoint to) {
-    pointerTo(j, in, from);
-    xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int k = 1; k <= 24; ++k) {
-        pointerTo(j, in, from + (to - from) * k / 24);
-        QThread::msleep(16);
-    }
-    xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
-}
 
 // Pixels of the red ink inside the item as the window draws it; on a
 // reduced page a thin stroke shows only as its pale antialiased edge.

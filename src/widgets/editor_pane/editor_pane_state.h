@@ -247,9 +247,13 @@ Q_SIGNALS:
 
 public:
     // The stored document was changed by an action or an outside client:
-    // take its title, tags and decorations and show its content. Typing
-    // since the yield is merged into it, a block both changed kept twice.
+    // take its title, tags, header fields, decorations and page ink and show
+    // its content. Typing since the yield is merged into it, a block both
+    // changed kept twice.
     QCoro::Task<void> adoptOutsideEdit(QString noteId);
+    // The note's attachments were replaced (a sync round brought them after
+    // the note): what the page shows of them is read again.
+    void storedAttachmentsReplaced() { Q_EMIT storedNoteReplaced(); }
     // The note's tags were changed in its entry from outside: the header shows them.
     void showChangedTags() { rebuildHeader(); }
 

@@ -157,13 +157,23 @@ QString noteIdOfDocument(const QString& relativePath) {
     id.chop(int(qstrlen(".json.enc")));
     return id;
 }
+
+// "notes/attachments/<id>/<name>" -> the id; empty for any other file.
+QString noteIdOfAttachment(const QString& relativePath) {
+    static const QLatin1String folder("notes/attachments/");
+    if (!relativePath.startsWith(folder)) return {};
+    const QString rest = relativePath.mid(folder.size());
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    return slash > 0 ? rest.left(slash) : QString();
+}
 }  // namespace
 
 void HomePageSync::noteSyncMessage(const QString& message) {
     const SyncActivityType type = classifySyncMessage(message);
     if (type != SyncActivityType::download && type != SyncActivityType::merge) return;
-    const QString id = noteIdOfDocument(message.section(QLatin1Char(' '), 1, 1));
-    if (!id.isEmpty()) replacedNotes_.insert(id);
+    const QString path = message.section(QLatin1Char(' '), 1, 1);
+    if (const QString id = noteIdOfDocument(path); !id.isEmpty()) replacedNotes_.insert(id);
+    if (const QString id = noteIdOfAttachment(path); !id.isEmpty()) attachmentsReplaced_.insert(id);
 }
 
 QCoro::Task<void> HomePageSync::beforeNoteReplaced(QString relativePath) {
@@ -327,6 +337,12 @@ QCoro::Task<void> HomePageSync::afterSync() {
             if (!pane) continue;
             co_await pane->adoptOutsideEdit(id);
             if (!self) co_return;
+        }
+        // A pane that took its note during the round may have looked for
+        // attachments (the page ink's blob) the round brought only later.
+        for (const QString& id : std::exchange(attachmentsReplaced_, {})) {
+            if (replaced.contains(id) && !adopted.contains(id)) continue;
+            if (EditorPaneState* pane = peers_->findMountedEditorState(id)) pane->storedAttachmentsReplaced();
         }
         DerivedService& derived = DerivedService::instance();
         if (derived.isInitialized()) {

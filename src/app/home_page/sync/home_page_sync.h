@@ -120,6 +120,7 @@ private:
     QSet<QString> shownConflicts_;
     QSet<QString> replacedNotes_;
     QSet<QString> adoptedInRound_;  // open panes already showing what the round wrote
+    QSet<QString> attachmentsReplaced_;  // notes whose attachments the round brought
     QHash<QString, Json> replacedDocs_;  // note id -> its document before the round's replacement
     std::unique_ptr<HomePageSyncPeers> peers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
