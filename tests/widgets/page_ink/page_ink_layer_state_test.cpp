@@ -4,6 +4,7 @@
 // place, and a native pencil view taking the page where a system gives one.
 #include "widgets/page_ink/page_ink_layer_state.h"
 
+#include "support/coro.h"
 #include "support/ink_memory_vault.h"
 #include "widgets/page_ink/page_ink_native_controller.h"
 #include "widgets/page_ink/page_ink_undo_controller.h"
@@ -286,6 +287,49 @@ TEST_F(PageInkLayerStateTest, ALockedNoteAndALateBlobId) {
     pump();
     EXPECT_EQ(layer->blobId(), QStringLiteral("res_ink_late"));
     std::swap(layer, late);
+}
+
+// The note was replaced from outside and names another blob, which cannot be
+// read yet (a sync round brings it after the note): the layer's own strokes
+// wait, and go into that blob under fresh ids once it reads; no step back
+// brings the older drawing over it.
+TEST_F(PageInkLayerStateTest, StrokesOfABlobTheNoteLeftWaitForTheIncomingBlobAndJoinIt) {
+    writeBlob(QStringLiteral("n1"), QStringLiteral("res_ink_mine"), {strokeAt(1, 0, 5)});
+    ready(QStringLiteral("n1"), QStringLiteral("res_ink_mine"));
+    layer->commitStroke(strokeAt(layer->allocId(), 0, 45));
+    ASSERT_EQ(layer->strokes().size(), 2);
+    ASSERT_TRUE(layer->canUndoInk());
+
+    PageInkAnchors theirs;
+    theirs.insert(1, PageInkAnchor{QStringLiteral("c"), 2.0});
+    vault.brokenNotes.insert(QStringLiteral("n1"));
+    layer->storedNoteReplaced(QStringLiteral("res_ink_theirs"), theirs);
+    pump();
+    EXPECT_EQ(layer->phase(), PageInkLayerState::LoadPhase::error);
+    EXPECT_TRUE(layer->strokes().isEmpty());
+    EXPECT_FALSE(layer->canUndoInk());
+
+    vault.brokenNotes.clear();
+    writeBlob(QStringLiteral("n1"), QStringLiteral("res_ink_theirs"), {strokeAt(1, 0, 85)});
+    layer->storedNoteReplaced(QStringLiteral("res_ink_theirs"), theirs);
+    pump();
+    ASSERT_EQ(layer->phase(), PageInkLayerState::LoadPhase::ready);
+    EXPECT_EQ(layer->blobId(), QStringLiteral("res_ink_theirs"));
+    runSync(store->flushAll());
+    const QList<InkStroke> kept = vault.strokesOf(QStringLiteral("n1"), QStringLiteral("res_ink_theirs"));
+    ASSERT_EQ(kept.size(), 3);
+    EXPECT_EQ(kept[0].id, 1);
+    EXPECT_EQ(kept[0].points.first().y(), 85) << "the incoming stroke keeps its id";
+    EXPECT_EQ(kept[1].id, 2);
+    EXPECT_EQ(kept[2].id, 3);
+    EXPECT_EQ(kept[2].points.first().y(), 45);
+    ASSERT_FALSE(reported.anchors.isEmpty());
+    const PageInkAnchors anchors = reported.anchors.last();
+    EXPECT_EQ(anchors.value(1).block, QStringLiteral("c")) << "the incoming anchor";
+    EXPECT_EQ(anchors.value(3).block, QStringLiteral("b")) << "the carried stroke's anchor under its new id";
+    EXPECT_FALSE(layer->canUndoInk());
+    EXPECT_EQ(vault.strokesOf(QStringLiteral("n1"), QStringLiteral("res_ink_mine")).size(), 2)
+        << "the left blob was written before the switch";
 }
 
 TEST_F(PageInkLayerStateTest, UndoKeepsThirtyStepsAndANewChangeEmptiesRedo) {
