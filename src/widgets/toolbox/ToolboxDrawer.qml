@@ -164,6 +164,8 @@ Item {
             }
         }
 
+        // Each tab loads from its file when first shown: a note opened with
+        // the toolbox closed never compiles them.
         Loader {
             objectName: "toolboxPropertiesPage"
             anchors.left: parent.left
@@ -172,10 +174,10 @@ Item {
             anchors.bottom: parent.bottom
             active: overlay.shownTab === 1 && overlay.shown > 0
             visible: active
-            sourceComponent: PropertiesTab {
-                state: overlay.propertiesPart ? overlay.propertiesPart.propertiesTab : null
-                fontFamily: overlay.fontFamily
-            }
+            Component.onCompleted: setSource("tabs/PropertiesTab.qml", {
+                state: Qt.binding(() => overlay.propertiesPart ? overlay.propertiesPart.propertiesTab : null),
+                fontFamily: Qt.binding(() => overlay.fontFamily)
+            })
         }
 
         Loader {
@@ -185,10 +187,10 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             active: overlay.shownTab === 2 && overlay.shown > 0
-            sourceComponent: LinksTab {
-                state: overlay.paneState ? overlay.paneState.part("linksTab").linksTab : null
-                fontFamily: overlay.fontFamily
-            }
+            Component.onCompleted: setSource("tabs/LinksTab.qml", {
+                state: Qt.binding(() => overlay.paneState ? overlay.paneState.part("linksTab").linksTab : null),
+                fontFamily: Qt.binding(() => overlay.fontFamily)
+            })
         }
         Loader {
             anchors.left: parent.left
@@ -197,10 +199,10 @@ Item {
             anchors.bottom: parent.bottom
             active: overlay.shownTab === 3 && overlay.shown > 0
             visible: active
-            sourceComponent: TemplatesTab {
-                state: overlay.paneState ? overlay.paneState.part("templates").templatesTab : null
-                fontFamily: overlay.fontFamily
-            }
+            Component.onCompleted: setSource("TemplatesTab.qml", {
+                state: Qt.binding(() => overlay.paneState ? overlay.paneState.part("templates").templatesTab : null),
+                fontFamily: Qt.binding(() => overlay.fontFamily)
+            })
         }
 
         Loader {
@@ -211,10 +213,10 @@ Item {
             anchors.bottom: parent.bottom
             active: overlay.shownTab === 4 && overlay.shown > 0
             visible: active
-            sourceComponent: StyleTab {
-                state: overlay.paneState ? overlay.paneState.part("style").pageTab : null
-                fontFamily: overlay.fontFamily
-            }
+            Component.onCompleted: setSource("tabs/StyleTab.qml", {
+                state: Qt.binding(() => overlay.paneState ? overlay.paneState.part("style").pageTab : null),
+                fontFamily: Qt.binding(() => overlay.fontFamily)
+            })
         }
 
         Loader {
@@ -226,10 +228,10 @@ Item {
             anchors.bottom: parent.bottom
             active: overlay.shownTab === 0 && overlay.shown > 0
             visible: active
-            sourceComponent: OutlineTab {
-                state: overlay.toolboxPart ? overlay.toolboxPart.outlineTab : null
-                fontFamily: overlay.fontFamily
-            }
+            Component.onCompleted: setSource("tabs/OutlineTab.qml", {
+                state: Qt.binding(() => overlay.toolboxPart ? overlay.toolboxPart.outlineTab : null),
+                fontFamily: Qt.binding(() => overlay.fontFamily)
+            })
             // Pulling the outline 60 px to the right closes the toolbox; a
             // new drag starts the count again.
             DragHandler {
