@@ -283,12 +283,12 @@ Rectangle {
                         anchors.fill: editorHost
                         enabled: body.readOnly === ""
                         active: pane.paneState !== null && !pane.paneState.richMode
-                        sourceComponent: MarkdownSourceView {
-                            source: pane.paneState ? pane.paneState.source : null
-                            accent: pane.ink
-                            uiFont: pane.fontFamily
-                            visible: !(pane.sourcePart && pane.sourcePart.previewOn)
-                        }
+                        Component.onCompleted: setSource("MarkdownSourceView.qml", {
+                            source: Qt.binding(() => pane.paneState ? pane.paneState.source : null),
+                            accent: Qt.binding(() => pane.ink),
+                            uiFont: Qt.binding(() => pane.fontFamily),
+                            visible: Qt.binding(() => !(pane.sourcePart && pane.sourcePart.previewOn))
+                        })
                     }
 
                     // The source rendered, in place of the field while it is on.
@@ -296,12 +296,12 @@ Rectangle {
                         objectName: "panePreviewHost"
                         anchors.fill: editorHost
                         active: pane.paneState !== null && !pane.paneState.richMode && pane.sourcePart.previewOn
-                        sourceComponent: MarkdownPreviewView {
-                            preview: pane.sourcePart ? pane.sourcePart.preview : null
-                            source: pane.paneState ? pane.paneState.source : null
-                            accent: pane.ink
-                            uiFont: pane.fontFamily
-                        }
+                        Component.onCompleted: setSource("MarkdownPreviewView.qml", {
+                            preview: Qt.binding(() => pane.sourcePart ? pane.sourcePart.preview : null),
+                            source: Qt.binding(() => pane.paneState ? pane.paneState.source : null),
+                            accent: Qt.binding(() => pane.ink),
+                            uiFont: Qt.binding(() => pane.fontFamily)
+                        })
                     }
 
                     // Between the source and its rendering.

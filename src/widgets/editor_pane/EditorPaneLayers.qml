@@ -84,17 +84,17 @@ Item {
         x: layers.width - layers.sidePanelWidth - width - 24
         y: layers.height - height - 24 - (layers.paneState ? layers.paneState.bottomInset : 0)
         active: layers.paneState !== null && layers.paneState.tagAssistant.shown
-        sourceComponent: SmartTagAssistantBubble {
-            stackWidth: layers.width - layers.sidePanelWidth
-            stackHeight: layers.height
-            restX: tagAssistant.x
-            restY: tagAssistant.y
-            assistant: layers.paneState ? layers.paneState.tagAssistant : null
+        Component.onCompleted: setSource("SmartTagAssistantBubble.qml", {
+            stackWidth: Qt.binding(() => layers.width - layers.sidePanelWidth),
+            stackHeight: Qt.binding(() => layers.height),
+            restX: Qt.binding(() => tagAssistant.x),
+            restY: Qt.binding(() => tagAssistant.y),
+            assistant: Qt.binding(() => layers.paneState ? layers.paneState.tagAssistant : null),
             // It sits on the paper: the app's light ink of the dark look is unreadable on a white page.
-            ink: layers.paperInk
-            paper: layers.paper
-            fontFamily: layers.fontFamily
-        }
+            ink: Qt.binding(() => layers.paperInk),
+            paper: Qt.binding(() => layers.paper),
+            fontFamily: Qt.binding(() => layers.fontFamily)
+        })
     }
 
     ToolboxDrawer {
