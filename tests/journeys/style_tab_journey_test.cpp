@@ -24,13 +24,17 @@ struct Look {
     // What a user types in the command palette: the card's title, then the
     // kind command's name, and the names the palette shows for the two.
     QString pageSettings, kindStyle, noteStyleLabel;
+    // The insert commands the palette offers for the note.
+    QString mathFormula, insertTemplate;
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
-        {"english", "en", "#FFFFFF", "#FAF3E0", "This Note", "Kind", "Nocturne", "Page Settings", "Kind Style", "Note Style"},
+        {"english", "en", "#FFFFFF", "#FAF3E0", "This Note", "Kind", "Nocturne", "Page Settings", "Kind Style", "Note Style",
+         "Insert Math Formula", "Insert Template"},
         {"chinese", "zh", "#2B2B2B", "#2C2A27", QStringLiteral("本篇"), QStringLiteral("类型"), QStringLiteral("墨夜"),
-         QStringLiteral("页面设置"), QStringLiteral("类型样式"), QStringLiteral("本篇样式")},
+         QStringLiteral("页面设置"), QStringLiteral("类型样式"), QStringLiteral("本篇样式"), QStringLiteral("插入数学公式"),
+         QStringLiteral("插入模板")},
     };
     return all;
 }
@@ -266,6 +270,16 @@ TEST_P(StyleTabJourney, TheTitleFollowsTheGlobalTextSizeAtOnce) {
             shot("global_text");
             check(grown.rect.height() >= title.rect.height() * 19 / 16,
                   QStringLiteral("the title grew from %1 to %2 px only").arg(title.rect.height()).arg(grown.rect.height()));
+        });
+        j.step("the palette's insert commands open the formula strip and the templates", [&] {
+            runFromPalette(*app, QStringLiteral("editor.insertMathFormula"), look.mathFormula);
+            app->waitFor(QStringLiteral("symbolTab0"), [](const Item& i) { return i.visible; });  // LaTeX
+            shot("palette_formula");
+            runFromPalette(*app, QStringLiteral("editor.insertTemplate"), look.insertTemplate);
+            app->waitFor(QStringLiteral("templatePickerTitle"), [](const Item& i) { return i.visible; });
+            shot("palette_templates");
+            app->click(QStringLiteral("templatePickerClose"));
+            app->waitGone(QStringLiteral("templatePicker"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
     });

@@ -260,10 +260,8 @@ void initializeCommands() {
 }
 
 const QStringList& commandsWithoutAView() {
-    static const QStringList ids{
-        // Blocks and panels with no view in the editor yet.
-        "editor.insertTemplate", "editor.insertMathFormula",
-    };
+    // Blocks and panels with no view in the editor yet: none now.
+    static const QStringList ids;
     return ids;
 }
 

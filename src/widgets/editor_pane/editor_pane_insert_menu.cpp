@@ -12,7 +12,9 @@
 #include <memory>
 
 EditorPaneInsertMenu::EditorPaneInsertMenu(EditorPaneContext& pane, std::function<void()> openMathPanel)
-    : EditorPanePart(pane, QStringLiteral("insertMenu")), openMathPanel_(std::move(openMathPanel)) {}
+    : EditorPanePart(pane, QStringLiteral("insertMenu")), openMathPanel_(std::move(openMathPanel)) {
+    pane.registerOperation(PaneOperation::openMathFormulaPanel, [this] { openMathPanel_(); });
+}
 
 void EditorPaneInsertMenu::buildingEditor(RichDocEditorParams& params) { params.insertMenuActions = actions(); }
 

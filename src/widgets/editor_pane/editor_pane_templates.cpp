@@ -14,7 +14,9 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 EditorPaneTemplates::EditorPaneTemplates(EditorPaneContext& pane, std::function<void(NoteKind)> changeKind)
-    : EditorPanePart(pane, QStringLiteral("templates")), changeKind_(std::move(changeKind)) {}
+    : EditorPanePart(pane, QStringLiteral("templates")), changeKind_(std::move(changeKind)) {
+    pane.registerOperation(PaneOperation::insertTemplate, [this] { openTemplatePicker(); });
+}
 
 TemplatesTabState* EditorPaneTemplates::templatesTab() {
     if (templatesTab_) return templatesTab_;

@@ -74,6 +74,22 @@ TEST_F(EditorPaneCommandsTest, CommandsReachTheEditorInRichModeOnly) {
     }
 }
 
+// Every operation a command can name has a handler: a command bound to one
+// that no part registers does nothing when chosen.
+TEST_F(EditorPaneCommandsTest, EveryOperationACommandNamesHasAHandler) {
+    EditorPaneState& pane = mountIn(newNote(QStringLiteral("Ops"), {QStringLiteral("one")}), QStringLiteral("wysiwyg"));
+    // Offered only where the fixture has none: a file picker, an AI provider.
+    const QList<PaneOperation> offeredElsewhere = {
+        PaneOperation::insertImage, PaneOperation::insertAttachment, PaneOperation::showAiTranslateDialog,
+        PaneOperation::showAiCustomInstructionDialog, PaneOperation::showAiTemplateDialog, PaneOperation::openAiChatPanel};
+    QStringList unhandled;
+    for (int op = int(PaneOperation::undo); op <= int(PaneOperation::toggleToolbox); ++op) {
+        if (!offeredElsewhere.contains(PaneOperation(op)) && !pane.canPerform(PaneOperation(op)))
+            unhandled << QString::number(op);
+    }
+    EXPECT_TRUE(unhandled.isEmpty()) << unhandled.join(u',').toStdString();
+}
+
 TEST_F(EditorPaneCommandsTest, UndoRedoAndBlockMovesActOnTheDocument) {
     auto note = newNote(QStringLiteral("Undo"), {QStringLiteral("one"), QStringLiteral("two")});
     EditorPaneState& pane = mount(note);
