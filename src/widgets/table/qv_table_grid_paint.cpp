@@ -439,39 +439,39 @@ void QVTableGridItem::paintCellContent(QPainter* p, int row, int col, const QRec
         runs = QVTableComponentState::richCellTextRuns(shown);
     }
     const double em = font.pixelSize();
-    struct Piece {
+    struct Segment {
         QVCellTextRun run;
         QFont font;
         double width;
         FormulaPainter::Box box;
     };
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
     double total = 0;
     for (const auto& run : runs) {
-        Piece piece{run, font, 0, {}};
+        Segment segment{run, font, 0, {}};
         if (run.kind == QVCellTextRun::Kind::Math && formulas_) {
-            piece.box = formulas_->box(run.text, MathMode::Inline, em);
-            if (piece.box.failed) {
-                piece.run = {QVCellTextRun::Kind::Plain, QLatin1Char('$') + run.text + QLatin1Char('$')};
-                piece.font.setItalic(true);
-                piece.width = QFontMetricsF(piece.font).horizontalAdvance(piece.run.text);
+            segment.box = formulas_->box(run.text, MathMode::Inline, em);
+            if (segment.box.failed) {
+                segment.run = {QVCellTextRun::Kind::Plain, QLatin1Char('$') + run.text + QLatin1Char('$')};
+                segment.font.setItalic(true);
+                segment.width = QFontMetricsF(segment.font).horizontalAdvance(segment.run.text);
             } else {
-                piece.width = piece.box.size.width();
+                segment.width = segment.box.size.width();
             }
         } else {
             if (run.kind == QVCellTextRun::Kind::Code) {
-                piece.font.setFamily(QStringLiteral("monospace"));
-                piece.font.setPixelSize(std::max(1, int(std::lround(em * 0.9))));
+                segment.font.setFamily(QStringLiteral("monospace"));
+                segment.font.setPixelSize(std::max(1, int(std::lround(em * 0.9))));
             } else if (run.kind == QVCellTextRun::Kind::Bold) {
-                piece.font.setWeight(QFont::Bold);
+                segment.font.setWeight(QFont::Bold);
             } else if (run.kind == QVCellTextRun::Kind::Link) {
-                piece.font.setUnderline(true);
+                segment.font.setUnderline(true);
             }
             const QString t = run.kind == QVCellTextRun::Kind::Math ? QLatin1Char('$') + run.text + QLatin1Char('$') : run.text;
-            piece.width = QFontMetricsF(piece.font).horizontalAdvance(t);
+            segment.width = QFontMetricsF(segment.font).horizontalAdvance(t);
         }
-        total += piece.width;
-        pieces.push_back(piece);
+        total += segment.width;
+        segments.push_back(segment);
     }
     const bool fit = math || shown.contains(QLatin1Char('$'));
     const double k = (fit && total > inner.width() && total > 0) ? inner.width() / total : 1.0;
@@ -484,22 +484,22 @@ void QVTableGridItem::paintCellContent(QPainter* p, int row, int col, const QRec
     p->scale(k, k);
     double cx = 0;
     const QColor errorColor(0xB3, 0x26, 0x1E);
-    for (const auto& piece : pieces) {
-        const QFontMetricsF fm(piece.font);
+    for (const auto& segment : segments) {
+        const QFontMetricsF fm(segment.font);
         const double baseline = (fm.ascent() - fm.descent()) / 2;
-        if (piece.run.kind == QVCellTextRun::Kind::Math && formulas_ && !piece.box.failed) {
-            formulas_->paint(p, QPointF(cx, baseline), piece.run.text, MathMode::Inline, em, color);
+        if (segment.run.kind == QVCellTextRun::Kind::Math && formulas_ && !segment.box.failed) {
+            formulas_->paint(p, QPointF(cx, baseline), segment.run.text, MathMode::Inline, em, color);
         } else {
-            if (piece.run.kind == QVCellTextRun::Kind::Code)
-                band_fill::fillRect(p, QRectF(cx, -fm.height() / 2, piece.width, fm.height()), withAlpha(color, 0.08));
-            p->setFont(piece.font);
+            if (segment.run.kind == QVCellTextRun::Kind::Code)
+                band_fill::fillRect(p, QRectF(cx, -fm.height() / 2, segment.width, fm.height()), withAlpha(color, 0.08));
+            p->setFont(segment.font);
             QColor pen = color;
-            if (piece.run.kind == QVCellTextRun::Kind::Link) pen = QColor(0x1A, 0x73, 0xE8);
-            if (piece.font.italic() && math) pen = errorColor;
+            if (segment.run.kind == QVCellTextRun::Kind::Link) pen = QColor(0x1A, 0x73, 0xE8);
+            if (segment.font.italic() && math) pen = errorColor;
             p->setPen(pen);
-            p->drawText(QPointF(cx, baseline), piece.run.text);
+            p->drawText(QPointF(cx, baseline), segment.run.text);
         }
-        cx += piece.width;
+        cx += segment.width;
     }
     p->restore();
 }

@@ -20,14 +20,14 @@ std::shared_ptr<GraphData> fixture() {
         const char* id;
         double x, y;
         int in, out;
-    } spec[] = {{"a", 60, 60, 0, 2}, {"b", 200, 70, 1, 1}, {"c", 130, 170, 2, 0}, {"d", 250, 170, 0, 0}};
+    } rows[] = {{"a", 60, 60, 0, 2}, {"b", 200, 70, 1, 1}, {"c", 130, 170, 2, 0}, {"d", 250, 170, 0, 0}};
     for (int i = 0; i < 4; ++i) {
-        nodes[i].id = QString::fromLatin1(spec[i].id);
+        nodes[i].id = QString::fromLatin1(rows[i].id);
         nodes[i].title = QStringLiteral("Note ") + nodes[i].id;
-        nodes[i].x = spec[i].x;
-        nodes[i].y = spec[i].y;
-        nodes[i].inDegree = spec[i].in;
-        nodes[i].outDegree = spec[i].out;
+        nodes[i].x = rows[i].x;
+        nodes[i].y = rows[i].y;
+        nodes[i].inDegree = rows[i].in;
+        nodes[i].outDegree = rows[i].out;
     }
     nodes[1].isCurrent = true;
     return std::make_shared<GraphData>(std::move(nodes),

@@ -19,15 +19,15 @@ inline GraphPaintInput scene() {
         const char* id;
         double x, y, radius;
         QRgb color;
-    } spec[] = {{"a", 40, 40, 12, 0xE57373}, {"b", 150, 45, 6, 0x64B5F6}, {"c", 95, 120, 18, 0x81C784},
+    } rows[] = {{"a", 40, 40, 12, 0xE57373}, {"b", 150, 45, 6, 0x64B5F6}, {"c", 95, 120, 18, 0x81C784},
                 {"d", 200, 125, 5, 0xFFB74D}, {"e", 40, 150, 9, 0xBA68C8}, {"f", 170, 185, 7, 0x4DB6AC}};
     for (int i = 0; i < 6; ++i) {
-        nodes[i].id = QString::fromLatin1(spec[i].id);
+        nodes[i].id = QString::fromLatin1(rows[i].id);
         nodes[i].title = QStringLiteral("Note ") + nodes[i].id;
-        nodes[i].x = spec[i].x;
-        nodes[i].y = spec[i].y;
-        nodes[i].radius = spec[i].radius;
-        nodes[i].color = QColor::fromRgb(spec[i].color);
+        nodes[i].x = rows[i].x;
+        nodes[i].y = rows[i].y;
+        nodes[i].radius = rows[i].radius;
+        nodes[i].color = QColor::fromRgb(rows[i].color);
         nodes[i].outDegree = i;
     }
     nodes[2].isCurrent = true;
