@@ -225,7 +225,7 @@ QPointF EditorMenusModel::slashPosition() const {
 QVariantList EditorMenusModel::slashItems() const {
     QVariantList out;
     if (!slashVisible()) return out;
-    const QStringList offered = state_->filterInsertMenuItems(state_->slashMenu().slashMenu_.query);
+    const QStringList offered = state_->layers().filterInsertMenuItems(state_->slashMenu().slashMenu_.query);
     QList<InsertMenuItem> items;
     for (const auto& item : ::filterInsertMenuItems(state_->slashMenu().slashMenu_.query)) {
         if (offered.contains(item.id)) items << item;
@@ -295,7 +295,7 @@ void EditorMenusModel::tapHeaderRow(const QString& id) {
 }
 
 void EditorMenusModel::chooseSlashItem(const QString& id) {
-    if (state_) state_->applySlashSelection(id);
+    if (state_) state_->layers().applySlashSelection(id);
 }
 
 void EditorMenusModel::closeHeaderMenu() {

@@ -198,7 +198,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(s, &RichDocEditorState::suppressEditorCaretChanged, this, [this] { applyBody(); });
     // The painter applies to the selection of the release, once it has settled.
     connect(surface_, &docedit::DocumentEditorItem::pointerReleased, s, [s] {
-        if (!s->isFormatPainterArmed()) return;
+        if (!s->layers().isFormatPainterArmed()) return;
         s->addPostFrameCallback([s, sel = s->getCurrentSelection()] { s->formatPainter().applyPainterOnPointerUp(sel); });
     });
     connect(surface_, &docedit::DocumentEditorItem::viewportChanged, s, [this, s] {
@@ -572,10 +572,10 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         };
         h.copyText = [](const QString& text) { Clipboard::instance().setText(text); };
         h.undo = [state] {
-            if (state) state->undoWys();
+            if (state) state->commands().undoWys();
         };
         h.redo = [state] {
-            if (state) state->redoWys();
+            if (state) state->commands().redoWys();
         };
         h.toast = [state](const QString& message) {
             if (state) state->showEditorToast(message, QString());

@@ -484,7 +484,7 @@ void EditorAi::applyAiWriteback(const QString& rawText, const std::optional<doce
     try {
         writeBack(*built, *target);
     } catch (...) {
-        s_.undoWys();
+        s_.commands().undoWys();
     }
 }
 
@@ -800,7 +800,7 @@ void EditorAi::acceptGhostText(const QString& text) {
                                   reason::kUserInteraction)});
         s_.drafts().emitDraftNowFromDoc(QStringLiteral("ghost_text_accept"));
     } catch (...) {
-        s_.undoWys();
+        s_.commands().undoWys();
     }
 }
 
@@ -870,7 +870,4 @@ void EditorAi::teardown() {
 
 // ---- The key handler's view of ghost text ------------------------------------------------
 
-bool RichDocEditorState::isGhostTextShowing() const { return ai_->ghostVisible(); }
-void RichDocEditorState::acceptGhostText() { ai_->ghost().accept(); }
-void RichDocEditorState::dismissGhostText() { ai_->dismissGhostText(); }
 void RichDocEditorState::resetGhostTextTimer() { ai_->resetGhostTextTimer(); }

@@ -246,7 +246,7 @@ void RichDocEditorState::buildKeyboardActions() {
     });
     chain.append(QStringLiteral("slashMenu"), [this](KeyContext&, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || !slashMenu_->slashMenu_.showing) return EI::NotHandled;
-        const QStringList items = filterInsertMenuItems(slashMenu_->slashMenu_.query);
+        const QStringList items = layers().filterInsertMenuItems(slashMenu_->slashMenu_.query);
         const int n = int(items.size());
         if (e.key == Qt::Key_Down || e.key == Qt::Key_Up) {
             if (n > 0) {
@@ -257,7 +257,7 @@ void RichDocEditorState::buildKeyboardActions() {
         }
         if (e.isEnter() || e.key == Qt::Key_Tab) {
             if (n > 0) {
-                applySlashSelection(items.at(std::clamp(slashMenu_->slashMenu_.highlighted, 0, n - 1)));
+                layers().applySlashSelection(items.at(std::clamp(slashMenu_->slashMenu_.highlighted, 0, n - 1)));
             } else {
                 hideWysInsertMenu();
             }

@@ -93,12 +93,12 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         if (e.key == Qt::Key_Control) ctrlHeld_ = controlKeyDown_ = down;
         if (e.key == Qt::Key_Meta) metaHeld_ = metaKeyDown_ = down;
         // Over a link the hand shows while the key that opens it is held.
-        if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && links_->isPointerOverLink() && !isFormatPainterArmed()) {
+        if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && links_->isPointerOverLink() && !layers().isFormatPainterArmed()) {
             pointer_->scheduleCursorUpdate(controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor);
         }
     }
-    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && isLinkPreviewShowing()) {
-        dismissLinkPreview();
+    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && layers().isLinkPreviewShowing()) {
+        layers().dismissLinkPreview();
         return true;
     }
     // An unpinned LaTeX preview closes as its close button does.
@@ -111,11 +111,11 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     if (e.key == Qt::Key_Escape) {
         if (reportedSelectionRect_) {
             reportedSelectionRect_.reset();
-            updateSelectionToolbarWys(std::nullopt);
+            layers().updateSelectionToolbarWys(std::nullopt);
             return true;
         }
-        if (isFormatPainterArmed()) {
-            disarmFormatPainter();
+        if (layers().isFormatPainterArmed()) {
+            layers().disarmFormatPainter();
             return true;
         }
     }
@@ -127,14 +127,14 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         return true;
     }
     noteUserInput();
-    if (isGhostTextShowing()) {
+    if (layers().isGhostTextShowing()) {
         // Control, Command (Meta here) and Alt with Tab keep their own meaning.
         if (e.key == Qt::Key_Tab && !cmd && !alt && !(e.modifiers & Qt::MetaModifier)) {
-            acceptGhostText();
+            layers().acceptGhostText();
             tabSwallowPending_ = true;
             return true;
         }
-        dismissGhostText();
+        layers().dismissGhostText();
     }
     resetGhostTextTimer();
 
@@ -142,14 +142,14 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         if (suppressEditorCaret_) return false;
         if (params_.interceptUndo && params_.interceptUndo()) return true;
         ime_->breakImeCompositionSoft();
-        undoWys();
+        commands().undoWys();
         return true;
     }
     if (cmd && (e.key == Qt::Key_Y || (e.key == Qt::Key_Z && shift))) {
         if (suppressEditorCaret_) return false;
         if (params_.interceptRedo && params_.interceptRedo()) return true;
         ime_->breakImeCompositionSoft();
-        redoWys();
+        commands().redoWys();
         return true;
     }
     if (e.isEnter() && !cmd && !shift && !alt) {
@@ -197,15 +197,15 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
             std::function<void()> run;
         };
         const std::initializer_list<Shortcut> table = {
-            {Qt::Key_QuoteLeft, false, [this] { toggleInlineAttribution(QStringLiteral("inline_code")); }},
+            {Qt::Key_QuoteLeft, false, [this] { commands().toggleInlineAttribution(QStringLiteral("inline_code")); }},
             {Qt::Key_Q, std::nullopt, [this] { formatting_->toggleBlockquoteNode(); }},
             {Qt::Key_8, true, [this] { formatting_->toggleUnorderedListNode(); }},
             {Qt::Key_Asterisk, true, [this] { formatting_->toggleUnorderedListNode(); }},
             {Qt::Key_7, true, [this] { formatting_->toggleOrderedListNode(); }},
             {Qt::Key_Ampersand, true, [this] { formatting_->toggleOrderedListNode(); }},
             {Qt::Key_T, std::nullopt, [this] { formatting_->toggleTaskNode(); }},
-            {Qt::Key_QuoteLeft, true, [this] { toggleCodeBlockNode(); }},
-            {Qt::Key_AsciiTilde, true, [this] { toggleCodeBlockNode(); }},
+            {Qt::Key_QuoteLeft, true, [this] { commands().toggleCodeBlockNode(); }},
+            {Qt::Key_AsciiTilde, true, [this] { commands().toggleCodeBlockNode(); }},
             {Qt::Key_L, true, [this] { formatting_->setBlockAlign(QStringLiteral("left")); }},
             {Qt::Key_E, true, [this] { formatting_->setBlockAlign(QStringLiteral("center")); }},
             {Qt::Key_R, true, [this] { formatting_->setBlockAlign(QStringLiteral("right")); }},
@@ -218,7 +218,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         }
         if (e.key == Qt::Key_A && shift) return false;
         if (alt && e.key >= Qt::Key_0 && e.key <= Qt::Key_6) {
-            safeHeading(e.key - Qt::Key_0);
+            commands().safeHeading(e.key - Qt::Key_0);
             return true;
         }
         if (e.key == Qt::Key_Equal || (e.key == Qt::Key_Plus && e.keypad)) {

@@ -44,10 +44,10 @@ void RichDocEditorState::notifySelectionRect() {
 void RichDocEditorState::computeAndReportSelectionRect() {
     using namespace detail_rich_doc_editor_selection;
     if (!mounted_) return;
-    if (contextMenuOpen_) return updateSelectionToolbarWys(std::nullopt);
+    if (contextMenuOpen_) return layers().updateSelectionToolbarWys(std::nullopt);
     const auto sel = getCurrentSelection();
     if (!sel || !layoutPort_ || !document_) {
-        updateSelectionToolbarWys(std::nullopt);
+        layers().updateSelectionToolbarWys(std::nullopt);
         if (!latexPreview_->latexPreviewPinned()) latexPreview_->dismissLatexPreview();
         return;
     }
@@ -57,21 +57,21 @@ void RichDocEditorState::computeAndReportSelectionRect() {
     if (box) {
         if (auto caret = layoutPort_->rectForPosition(sel->extent)) {
             const QRectF global(toGlobal(caret->topLeft()), caret->size());
-            if (latexPreview_->maybeShowLatexPreview(global)) return updateSelectionToolbarWys(std::nullopt);
+            if (latexPreview_->maybeShowLatexPreview(global)) return layers().updateSelectionToolbarWys(std::nullopt);
         }
     }
-    if (latexPreview_->latexPreviewOpen() || sel->isCollapsed() || !box) return updateSelectionToolbarWys(std::nullopt);
+    if (latexPreview_->latexPreviewOpen() || sel->isCollapsed() || !box) return layers().updateSelectionToolbarWys(std::nullopt);
     const auto baseRect = layoutPort_->rectForPosition(sel->base);
     const auto extentRect = layoutPort_->rectForPosition(sel->extent);
-    if (!baseRect || !extentRect) return updateSelectionToolbarWys(std::nullopt);
+    if (!baseRect || !extentRect) return layers().updateSelectionToolbarWys(std::nullopt);
     // Images, diagrams and canvases take a ranged selection of their own: no toolbar.
     if (sel->base.nodeId == sel->extent.nodeId && isEmbeddedBlockNode(document_->nodeById(sel->base.nodeId))) {
-        return updateSelectionToolbarWys(std::nullopt);
+        return layers().updateSelectionToolbarWys(std::nullopt);
     }
     // From the top of the base's caret line to the bottom of the extent's,
     // whatever their order: a backwards selection gives a lower, shorter box.
     const QRectF spanned = QRectF(toGlobal(baseRect->topLeft()), toGlobal(extentRect->bottomRight())).normalized();
-    updateSelectionToolbarWys(spanned);
+    layers().updateSelectionToolbarWys(spanned);
 }
 
 
@@ -117,7 +117,7 @@ void RichDocEditorState::onFocusChange(bool focused) {
         }
         return;
     }
-    if (reportedSelectionRect_) updateSelectionToolbarWys(std::nullopt);
+    if (reportedSelectionRect_) layers().updateSelectionToolbarWys(std::nullopt);
     if (!latexPreview_->latexPreviewPinned()) latexPreview_->dismissLatexPreview();
 }
 

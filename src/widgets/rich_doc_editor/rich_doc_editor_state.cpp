@@ -46,6 +46,43 @@ bool chineseInterface() { return S::hasCurrent() && S::currentIsChinese(); }
 
 }  // namespace detail_rich_doc_editor_state
 
+// What the controller and the key handler run and close, sent to the parts
+// that own it.
+class RichDocEditorRoutes final : public EditorCommandPort, public EditorLayersPort {
+public:
+    explicit RichDocEditorRoutes(RichDocEditorState& state) : s_(state) {}
+    void undoWys() override { s_.undoWys(); }
+    void redoWys() override { s_.redoWys(); }
+    void toggleInlineAttribution(const QString& name) override { s_.formatting_->toggleInlineAttribution(name); }
+    void toggleColorAttribution(const docedit::AttributionPtr& attribution) override {
+        s_.formatting_->toggleColorAttribution(attribution);
+    }
+    void removeAttributionOfType(const QString& kind) override { s_.formatting_->removeAttributionOfType(kind); }
+    void safeHeading(int level) override { s_.formatting_->safeHeading(level); }
+    void toggleCodeBlockNode() override { s_.formatting_->toggleCodeBlockNode(); }
+
+    bool isLinkPreviewShowing() const override { return s_.links_->linkCard().has_value(); }
+    void dismissLinkPreview() override { s_.links_->dismissLinkPreview(); }
+    bool isFormatPainterArmed() const override { return s_.formatPainter_->isFormatPainterArmed(); }
+    void disarmFormatPainter() override { s_.formatPainter_->disarmFormatPainter(); }
+    bool isGhostTextShowing() const override { return s_.ai_->ghostVisible(); }
+    void acceptGhostText() override { s_.ai_->ghost().accept(); }
+    void dismissGhostText() override { s_.ai_->dismissGhostText(); }
+    // The report is kept by the state; showing and placing it is the toolbar's.
+    void updateSelectionToolbarWys(const std::optional<QRectF>& rect) override {
+        s_.reportedSelectionRect_ = rect;
+        Q_EMIT s_.selectionToolbarRectChanged();
+        s_.selectionToolbar_->updateSelectionToolbarWys(rect);
+    }
+    QStringList filterInsertMenuItems(const QString& query) const override {
+        return s_.slashMenu_->filterInsertMenuItems(query);
+    }
+    void applySlashSelection(const QString& id) override { s_.slashMenu_->applySlashSelection(id); }
+
+private:
+    RichDocEditorState& s_;
+};
+
 // The features' view of the state: the few services they may use.
 class RichDocEditorContext final : public EditorContext {
 public:
@@ -64,7 +101,7 @@ public:
     void setSelection(const std::optional<docedit::DocumentSelection>& selection) override {
         s_.setSelection(selection);
     }
-    void hideSelectionToolbar() override { s_.updateSelectionToolbarWys(std::nullopt); }
+    void hideSelectionToolbar() override { s_.layers().updateSelectionToolbarWys(std::nullopt); }
     void requestRebuild() override {
         if (s_.mounted_) Q_EMIT s_.rebuildRequested();
     }
@@ -252,11 +289,11 @@ public:
     void resumeImeAfterOverlay() override { s_.ime_->resumeImeAfterOverlay(); }
     void undo() override {
         s_.ime_->breakImeCompositionSoft();
-        s_.undoWys();
+        s_.commands().undoWys();
     }
     void redo() override {
         s_.ime_->breakImeCompositionSoft();
-        s_.redoWys();
+        s_.commands().redoWys();
     }
 
 private:
@@ -295,7 +332,7 @@ private:
 class RichDocEditorSlashMenuHost final : public EditorSlashMenuHost {
 public:
     explicit RichDocEditorSlashMenuHost(RichDocEditorState& state) : s_(state) {}
-    QStringList offeredInsertMenuItems(const QString& query) const override { return s_.filterInsertMenuItems(query); }
+    QStringList offeredInsertMenuItems(const QString& query) const override { return s_.layers().filterInsertMenuItems(query); }
     std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
     QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
@@ -341,7 +378,7 @@ public:
     QCoro::Task<> copySelection() override { return s_.copySelectionToClipboardFromContextMenu(); }
     QCoro::Task<> paste() override { return s_.pasteFromClipboardFromContextMenu(); }
     QCoro::Task<> pasteAsPlainText() override { return s_.pasteAsPlainText(); }
-    void toggleInlineAttribution(const QString& name) override { s_.toggleInlineAttribution(name); }
+    void toggleInlineAttribution(const QString& name) override { s_.commands().toggleInlineAttribution(name); }
     void clearInlineFormatting() override { s_.formatting_->clearInlineFormatting(); }
     void applyHighlightFromMenu(const std::optional<QString>& hex) override {
         s_.formatting_->applyHighlightFromMenu(hex);
@@ -350,9 +387,9 @@ public:
         s_.formatting_->applyTextColorFromMenu(hex);
     }
     void toggleColorAttribution(const docedit::AttributionPtr& attribution) override {
-        s_.toggleColorAttribution(attribution);
+        s_.commands().toggleColorAttribution(attribution);
     }
-    void removeAttributionOfType(const QString& kind) override { s_.removeAttributionOfType(kind); }
+    void removeAttributionOfType(const QString& kind) override { s_.commands().removeAttributionOfType(kind); }
     void setBlockAlign(const QString& align) override { s_.formatting_->setBlockAlign(align); }
     void insertLink() override { s_.insertLink(); }
     void insertHrBlock() override { s_.blockInsertion_->insertHrBlock(); }
@@ -373,7 +410,7 @@ public:
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
     void ensureFocus() override { s_.ensureFocus(); }
     bool linkModifierHeld() const override { return s_.controlKeyDown_ || s_.metaKeyDown_; }
-    bool isFormatPainterArmed() const override { return s_.isFormatPainterArmed(); }
+    bool isFormatPainterArmed() const override { return s_.layers().isFormatPainterArmed(); }
     EditorLinks& links() override { return *s_.links_; }
     EditorFormatPainter& formatPainter() override { return *s_.formatPainter_; }
     NoteHeaderComponentBuilder* headerBuilder() const override {
@@ -386,7 +423,7 @@ public:
     void showContextMenuAt(const QPointF& globalPosition) override { s_.menus_->showWysContextMenuAt(globalPosition); }
     void setContextMenuOpen(bool open) override { s_.contextMenuOpen_ = open; }
     void removeSelectionToolbar() override { s_.selectionToolbar_->removeSelectionToolbarWys(false); }
-    void replaceSelectionToolbar() override { s_.updateSelectionToolbarWys(s_.selectionToolbar_->selectionToolbarRect_); }
+    void replaceSelectionToolbar() override { s_.layers().updateSelectionToolbarWys(s_.selectionToolbar_->selectionToolbarRect_); }
     void computeAndReportSelectionRect() override { s_.computeAndReportSelectionRect(); }
     std::optional<docedit::DocumentSelection> currentSelection() const override { return s_.getCurrentSelection(); }
     void emitMouseCursorChanged() override { Q_EMIT s_.mouseCursorChanged(); }
@@ -423,7 +460,7 @@ public:
     std::optional<QString> activeAlignAtSelection() const override {
         return s_.formatting_->getActiveAlignAtSelection();
     }
-    void toggleInlineAttribution(const QString& attribution) override { s_.toggleInlineAttribution(attribution); }
+    void toggleInlineAttribution(const QString& attribution) override { s_.commands().toggleInlineAttribution(attribution); }
     void clearInlineFormatting() override { s_.formatting_->clearInlineFormatting(); }
     void insertLink() override { s_.insertLink(); }
     void copySelection() override { QCoro::Task<> task = s_.copySelectionToClipboardFromContextMenu(); }
@@ -556,6 +593,9 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
+    routes_ = std::make_unique<RichDocEditorRoutes>(*this);
+    commandPort_ = routes_.get();
+    layersPort_ = routes_.get();
     context_ = std::make_unique<RichDocEditorContext>(*this);
     caretHost_ = std::make_unique<RichDocEditorCaretHost>(*this);
     caret_ = std::make_unique<EditorCaret>(*context_, *caretHost_);
@@ -604,6 +644,9 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
 }
 
 RichDocEditorState::~RichDocEditorState() {
+    // A port put in may be gone before the state: the teardown asks the routes.
+    setCommandPort(nullptr);
+    setLayersPort(nullptr);
     ai_->teardown();
     mounted_ = false;
     drafts_->stopPolling();
@@ -680,10 +723,6 @@ void RichDocEditorState::setEditorFocused(bool focused) {
     drafts_->maybeAdjustPollingInterval();
 }
 
-bool RichDocEditorState::isLinkPreviewShowing() const { return links_->linkCard().has_value(); }
-
-void RichDocEditorState::dismissLinkPreview() { links_->dismissLinkPreview(); }
-
 void RichDocEditorState::noteUserInput() { lastUserInputAt_ = nowMs(); }
 
 void RichDocEditorState::setModifierKeys(bool control, bool meta) {
@@ -691,7 +730,7 @@ void RichDocEditorState::setModifierKeys(bool control, bool meta) {
     controlKeyDown_ = control;
     metaKeyDown_ = meta;
     // Over a link the hand shows while the key that opens it is held.
-    if (changed && links_->isPointerOverLink() && !isFormatPainterArmed()) {
+    if (changed && links_->isPointerOverLink() && !layers().isFormatPainterArmed()) {
         pointer_->scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
     }
 }
@@ -743,21 +782,7 @@ QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() {
 
 QString RichDocEditorState::getSelectedTextMultiNode() const { return clipboard_->getSelectedTextMultiNode(); }
 
-// The slash menu's commands belong to the menu.
-QStringList RichDocEditorState::filterInsertMenuItems(const QString& query) const {
-    return slashMenu_->filterInsertMenuItems(query);
-}
-
-void RichDocEditorState::applySlashSelection(const QString& id) { slashMenu_->applySlashSelection(id); }
-
 void RichDocEditorState::hideWysInsertMenu() { slashMenu_->hideWysInsertMenu(); }
-
-// The report is kept here; showing and placing it is the toolbar's.
-void RichDocEditorState::updateSelectionToolbarWys(const std::optional<QRectF>& rect) {
-    reportedSelectionRect_ = rect;
-    Q_EMIT selectionToolbarRectChanged();
-    selectionToolbar_->updateSelectionToolbarWys(rect);
-}
 
 QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
     QList<QPair<QString, QString>> out;
@@ -803,19 +828,10 @@ void RichDocEditorState::closeMenusForTeardown() {
     selectionToolbar_->closeForTeardown();
 }
 
-// ---- The formatting part's commands that tests record -------------------------
+// ---- The ports' routes ----------------------------------------------------------
 
-void RichDocEditorState::toggleInlineAttribution(const QString& name) { formatting_->toggleInlineAttribution(name); }
-void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr& attribution) {
-    formatting_->toggleColorAttribution(attribution);
-}
-void RichDocEditorState::removeAttributionOfType(const QString& kind) { formatting_->removeAttributionOfType(kind); }
-void RichDocEditorState::safeHeading(int level) { formatting_->safeHeading(level); }
-void RichDocEditorState::toggleCodeBlockNode() { formatting_->toggleCodeBlockNode(); }
+void RichDocEditorState::setCommandPort(EditorCommandPort* port) { commandPort_ = port ? port : routes_.get(); }
+void RichDocEditorState::setLayersPort(EditorLayersPort* port) { layersPort_ = port ? port : routes_.get(); }
 
-// ---- The format painter's state the keys and the controller ask for ----------
-
-bool RichDocEditorState::isFormatPainterArmed() const { return formatPainter_->isFormatPainterArmed(); }
 bool RichDocEditorState::isFormatPainterLocked() const { return formatPainter_->isFormatPainterLocked(); }
-void RichDocEditorState::disarmFormatPainter() { formatPainter_->disarmFormatPainter(); }
 bool RichDocEditorState::toggleFormatPainter(bool locked) { return formatPainter_->toggleFormatPainter(locked); }

@@ -23,6 +23,7 @@
 #include "utils/timer_source.h"
 #include "core/editor/block_move.h"
 #include "core/editor/editor_typography.h"
+#include "widgets/rich_doc_editor/editor_command_port.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/exported_markdown.h"
@@ -85,6 +86,7 @@ class EditorRestoreHost;
 class EditorStyles;
 class EditorStylesHost;
 class EditorAi;
+class RichDocEditorRoutes;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -180,6 +182,14 @@ public:
     EditorAi& ai() { return *ai_; }
     const EditorAi& ai() const { return *ai_; }
 
+    // What the controller and the key handler run and close, routed to the
+    // parts unless another port was put in (nullptr: the state's own again).
+    EditorCommandPort& commands() { return *commandPort_; }
+    EditorLayersPort& layers() { return *layersPort_; }
+    const EditorLayersPort& layers() const { return *layersPort_; }
+    void setCommandPort(EditorCommandPort* port);
+    void setLayersPort(EditorLayersPort* port);
+
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
     // controller and schedules the first-load steps for after the first frame.
@@ -261,8 +271,8 @@ public:
 
     // ---- Undo and redo: restoring what the history steps to ----------------
     // The composition ends first; undo reads the live document, not the last draft.
-    virtual void undoWys();
-    virtual void redoWys();
+    void undoWys();
+    void redoWys();
     // What a step restores and how (rich_doc_editor_restore.h).
     EditorRestore& restore() { return *restore_; }
     const EditorRestore& restore() const { return *restore_; }
@@ -291,9 +301,6 @@ public:
     // at once.
     void notifySelectionRect();
     void computeAndReportSelectionRect();
-    // The selection toolbar's input: the selection's global rectangle, or
-    // none to hide it; kept as the last reported one, then the toolbar's.
-    virtual void updateSelectionToolbarWys(const std::optional<QRectF>& rect);
     std::optional<QRectF> lastReportedSelectionRect() const { return reportedSelectionRect_; }
     void syncFormattingToController();
     void onFocusChange(bool focused);
@@ -325,25 +332,18 @@ public:
     const std::optional<EditorToast>& toast() const { return toast_; }
 
     // ---- Editing operations the controller calls -----------------------------
-    // The formatting part's commands that tests record in place of running
-    // them (the rest the controller calls on formatting() itself).
-    virtual void toggleInlineAttribution(const QString& name);
-    virtual void toggleColorAttribution(const docedit::AttributionPtr& attribution);
-    virtual void removeAttributionOfType(const QString& kind);
-    virtual void safeHeading(int level);
-    virtual void toggleCodeBlockNode();
-    virtual bool toggleFormatPainter(bool locked);
-    virtual bool isFormatPainterLocked() const;
-    virtual void insertCharacter(const QString& text);
-    virtual void insertLink();
-    virtual void insertUniversalLink();
-    virtual QCoro::Task<> pasteFromClipboardFromContextMenu();
-    virtual QCoro::Task<> pasteAsPlainText();
-    virtual QCoro::Task<> cutSelectionToClipboardFromContextMenu();
-    virtual QCoro::Task<> copySelectionToClipboardFromContextMenu();
-    virtual void scrollToBlockById(const QString& id);
-    virtual void scrollToTaskByText(const QString& text);
-    virtual void scrollToHeaderByIndex(int index);
+    bool toggleFormatPainter(bool locked);
+    bool isFormatPainterLocked() const;
+    void insertCharacter(const QString& text);
+    void insertLink();
+    void insertUniversalLink();
+    QCoro::Task<> pasteFromClipboardFromContextMenu();
+    QCoro::Task<> pasteAsPlainText();
+    QCoro::Task<> cutSelectionToClipboardFromContextMenu();
+    QCoro::Task<> copySelectionToClipboardFromContextMenu();
+    void scrollToBlockById(const QString& id);
+    void scrollToTaskByText(const QString& text);
+    void scrollToHeaderByIndex(int index);
     // Answers whether the keyboard focus now rests on an item outside the
     // editor (a field the user went to): the end of an overlay leaves it there.
     void setFocusHeldElsewhere(std::function<bool()> query) { focusHeldElsewhere_ = std::move(query); }
@@ -351,10 +351,10 @@ public:
     void setTextFieldHasKeyboard(std::function<bool()> query) { textFieldHasKeyboard_ = std::move(query); }
     // Whether a modal dialog is open over the editor's window.
     void setDialogOver(std::function<bool()> query) { dialogOver_ = std::move(query); }
-    virtual QString getSelectedTextMultiNode() const;
-    virtual QList<QPair<QString, QString>> getImageResources() const;
-    virtual QStringList getCanvasLabelsFromOutside() const;
-    virtual bool addAiCanvasDataFromOutside(const QVariantMap& data);
+    QString getSelectedTextMultiNode() const;
+    QList<QPair<QString, QString>> getImageResources() const;
+    QStringList getCanvasLabelsFromOutside() const;
+    bool addAiCanvasDataFromOutside(const QVariantMap& data);
 
     // ---- Links in text (rich_doc_editor_links.cpp) ------------------------------
     void repairWikiLinkAttributions(const docedit::NodePtr& node);
@@ -387,22 +387,10 @@ public:
     static int lineStartOf(const QString& text, int offset);
     void clearInlineFormattingOnEmptyNewParagraph();
     void selectWholeBlock(const QString& nodeId, int start, int end);
-    // What other layers of the editor show; the key handler closes them.
-    virtual bool isLinkPreviewShowing() const;
-    virtual void dismissLinkPreview();
-    virtual bool isFormatPainterArmed() const;
-    virtual void disarmFormatPainter();
-    virtual bool isGhostTextShowing() const;
-    virtual void acceptGhostText();
-    virtual void dismissGhostText();
-    virtual void resetGhostTextTimer();
-    virtual void handleCtrlVPaste();
-    // The slash menu's commands (rich_doc_editor_slash_menu.h): the ids the
-    // query keeps, the choice (removes the typed command, runs the item's
-    // insert action after the frame) and the close.
-    virtual QStringList filterInsertMenuItems(const QString& query) const;
-    virtual void applySlashSelection(const QString& id);
-    virtual void hideWysInsertMenu();
+    void resetGhostTextTimer();
+    void handleCtrlVPaste();
+    // The slash menu's close (its commands are the layers port's).
+    void hideWysInsertMenu();
     bool tabSwallowPending_ = false;
     bool ctrlHeld_ = false;
     bool metaHeld_ = false;
@@ -418,8 +406,8 @@ public:
 
     // The links' continuations the Markdown reactions run, and the heading
     // helpers many commands share (rich_doc_editor_markdown_reactions.h).
-    virtual bool applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId);
-    virtual void scheduleWikiLinkRepairIfNeeded(const QString& nodeId);
+    bool applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId);
+    void scheduleWikiLinkRepairIfNeeded(const QString& nodeId);
     static std::optional<int> headingLevelOf(const docedit::DocumentNode& node);
     static docedit::AttributionPtr headingBodyAttrForLevel(int level);
     struct SetParagraphTextOptions {
@@ -634,6 +622,12 @@ private:
     friend class RichDocEditorRestoreHost;
     friend class RichDocEditorStylesHost;
     friend class EditorAi;
+    friend class RichDocEditorRoutes;
+    // The ports in use: the routes to the parts, or what was put in.
+    // The routes go last, after every part that may still ask them.
+    std::unique_ptr<RichDocEditorRoutes> routes_;
+    EditorCommandPort* commandPort_ = nullptr;
+    EditorLayersPort* layersPort_ = nullptr;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorCaretHost> caretHost_;

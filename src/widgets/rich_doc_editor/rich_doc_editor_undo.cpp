@@ -106,10 +106,10 @@ void RichDocEditorState::handlePlatformUndo(UndoDirection direction) {
     if (!mounted_) return;
     if (direction == UndoDirection::Undo) {
         if (params_.interceptUndo && params_.interceptUndo()) return;
-        undoWys();
+        commands().undoWys();
     } else {
         if (params_.interceptRedo && params_.interceptRedo()) return;
-        redoWys();
+        commands().redoWys();
     }
 }
 

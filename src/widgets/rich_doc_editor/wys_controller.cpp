@@ -136,19 +136,19 @@ void WysController::safeExecute(const std::function<void(RichDocEditorState&)>& 
 // ---- Formatting --------------------------------------------------------------
 
 void WysController::bold() {
-    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kBold); });
+    safeExecute([](RichDocEditorState& s) { s.commands().toggleInlineAttribution(docedit::attr::kBold); });
 }
 void WysController::italic() {
-    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kItalics); });
+    safeExecute([](RichDocEditorState& s) { s.commands().toggleInlineAttribution(docedit::attr::kItalics); });
 }
 void WysController::underline() {
-    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kUnderline); });
+    safeExecute([](RichDocEditorState& s) { s.commands().toggleInlineAttribution(docedit::attr::kUnderline); });
 }
 void WysController::strike() {
-    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kStrikethrough); });
+    safeExecute([](RichDocEditorState& s) { s.commands().toggleInlineAttribution(docedit::attr::kStrikethrough); });
 }
 void WysController::codeInline() {
-    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kCode); });
+    safeExecute([](RichDocEditorState& s) { s.commands().toggleInlineAttribution(docedit::attr::kCode); });
 }
 void WysController::subscript() {
     safeExecute([](RichDocEditorState& s) { s.formatting().toggleSuperSubscript(false); });
@@ -159,22 +159,22 @@ void WysController::superscript() {
 
 void WysController::textColor(const std::optional<QString>& hex) {
     safeExecute([&hex](RichDocEditorState& s) {
-        if (hex) s.toggleColorAttribution(std::make_shared<docedit::QvTextColorAttribution>(*hex));
-        else s.removeAttributionOfType(QStringLiteral("text_color"));
+        if (hex) s.commands().toggleColorAttribution(std::make_shared<docedit::QvTextColorAttribution>(*hex));
+        else s.commands().removeAttributionOfType(QStringLiteral("text_color"));
     });
 }
 
 void WysController::highlight(const std::optional<QString>& hex) {
     safeExecute([&hex](RichDocEditorState& s) {
-        if (hex) s.toggleColorAttribution(std::make_shared<docedit::QvHighlightAttribution>(*hex));
-        else s.removeAttributionOfType(QStringLiteral("highlight"));
+        if (hex) s.commands().toggleColorAttribution(std::make_shared<docedit::QvHighlightAttribution>(*hex));
+        else s.commands().removeAttributionOfType(QStringLiteral("highlight"));
     });
 }
 
 void WysController::fontSize(double scale) {
     safeExecute([scale](RichDocEditorState& s) {
-        if (std::abs(scale - 1.0) >= 0.01) s.toggleColorAttribution(std::make_shared<docedit::QvFontSizeAttribution>(scale));
-        else s.removeAttributionOfType(QStringLiteral("font_size"));
+        if (std::abs(scale - 1.0) >= 0.01) s.commands().toggleColorAttribution(std::make_shared<docedit::QvFontSizeAttribution>(scale));
+        else s.commands().removeAttributionOfType(QStringLiteral("font_size"));
     });
 }
 
@@ -195,7 +195,7 @@ bool WysController::isFormatPainterLocked() const { return state_ ? state_->isFo
 
 void WysController::heading(int level) {
     const int clamped = std::clamp(level, 0, 6);
-    safeExecute([clamped](RichDocEditorState& s) { s.safeHeading(clamped); });
+    safeExecute([clamped](RichDocEditorState& s) { s.commands().safeHeading(clamped); });
 }
 
 void WysController::bullet() {
@@ -211,7 +211,7 @@ void WysController::quote() {
     safeExecute([](RichDocEditorState& s) { s.formatting().toggleBlockquoteNode(); });
 }
 void WysController::fenceCode() {
-    safeExecute([](RichDocEditorState& s) { s.toggleCodeBlockNode(); });
+    safeExecute([](RichDocEditorState& s) { s.commands().toggleCodeBlockNode(); });
 }
 void WysController::moveBlockUp() {
     if (state_) state_->formatting().handleMoveBlockUp();
@@ -354,11 +354,11 @@ QCoro::Task<> WysController::copy() {
 }
 
 void WysController::undo() {
-    if (state_) state_->undoWys();
+    if (state_) state_->commands().undoWys();
 }
 
 void WysController::redo() {
-    if (state_) state_->redoWys();
+    if (state_) state_->commands().redoWys();
 }
 
 void WysController::refreshPlatformUndoState() {

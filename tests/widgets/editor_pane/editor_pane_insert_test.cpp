@@ -252,7 +252,7 @@ TEST_F(EditorPaneInsertTest, DownAndEnterOnANarrowedSlashListInsertTheSecondBloc
     show(pane);
     type(pane, QStringLiteral("/co"));
     ASSERT_TRUE(editorOf(pane).slashMenu().slashMenu_.showing);
-    EXPECT_EQ(editorOf(pane).filterInsertMenuItems(editorOf(pane).slashMenu().slashMenu_.query).mid(0, 2),
+    EXPECT_EQ(editorOf(pane).layers().filterInsertMenuItems(editorOf(pane).slashMenu().slashMenu_.query).mid(0, 2),
               (QStringList{QStringLiteral("codeInline"), QStringLiteral("fenceCode")}));
     key(pane, Qt::Key_Down);
     EXPECT_EQ(editorOf(pane).slashMenu().slashMenu_.highlighted, 1);
@@ -313,7 +313,7 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
         // The list lays its rows out over frames; a late frame leaves its last rows unmade for a while.
         ASSERT_TRUE(QTest::qWaitFor([&] { return slashRowShown(pane, QStringLiteral("decoration")); }, 10000))
             << "the menu's last row laid out";
-        const QStringList offered = editorOf(pane).filterInsertMenuItems(QString());
+        const QStringList offered = editorOf(pane).layers().filterInsertMenuItems(QString());
         for (const QString& id : blocks) {
             EXPECT_TRUE(offered.contains(id)) << qPrintable(id);
             EXPECT_TRUE(slashRowShown(pane, id)) << qPrintable(id);
@@ -329,7 +329,7 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
         EXPECT_FALSE(contextHidden.contains(QStringLiteral("decoration")));
         // "/whiteb" then Enter: a whiteboard block and an empty paragraph after it.
         type(pane, QStringLiteral("whiteb"));
-        EXPECT_EQ(editorOf(pane).filterInsertMenuItems(QStringLiteral("whiteb")), QStringList{QStringLiteral("canvas")});
+        EXPECT_EQ(editorOf(pane).layers().filterInsertMenuItems(QStringLiteral("whiteb")), QStringList{QStringLiteral("canvas")});
         key(pane, Qt::Key_Return);
         EXPECT_FALSE(editorOf(pane).slashMenu().slashMenu_.showing);
         int boards = 0;

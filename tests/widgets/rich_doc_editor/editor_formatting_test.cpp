@@ -122,7 +122,7 @@ TEST_F(FormattingTest, ItalicsAcrossThreeParagraphsSkipsTheEmptyMiddleOneInOneSn
     open({para(QStringLiteral("a"), QStringLiteral("one")), para(QStringLiteral("b"), QString()),
           para(QStringLiteral("c"), QStringLiteral("three"))});
     select(QStringLiteral("a"), 1, QStringLiteral("c"), 2);
-    state->toggleInlineAttribution(QStringLiteral("italics"));
+    state->commands().toggleInlineAttribution(QStringLiteral("italics"));
     const auto it = named(QStringLiteral("italics"));
     EXPECT_EQ(marks(QStringLiteral("a"), it), QStringLiteral(".xx"));
     EXPECT_EQ(text(QStringLiteral("b")).text(), QString());
@@ -136,7 +136,7 @@ TEST_F(FormattingTest, BoldAtACaretAfterABoldWordChangesOnlyWhatIsTypedNext) {
     open({para(QStringLiteral("a"), styled(QStringLiteral("bold"), {{kBoldA, 0, 3}}))});
     caret(QStringLiteral("a"), 4);
     const int before = state->history().undoStack().size();
-    state->toggleInlineAttribution(QStringLiteral("bold"));
+    state->commands().toggleInlineAttribution(QStringLiteral("bold"));
     EXPECT_TRUE(typingIds().filter(QStringLiteral("bold")).isEmpty());
     EXPECT_EQ(state->history().undoStack().size(), before);
     state->editor()->execute(request<InsertTextRequest>(DocumentPosition::text(QStringLiteral("a"), 4), QStringLiteral("x"),
@@ -183,9 +183,9 @@ TEST_F(FormattingTest, AColourAtACaretTogglesTheTypingStyleOfItsKind) {
     const auto red = color(QStringLiteral("ff0000"));
     open({para(QStringLiteral("a"), styled(QStringLiteral("red"), {{red, 0, 2}, {kBoldA, 0, 2}}))});
     caret(QStringLiteral("a"), 3);
-    state->toggleColorAttribution(red);
+    state->commands().toggleColorAttribution(red);
     EXPECT_EQ(typingIds(), QStringList{kBoldA->toString()});
-    state->toggleColorAttribution(color(QStringLiteral("0000ff")));
+    state->commands().toggleColorAttribution(color(QStringLiteral("0000ff")));
     EXPECT_TRUE(containsAttribution(state->composer()->typingStyles(), color(QStringLiteral("0000ff"))));
     EXPECT_FALSE(containsAttribution(state->composer()->typingStyles(), red));
     EXPECT_EQ(marks(QStringLiteral("a"), red), QStringLiteral("xxx"));
@@ -281,11 +281,11 @@ TEST_F(FormattingTest, ASelectionEndingAtTheStartOfABlockLeavesItOutWhereItShoul
         QString b;
     };
     const QList<Case> cases = {
-        {"code", [](auto& s) { s.toggleCodeBlockNode(); }, "code", "paragraph"},
+        {"code", [](auto& s) { s.commands().toggleCodeBlockNode(); }, "code", "paragraph"},
         {"task", [](auto& s) { s.formatting().toggleTaskNode(); }, "task", "paragraph"},
         {"ordered", [](auto& s) { s.formatting().toggleOrderedListNode(); }, "ordered", "paragraph"},
         {"bullet", [](auto& s) { s.formatting().toggleUnorderedListNode(); }, "bullet", "paragraph"},
-        {"heading", [](auto& s) { s.safeHeading(1); }, "h1", "paragraph"},
+        {"heading", [](auto& s) { s.commands().safeHeading(1); }, "h1", "paragraph"},
         {"quote", [](auto& s) { s.formatting().toggleBlockquoteNode(); }, "quote", "quote"},
     };
     for (const auto& c : cases) {
@@ -312,13 +312,13 @@ TEST_F(FormattingTest, CodeToggleJoinsTextBlocksAndRefusesOthers) {
     state->editor()->execute(request<ChangeSelectionRequest>(
         DocumentSelection{DocumentPosition::text(QStringLiteral("a"), 0), {QStringLiteral("img"), NodePosition::downstream()}}));
     const auto before = state->document()->nodes();
-    state->toggleCodeBlockNode();
+    state->commands().toggleCodeBlockNode();
     EXPECT_EQ(state->document()->nodes(), before);
 
     open({para(QStringLiteral("a"), styled(QStringLiteral("a"), {{kBoldA, 0, 0}})), para(QStringLiteral("b"), QStringLiteral("b"))});
     select(QStringLiteral("a"), 0, QStringLiteral("b"), 1);
     const int draftsBefore = drafts.size();
-    state->toggleCodeBlockNode();
+    state->commands().toggleCodeBlockNode();
     EXPECT_FALSE(node(QStringLiteral("b")));
     EXPECT_EQ(text(QStringLiteral("a")).text(), QStringLiteral("a\nb"));
     EXPECT_EQ(marks(QStringLiteral("a"), named(QStringLiteral("code_block"))), QStringLiteral("xxx"));
@@ -329,7 +329,7 @@ TEST_F(FormattingTest, CodeToggleJoinsTextBlocksAndRefusesOthers) {
 
     open({para(QStringLiteral("e"), doc_codec::kZwsp)});
     caret(QStringLiteral("e"), 0);
-    state->toggleCodeBlockNode();
+    state->commands().toggleCodeBlockNode();
     EXPECT_EQ(text(QStringLiteral("e")).text(), doc_codec::kZwsp);
     EXPECT_EQ(state->getCurrentSelection()->extent.position.offset, 1);
 }
@@ -342,7 +342,7 @@ TEST_F(FormattingTest, CodeToggleKeepsACodeBlocksLanguageAndInlineFormulas) {
     withMath.insertPlaceholder(5, std::make_shared<InlineMathPlaceholder>(QStringLiteral("\\pi r^2")));
     open({para(QStringLiteral("c"), QStringLiteral("int x;"), code), para(QStringLiteral("m"), withMath)});
     select(QStringLiteral("c"), 0, QStringLiteral("m"), 6);
-    state->toggleCodeBlockNode();
+    state->commands().toggleCodeBlockNode();
     EXPECT_EQ(text(QStringLiteral("c")).text(), QStringLiteral("int x;\narea $\\pi r^2$"));
     EXPECT_EQ(node(QStringLiteral("c"))->meta(QStringLiteral("language")), QStringLiteral("cpp"));
 }
@@ -354,7 +354,7 @@ TEST_F(FormattingTest, CodeToggleOffSplitsLinesKeepingTheFirstBlocksIdAndOtherMe
                   {QStringLiteral("textAlign"), QStringLiteral("center")}};
     open({para(QStringLiteral("c"), doc_codec::buildCodeBlockText(QStringLiteral("x\n\ny")), code)});
     caret(QStringLiteral("c"), 1);
-    state->toggleCodeBlockNode();
+    state->commands().toggleCodeBlockNode();
     const int i = state->document()->indexOf(QStringLiteral("c"));
     QStringList texts;
     for (int k = i; k < i + 3; ++k) texts << asText(state->document()->nodeAt(k))->text().text();
@@ -432,11 +432,11 @@ TEST_F(FormattingTest, HeadingLevelsClampConvertAndDropReminders) {
     EXPECT_FALSE(reminderOf(QStringLiteral("t")));
     EXPECT_EQ(cancelled, QStringList{QStringLiteral("t")});
 
-    state->safeHeading(9);
+    state->commands().safeHeading(9);
     EXPECT_EQ(kindOf(QStringLiteral("t")), QStringLiteral("h6"));
     EXPECT_EQ(marks(QStringLiteral("t"), named(QStringLiteral("h2_body"))), QStringLiteral("...."));
     const int draftsBefore = drafts.size();
-    state->safeHeading(0);
+    state->commands().safeHeading(0);
     EXPECT_EQ(kindOf(QStringLiteral("t")), QStringLiteral("paragraph"));
     EXPECT_TRUE(text(QStringLiteral("t")).spans().isEmpty());
     EXPECT_EQ(drafts.size(), draftsBefore + 1);
@@ -527,7 +527,7 @@ TEST_F(FormattingTest, PainterPressesArmOnceLockAndDisarm) {
     EXPECT_TRUE(controller.toggleFormatPainter(true));  // a quick second press locks
     EXPECT_TRUE(state->isFormatPainterLocked());
     EXPECT_FALSE(controller.toggleFormatPainter(true));  // a locked painter switches off
-    EXPECT_FALSE(state->isFormatPainterArmed());
+    EXPECT_FALSE(state->layers().isFormatPainterArmed());
     EXPECT_TRUE(controller.toggleFormatPainter(false));
     EXPECT_FALSE(controller.toggleFormatPainter(false));  // a slow second press switches off
     EXPECT_EQ(disarms, 2);
@@ -535,7 +535,7 @@ TEST_F(FormattingTest, PainterPressesArmOnceLockAndDisarm) {
     controller.toggleFormatPainter(true);
     state->setEditorFocused(true);
     state->processKey(KeyEventInfo::down(Qt::Key_Escape));
-    EXPECT_FALSE(state->isFormatPainterArmed());
+    EXPECT_FALSE(state->layers().isFormatPainterArmed());
 }
 
 TEST_F(FormattingTest, PainterCopiesAHeadingAndBoldOntoAParagraph) {
@@ -549,7 +549,7 @@ TEST_F(FormattingTest, PainterCopiesAHeadingAndBoldOntoAParagraph) {
     state->toggleFormatPainter(false);
     // Releasing on the selection the painter was armed with applies nothing.
     state->formatPainter().applyPainterOnPointerUp(state->getCurrentSelection());
-    EXPECT_TRUE(state->isFormatPainterArmed());
+    EXPECT_TRUE(state->layers().isFormatPainterArmed());
     select(QStringLiteral("p"), 0, QStringLiteral("p"), 5);
     state->formatPainter().applyPainterOnPointerUp(state->getCurrentSelection());
     EXPECT_EQ(kindOf(QStringLiteral("p")), QStringLiteral("h2"));
@@ -557,7 +557,7 @@ TEST_F(FormattingTest, PainterCopiesAHeadingAndBoldOntoAParagraph) {
     EXPECT_EQ(marks(QStringLiteral("p"), h2), QStringLiteral("xxxxxxxxxx"));
     EXPECT_EQ(marks(QStringLiteral("p"), kBoldA), QStringLiteral("xxxxx....."));
     EXPECT_EQ(marks(QStringLiteral("p"), it), QStringLiteral(".....xxxxx"));
-    EXPECT_FALSE(state->isFormatPainterArmed());  // armed once: used up
+    EXPECT_FALSE(state->layers().isFormatPainterArmed());  // armed once: used up
 }
 
 TEST_F(FormattingTest, PainterBlockFormatsConvertTextBlocksButKeepDataBlocks) {
@@ -602,7 +602,7 @@ TEST_F(FormattingTest, LockedPainterAcrossBlocksChangesOnlyInlineFormatting) {
     EXPECT_EQ(marks(QStringLiteral("b"), link), QStringLiteral("xxxx"));
     EXPECT_EQ(marks(QStringLiteral("b"), kBoldA), QStringLiteral("...."));
     EXPECT_EQ(marks(QStringLiteral("c"), named(QStringLiteral("italics"))), QStringLiteral("...xxx"));
-    EXPECT_TRUE(state->isFormatPainterArmed());  // locked: stays for the next selection
+    EXPECT_TRUE(state->layers().isFormatPainterArmed());  // locked: stays for the next selection
 }
 
 }  // namespace editor_formatting_test

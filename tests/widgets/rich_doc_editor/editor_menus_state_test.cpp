@@ -137,7 +137,7 @@ TEST_F(MenusTest, ToolbarThrottlesWithinAHundredMsAndSkipsForThirtyAfterAnAction
     auto& s = open({para("a", "Hello world")});
     int changes = 0;
     QObject::connect(&s, &RichDocEditorState::menusChanged, [&] { ++changes; });
-    s.updateSelectionToolbarWys(QRectF(300, 400, 50, 20));
+    s.layers().updateSelectionToolbarWys(QRectF(300, 400, 50, 20));
     ASSERT_TRUE(s.selectionToolbar().selectionToolbarShown());
     const auto first = s.selectionToolbar().selectionToolbarPlacement();
     ASSERT_TRUE(first);
@@ -146,31 +146,31 @@ TEST_F(MenusTest, ToolbarThrottlesWithinAHundredMsAndSkipsForThirtyAfterAnAction
 
     // 99 ms later: stored, not shown yet.
     advance(99ms);
-    s.updateSelectionToolbarWys(QRectF(300, 600, 50, 20));
+    s.layers().updateSelectionToolbarWys(QRectF(300, 600, 50, 20));
     EXPECT_EQ(changes, afterFirst);
     EXPECT_EQ(s.selectionToolbar().selectionToolbarRect_, QRectF(300, 600, 50, 20));
     // At 100 ms it moves.
     advance(1ms);
-    s.updateSelectionToolbarWys(QRectF(300, 500, 50, 20));
+    s.layers().updateSelectionToolbarWys(QRectF(300, 500, 50, 20));
     EXPECT_GT(changes, afterFirst);
     EXPECT_DOUBLE_EQ(s.selectionToolbar().selectionToolbarPlacement()->top, 500 - 48 - 2);
 
     // An action skips the next rectangle; the skip ends after 30 ms.
     advance(200ms);
     s.selectionToolbar().setSkipNextToolbar();
-    s.updateSelectionToolbarWys(QRectF(300, 700, 50, 20));
+    s.layers().updateSelectionToolbarWys(QRectF(300, 700, 50, 20));
     EXPECT_DOUBLE_EQ(s.selectionToolbar().selectionToolbarPlacement()->top, 500 - 48 - 2);
     EXPECT_FALSE(s.selectionToolbar().skipNextToolbar_);
     s.selectionToolbar().setSkipNextToolbar();
     advance(30ms);
     EXPECT_FALSE(s.selectionToolbar().skipNextToolbar_);
     advance(100ms);
-    s.updateSelectionToolbarWys(QRectF(300, 700, 50, 20));
+    s.layers().updateSelectionToolbarWys(QRectF(300, 700, 50, 20));
     EXPECT_DOUBLE_EQ(s.selectionToolbar().selectionToolbarPlacement()->top, 700 - 48 - 2);
 
     // No rectangle hides it; an open size menu keeps it but for force.
     s.selectionToolbar().setFontSizeDropdownOpen(true);
-    s.updateSelectionToolbarWys(std::nullopt);
+    s.layers().updateSelectionToolbarWys(std::nullopt);
     EXPECT_TRUE(s.selectionToolbar().selectionToolbarShown());
     s.selectionToolbar().removeSelectionToolbarWys(true);
     EXPECT_FALSE(s.selectionToolbar().selectionToolbarShown());
@@ -264,17 +264,17 @@ TEST_F(MenusTest, PainterDoubleTapLocksWithin400Ms) {
     s.formatPainter().tapFormatPainter();
     advance(399ms);
     s.formatPainter().tapFormatPainter();
-    EXPECT_TRUE(s.isFormatPainterArmed());
+    EXPECT_TRUE(s.layers().isFormatPainterArmed());
     EXPECT_TRUE(s.isFormatPainterLocked());
     advance(1000ms);
     s.formatPainter().tapFormatPainter();
-    EXPECT_FALSE(s.isFormatPainterArmed());
+    EXPECT_FALSE(s.layers().isFormatPainterArmed());
 
     advance(1000ms);
     s.formatPainter().tapFormatPainter();
     advance(400ms);
     s.formatPainter().tapFormatPainter();
-    EXPECT_FALSE(s.isFormatPainterArmed());
+    EXPECT_FALSE(s.layers().isFormatPainterArmed());
 }
 
 // ---- A block's own menu -----------------------------------------------------------
@@ -446,7 +446,7 @@ TEST_F(MenusTest, TeardownClosesTheMenusAndALateDialogChangesNothing) {
         co_return 5;
     };
     caret("o1", 1);
-    s.updateSelectionToolbarWys(QRectF(300, 400, 50, 20));
+    s.layers().updateSelectionToolbarWys(QRectF(300, 400, 50, 20));
     s.menus().showWysContextMenuAt({300, 205});
     s.menus().openContextSubmenu("listNumber");
     s.menus().runContextMenuAction("listSetStart");
@@ -568,7 +568,7 @@ TEST_F(MenusTest, ApplyingAChoiceKeepsTheTailWithItsStylesAndRunsTheActionAfterT
         auto& s = open({c.paragraph});
         caret("p", c.caretAt);
         ASSERT_TRUE(s.slashMenu().slashMenu_.showing) << c.name;
-        s.applySlashSelection(c.choice);
+        s.layers().applySlashSelection(c.choice);
         EXPECT_FALSE(s.slashMenu().slashMenu_.showing) << c.name;
         EXPECT_EQ(text("p").text(), c.keptText) << c.name;
         EXPECT_EQ(s.getCurrentSelection()->extent.position.offset, 0) << c.name;
@@ -587,12 +587,12 @@ TEST_F(MenusTest, TheSlashMenuListsOnlyBlocksWithAnAction) {
         p.insertMenuActions.attach = [this] { calls << QStringLiteral("insert:attach"); };
         p.insertMenuActions.hr = [this] { calls << QStringLiteral("insert:hr"); };
     });
-    EXPECT_EQ(s.filterInsertMenuItems(QString()), (QStringList{"hr", "table", "attach"}));
+    EXPECT_EQ(s.layers().filterInsertMenuItems(QString()), (QStringList{"hr", "table", "attach"}));
     // Only blocks without an action match: Enter inserts nothing.
     typeAt("p", 0, "/diag");
     caret("p", 5);
     ASSERT_TRUE(s.slashMenu().slashMenu_.showing);
-    EXPECT_TRUE(s.filterInsertMenuItems(s.slashMenu().slashMenu_.query).isEmpty());
+    EXPECT_TRUE(s.layers().filterInsertMenuItems(s.slashMenu().slashMenu_.query).isEmpty());
     s.processKey(KeyEventInfo::down(Qt::Key_Return));
     settle();
     EXPECT_FALSE(s.slashMenu().slashMenu_.showing);

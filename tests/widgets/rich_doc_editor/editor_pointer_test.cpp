@@ -245,7 +245,7 @@ TEST_F(PointerTest, CursorKindsAppliedOncePerFrame) {
     ASSERT_EQ(delegates.size(), 3);
     const auto header = DocumentPosition{blocks::kVirtualHeaderId, NodePosition::upstream()};
     EXPECT_EQ(delegates[0]->cursorForContentHover(*s.document(), DocumentPosition::text("a", 0)), Qt::CrossCursor);
-    s.disarmFormatPainter();
+    s.layers().disarmFormatPainter();
     EXPECT_EQ(delegates[0]->cursorForContentHover(*s.document(), DocumentPosition::text("a", 0)), std::nullopt);
     EXPECT_EQ(delegates[1]->cursorForContentHover(*s.document(), header), std::nullopt);
     EXPECT_EQ(delegates[2]->cursorForContentHover(*s.document(), header), Qt::ArrowCursor);

@@ -28,17 +28,16 @@ class EditorStateTest : public ::testing::Test {
 protected:
     void SetUp() override { blocks::qvClearAllTaskReminders(); }
 
-    // Makes the state (or a subclass that records what it is asked);
-    // `adjust` changes the parameters first.
-    template <class State = RichDocEditorState>
-    State& make(const std::function<void(RichDocEditorParams&)>& adjust = {}) {
+    // Makes the state; `adjust` changes the parameters first. A test that
+    // records what the state asks of its parts puts in its own ports.
+    RichDocEditorState& make(const std::function<void(RichDocEditorParams&)>& adjust = {}) {
         RichDocEditorParams p;
         p.onDraftPayloadChanged = [this](const doc_codec::DraftPayload& d) { drafts.append(d); };
         p.onMarkdownChanged = [this](const QString& md) { markdownChanges.append(md); };
         p.onFooterWordCountChanged = [this](int n) { wordCounts.append(n); };
         if (adjust) adjust(p);
-        auto made = std::make_unique<State>(std::move(p), timers, timers->clock());
-        State& ref = *made;
+        auto made = std::make_unique<RichDocEditorState>(std::move(p), timers, timers->clock());
+        RichDocEditorState& ref = *made;
         state = std::move(made);
         return ref;
     }

@@ -15,10 +15,20 @@ namespace editor_typing_test {
 
 using namespace editor_state_fixture;
 
-// Records what the key handler asks of other layers.
-class RecordingState : public RichDocEditorState {
+// Records what the key handler asks of other layers; what it does not
+// record goes on to the editor's own.
+class RecordingLayers : public EditorCommandPort, public EditorLayersPort {
 public:
-    using RichDocEditorState::RichDocEditorState;
+    void attach(RichDocEditorState& s) {
+        ownCommands_ = &s.commands();
+        ownLayers_ = &s.layers();
+        s.setCommandPort(this);
+        s.setLayersPort(this);
+    }
+    void undoWys() override { ownCommands_->undoWys(); }
+    void redoWys() override { ownCommands_->redoWys(); }
+    void toggleColorAttribution(const AttributionPtr& a) override { ownCommands_->toggleColorAttribution(a); }
+    void removeAttributionOfType(const QString& kind) override { ownCommands_->removeAttributionOfType(kind); }
     bool isLinkPreviewShowing() const override { return linkPreview; }
     void dismissLinkPreview() override { linkPreview = false, calls << QStringLiteral("dismissLinkPreview"); }
     bool isFormatPainterArmed() const override { return painterArmed; }
@@ -30,7 +40,7 @@ public:
     void toggleInlineAttribution(const QString& name) override { calls << QStringLiteral("inline:") + name; }
     void safeHeading(int level) override { calls << QStringLiteral("heading:%1").arg(level); }
     void updateSelectionToolbarWys(const std::optional<QRectF>& rect) override {
-        RichDocEditorState::updateSelectionToolbarWys(rect);
+        ownLayers_->updateSelectionToolbarWys(rect);
         if (!rect) calls << QStringLiteral("toolbarHidden");
     }
     QStringList filterInsertMenuItems(const QString& query) const override {
@@ -42,12 +52,16 @@ public:
     }
     void applySlashSelection(const QString& id) override {
         calls << QStringLiteral("slash:") + id;
-        RichDocEditorState::applySlashSelection(id);
+        ownLayers_->applySlashSelection(id);
     }
     bool linkPreview = false;
     bool painterArmed = false;
     bool ghost = false;
     QStringList calls;
+
+private:
+    EditorCommandPort* ownCommands_ = nullptr;
+    EditorLayersPort* ownLayers_ = nullptr;
 };
 
 // Each line 20 high, each offset 8 wide, in a box on screen.
@@ -69,13 +83,15 @@ inline Metadata kind(const QString& qvBlockType) { return {{QStringLiteral("qvBl
 
 class TypingTest : public EditorStateTest {
 protected:
-    RecordingState& open(QList<NodePtr> nodes, const std::function<void(RichDocEditorParams&)>& adjust = {}) {
-        auto& s = make<RecordingState>(adjust);
+    RichDocEditorState& open(QList<NodePtr> nodes, const std::function<void(RichDocEditorParams&)>& adjust = {}) {
+        auto& s = make(adjust);
+        rec.attach(s);
         s.initEditorWithNodes(std::move(nodes));
         s.setEditorFocused(true);
         settle();
         return s;
     }
+    RecordingLayers rec;
     // Frames and queued tasks until nothing is left to run.
     void settle() {
         for (int i = 0; i < 10; ++i) {
@@ -720,15 +736,15 @@ TEST_F(TypingTest, EscapeClosesOneLayerPerPress) {
         request<ChangeSelectionRequest>(DocumentSelection{DocumentPosition::text("p", 0), DocumentPosition::text("p", 2)}));
     advance(150ms);
     ASSERT_TRUE(s.lastReportedSelectionRect()) << "the selection toolbar shows";
-    s.linkPreview = true;
-    s.painterArmed = true;
-    s.calls.clear();
+    rec.linkPreview = true;
+    rec.painterArmed = true;
+    rec.calls.clear();
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_FALSE(s.lastReportedSelectionRect());
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_FALSE(key(Qt::Key_Escape)) << "nothing left to close";
-    EXPECT_EQ(s.calls, (QStringList{"dismissLinkPreview", "toolbarHidden", "disarmPainter"}));
+    EXPECT_EQ(rec.calls, (QStringList{"dismissLinkPreview", "toolbarHidden", "disarmPainter"}));
     s.setLayoutPort(nullptr);
 }
 
@@ -752,20 +768,20 @@ TEST_F(TypingTest, ContinuationStepsBuildOnEachOther) {
 TEST_F(TypingTest, GhostTextTakesTabOnlyWithoutModifiers) {
     auto& s = open({std::make_shared<ListItemNode>("l", ListItemType::Unordered, AttributedText("x"), 0)});
     caret("l", 1);
-    s.calls.clear();
-    s.ghost = true;
+    rec.calls.clear();
+    rec.ghost = true;
     EXPECT_TRUE(key(Qt::Key_Tab));
     EXPECT_EQ(nodeAs<ListItemNode>(node("l"))->indent(), 0) << "the accepting Tab does not indent";
     EXPECT_FALSE(s.tabSwallowPending_);
-    s.ghost = true;
+    rec.ghost = true;
     key(Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(s.calls, (QStringList{"acceptGhost", "dismissGhost"}));
+    EXPECT_EQ(rec.calls, (QStringList{"acceptGhost", "dismissGhost"}));
 }
 
 TEST_F(TypingTest, SlashMenuKeys) {
     auto& s = open({para("p", "/t")});
     caret("p", 2);
-    s.calls.clear();
+    rec.calls.clear();
     s.slashMenu().slashMenu_ = {true, "t", "p", 0};  // "table" and "todo"
     key(Qt::Key_Down);
     key(Qt::Key_Down);
@@ -774,7 +790,7 @@ TEST_F(TypingTest, SlashMenuKeys) {
     EXPECT_EQ(s.slashMenu().slashMenu_.highlighted, 1);
     EXPECT_EQ(caretOffset(), 2) << "arrows move the highlight, not the caret";
     EXPECT_TRUE(key(Qt::Key_Return));
-    EXPECT_TRUE(s.calls.contains("slash:todo"));
+    EXPECT_TRUE(rec.calls.contains("slash:todo"));
     EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     EXPECT_EQ(asText(node("p"))->text().text(), "") << "the typed command goes";
 
@@ -793,12 +809,12 @@ TEST_F(TypingTest, SlashMenuKeys) {
 TEST_F(TypingTest, ShortcutTableAndHeadingLevels) {
     auto& s = open({para("p", "x")});
     caret("p", 1);
-    s.calls.clear();
+    rec.calls.clear();
     key(Qt::Key_QuoteLeft, Qt::ControlModifier);
     key(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::ShiftModifier);
     key(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
     key(Qt::Key_0, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(s.calls, (QStringList{"inline:inline_code", "codeBlock", "heading:3", "heading:0"}));
+    EXPECT_EQ(rec.calls, (QStringList{"inline:inline_code", "codeBlock", "heading:3", "heading:0"}));
 }
 
 TEST_F(TypingTest, UndoByKeyAndItsGuards) {
@@ -1267,9 +1283,9 @@ TEST_F(TypingTest, TwoQuickInstallsListenToTheSelectionOnce) {
     s.initEditorWithNodes({para("p", "one")});
     s.initEditorWithNodes({para("p", "two")});
     settle();
-    s.calls.clear();
+    rec.calls.clear();
     caret("p", 1);
-    EXPECT_EQ(s.calls.count(QStringLiteral("toolbarHidden")), 1) << qPrintable(s.calls.join(u','));
+    EXPECT_EQ(rec.calls.count(QStringLiteral("toolbarHidden")), 1) << qPrintable(rec.calls.join(u','));
 }
 
 }  // namespace editor_typing_test

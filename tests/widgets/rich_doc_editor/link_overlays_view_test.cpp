@@ -188,7 +188,7 @@ TEST_P(LinkOverlaysView, PreviewCardWithTagsAndWebTooltip) {
                          : QStringLiteral("Link: the site\nURL: https://example.com/guide"));
     keep(grab(), "link_tooltip_" + lang());
 
-    state.dismissLinkPreview();
+    state.layers().dismissLinkPreview();
     settle(50);
     EXPECT_FALSE(card->isVisible());
     state.dispose();

@@ -130,7 +130,7 @@ TEST_F(RichDocEditorMenusViewTest, SlashTaDownEnterRunsTheTableActionAndEscapeSp
     typeText(QStringLiteral("ta"));
     EXPECT_EQ(s->slashMenu().slashMenu_.query, QStringLiteral("ta"));
     // Only "Table" has an action here.
-    const int tableRow = int(s->filterInsertMenuItems(QStringLiteral("ta")).indexOf(QStringLiteral("table")));
+    const int tableRow = int(s->layers().filterInsertMenuItems(QStringLiteral("ta")).indexOf(QStringLiteral("table")));
     ASSERT_GE(tableRow, 0);
     for (int i = 0; i < tableRow; ++i) key(Qt::Key_Down);
     EXPECT_EQ(s->slashMenu().slashMenu_.highlighted, tableRow);

@@ -194,7 +194,7 @@ TEST_F(RichDocEditorTypingViewTest, ThePainterAppliesWhenThePointerIsReleased) {
     ASSERT_TRUE(painted);
     EXPECT_EQ(painted->meta(QStringLiteral("qvHeadingLevel")).toInt(), 2);
     EXPECT_TRUE(painted->text().hasAttributionIdAt(3, QStringLiteral("h2_body")));
-    EXPECT_FALSE(item->state()->isFormatPainterArmed());
+    EXPECT_FALSE(item->state()->layers().isFormatPainterArmed());
 }
 
 }  // namespace rich_doc_editor_typing_view_test

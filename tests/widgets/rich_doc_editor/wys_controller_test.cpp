@@ -13,9 +13,12 @@ using namespace editor_state_fixture;
 namespace {
 
 // Records what the controller asks of the editing layers.
-class RecordingState : public RichDocEditorState {
+class RecordingCommands : public EditorCommandPort {
 public:
-    using RichDocEditorState::RichDocEditorState;
+    void attach(RichDocEditorState& s) {
+        own_ = &s.commands();
+        s.setCommandPort(this);
+    }
     QStringList calls;
     void toggleInlineAttribution(const QString& name) override { calls << QStringLiteral("inline:") + name; }
     void safeHeading(int level) override { calls << QStringLiteral("heading:%1").arg(level); }
@@ -23,6 +26,10 @@ public:
     void removeAttributionOfType(const QString& kind) override { calls << QStringLiteral("remove:") + kind; }
     void undoWys() override { calls << QStringLiteral("undo"); }
     void redoWys() override { calls << QStringLiteral("redo"); }
+    void toggleCodeBlockNode() override { own_->toggleCodeBlockNode(); }
+
+private:
+    EditorCommandPort* own_ = nullptr;
 };
 
 // Every node is 20 high, stacked from 100 down.
@@ -55,13 +62,15 @@ public:
 
 class WysControllerTest : public EditorStateTest {
 protected:
-    RecordingState& makeAttached(QList<NodePtr> nodes) {
-        auto& s = make<RecordingState>([this](RichDocEditorParams& p) { p.controller = &controller; });
+    RichDocEditorState& makeAttached(QList<NodePtr> nodes) {
+        auto& s = make([this](RichDocEditorParams& p) { p.controller = &controller; });
+        rec.attach(s);
         s.initEditorWithNodes(std::move(nodes));
         frame();
         return s;
     }
     WysController controller;
+    RecordingCommands rec;
 };
 
 }  // namespace
@@ -95,7 +104,7 @@ TEST_F(WysControllerTest, AnUnmountedEditorIgnoresGuardedCommandsButStillGetsUnd
     controller.heading(2);
     controller.undo();
     controller.redo();
-    EXPECT_EQ(s.calls, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));
+    EXPECT_EQ(rec.calls, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));
     EXPECT_FALSE(controller.flushDraftNow());
     EXPECT_EQ(controller.exportMarkdownNow(false), QString());
 }
@@ -109,7 +118,7 @@ TEST_F(WysControllerTest, CommandsReachTheEditingLayersWithClampedAndChosenArgum
     controller.textColor(std::nullopt);
     controller.highlight(QStringLiteral("FFEB3B"));
     controller.italic();
-    EXPECT_EQ(s.calls, (QStringList{QStringLiteral("heading:6"), QStringLiteral("heading:0"),
+    EXPECT_EQ(rec.calls, (QStringList{QStringLiteral("heading:6"), QStringLiteral("heading:0"),
                                     QStringLiteral("remove:font_size"), QStringLiteral("toggle:font_size(1.2)"),
                                     QStringLiteral("remove:text_color"), QStringLiteral("toggle:highlight(FFEB3B)"),
                                     QStringLiteral("inline:italics")}));
