@@ -149,8 +149,12 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
             keepScreen(j, QStringLiteral("markdown_note_bottom_") + locale, 1500);
         });
         j.step("the wiki link opens the note it names", [&] {
-            const QList<Item> shown = app->map().shownWithPrefix(QStringLiteral("editorBlock"));
-            check(!shown.isEmpty(), QStringLiteral("no block shows"));
+            // Blocks to be laid out again (a formula typeset late) are left out
+            // of a map taken before their next frame.
+            const QList<Item> shown =
+                app->waitUntil([](const ItemMap& m) { return !m.shownWithPrefix(QStringLiteral("editorBlock")).isEmpty(); },
+                               QStringLiteral("a block of the note shows"))
+                    .shownWithPrefix(QStringLiteral("editorBlock"));
             const QPoint top = shown.first().windowGeometry.topLeft() + shown.first().centre();
             j.desktop().xdo({QStringLiteral("mousemove"), QString::number(top.x()), QString::number(top.y())});
             j.desktop().xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("30"),

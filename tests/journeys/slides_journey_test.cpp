@@ -146,7 +146,9 @@ TEST_P(SlidesJourney, AnInjectedDeckIsEditedInPlaceAndStaysAsLeft) {
             keepScreen(j, QStringLiteral("slides_cover_") + locale, 600);
         });
         j.step("edit mode: a slide added after the current one gets a title and a point", [&] {
-            app->click(QStringLiteral("slidesEditButton"));
+            // The bar hides three seconds after the pointer last moved, which a
+            // loaded machine spends between two steps.
+            clickChrome(j, *app, QStringLiteral("slidesEditButton"));
             app->click(app->waitFor(QStringLiteral("filmstripAddSlide")));
             app->waitUntil([](const ItemMap& m) { return counterReads(m, "2 / 3"); }, QStringLiteral("the new slide after the cover"));
             app->click(app->waitFor(QStringLiteral("slideTitle"), [](const Item& i) { return i.visible && i.text.isEmpty(); }));
