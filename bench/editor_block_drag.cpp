@@ -8,6 +8,7 @@
 #include "bench_main.h"
 #include "core/doc_codec/draft_envelope.h"
 #include "core/editor/block_drag_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "editor_bench_note.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
@@ -51,7 +52,7 @@ struct Open {
     }
     RichDocEditorState& state() { return *editor->state(); }
     QRectF rect(int bodyIndex) {
-        BlockDragLayoutProvider& layout = state().dragLayoutProvider();
+        BlockDragLayoutProvider& layout = state().blockDrag().dragLayoutProvider();
         return layout.getNodeGlobalRect(layout.getBodyNodeIds().at(bodyIndex)).value_or(QRectF());
     }
 };
@@ -79,8 +80,8 @@ void timeFrame(benchmark::State& state, QQuickWindow& window, Change change, dou
 
 void BM_DragMoveFrame(benchmark::State& state) {
     Open o;
-    BlockDragController& drag = o.state().blockDragController();
-    const QString dragged = o.state().dragLayoutProvider().getBodyNodeIds().at(2);
+    BlockDragController& drag = o.state().blockDrag().blockDragController();
+    const QString dragged = o.state().blockDrag().dragLayoutProvider().getBodyNodeIds().at(2);
     const QRectF a = o.rect(6);
     const QRectF b = o.rect(12);
     drag.startDrag(dragged, a.center(), 1);
@@ -101,8 +102,8 @@ BENCHMARK(BM_DragMoveFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 void BM_EdgeScrollTickFrame(benchmark::State& state) {
     Open o;
-    BlockDragController& drag = o.state().blockDragController();
-    BlockDragLayoutProvider& layout = o.state().dragLayoutProvider();
+    BlockDragController& drag = o.state().blockDrag().blockDragController();
+    BlockDragLayoutProvider& layout = o.state().blockDrag().dragLayoutProvider();
     const QRectF editor = *layout.getEditorGlobalRect();
     drag.startDrag(layout.getBodyNodeIds().at(2), o.rect(4).center(), 1);
     // In the bottom band: full speed, 10 px a tick.
@@ -120,7 +121,7 @@ BENCHMARK(BM_EdgeScrollTickFrame)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_BreathingFrame(benchmark::State& state) {
     Open o;
     o.editor->surface()->forceActiveFocus();
-    const QString id = o.state().dragLayoutProvider().getBodyNodeIds().at(3);
+    const QString id = o.state().blockDrag().dragLayoutProvider().getBodyNodeIds().at(3);
     o.state().composer()->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(id, 2)));
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(o.window.grabWindow());
@@ -139,13 +140,13 @@ BENCHMARK(BM_BreathingFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 void BM_AltDownAgainstDraftWrite(benchmark::State& state) {
     Open o;
     RichDocEditorState& s = o.state();
-    const QString id = s.dragLayoutProvider().getBodyNodeIds().at(2500);
+    const QString id = s.blockDrag().dragLayoutProvider().getBodyNodeIds().at(2500);
     double moveMs = 0, writeMs = 0;
     int step = 0;
     for (auto _ : state) {
         const auto t0 = SteadyClock::now();
         // Down and back up in turn, so the note stays the same.
-        const bool moved = BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {id}, ++step % 2 ? 1 : -1);
+        const bool moved = BlockMoveEngine::moveBlocks(s.blockDrag().blockMoveCtx(), {id}, ++step % 2 ? 1 : -1);
         const auto t1 = SteadyClock::now();
         const QByteArray draft = doc_codec::writeDraftJson(s.document()->nodes(), 1);
         const auto t2 = SteadyClock::now();

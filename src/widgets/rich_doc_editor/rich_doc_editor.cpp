@@ -1,4 +1,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "core/editor/block_drag_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 
 #include "widgets/common/scaled_layout_box.h"
@@ -211,8 +215,8 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         refreshOverlayGeometry();
         s->notifySelectionRect();
     });
-    connect(s, &RichDocEditorState::toastChanged, this, [this] {
-        const auto& t = state_->toast();
+    connect(&s->toasts(), &EditorToasts::toastChanged, this, [this] {
+        const auto& t = state_->toasts().toast();
         if (!t) return toast_->hide();
         const QString paper = state_->params().paperColorHex;
         toast_->setPosition(QPointF(0, height() * 0.4));
@@ -294,7 +298,7 @@ void RichDocEditor::layoutSurface() {
 }
 
 void RichDocEditor::updateGutterStrip(const EditorBodyGeometry& g) {
-    BlockDragController* shown = state_ && state_->editorReady() && state_->mounted() ? &state_->blockDragController() : nullptr;
+    BlockDragController* shown = state_ && state_->editorReady() && state_->mounted() ? &state_->blockDrag().blockDragController() : nullptr;
     if (shownDragController_ != shown) {
         shownDragController_ = shown;
         Q_EMIT blockDragControllerChanged();
@@ -319,7 +323,7 @@ void RichDocEditor::updateGutterStrip(const EditorBodyGeometry& g) {
     colors.subtleInkColor = QVgetSubtleInkColor(colors.paperColor);
     colors.accentColor = state_->styles().linkColor();
     gutterStrip_->setColors(colors);
-    gutterStrip_->setController(&state_->blockDragController());
+    gutterStrip_->setController(&state_->blockDrag().blockDragController());
     gutterStrip_->setPosition(QPointF(0, 0));
     gutterStrip_->setSize(QSizeF(g.left, height()));
 }
@@ -458,7 +462,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
         };
         h.toast = [state](const QString& message) {
-            if (state) state->showEditorToast(message, QString());
+            if (state) state->toasts().showEditorToast(message, QString());
         };
         h.registerMenu = [state](const QString& id, ImageViewHooks::MenuOpener opener) {
             if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
@@ -534,7 +538,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
         };
         h.toast = [state](const QString& message) {
-            if (state) state->showEditorToast(message, QString());
+            if (state) state->toasts().showEditorToast(message, QString());
         };
         h.registerMenu = [state](const QString& id, DiagramViewHooks::MenuOpener opener) {
             if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
@@ -578,7 +582,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (state) state->commands().redoWys();
         };
         h.toast = [state](const QString& message) {
-            if (state) state->showEditorToast(message, QString());
+            if (state) state->toasts().showEditorToast(message, QString());
         };
         // The pane's own callbacks, kept as they were given: a block removed
         // with its editor still tells the shell it left.

@@ -5,8 +5,12 @@
 // it focus, scroll position and frames.
 #include "widgets/block_drag/block_drag_gutter_strip.h"
 #include "widgets/blocks/block_component_frame.h"
+#include "core/editor/editor_scroll_port.h"
+#include "utils/clock.h"
+#include "utils/timer_source.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/editor_magnifier.h"
 #include "widgets/rich_doc_editor/touch_selection_handles.h"
 
@@ -36,6 +40,8 @@ class QVariantAnimation;
 class LatexPreviewPanelItem;
 class EditorMagnifierItem;
 class LatexPreviewDismissLayer;
+class RichDocEditorState;
+class BlockDragController;
 
 class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
     Q_OBJECT

@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -116,7 +117,7 @@ void EditorAi::showSnack(const QString& message) {
         host->showSnackBar(message, std::chrono::milliseconds(4000));
         return;
     }
-    s_.showEditorToast(message, QStringLiteral("error"));
+    s_.toasts().showEditorToast(message, QStringLiteral("error"));
 }
 
 QColor EditorAi::panelPaper() const {

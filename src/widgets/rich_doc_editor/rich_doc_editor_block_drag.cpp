@@ -178,19 +178,30 @@ void BlockMoveContextImpl::ensureNodeVisible(const QString& nodeId) {
     Q_EMIT state_.frameRequested();
 }
 
-BlockDragLayoutProvider& RichDocEditorState::dragLayoutProvider() {
-    if (!dragLayoutProvider_) dragLayoutProvider_ = std::make_unique<BlockDragLayoutProviderImpl>(*this);
+EditorBlockDrag::EditorBlockDrag(RichDocEditorState& state, std::shared_ptr<TimerSource> timers)
+    : state_(state), timers_(std::move(timers)) {}
+
+EditorBlockDrag::~EditorBlockDrag() = default;
+
+BlockDragLayoutProvider& EditorBlockDrag::dragLayoutProvider() {
+    if (!dragLayoutProvider_) dragLayoutProvider_ = std::make_unique<BlockDragLayoutProviderImpl>(state_);
     return *dragLayoutProvider_;
 }
 
-BlockMoveContext& RichDocEditorState::blockMoveCtx() {
-    if (!blockMoveCtx_) blockMoveCtx_ = std::make_unique<BlockMoveContextImpl>(*this);
+BlockMoveContext& EditorBlockDrag::blockMoveCtx() {
+    if (!blockMoveCtx_) blockMoveCtx_ = std::make_unique<BlockMoveContextImpl>(state_);
     return *blockMoveCtx_;
 }
 
-BlockDragController& RichDocEditorState::blockDragController() {
+BlockDragController& EditorBlockDrag::blockDragController() {
     if (!blockDragController_) {
         blockDragController_ = std::make_unique<BlockDragController>(dragLayoutProvider(), blockMoveCtx(), timers_);
     }
     return *blockDragController_;
+}
+
+void EditorBlockDrag::dispose() {
+    if (!blockDragController_) return;
+    blockDragController_->dispose();
+    blockDragController_.reset();
 }

@@ -4,7 +4,11 @@
 // engine. Each holds the editor state and nothing else.
 #include "core/editor/block_move.h"
 
+#include <memory>
+
+class BlockDragController;
 class RichDocEditorState;
+class TimerSource;
 
 class BlockDragLayoutProviderImpl : public BlockDragLayoutProvider {
 public:
@@ -39,4 +43,25 @@ public:
 
 private:
     RichDocEditorState& state_;
+};
+
+// The block drag's and the move engine's view of the editor, and the gutter's
+// drag controller over the two: each made on first use, the controller
+// disposed with the editor.
+class EditorBlockDrag {
+public:
+    EditorBlockDrag(RichDocEditorState& state, std::shared_ptr<TimerSource> timers);
+    ~EditorBlockDrag();
+    BlockDragLayoutProvider& dragLayoutProvider();
+    BlockMoveContext& blockMoveCtx();
+    BlockDragController& blockDragController();
+    // The editor goes: a drag under way ends and the controller with it.
+    void dispose();
+
+private:
+    RichDocEditorState& state_;
+    std::shared_ptr<TimerSource> timers_;
+    std::unique_ptr<BlockDragLayoutProvider> dragLayoutProvider_;
+    std::unique_ptr<BlockMoveContext> blockMoveCtx_;
+    std::unique_ptr<BlockDragController> blockDragController_;
 };

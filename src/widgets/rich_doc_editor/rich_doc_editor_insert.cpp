@@ -63,16 +63,6 @@ void RichDocEditorState::finishOutsideMarkdownChange() {
     Q_EMIT rebuildRequested();
 }
 
-docedit::AttributedText RichDocEditorState::cloneAttributedTextKeepingAllSpans(const docedit::AttributedText& text) {
-    docedit::AttributedText copy(text.text());
-    if (text.isEmpty()) return copy;
-    for (const auto& s : text.spans()) {
-        if (s.end < 0 || s.start > text.length() - 1) continue;
-        copy.tryAddAttribution(s.attribution, s.start, s.end);
-    }
-    return copy;
-}
-
 std::pair<docedit::AttributedText, docedit::AttributedText> RichDocEditorState::splitAttributedTextKeepingSpans(
     const docedit::AttributedText& text, int offset) {
     const int length = text.length();

@@ -2,6 +2,7 @@
 // the Alt arrows and the pane's commands share.
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/blocks/virtual_nodes.h"
@@ -72,9 +73,9 @@ void RichDocEditorState::buildKeyboardActions() {
                  [this](KeyContext& ctx, const KeyEventInfo& e) { return links_->wikiLinkKeyboardAction(ctx, e); });
     // Link syntax moves and goes as one unit, before any other action sees the key.
     chain.append(QStringLiteral("linkDeletionProtection"),
-                 [this](KeyContext& ctx, const KeyEventInfo& e) { return fixLinkDeletionProtection(ctx, e); });
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return linkTyping_->fixLinkDeletionProtection(ctx, e); });
     chain.append(QStringLiteral("linkNavigation"),
-                 [this](KeyContext& ctx, const KeyEventInfo& e) { return fixLinkNavigationAtomically(ctx, e); });
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return linkTyping_->fixLinkNavigationAtomically(ctx, e); });
 
     chain.append(QStringLiteral("atomicDeletion"), [this](KeyContext& ctx, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || (e.key != Qt::Key_Backspace && e.key != Qt::Key_Delete)) return EI::NotHandled;

@@ -21,6 +21,7 @@
 #include "l10n/s.h"
 #include "models/resource_urls.h"
 #include "platform/platform_undo.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
@@ -29,6 +30,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
@@ -304,14 +306,10 @@ void RichDocEditorState::dispose() {
     find_->removeFindOverlay();
     history_->cancelCooldown();
     selectionRectTimer_.reset();
-    toastTimer_.reset();
-    toast_.reset();
+    toasts_->discard();
     // Pinned or not, the LaTeX panel goes with the editor.
     latexPreview_->discard();
-    if (blockDragController_) {
-        blockDragController_->dispose();
-        blockDragController_.reset();
-    }
+    blockDrag_->dispose();
     drafts_->stopPolling();
     if (params_.controller) params_.controller->detach(this);
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);

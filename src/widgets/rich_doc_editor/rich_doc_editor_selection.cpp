@@ -12,7 +12,6 @@
 namespace detail_rich_doc_editor_selection {
 
 constexpr std::chrono::milliseconds kSelectionPause{150};
-constexpr std::chrono::milliseconds kToastLife{1500};
 
 std::optional<int> headingLevelFromAttributions(const docedit::AttributedText& text) {
     if (text.isEmpty()) return std::nullopt;
@@ -125,25 +124,6 @@ std::optional<QPointF> RichDocEditorState::getSelectionAnchorGlobal() const {
     const auto box = layoutPort_ ? layoutPort_->editorGlobalRect() : std::nullopt;
     if (!box || box->isEmpty()) return std::nullopt;
     return QPointF(box->left() + box->width() / 2, box->top() + box->height() * 0.4);
-}
-
-void RichDocEditorState::showEditorToast(const QString& message, const QString& icon) {
-    using namespace detail_rich_doc_editor_selection;
-    const bool hadToast = toast_.has_value();
-    toast_.reset();
-    toastTimer_.reset();
-    const auto box = layoutPort_ ? layoutPort_->editorGlobalRect() : std::nullopt;
-    if (!mounted_ || !box || box->isEmpty()) {
-        if (hadToast) Q_EMIT toastChanged();
-        return;
-    }
-    toast_ = EditorToast{message, icon, *box};
-    Q_EMIT toastChanged();
-    toastTimer_ = timers_->startSingleShot(kToastLife, [this] {
-        auto keep = std::move(toastTimer_);
-        toast_.reset();
-        Q_EMIT toastChanged();
-    });
 }
 
 // ---- Operations of the editing-behaviour and paste layers -------------------

@@ -13,7 +13,9 @@
 #include "platform/platform_undo.h"
 #include "utils/text_stats.h"
 #include "models/resource_urls.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_reveal.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
@@ -24,6 +26,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
@@ -34,6 +37,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -78,6 +82,18 @@ public:
         return s_.slashMenu_->filterInsertMenuItems(query);
     }
     void applySlashSelection(const QString& id) override { s_.slashMenu_->applySlashSelection(id); }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// The reveal asks for the keyboard only when the editor has not got it.
+class RichDocEditorBlockRevealHost final : public EditorBlockRevealHost {
+public:
+    explicit RichDocEditorBlockRevealHost(RichDocEditorState& state) : s_(state) {}
+    void focusEditor() override {
+        if (!s_.focused_) Q_EMIT s_.focusRequested();
+    }
 
 private:
     RichDocEditorState& s_;
@@ -225,7 +241,7 @@ public:
     explicit RichDocEditorClipboardHost(RichDocEditorState& state) : s_(state) {}
     bool focused() const override { return s_.focused_; }
     void ensureFocus() override { s_.ensureFocus(); }
-    void showToast(const QString& message, const QString& icon) override { s_.showEditorToast(message, icon); }
+    void showToast(const QString& message, const QString& icon) override { s_.toasts_->showEditorToast(message, icon); }
     QString newNodeId() override { return s_.nid(); }
     QString uniqueNodeId() override { return s_.uniqueNid(); }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
@@ -316,9 +332,9 @@ public:
         options.recordHistory = true;
         s_.setParagraphText(paragraph, text, options);
     }
-    void scheduleWikiLinkRepairIfNeeded(const QString& nodeId) override { s_.scheduleWikiLinkRepairIfNeeded(nodeId); }
+    void scheduleWikiLinkRepairIfNeeded(const QString& nodeId) override { s_.linkTyping_->scheduleWikiLinkRepairIfNeeded(nodeId); }
     bool applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId) override {
-        return s_.applyStickyWebLinkAtCaretIfNeeded(nodeId);
+        return s_.linkTyping_->applyStickyWebLinkAtCaretIfNeeded(nodeId);
     }
     bool normalizeLegacyLinks(const QString& nodeId) override {
         return s_.editor_ && doc_codec::normalizeLegacyLinksToNativeInParagraphOnLoad(*s_.editor_, nodeId);
@@ -511,7 +527,7 @@ public:
         s_.drafts_->setMarkdownExportDirty(true);
     }
     void noteFormatToggle() override { s_.history_->noteFormatToggle(); }
-    void showToast(const QString& message, const QString& icon) override { s_.showEditorToast(message, icon); }
+    void showToast(const QString& message, const QString& icon) override { s_.toasts_->showEditorToast(message, icon); }
     void clearInlineFormattingFromPreferences() override { s_.clearInlineFormattingFromPreferences(); }
     std::optional<int> headingLevelOf(const docedit::DocumentNode& node) const override {
         return RichDocEditorState::headingLevelOf(node);
@@ -539,7 +555,7 @@ public:
     QString newNodeId() override { return s_.nid(); }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     void moveBlocks(const QStringList& ids, int delta) override {
-        BlockMoveEngine::moveBlocks(s_.blockMoveCtx(), ids, delta);
+        BlockMoveEngine::moveBlocks(s_.blockDrag_->blockMoveCtx(), ids, delta);
     }
     void skipNextSelectionToolbar() override { s_.selectionToolbar_->setSkipNextToolbar(); }
 
@@ -639,6 +655,11 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     makeEmbeddedBlocks();
     makeRestore();
     makeStyles();
+    blockDrag_ = std::make_unique<EditorBlockDrag>(*this, timers_);
+    toasts_ = std::make_unique<EditorToasts>(*context_);
+    linkTyping_ = std::make_unique<EditorLinkTyping>(*context_);
+    blockRevealHost_ = std::make_unique<RichDocEditorBlockRevealHost>(*this);
+    blockReveal_ = std::make_unique<EditorBlockReveal>(*context_, *blockRevealHost_);
     ai_ = std::make_unique<EditorAi>(*this);
     connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
 }
@@ -652,7 +673,7 @@ RichDocEditorState::~RichDocEditorState() {
     drafts_->stopPolling();
     history_->cancelCooldown();
     selectionRectTimer_.reset();
-    toastTimer_.reset();
+    toasts_->discard();
     tasks_.clear();
     // The editor and composer refer to the document: drop them first.
     ime_->attachEditor(nullptr);

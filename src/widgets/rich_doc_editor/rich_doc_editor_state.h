@@ -11,7 +11,6 @@
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
-#include "core/editor/block_drag_controller.h"
 #include "core/editor/editor_scroll_port.h"
 #include "core/blocks/block_side_data.h"
 #include "core/doc_codec/block_reader.h"
@@ -21,7 +20,6 @@
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
-#include "core/editor/block_move.h"
 #include "core/editor/editor_typography.h"
 #include "widgets/rich_doc_editor/editor_command_port.h"
 #include "widgets/rich_doc_editor/editor_context.h"
@@ -86,6 +84,11 @@ class EditorRestoreHost;
 class EditorStyles;
 class EditorStylesHost;
 class EditorAi;
+class EditorBlockDrag;
+class EditorToasts;
+class EditorLinkTyping;
+class EditorBlockReveal;
+class EditorBlockRevealHost;
 class RichDocEditorRoutes;
 
 
@@ -98,13 +101,6 @@ public:
     void notify() { Q_EMIT changed(); }
 Q_SIGNALS:
     void changed();
-};
-
-// A short message over the middle of the editor.
-struct EditorToast {
-    QString message;
-    QString icon;
-    QRectF globalBox;  // the editor's box when the toast appeared
 };
 
 class RichDocEditorState : public QObject, public PlatformUndoClient {
@@ -244,7 +240,6 @@ public:
     // ---- Markdown from outside -------------------------------------------------
     void insertMarkdownAtCursorFromOutside(const QString& markdown);
     void appendMarkdownAtEnd(const QString& markdown);
-    static docedit::AttributedText cloneAttributedTextKeepingAllSpans(const docedit::AttributedText& text);
     static std::pair<docedit::AttributedText, docedit::AttributedText> splitAttributedTextKeepingSpans(
         const docedit::AttributedText& text, int offset);
     static bool isEffectivelyEmptyText(const QString& text);
@@ -326,10 +321,8 @@ public:
     bool loadingCardShown() const { return !showingTop_ && (!editorReady_ || isLoading_); }
     double contentOpacity() const { return contentOpacity_; }
 
-    // ---- Toast ---------------------------------------------------------------
-    // Replaces any toast for 1,500 ms; nothing shows before the editor has a box.
-    void showEditorToast(const QString& message, const QString& icon);
-    const std::optional<EditorToast>& toast() const { return toast_; }
+    // A short message over the editor (rich_doc_editor_toasts.h).
+    EditorToasts& toasts() { return *toasts_; }
 
     // ---- Editing operations the controller calls -----------------------------
     bool toggleFormatPainter(bool locked);
@@ -341,9 +334,6 @@ public:
     QCoro::Task<> pasteAsPlainText();
     QCoro::Task<> cutSelectionToClipboardFromContextMenu();
     QCoro::Task<> copySelectionToClipboardFromContextMenu();
-    void scrollToBlockById(const QString& id);
-    void scrollToTaskByText(const QString& text);
-    void scrollToHeaderByIndex(int index);
     // Answers whether the keyboard focus now rests on an item outside the
     // editor (a field the user went to): the end of an overlay leaves it there.
     void setFocusHeldElsewhere(std::function<bool()> query) { focusHeldElsewhere_ = std::move(query); }
@@ -356,13 +346,8 @@ public:
     QStringList getCanvasLabelsFromOutside() const;
     bool addAiCanvasDataFromOutside(const QVariantMap& data);
 
-    // ---- Links in text (rich_doc_editor_links.cpp) ------------------------------
-    void repairWikiLinkAttributions(const docedit::NodePtr& node);
-    docedit::ExecutionInstruction fixLinkNavigationAtomically(docedit::KeyContext& ctx, const docedit::KeyEventInfo& e);
-    docedit::ExecutionInstruction fixLinkDeletionProtection(docedit::KeyContext& ctx, const docedit::KeyEventInfo& e);
-    bool wikiRepairRunning_ = false;
-    bool wikiRepairScheduled_ = false;
-    std::optional<QString> wikiRepairNodeId_;
+    // Links in text while it is edited (rich_doc_editor_link_typing.h).
+    EditorLinkTyping& linkTyping() { return *linkTyping_; }
 
     // ---- Typing: keys, Markdown shortcuts -------------------------------------
     // (_keys.cpp, _insertion.cpp, _reactions.cpp; the caret is the caret's,
@@ -404,10 +389,7 @@ public:
     bool suppressMdPrefixOnce_ = false;
     bool suppressBlockAutoConvertOnce_ = false;
 
-    // The links' continuations the Markdown reactions run, and the heading
-    // helpers many commands share (rich_doc_editor_markdown_reactions.h).
-    bool applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId);
-    void scheduleWikiLinkRepairIfNeeded(const QString& nodeId);
+    // The heading helpers many commands share (rich_doc_editor_markdown_reactions.h).
     static std::optional<int> headingLevelOf(const docedit::DocumentNode& node);
     static docedit::AttributionPtr headingBodyAttrForLevel(int level);
     struct SetParagraphTextOptions {
@@ -501,19 +483,12 @@ public:
     void updateVirtualHeaderNode(const docedit::NodePtr& node);
     void updateVirtualFooterNode(const docedit::NodePtr& node);
     void notifyViewportChanged();
-    // The block drag's and the move engine's view of this editor, made on first use.
-    BlockDragLayoutProvider& dragLayoutProvider();
-    BlockMoveContext& blockMoveCtx();
-    // The gutter's drag controller over the two; disposed with the editor.
-    BlockDragController& blockDragController();
+    // The block drag's and the move engine's view of this editor and the
+    // gutter's drag controller (rich_doc_editor_block_drag.h).
+    EditorBlockDrag& blockDrag() { return *blockDrag_; }
 
-    // ---- Scrolling to blocks (rich_doc_editor_wiki_rename.cpp) ---------------
-    // The target block of each finder; none when nothing matches.
-    std::optional<QString> findBlockForScrollId(const QString& id) const;
-    std::optional<QString> findBlockForTaskText(const QString& text) const;
-    std::optional<QString> findHeadingByIndex(int index) const;
-    // Caret at the block's start after the frame, scrolled 60 below the top.
-    void revealBlock(const QString& nodeId);
+    // Scrolling to a block, a task or a heading (rich_doc_editor_block_reveal.h).
+    EditorBlockReveal& blockReveal() { return *blockReveal_; }
 
 Q_SIGNALS:
     // The context menu, header field menu, slash menu or toolbar changed.
@@ -535,7 +510,6 @@ Q_SIGNALS:
     void editorEpochChanged(int epoch);
     void viewportChanged();
     void selectionToolbarRectChanged();
-    void toastChanged();
     void suppressEditorCaretChanged();
     // The platform's input method should commit what it composes.
     void imeCommitRequested();
@@ -623,6 +597,7 @@ private:
     friend class RichDocEditorStylesHost;
     friend class EditorAi;
     friend class RichDocEditorRoutes;
+    friend class RichDocEditorBlockRevealHost;
     // The ports in use: the routes to the parts, or what was put in.
     // The routes go last, after every part that may still ask them.
     std::unique_ptr<RichDocEditorRoutes> routes_;
@@ -670,6 +645,11 @@ private:
     std::unique_ptr<EditorRestore> restore_;
     std::unique_ptr<EditorStylesHost> stylesHost_;
     std::unique_ptr<EditorStyles> styles_;
+    std::unique_ptr<EditorBlockDrag> blockDrag_;
+    std::unique_ptr<EditorToasts> toasts_;
+    std::unique_ptr<EditorLinkTyping> linkTyping_;
+    std::unique_ptr<EditorBlockRevealHost> blockRevealHost_;
+    std::unique_ptr<EditorBlockReveal> blockReveal_;
     // Made last, gone first: its teardown still asks the others.
     std::unique_ptr<EditorAi> ai_;
     // Made beside their views of the state (rich_doc_editor_hooks.cpp, _undo.cpp, _look.cpp).
@@ -697,8 +677,6 @@ private:
     ChangeNotifier viewportChangeCounter_;
     std::unique_ptr<TimerSource::Handle> selectionRectTimer_;
     std::optional<QRectF> reportedSelectionRect_;
-    std::optional<EditorToast> toast_;
-    std::unique_ptr<TimerSource::Handle> toastTimer_;
 
     void installTypingListeners();
     void installSelectionListeners();
@@ -728,7 +706,6 @@ private:
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
 
-    std::unique_ptr<TimerSource::Handle> wikiRepairTimer_;
     std::optional<QRectF> overlayRect_;
     double overlayTopPadding_ = 0;
     double overlayBottomPadding_ = 0;
@@ -737,7 +714,4 @@ private:
     void closeMenusForTeardown();
 
     bool embeddedEditingActive_ = false;
-    std::unique_ptr<BlockDragLayoutProvider> dragLayoutProvider_;
-    std::unique_ptr<BlockMoveContext> blockMoveCtx_;
-    std::unique_ptr<BlockDragController> blockDragController_;
 };

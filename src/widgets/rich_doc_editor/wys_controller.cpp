@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_reveal.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
@@ -379,13 +380,13 @@ void WysController::updateWikiLinkTargets(const QString& oldTitle, const QString
 // ---- Scrolling and focus ----------------------------------------------------------
 
 void WysController::scrollToBlockById(const QString& id) {
-    safeExecute([&id](RichDocEditorState& s) { s.scrollToBlockById(id); });
+    safeExecute([&id](RichDocEditorState& s) { s.blockReveal().scrollToBlockById(id); });
 }
 void WysController::scrollToTaskByText(const QString& text) {
-    safeExecute([&text](RichDocEditorState& s) { s.scrollToTaskByText(text); });
+    safeExecute([&text](RichDocEditorState& s) { s.blockReveal().scrollToTaskByText(text); });
 }
 void WysController::scrollToHeader(int index) {
-    safeExecute([index](RichDocEditorState& s) { s.scrollToHeaderByIndex(index); });
+    safeExecute([index](RichDocEditorState& s) { s.blockReveal().scrollToHeaderByIndex(index); });
 }
 
 void WysController::requestFocus() {

@@ -4,7 +4,10 @@
 #include "editor_pane_view_fixture.h"
 
 #include "core/blocks/virtual_nodes.h"
+#include "core/editor/block_drag_controller.h"
 #include "widgets/block_drag/block_drag_gutter_strip.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -40,7 +43,7 @@ protected:
         return {};
     }
     QRectF boxOf(const QString& prefix) {
-        const auto box = state().dragLayoutProvider().getNodeGlobalRect(idOf(prefix));
+        const auto box = state().blockDrag().dragLayoutProvider().getNodeGlobalRect(idOf(prefix));
         EXPECT_TRUE(box) << prefix.toStdString();
         return box.value_or(QRectF());
     }
@@ -76,7 +79,7 @@ TEST_F(PaneBlockDragTest, TheGripStandsBesideShortBlocksAndFollowsThePointerOnTa
     auto gripTopFor = [&](const QString& prefix, double fraction) {
         QTest::mouseMove(window.get(), beside(prefix, fraction));
         step();
-        EXPECT_EQ(state().blockDragController().hoveredNodeId(), idOf(prefix));
+        EXPECT_EQ(state().blockDrag().blockDragController().hoveredNodeId(), idOf(prefix));
         EXPECT_EQ(strip->handleOpacity(), 1);
         return strip->handle()->mapToGlobal(QPointF(0, 0)).y() - boxOf(prefix).top();
     };
@@ -109,13 +112,13 @@ TEST_F(PaneBlockDragTest, ADragByTheGripMovesTheBlockAndOneUndoPutsItBack) {
     step();
     QTest::mousePress(window.get(), Qt::LeftButton, {}, grip);
     step();
-    ASSERT_TRUE(state().blockDragController().isDragging());
+    ASSERT_TRUE(state().blockDrag().blockDragController().isDragging());
     // The drag goes on over the text, outside the strip.
     const QRectF fifth = boxOf(QStringLiteral("Paragraph 5"));
     const QPoint overText = window->mapFromGlobal(QPointF(fifth.center().x(), fifth.top() + fifth.height() * 0.9)).toPoint();
     QTest::mouseMove(window.get(), overText);
     step();
-    EXPECT_EQ(state().blockDragController().dropIndex(), 5);
+    EXPECT_EQ(state().blockDrag().blockDragController().dropIndex(), 5);
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, overText);
     step();
     QStringList moved = before;
@@ -153,8 +156,8 @@ TEST_F(PaneBlockDragTest, AltArrowsMoveTheCaretsBlockAndOneUndoPutsItBack) {
     QTest::keyClick(window.get(), Qt::Key_Up, Qt::AltModifier);
     step();
     EXPECT_EQ(body(), before) << "the first block stays first";
-    ASSERT_TRUE(state().toast());
-    EXPECT_EQ(state().toast()->message, QStringLiteral("Already at the top"));
+    ASSERT_TRUE(state().toasts().toast());
+    EXPECT_EQ(state().toasts().toast()->message, QStringLiteral("Already at the top"));
 
     clickInto(QStringLiteral("Bravo"));
     const auto caret = state().composer()->selection()->extent;

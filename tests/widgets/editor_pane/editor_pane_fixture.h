@@ -18,6 +18,7 @@
 #include "utils/timer_source.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QCoreApplication>

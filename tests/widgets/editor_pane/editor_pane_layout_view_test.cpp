@@ -5,7 +5,9 @@
 #include "widgets/editor_pane/editor_pane_header.h"
 
 #include "services/knowledge_service/knowledge_service.h"
+#include "core/editor/block_drag_controller.h"
 #include "widgets/block_drag/block_drag_gutter_strip.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -106,7 +108,7 @@ TEST_F(EditorPaneLayoutViewTest, FixedA4PageIsLaidOutAtNinetySixDotsPerInchAndCe
     ASSERT_TRUE(strip);
     EXPECT_TRUE(strip->isVisible());
     EXPECT_NEAR(strip->width(), 96, 1e-6);
-    EXPECT_EQ(strip->controller(), &pane.editorItem()->state()->blockDragController());
+    EXPECT_EQ(strip->controller(), &pane.editorItem()->state()->blockDrag().blockDragController());
     EXPECT_FALSE(pane.editorItem()->gutterStrip()) << "the editor draws none of its own on a fixed page";
 
     // Zoomed out, the page stays centred and nothing scrolls sideways.

@@ -4,7 +4,9 @@
 // mode.
 #include "editor_window_fixture.h"
 
+#include "core/editor/block_drag_controller.h"
 #include "widgets/block_drag/block_drag_gutter_strip.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QtTest/QTest>
@@ -35,7 +37,7 @@ protected:
         for (const auto& n : editor->state()->document()->nodes()) {
             const auto* t = asText(n);
             if (!t || !t->text().text().startsWith(prefix)) continue;
-            const auto box = editor->state()->dragLayoutProvider().getNodeGlobalRect(n->id());
+            const auto box = editor->state()->blockDrag().dragLayoutProvider().getNodeGlobalRect(n->id());
             if (!box) break;
             const QPointF global(editor->mapToGlobal(QPointF(20, 0)).x(), box->top() + box->height() * fraction);
             return window.mapFromGlobal(global).toPoint();
@@ -69,12 +71,12 @@ TEST_F(GutterViewTest, TheGripDragsABlockBelowAnother) {
     QTest::mouseMove(&window, beside("Charlie", 0.5));
     QTest::mouseMove(&window, beside("Bravo", 0.5));
     frames();
-    ASSERT_EQ(editor->state()->blockDragController().hoveredNodeId(), editor->state()->document()->nodeAt(1)->id());
+    ASSERT_EQ(editor->state()->blockDrag().blockDragController().hoveredNodeId(), editor->state()->document()->nodeAt(1)->id());
     EXPECT_EQ(strip->handleOpacity(), 1);
     EXPECT_TRUE(strip->handle()->isVisible());
     EXPECT_DOUBLE_EQ(strip->handle()->x() + 24 + 8, strip->width());
     const double handleCentre = strip->handle()->mapToScene(QPointF(0, 12)).y();
-    const QRectF bravo = *editor->state()->dragLayoutProvider().getNodeGlobalRect(editor->state()->document()->nodeAt(1)->id());
+    const QRectF bravo = *editor->state()->blockDrag().dragLayoutProvider().getNodeGlobalRect(editor->state()->document()->nodeAt(1)->id());
     EXPECT_NEAR(handleCentre, window.mapFromGlobal(QPointF(0, bravo.top())).y() + std::min(bravo.height(), 40.0) / 2, 1.0);
 
     // On the grip: the block is outlined.
@@ -87,7 +89,7 @@ TEST_F(GutterViewTest, TheGripDragsABlockBelowAnother) {
     // Press, drag to the lower part of Delta, release.
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, grip);
     frames();
-    ASSERT_TRUE(editor->state()->blockDragController().isDragging());
+    ASSERT_TRUE(editor->state()->blockDrag().blockDragController().isDragging());
     EXPECT_TRUE(overlayPart("blockDragGhost")) << "the ghost follows the pointer";
     EXPECT_FALSE(overlayPart("blockDragOutline")) << "no outline while dragging";
     const QPoint target = beside("Delta", 0.9);
@@ -103,7 +105,7 @@ TEST_F(GutterViewTest, TheGripDragsABlockBelowAnother) {
     EXPECT_EQ(ghost->position(), QPointF(target) + QPointF(12, 12));
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, target);
     frames();
-    EXPECT_FALSE(editor->state()->blockDragController().isDragging());
+    EXPECT_FALSE(editor->state()->blockDrag().blockDragController().isDragging());
     EXPECT_FALSE(overlayPart("blockDragGhost"));
     EXPECT_FALSE(overlayPart("blockDragIndicator"));
     EXPECT_EQ(texts(), (QStringList{"Alpha line", "Charlie line", "Delta line", "Bravo line"}));
@@ -112,7 +114,7 @@ TEST_F(GutterViewTest, TheGripDragsABlockBelowAnother) {
     QTest::mouseMove(&window, beside("Alpha", 0.5));
     frames();
     QTest::mousePress(&window, Qt::RightButton, Qt::NoModifier, strip->handle()->mapToScene(QPointF(12, 12)).toPoint());
-    EXPECT_FALSE(editor->state()->blockDragController().isDragging());
+    EXPECT_FALSE(editor->state()->blockDrag().blockDragController().isDragging());
     QTest::mouseRelease(&window, Qt::RightButton, Qt::NoModifier, strip->handle()->mapToScene(QPointF(12, 12)).toPoint());
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/doc_codec/draft_envelope.h"
 #include "core/editor/block_move.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
@@ -33,7 +34,7 @@ TEST_F(EditorStateTest, AnEditReserialisesOneNodeAndAMoveNone) {
 
     // Alt+Down hands the owner the edited block's new text in the new order.
     typeAt(QStringLiteral("p7"), 0, QStringLiteral("y"));
-    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {QStringLiteral("p7")}, 1));
+    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockDrag().blockMoveCtx(), {QStringLiteral("p7")}, 1));
     ASSERT_FALSE(drafts.isEmpty());
     const doc_codec::DraftPayload& last = drafts.last();
     EXPECT_EQ(last.json(), doc_codec::writeDraftJson(s.document()->nodes(), last.map()["updated_at"].get<qint64>()));

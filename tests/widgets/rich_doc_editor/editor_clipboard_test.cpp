@@ -13,6 +13,7 @@
 #include "support/qt_printers.h"
 #include "utils/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 
@@ -133,8 +134,8 @@ TEST_F(ClipboardTest, CopyAcrossThreeParagraphsPastesBackWithFormattingInAnother
     select("a", 6, "c", 4);
     copy();
     EXPECT_EQ(clip->text(), "world\n\nTail") << "an empty paragraph between gives an empty line";
-    ASSERT_TRUE(state->toast());
-    EXPECT_EQ(state->toast()->message, "Copied to clipboard");
+    ASSERT_TRUE(state->toasts().toast());
+    EXPECT_EQ(state->toasts().toast()->message, "Copied to clipboard");
 
     reopen({para("x", "")}, QStringLiteral("note-b"));
     caret("x", 0);
@@ -197,8 +198,8 @@ TEST_F(ClipboardTest, TableOnlySelectionCopiesItsCellsAsTabSeparatedRows) {
     cut();
     EXPECT_EQ(clip->text(), "a\tb\nc\td");
     EXPECT_FALSE(state->document()->contains("t"));
-    ASSERT_TRUE(state->toast());
-    EXPECT_EQ(state->toast()->message, "Cut to clipboard");
+    ASSERT_TRUE(state->toasts().toast());
+    EXPECT_EQ(state->toasts().toast()->message, "Cut to clipboard");
 }
 
 // ---- Cut ----------------------------------------------------------------------
@@ -209,8 +210,8 @@ TEST_F(ClipboardTest, CutWhoseClipboardWriteFailsRemovesNothing) {
     clip->setFailWrites(true);
     cut();
     EXPECT_EQ(bodyTexts(), (QStringList{"Hello world", "more"}));
-    ASSERT_TRUE(state->toast());
-    EXPECT_NE(state->toast()->message, "Cut to clipboard");
+    ASSERT_TRUE(state->toasts().toast());
+    EXPECT_NE(state->toasts().toast()->message, "Cut to clipboard");
 }
 
 TEST_F(ClipboardTest, CutRemovesExactlyTheSelection) {
@@ -510,8 +511,8 @@ TEST_F(ClipboardTest, PicturePasteStoresThroughTheOwnerAndSaysSoWhenThatFails) {
     const QStringList before = bodyTexts();
     paste();
     EXPECT_EQ(bodyTexts(), before) << "nothing inserted, no text pasted";
-    ASSERT_TRUE(state->toast());
-    EXPECT_EQ(state->toast()->message, "Could not save the pasted image");
+    ASSERT_TRUE(state->toasts().toast());
+    EXPECT_EQ(state->toasts().toast()->message, "Could not save the pasted image");
 }
 
 // With the caret on a table whose cell is active, a pasted picture goes into
@@ -581,8 +582,8 @@ TEST_F(ClipboardTest, PictureAddressDownloadsOrFallsBackToText) {
     answer.reset();
     caret(body().last()->id(), 0);
     paste();
-    ASSERT_TRUE(state->toast());
-    EXPECT_EQ(state->toast()->message, "Image download failed");
+    ASSERT_TRUE(state->toasts().toast());
+    EXPECT_EQ(state->toasts().toast()->message, "Image download failed");
     EXPECT_TRUE(bodyTexts().contains("https://example.com/pics/cat.jpg?size=2"))
         << bodyTexts().join(QLatin1Char(0x7c)).toStdString();
 

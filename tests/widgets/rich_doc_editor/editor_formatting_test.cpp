@@ -5,6 +5,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -240,8 +241,8 @@ TEST_F(FormattingTest, ClearingAtACaretOnlyShowsTheHint) {
     state->composer()->setTypingStyles({kBoldA});
     const int before = state->history().undoStack().size();
     controller.clearInlineFormatting();
-    ASSERT_TRUE(state->toast());
-    EXPECT_TRUE(state->toast()->message.contains(QStringLiteral("Select text to clear formatting")));
+    ASSERT_TRUE(state->toasts().toast());
+    EXPECT_TRUE(state->toasts().toast()->message.contains(QStringLiteral("Select text to clear formatting")));
     EXPECT_EQ(marks(QStringLiteral("a"), kBoldA), QStringLiteral("xxx"));
     EXPECT_TRUE(state->composer()->typingStyles().isEmpty());
     EXPECT_EQ(state->history().undoStack().size(), before);

@@ -4,6 +4,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 
 #include "core/editor/block_move.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "support/coro.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
@@ -238,8 +239,8 @@ TEST_F(HooksTest, LayoutProviderGeometryAndLabels) {
                        p.headerNode = std::make_shared<blocks::NoteHeaderNode>();
                        p.footerNode = std::make_shared<blocks::NoteFooterNode>();
                    });
-    BlockDragLayoutProvider& drag = s.dragLayoutProvider();
-    EXPECT_EQ(&drag, &s.dragLayoutProvider());
+    BlockDragLayoutProvider& drag = s.blockDrag().dragLayoutProvider();
+    EXPECT_EQ(&drag, &s.blockDrag().dragLayoutProvider());
     const QList<QPair<QString, QString>> names{{"p", "Paragraph"}, {"q", "Quote"}, {"h", "H2"}, {"hl", "Paragraph"},
                                                {"t", "Task"},      {"l", "List"},   {"i", "Image"}, {"c", "Paragraph"},
                                                {"gone", ""}};
@@ -281,9 +282,9 @@ TEST_F(HooksTest, OnlyHeaderAndFooterGiveNoBodyIds) {
         p.footerNode = std::make_shared<blocks::NoteFooterNode>();
     });
     // The editor adds its empty paragraph; without it only the virtual nodes remain.
-    for (const QString& id : s.dragLayoutProvider().getBodyNodeIds()) s.document()->deleteNode(id);
-    EXPECT_TRUE(s.dragLayoutProvider().getBodyNodeIds().isEmpty());
-    EXPECT_EQ(s.blockMoveCtx().virtualHeaderOffset(), 1);
+    for (const QString& id : s.blockDrag().dragLayoutProvider().getBodyNodeIds()) s.document()->deleteNode(id);
+    EXPECT_TRUE(s.blockDrag().dragLayoutProvider().getBodyNodeIds().isEmpty());
+    EXPECT_EQ(s.blockDrag().blockMoveCtx().virtualHeaderOffset(), 1);
 }
 
 TEST_F(HooksTest, MoveEngineStepsAndScrollMeasuredFromTheViewportTop) {
@@ -294,7 +295,7 @@ TEST_F(HooksTest, MoveEngineStepsAndScrollMeasuredFromTheViewportTop) {
     const int snapshots = s.history().undoStack().size();
 
     // n2 and n3 down to body index 5: the caret keeps its node and offset.
-    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n2", "n3"}, std::nullopt, 8));
+    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockDrag().blockMoveCtx(), {"n2", "n3"}, std::nullopt, 8));
     QStringList order;
     for (int i = 1; i <= 8; ++i) order << s.document()->nodeAt(i)->id();
     EXPECT_EQ(order, (QStringList{"n0", "n1", "n4", "n5", "n6", "n2", "n3", "n7"}));
@@ -307,7 +308,7 @@ TEST_F(HooksTest, MoveEngineStepsAndScrollMeasuredFromTheViewportTop) {
 
     // Moved to the end: below the viewport, scrolled so it ends 48 above the bottom.
     caret("n0", 1);
-    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n1"}, std::nullopt, 31));
+    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockDrag().blockMoveCtx(), {"n1"}, std::nullopt, 31));
     EXPECT_EQ(s.getCurrentSelection()->extent, DocumentPosition::text("n1", 0)) << "the caret was elsewhere";
     settle();
     ASSERT_EQ(scroll.animations.size(), 1);
@@ -316,11 +317,11 @@ TEST_F(HooksTest, MoveEngineStepsAndScrollMeasuredFromTheViewportTop) {
     EXPECT_EQ(scroll.animations[0].second, 150);
 
     // Back to the top: above the viewport, 48 below its top, clamped at 0.
-    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n1"}, std::nullopt, 1));
+    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockDrag().blockMoveCtx(), {"n1"}, std::nullopt, 1));
     settle();
     ASSERT_EQ(scroll.animations.size(), 2);
     EXPECT_DOUBLE_EQ(scroll.animations[1].first, 0);
-    EXPECT_FALSE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {blocks::kVirtualHeaderId}, std::nullopt, 3));
+    EXPECT_FALSE(BlockMoveEngine::moveBlocks(s.blockDrag().blockMoveCtx(), {blocks::kVirtualHeaderId}, std::nullopt, 3));
 }
 
 }  // namespace editor_hooks_test

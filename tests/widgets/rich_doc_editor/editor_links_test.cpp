@@ -5,6 +5,7 @@
 
 #include "core/links/link_syntax.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 namespace editor_links_test {
@@ -76,18 +77,18 @@ TEST_F(LinksTest, TypingInsideAWebLinkKeepsItWholeButNotAtItsEnd) {
     t.addAttribution(link, 3, 4);
     open({std::make_shared<ParagraphNode>("p", t)});
     caret("p", 3);
-    EXPECT_TRUE(state->applyStickyWebLinkAtCaretIfNeeded("p"));
+    EXPECT_TRUE(state->linkTyping().applyStickyWebLinkAtCaretIfNeeded("p"));
     EXPECT_TRUE(textOf("p").hasAttributionIdAt(2, "link"));
     EXPECT_EQ(sel()->extent, DocumentPosition::text("p", 3));
 
     caret("p", 5);
-    EXPECT_FALSE(state->applyStickyWebLinkAtCaretIfNeeded("p")) << "no link after the typed '!'";
+    EXPECT_FALSE(state->linkTyping().applyStickyWebLinkAtCaretIfNeeded("p")) << "no link after the typed '!'";
 }
 
 TEST_F(LinksTest, GrownWikiLinkIsCutBackToItsTitleAfterTheDelay) {
     const auto wiki = std::make_shared<WikiLinkAttribution>("Title");
     open({linked("p", "Titlexyz more", wiki, 0, 7), linked("h", "Title heading", std::make_shared<WikiLinkAttribution>("Other#Title"), 0, 12)});
-    state->scheduleWikiLinkRepairIfNeeded("p");
+    state->linkTyping().scheduleWikiLinkRepairIfNeeded("p");
     advance(49ms);
     frame();
     EXPECT_TRUE(textOf("p").hasAttributionIdAt(7, "wiki_link"));
@@ -96,7 +97,7 @@ TEST_F(LinksTest, GrownWikiLinkIsCutBackToItsTitleAfterTheDelay) {
     EXPECT_TRUE(textOf("p").hasAttributionIdAt(4, "wiki_link"));
     EXPECT_FALSE(textOf("p").hasAttributionIdAt(5, "wiki_link"));
 
-    state->scheduleWikiLinkRepairIfNeeded("h");
+    state->linkTyping().scheduleWikiLinkRepairIfNeeded("h");
     advance(50ms);
     frame();
     EXPECT_TRUE(textOf("h").hasAttributionIdAt(12, "wiki_link")) << "a label that does not begin with its target stays";
@@ -104,13 +105,13 @@ TEST_F(LinksTest, GrownWikiLinkIsCutBackToItsTitleAfterTheDelay) {
 
 TEST_F(LinksTest, RepairDropsItsWorkWhenTheTextChangedMeanwhile) {
     open({linked("p", "Titlexyz", std::make_shared<WikiLinkAttribution>("Title"), 0, 7)});
-    state->scheduleWikiLinkRepairIfNeeded("p");
+    state->linkTyping().scheduleWikiLinkRepairIfNeeded("p");
     advance(50ms);
     typeAt("p", 8, "!");
     frame();
     EXPECT_EQ(textOf("p").text(), "Titlexyz!");
     EXPECT_TRUE(textOf("p").hasAttributionIdAt(7, "wiki_link"));
-    EXPECT_FALSE(state->wikiRepairRunning_);
+    EXPECT_FALSE(state->linkTyping().wikiRepairRunning_);
 }
 
 TEST_F(LinksTest, ArrowsStepOverLinkSyntax) {
@@ -156,10 +157,10 @@ TEST_F(LinksTest, DeletionInsideAMarkdownLabelIsLeftToTheChain) {
     open({para("p", "x[label](http://u)y")});
     caret("p", 4);
     KeyContext ctx{*state->editor(), *state->ime().imeClient()};
-    EXPECT_EQ(state->fixLinkDeletionProtection(ctx, KeyEventInfo::down(Qt::Key_Backspace)),
+    EXPECT_EQ(state->linkTyping().fixLinkDeletionProtection(ctx, KeyEventInfo::down(Qt::Key_Backspace)),
               ExecutionInstruction::NotHandled);
     caret("p", 10);
-    EXPECT_EQ(state->fixLinkDeletionProtection(ctx, KeyEventInfo::down(Qt::Key_Delete)), ExecutionInstruction::Handled);
+    EXPECT_EQ(state->linkTyping().fixLinkDeletionProtection(ctx, KeyEventInfo::down(Qt::Key_Delete)), ExecutionInstruction::Handled);
     EXPECT_EQ(sel()->base, DocumentPosition::text("p", 1));
     EXPECT_EQ(sel()->extent, DocumentPosition::text("p", 18));
 }

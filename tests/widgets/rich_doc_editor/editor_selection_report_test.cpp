@@ -1,6 +1,7 @@
 // When the selection toolbar hears of a selection, and the editor's toast.
 #include "editor_state_fixture.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 
 namespace editor_selection_report_test {
@@ -133,22 +134,22 @@ TEST_F(SelectionReportTest, AiOverlaysAnchorAt40PercentOfTheEditor) {
 TEST_F(SelectionReportTest, ToastReplacesTheOldOneAndLivesFor1500ms) {
     auto& s = ready(paragraphs(1));
     int changes = 0;
-    QObject::connect(&s, &RichDocEditorState::toastChanged, [&] { ++changes; });
-    s.showEditorToast(QStringLiteral("Copied to clipboard"), QStringLiteral("copy"));
+    QObject::connect(&s.toasts(), &EditorToasts::toastChanged, [&] { ++changes; });
+    s.toasts().showEditorToast(QStringLiteral("Copied to clipboard"), QStringLiteral("copy"));
     advance(1000ms);
-    s.showEditorToast(QStringLiteral("Cut to clipboard"), QStringLiteral("cut"));
-    ASSERT_TRUE(s.toast());
-    EXPECT_EQ(s.toast()->message, QStringLiteral("Cut to clipboard"));
+    s.toasts().showEditorToast(QStringLiteral("Cut to clipboard"), QStringLiteral("cut"));
+    ASSERT_TRUE(s.toasts().toast());
+    EXPECT_EQ(s.toasts().toast()->message, QStringLiteral("Cut to clipboard"));
     advance(1499ms);
-    EXPECT_TRUE(s.toast()) << "the second stays its full time";
+    EXPECT_TRUE(s.toasts().toast()) << "the second stays its full time";
     advance(1ms);
-    EXPECT_FALSE(s.toast());
+    EXPECT_FALSE(s.toasts().toast());
 
-    s.showEditorToast(QStringLiteral("one"), QStringLiteral("copy"));
+    s.toasts().showEditorToast(QStringLiteral("one"), QStringLiteral("copy"));
     layout->box = QRectF();
     const int before = changes;
-    s.showEditorToast(QStringLiteral("two"), QStringLiteral("copy"));
-    EXPECT_FALSE(s.toast()) << "no box: nothing shows, the old toast still goes";
+    s.toasts().showEditorToast(QStringLiteral("two"), QStringLiteral("copy"));
+    EXPECT_FALSE(s.toasts().toast()) << "no box: nothing shows, the old toast still goes";
     EXPECT_EQ(changes, before + 1);
 }
 

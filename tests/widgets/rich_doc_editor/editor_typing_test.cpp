@@ -6,6 +6,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
@@ -688,8 +689,8 @@ TEST_F(TypingTest, AltArrowsMoveBlocks) {
     s.setLayoutPort(&layout);
     caret("a", 0);
     EXPECT_TRUE(key(Qt::Key_Up, Qt::AltModifier));
-    ASSERT_TRUE(state->toast());
-    EXPECT_EQ(state->toast()->message, "Already at the top");
+    ASSERT_TRUE(state->toasts().toast());
+    EXPECT_EQ(state->toasts().toast()->message, "Already at the top");
     key(Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(nodeAt(0)->id(), "a") << "Alt+Shift+Up moves nothing";
     key(Qt::Key_Down, Qt::AltModifier);
@@ -705,7 +706,7 @@ TEST_F(TypingTest, AltArrowsMoveBlocks) {
     EXPECT_EQ(ids, (QStringList{"a", "c", "b"}));
     key(Qt::Key_Down, Qt::AltModifier);
     key(Qt::Key_Down, Qt::AltModifier);
-    EXPECT_EQ(state->toast()->message, "Already at the bottom");
+    EXPECT_EQ(state->toasts().toast()->message, "Already at the bottom");
     s.setLayoutPort(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // the finders and the reveal behind scrolling to a block, task or heading.
 #include "editor_state_fixture.h"
 
+#include "widgets/rich_doc_editor/rich_doc_editor_block_reveal.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -152,22 +153,22 @@ TEST_F(WikiRenameTest, BlockFinders) {
     auto& s = open({para("x-abc-y", "no"), para("p1", "text with ^abc anchor"), para("abcdef", "prefix id"),
                     heading("h0", "First"), heading("h1", "ABC"), heading("h2", "Third"),
                     std::make_shared<TaskNode>("t", AttributedText("buy twenty one apples today")), para("abc", "exact")});
-    EXPECT_EQ(s.findBlockForScrollId("^abc"), QString("abc"));
-    EXPECT_EQ(s.findBlockForScrollId(""), std::nullopt);
-    EXPECT_EQ(s.findBlockForScrollId("^"), std::nullopt);
+    EXPECT_EQ(s.blockReveal().findBlockForScrollId("^abc"), QString("abc"));
+    EXPECT_EQ(s.blockReveal().findBlockForScrollId(""), std::nullopt);
+    EXPECT_EQ(s.blockReveal().findBlockForScrollId("^"), std::nullopt);
     s.document()->deleteNode("abc");
-    EXPECT_EQ(s.findBlockForScrollId("^abc"), QString("p1")) << "then the paragraph holding the anchor";
+    EXPECT_EQ(s.blockReveal().findBlockForScrollId("^abc"), QString("p1")) << "then the paragraph holding the anchor";
     s.document()->deleteNode("p1");
-    EXPECT_EQ(s.findBlockForScrollId("abc"), QString("abcdef")) << "then an id beginning or ending with it";
+    EXPECT_EQ(s.blockReveal().findBlockForScrollId("abc"), QString("abcdef")) << "then an id beginning or ending with it";
     s.document()->deleteNode("abcdef");
-    EXPECT_EQ(s.findBlockForScrollId("^abc"), QString("h1")) << "then a heading of that text in any case";
+    EXPECT_EQ(s.blockReveal().findBlockForScrollId("^abc"), QString("h1")) << "then a heading of that text in any case";
 
-    EXPECT_EQ(s.findBlockForTaskText("buy twenty one apples today and tomorrow too"), QString("t"))
+    EXPECT_EQ(s.blockReveal().findBlockForTaskText("buy twenty one apples today and tomorrow too"), QString("t"))
         << "the first 20 characters suffice";
-    EXPECT_EQ(s.findBlockForTaskText("nothing like it at all"), std::nullopt);
-    EXPECT_EQ(s.findHeadingByIndex(2), QString("h2"));
-    EXPECT_EQ(s.findHeadingByIndex(-1), QString("h0"));
-    EXPECT_EQ(s.findHeadingByIndex(3), std::nullopt);
+    EXPECT_EQ(s.blockReveal().findBlockForTaskText("nothing like it at all"), std::nullopt);
+    EXPECT_EQ(s.blockReveal().findHeadingByIndex(2), QString("h2"));
+    EXPECT_EQ(s.blockReveal().findHeadingByIndex(-1), QString("h0"));
+    EXPECT_EQ(s.blockReveal().findHeadingByIndex(3), std::nullopt);
 }
 
 TEST_F(WikiRenameTest, RevealPlacesTheCaretAndScrolls60AboveClamped) {

@@ -7,6 +7,7 @@
 #include "support/quick_items.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>

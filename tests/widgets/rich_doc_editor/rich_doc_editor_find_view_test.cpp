@@ -6,6 +6,7 @@
 #include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "utils/bilingual.h"
 

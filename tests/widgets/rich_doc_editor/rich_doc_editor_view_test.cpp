@@ -6,8 +6,10 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "platform/motion_preference.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 
 #include <QtQuick/QQuickWindow>
@@ -85,7 +87,7 @@ TEST_F(RichDocEditorViewTest, ALargeStoredNoteShowsItsTopUncoveredWhileTheRestGo
 
 TEST_F(RichDocEditorViewTest, ToastShowsOverTheEditorAndGoesAfter1500ms) {
     open(800, QStringLiteral("Hello"));
-    item->state()->showEditorToast(QStringLiteral("Copied to clipboard"), QStringLiteral("copy"));
+    item->state()->toasts().showEditorToast(QStringLiteral("Copied to clipboard"), QStringLiteral("copy"));
     EXPECT_TRUE(item->toastItem()->isVisible());
     EXPECT_EQ(item->toastItem()->message(), QStringLiteral("Copied to clipboard"));
     EXPECT_EQ(item->toastItem()->y(), 200);

@@ -1,8 +1,9 @@
 // Links in text while it is edited: a web link stays whole when a character
 // is typed inside it, a wiki link that grew over typed text is cut back to its
 // title, and the arrow and deletion keys treat link syntax as one unit.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
 
+#include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include "core/doc_editor/edit_requests.h"
@@ -42,13 +43,31 @@ void selectWhole(KeyContext& ctx, const QString& id, int start, int end) {
     ctx.composer().clearTypingStyles();
 }
 
+// The text with every span that still fits it.
+AttributedText cloneAttributedTextKeepingAllSpans(const AttributedText& text) {
+    AttributedText copy(text.text());
+    if (text.isEmpty()) return copy;
+    for (const auto& s : text.spans()) {
+        if (s.end < 0 || s.start > text.length() - 1) continue;
+        copy.tryAddAttribution(s.attribution, s.start, s.end);
+    }
+    return copy;
+}
+
 }  // namespace detail_rich_doc_editor_links
 
-bool RichDocEditorState::applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId) {
-    if (!document_ || !composer_ || !editor_) return false;
-    const auto& sel = composer_->selection();
+EditorLinkTyping::EditorLinkTyping(EditorContext& context) : context_(context) {}
+
+EditorLinkTyping::~EditorLinkTyping() = default;
+
+bool EditorLinkTyping::applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId) {
+    using namespace detail_rich_doc_editor_links;
+    docedit::Document* document = context_.document();
+    docedit::DocumentComposer* composer = context_.composer();
+    if (!document || !composer) return false;
+    const auto& sel = composer->selection();
     if (!sel || !sel->isCollapsed() || sel->extent.nodeId != nodeId || !sel->extent.position.isText()) return false;
-    const auto* paragraph = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(nodeId));
+    const auto* paragraph = docedit::nodeAs<docedit::ParagraphNode>(document->nodeById(nodeId));
     if (!paragraph) return false;
     const auto& text = paragraph->text();
     const int c = sel->extent.position.offset;
@@ -58,7 +77,7 @@ bool RichDocEditorState::applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId
     if (!before || !after || before->url() != after->url() || EditorLinks::linkAtIndex(text, c - 1)) return false;
     docedit::AttributedText changed = cloneAttributedTextKeepingAllSpans(text);
     if (!changed.tryAddAttribution(before, c - 1, c - 1)) return false;
-    editor_->execute(docedit::RequestBatch{
+    context_.execute(docedit::RequestBatch{
         docedit::request<docedit::ReplaceNodeRequest>(
             nodeId, std::make_shared<docedit::ParagraphNode>(nodeId, std::move(changed), paragraph->metadata())),
         docedit::request<docedit::ChangeSelectionRequest>(
@@ -67,21 +86,22 @@ bool RichDocEditorState::applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId
     return true;
 }
 
-void RichDocEditorState::scheduleWikiLinkRepairIfNeeded(const QString& nodeId) {
+void EditorLinkTyping::scheduleWikiLinkRepairIfNeeded(const QString& nodeId) {
     if (wikiRepairRunning_ || wikiRepairScheduled_) return;
     wikiRepairNodeId_ = nodeId;
     wikiRepairScheduled_ = true;
-    wikiRepairTimer_ = timers_->startSingleShot(Ms(50), [this] {
+    wikiRepairTimer_ = context_.timers().startSingleShot(std::chrono::milliseconds(50), [this] {
         auto keep = std::move(wikiRepairTimer_);
         wikiRepairScheduled_ = false;
         const auto id = std::exchange(wikiRepairNodeId_, std::nullopt);
-        if (!mounted_ || !document_ || !id) return;
-        const docedit::NodePtr node = document_->nodeById(*id);
+        docedit::Document* document = context_.document();
+        if (!context_.mounted() || !document || !id) return;
+        const docedit::NodePtr node = document->nodeById(*id);
         if (docedit::asText(node)) repairWikiLinkAttributions(node);
     });
 }
 
-void RichDocEditorState::repairWikiLinkAttributions(const docedit::NodePtr& node) {
+void EditorLinkTyping::repairWikiLinkAttributions(const docedit::NodePtr& node) {
     using namespace detail_rich_doc_editor_links;
     const auto* textNode = docedit::asText(node);
     if (wikiRepairRunning_ || !textNode || textNode->text().isEmpty()) return;
@@ -120,13 +140,14 @@ void RichDocEditorState::repairWikiLinkAttributions(const docedit::NodePtr& node
         return;
     }
     const QString id = node->id();
-    docedit::Document* doc = document_.get();
-    addPostFrameCallback([this, doc, id, seen, repaired] {
+    docedit::Document* doc = context_.document();
+    context_.addPostFrameCallback([this, doc, id, seen, repaired] {
         wikiRepairRunning_ = false;
-        if (!mounted_ || document_.get() != doc) return;
-        const int index = document_->indexOf(id);
+        docedit::Document* document = context_.document();
+        if (!context_.mounted() || document != doc) return;
+        const int index = document->indexOf(id);
         if (index < 0) return;
-        const docedit::NodePtr now = document_->nodeAt(index);
+        const docedit::NodePtr now = document->nodeAt(index);
         const auto* text = docedit::asText(now);
         // Typing since the check wins: the repair is dropped.
         if (!text || text->text() != seen) return;
@@ -139,12 +160,12 @@ void RichDocEditorState::repairWikiLinkAttributions(const docedit::NodePtr& node
             replacement = std::make_shared<docedit::ListItemNode>(id, l->type(), repaired, l->indent());
         }
         if (!replacement) return;
-        document_->deleteNode(id);
-        document_->insertNodeAt(index, replacement);
+        document->deleteNode(id);
+        document->insertNodeAt(index, replacement);
     });
 }
 
-docedit::ExecutionInstruction RichDocEditorState::fixLinkNavigationAtomically(docedit::KeyContext& ctx,
+docedit::ExecutionInstruction EditorLinkTyping::fixLinkNavigationAtomically(docedit::KeyContext& ctx,
                                                                              const docedit::KeyEventInfo& e) {
     using namespace detail_rich_doc_editor_links;
     using EI = docedit::ExecutionInstruction;
@@ -188,7 +209,7 @@ docedit::ExecutionInstruction RichDocEditorState::fixLinkNavigationAtomically(do
     return EI::Handled;
 }
 
-docedit::ExecutionInstruction RichDocEditorState::fixLinkDeletionProtection(docedit::KeyContext& ctx,
+docedit::ExecutionInstruction EditorLinkTyping::fixLinkDeletionProtection(docedit::KeyContext& ctx,
                                                                            const docedit::KeyEventInfo& e) {
     using namespace detail_rich_doc_editor_links;
     using EI = docedit::ExecutionInstruction;
