@@ -45,6 +45,7 @@ void raiseImeTick() {
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!error_handlers::passedOn(type, message)) return;
     if (type != QtDebugMsg && type != QtInfoMsg && ime_filter::isImeCorruptionError(message)) raiseImeTick();
     const QString line = error_handlers::diagnosticLine(type, context.category, message, context.file, context.line);
     if (!line.isEmpty()) DiagnosticLog::instance().record(line);
@@ -89,6 +90,15 @@ void install() {
     }
     qInstallMessageHandler(d::messageHandler);
     std::set_terminate(d::terminateHandler);
+}
+
+bool passedOn(QtMsgType type, const QString& message) {
+    // Qt's animation timer, told that the last C++ animation stopped, stops its
+    // driver one turn of the event loop later; a QML animation that begins with
+    // a pause (a Timer, a scroll bar's fade) starting in between has stopped
+    // that driver already, so Qt warns about its own state and carries on.
+    return !(type == QtWarningMsg &&
+             message == QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running"));
 }
 
 QString diagnosticLine(QtMsgType type, const char* category, const QString& message, const char* file, int line) {

@@ -2,7 +2,8 @@
 // Where failures of the running application end up: Qt's warnings from QML
 // and critical messages are kept in the diagnostic log and still printed the
 // usual way; an input-method position failure raises the tick that makes open
-// editors save; an exception nobody caught is logged before the process ends.
+// editors save; a warning Qt's animation timer gives about its own state is
+// dropped; an exception nobody caught is logged before the process ends.
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
@@ -11,6 +12,9 @@ namespace error_handlers {
 // Installs the handlers; the handlers found at the first call stay the
 // fallback, so a second call never chains to our own.
 void install();
+
+// Whether a message goes on to the log and the usual output at all.
+bool passedOn(QtMsgType type, const QString& message);
 
 // The log line of one reported message, or empty when it is not kept
 // (ordinary debug and info output, warnings outside QML).

@@ -1,6 +1,7 @@
 #include "app/error_handlers.h"
 #include "services/diagnostics/diagnostic_log.h"
 #include "services/ime_message_filter/ime_message_filter.h"
+#include "support/event_wait.h"
 #include "support/helpers.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QVariantAnimation>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -59,6 +66,60 @@ TEST(ErrorHandlers, KeepErrorsRaiseTheImeTickAndStillPresentEveryMessage) {
         << entries[entries.size() - 2].toStdString();
     EXPECT_TRUE(entries.last().contains(QStringLiteral("ImeError: ")));
     qInstallMessageHandler(before);
+}
+
+// What Qt said, before any handler of ours.
+QStringList g_said;
+QtMessageHandler g_underSpy = nullptr;
+void spyHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    g_said << message;
+    if (g_underSpy) g_underSpy(type, context, message);
+}
+
+bool handlersWaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 20000) return false;
+        processEventsOrSleep(20);
+    }
+    return true;
+}
+
+// A C++ animation ends and a QML Timer starts before the animation timer's
+// queued stop: Qt warns that its driver is not running. The warning is Qt's
+// about itself, so it goes no further, and the timer and later animations run.
+TEST(ErrorHandlers, QtsAnimationTimerWarningAboutItselfGoesNoFurtherAndAnimationsRunOn) {
+    g_said.clear();
+    g_underSpy = qInstallMessageHandler(spyHandler);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nTimer { interval: 30; property int fired: 0; onTriggered: fired++ }", QUrl());
+    std::unique_ptr<QObject> timer(component.create());
+    ASSERT_TRUE(timer) << component.errorString().toStdString();
+    QVariantAnimation fade;
+    fade.setDuration(30);
+    fade.setStartValue(0.0);
+    fade.setEndValue(1.0);
+    QObject::connect(&fade, &QVariantAnimation::finished, timer.get(), [&timer] { timer->setProperty("running", true); });
+    fade.start();
+    EXPECT_TRUE(handlersWaitUntil([&timer] { return timer->property("fired").toInt() == 1; })) << "the Timer fired";
+    QVariantAnimation next;
+    next.setDuration(30);
+    next.setStartValue(0.0);
+    next.setEndValue(1.0);
+    next.start();
+    EXPECT_TRUE(handlersWaitUntil([&next] { return next.state() == QAbstractAnimation::Stopped; }))
+        << "a later animation ends";
+    qInstallMessageHandler(g_underSpy);
+
+    const QString alarm = QStringLiteral("QUnifiedTimer::stopAnimationDriver: driver is not running");
+    EXPECT_TRUE(g_said.contains(alarm)) << "Qt no longer warns so: its case can go";
+    EXPECT_FALSE(error_handlers::passedOn(QtWarningMsg, alarm));
+    for (const char* kept : {"QUnifiedTimer::stopAnimationDriver: driver is running", "a warning of our own"}) {
+        EXPECT_TRUE(error_handlers::passedOn(QtWarningMsg, QString::fromUtf8(kept))) << kept;
+    }
+    EXPECT_TRUE(error_handlers::passedOn(QtCriticalMsg, alarm)) << "only the warning is Qt's false alarm";
 }
 
 TEST(ErrorHandlers, AnExceptionNobodyCaughtIsLoggedBeforeTheProcessEnds) {
