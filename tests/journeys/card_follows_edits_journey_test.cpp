@@ -34,8 +34,8 @@ TEST(CardFollowsEditsJourney, TheShownCardTakesTheEditedTitleAndBody) {
             }, QStringLiteral("the line saved"));
             id = json::toQ(saved.notes()[0].value("id", std::string()));
             app->click(QStringLiteral("modeTab_cardGrid"));
-            app->waitUntil([&](const ItemMap& m) { return (written = cardPictureInk(j, m, id).value_or(0)) > 150; },
-                           QStringLiteral("the card's thumbnail with the note's title and line"));
+            written = waitForCardPictureInk(j, *app, id, [](int ink) { return ink > 150; },
+                                            QStringLiteral("the card's thumbnail with the note's title and line"));
             shot(j, QStringLiteral("01-card"));
         });
         j.step("the title and the body edited: the card follows both", [&] {

@@ -1783,6 +1783,18 @@ std::optional<int> cardPictureInk(Journey& j, const ItemMap& m, const QString& n
     return inkPixels(j.desktop().grabWindow(image->window), above);
 }
 
+int waitForCardPictureInk(Journey& j, WindowDriver& app, const QString& noteId, const std::function<bool(int)>& enough,
+                          const QString& what, int timeoutMs) {
+    std::optional<int> last;
+    app.waitUntil([&](const ItemMap& m) {
+        const std::optional<int> now = cardPictureInk(j, m, noteId);
+        const bool again = now && now == last;
+        last = now;
+        return again && enough(*now);
+    }, what, timeoutMs);
+    return *last;
+}
+
 QString noteIdOf(const VaultDump& vault, const QString& title) {
     for (const Json& n : vault.notes()) {
         if (json::toQ(n.value("title", std::string())) == title) return json::toQ(n.value("id", std::string()));

@@ -474,6 +474,11 @@ int inkPixels(const QImage& image, const QRect& rect);
 // the card's strip of kind and date, whose time of day may turn over meanwhile.
 // None while the card is not in view or shows no picture.
 std::optional<int> cardPictureInk(Journey& j, const ItemMap& m, const QString& noteId);
+// That writing once two maps in a row read the same and `enough` holds: a
+// frame grabbed while the grid comes in or the picture is swapped reads more
+// or less than the picture holds, for a map or so.
+int waitForCardPictureInk(Journey& j, WindowDriver& app, const QString& noteId, const std::function<bool(int)>& enough,
+                          const QString& what, int timeoutMs = 20000);
 // The id of the listed note with that title; fails when there is none.
 QString noteIdOf(const VaultDump& vault, const QString& title);
 

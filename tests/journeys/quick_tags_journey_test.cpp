@@ -63,10 +63,9 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             fillTagVault(folder, kPassword);
         });
         app = &j.start();
-        // The writing in the thumbnails of Loose's and Cake's cards before
-        // their tags change.
+        // The writing in the thumbnail of Loose's card before its tags change.
         QString looseId, cakeId, memoId, planId;
-        int looseInk = 0, cakeInk = 0;
+        int looseInk = 0;
         j.step("the cards of Loose and Cake show their thumbnails", [&] {
             unlockAtLaunch(*app, kPassword);
             const VaultDump vault = readVault(folder, kPassword);
@@ -75,11 +74,9 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             memoId = noteIdOf(vault, QStringLiteral("Memo"));
             planId = noteIdOf(vault, QStringLiteral("Plan"));
             app->click(QStringLiteral("modeTab_cardGrid"));
-            app->waitUntil([&](const ItemMap& m) {
-                looseInk = cardPictureInk(j, m, looseId).value_or(0);
-                cakeInk = cardPictureInk(j, m, cakeId).value_or(0);
-                return looseInk > 20 && cakeInk > 20;
-            }, QStringLiteral("both thumbnails"));
+            const auto drawn = [](int ink) { return ink > 20; };
+            looseInk = waitForCardPictureInk(j, *app, looseId, drawn, QStringLiteral("Loose's thumbnail"));
+            waitForCardPictureInk(j, *app, cakeId, drawn, QStringLiteral("Cake's thumbnail"));
             app->click(QStringLiteral("modeTab_titles"));
         });
         j.step("open Loose, click the header's Add Tag: the popover opens under it", [&] {
@@ -131,8 +128,8 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             shot(j, QStringLiteral("05-header"));
             app->click(QStringLiteral("modeTab_cardGrid"));
             // Two chips drawn under the title.
-            app->waitUntil([&](const ItemMap& m) { return cardPictureInk(j, m, looseId).value_or(0) > looseInk + 20; },
-                           QStringLiteral("Loose's thumbnail with its two chips"));
+            waitForCardPictureInk(j, *app, looseId, [&](int ink) { return ink > looseInk + 20; },
+                                  QStringLiteral("Loose's thumbnail with its two chips"));
             shot(j, QStringLiteral("05b-card"));
             keepScreen(j, QStringLiteral("quick-tags-cards-") + QLatin1String(look.name), 300);
             app->click(QStringLiteral("modeTab_titles"));
