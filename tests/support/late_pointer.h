@@ -4,11 +4,14 @@
 // keyboard state is set by a key event first, then the pointer event goes
 // straight to the window carrying the keys it was made with.
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 namespace late_pointer {
 
@@ -38,10 +41,23 @@ inline void click(QWindow* window, QPoint at, Qt::KeyboardModifiers keys) {
     mouse(window, QEvent::MouseButtonRelease, at, keys);
 }
 
+// The time a window system stamps on its events, in ms, rising from event to
+// event: a list reads a notch's speed from the time since the last one, and
+// one with no time of its own (no press reached it yet) took every notch
+// stamped 0 after the first as coming at no time since, and dropped it.
+inline ulong eventTime() {
+    static QElapsedTimer clock;
+    static ulong last = 0;
+    if (!clock.isValid()) clock.start();
+    last = std::max(last + 1, ulong(clock.elapsed()) + 1);
+    return last;
+}
+
 // One notch: positive `angle` is away from the user.
 inline void wheel(QWindow* window, QPoint at, int angle, Qt::KeyboardModifiers keys) {
     QWheelEvent e(QPointF(at), QPointF(window->mapToGlobal(at)), QPoint(), QPoint(0, angle), Qt::NoButton, keys,
                   Qt::NoScrollPhase, false);
+    e.setTimestamp(eventTime());
     QCoreApplication::sendEvent(window, &e);
 }
 
