@@ -13,7 +13,7 @@
 #include "widgets/editor/editor_status_bar.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QVariantMap>
@@ -53,8 +53,8 @@ QString EditorPaneState::focusTitle() const {
 bool EditorPaneState::isPinned() const { return args_.note && args_.note->pinned(); }
 
 void EditorPaneState::scrollToTop() {
-    if (!item_ || !item_->state()) return;
-    EditorScrollPort* port = item_->state()->scrollPort();
+    if (!item_ || !item_->editorContext()) return;
+    EditorScrollPort* port = item_->editorContext()->scrollPort();
     if (port && port->hasPosition()) port->animateTo(0, 300);
 }
 
@@ -77,8 +77,8 @@ void EditorPaneState::setReadingPosition(const std::optional<ScrollMetrics>& met
 void EditorPaneState::onWysScroll() {
     if (!controller_) return;
     std::optional<ScrollMetrics> metrics;
-    if (item_ && item_->state() && item_->state()->scrollPort() && item_->state()->scrollPort()->hasPosition()) {
-        const EditorScrollPort* port = item_->state()->scrollPort();
+    if (item_ && item_->editorContext() && item_->editorContext()->scrollPort() && item_->editorContext()->scrollPort()->hasPosition()) {
+        const EditorScrollPort* port = item_->editorContext()->scrollPort();
         metrics = ScrollMetrics{port->offset(), port->maxExtent()};
     }
     setReadingPosition(metrics);

@@ -5,7 +5,7 @@
 #include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 
 #include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
@@ -39,8 +39,8 @@ void EditorPaneLinks::setLinkTargets(QStringList targets) {
     if (targets == pane().args().linkTargets) return;
     pane().mutableArgs().linkTargets = std::move(targets);
     RichDocEditor* item = pane().editorItem();
-    if (!item || !item->state()) return;
-    RichDocEditorParams p = item->state()->params();
+    if (!item || !item->editorContext()) return;
+    RichDocEditorParams p = item->editorContext()->params();
     const QStringList& now = pane().args().linkTargets;
     p.existingNoteTitles = QSet<QString>(now.cbegin(), now.cend());
     item->setParams(std::move(p));

@@ -15,7 +15,7 @@
 #include "widgets/editor_pane/markdown_source_mode.h"
 
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 
 void EditorPaneState::adoptAppSettings(const AppSettings& settings) {
     args_.appSettings = settings;
@@ -40,9 +40,9 @@ void EditorPaneState::restyle() {
     // Before the editor takes the new look: its layout asks the header's builder.
     part<EditorPaneHeader>()->applyVirtualBlockLook();
     sourceMode_->applyLook();
-    if (item_ && item_->state()) {
+    if (item_ && item_->editorContext()) {
         // The text stays where it is; only its look changes.
-        RichDocEditorParams p = item_->state()->params();
+        RichDocEditorParams p = item_->editorContext()->params();
         applyStyleParams(p);
         // The AI menu's switches reach the open editor too.
         p.ghostTextEnabled = effective.aiGhostTextEnabled;

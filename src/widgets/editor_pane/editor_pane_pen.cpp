@@ -9,7 +9,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <algorithm>
@@ -63,13 +63,13 @@ void EditorPanePen::onPageInkBottomChanged(double bottom) {
 
 void EditorPanePen::recomputeInkTailPad() {
     RichDocEditor* item = pane().editorItem();
-    if (!pane().isMounted() || !item || !item->state()) return;
+    if (!pane().isMounted() || !item || !item->editorContext()) return;
     const double viewport = item->height();
     const double content = pane().controller()->contentHeight();
     const double pad = page_geometry::inkTailPad(pageInkBottom_, content, inkTailPad_, viewport, penMode_);
     if (pad == inkTailPad_) return;
     inkTailPad_ = pad;
-    RichDocEditorParams p = item->state()->params();
+    RichDocEditorParams p = item->editorContext()->params();
     p.pageInkBottomPadding = pad;
     item->setParams(std::move(p));
 }
@@ -145,7 +145,7 @@ bool EditorPanePen::storedToolbarVertical() const { return pane().args().setting
 
 void EditorPanePen::scrollEditorBy(double dy) {
     RichDocEditor* editor = pane().editorItem();
-    EditorScrollPort* port = editor && editor->state() ? editor->state()->scrollPort() : nullptr;
+    EditorScrollPort* port = editor && editor->editorContext() ? editor->editorContext()->scrollPort() : nullptr;
     if (!port || !port->hasPosition()) return;
     port->jumpTo(std::clamp(port->offset() + dy, 0.0, port->maxExtent()));
 }

@@ -19,7 +19,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -478,7 +478,7 @@ bool EditorPaneSaveChain::exportWysMarkdownNow() {
     if (!pane.controller() || !pane.note()) return false;
     // An editor that is gone answers nothing; that is not an empty note.
     RichDocEditor* item = pane.editorItem();
-    if (!item || !item->state() || !item->state()->mounted()) return false;
+    if (!item || !item->editorContext() || !item->editorContext()->mounted()) return false;
     const QString markdown = pane.controller()->exportMarkdownNow(!mdExportForceFresh_);
     mdExportForceFresh_ = false;
     if (markdown == pane.note()->text() || pane.note()->isMasked()) return false;

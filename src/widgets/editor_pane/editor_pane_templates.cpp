@@ -10,7 +10,7 @@
 #include "utils/color_utils.h"
 #include "widgets/dialogs/template_insert_bridge.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 EditorPaneTemplates::EditorPaneTemplates(EditorPaneContext& pane, std::function<void(NoteKind)> changeKind)
@@ -36,7 +36,7 @@ QCoro::Task<void> EditorPaneTemplates::insertTemplateContent(QString content, QS
     const QHash<QString, QString> header = template_text::extractHeaderStyle(content);
     QString text = template_text::stripFrontMatter(content);
     RichDocEditor* item = pane().editorItem();
-    const bool rich = pane().isWysiwyg() && pane().controller() && item && item->state() && item->state()->mounted();
+    const bool rich = pane().isWysiwyg() && pane().controller() && item && item->editorContext() && item->editorContext()->mounted();
     if (type == TemplateType::snippet) {
         if (rich) {
             pane().controller()->insertMarkdownAtCursor(text);

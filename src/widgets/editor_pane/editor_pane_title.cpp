@@ -6,7 +6,7 @@
 #include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 
 EditorPaneTitle::EditorPaneTitle(EditorPaneContext& pane) : EditorPanePart(pane, QStringLiteral("title")) {
     titleText_ = pane.title();
@@ -26,8 +26,8 @@ void EditorPaneTitle::setTextQuietly(const QString& text) {
 
 void EditorPaneTitle::passTitleToEditor() {
     RichDocEditor* item = pane().editorItem();
-    if (!item || !item->state() || item->state()->params().noteTitle == pane().title()) return;
-    RichDocEditorParams p = item->state()->params();
+    if (!item || !item->editorContext() || item->editorContext()->params().noteTitle == pane().title()) return;
+    RichDocEditorParams p = item->editorContext()->params();
     p.noteTitle = pane().title();
     item->setParams(std::move(p));
 }

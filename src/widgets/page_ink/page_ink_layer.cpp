@@ -13,7 +13,7 @@
 #include "widgets/ink_canvas/ink_popover_source.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/change_notifier.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QtMath>

@@ -143,6 +143,8 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     });
 }
 
+EditorContext* RichDocEditor::editorContext() const { return state_ ? &state_->context() : nullptr; }
+
 RichDocEditor::~RichDocEditor() {
     // The surface outlives the state (it goes with the base class): a focused
     // surface losing its focus then must not reach the state.

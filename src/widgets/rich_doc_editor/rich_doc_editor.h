@@ -41,6 +41,7 @@ class LatexPreviewPanelItem;
 class EditorMagnifierItem;
 class LatexPreviewDismissLayer;
 class RichDocEditorState;
+class EditorContext;
 class BlockDragController;
 
 class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
@@ -60,6 +61,9 @@ public:
     void setParams(RichDocEditorParams params);
 
     RichDocEditorState* state() const { return state_.get(); }
+    // What the pane's parts read of the editor (its parameters, whether it is
+    // mounted, its scroll port); null before the first parameters.
+    EditorContext* editorContext() const;
     docedit::DocumentEditorItem* surface() const { return surface_; }
     BreathingCaretDocumentOverlay* caretOverlay() const { return caret_; }
     EditorLoadingOverlayItem* loadingOverlay() const { return loading_; }

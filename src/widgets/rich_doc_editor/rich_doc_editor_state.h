@@ -21,6 +21,7 @@
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
 #include "core/editor/editor_typography.h"
+#include "widgets/rich_doc_editor/change_notifier.h"
 #include "widgets/rich_doc_editor/editor_command_port.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
@@ -91,17 +92,6 @@ class EditorBlockReveal;
 class EditorBlockRevealHost;
 class RichDocEditorRoutes;
 
-
-// A change signal that carries no value: the viewport moved or the document
-// changed.
-class ChangeNotifier : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void notify() { Q_EMIT changed(); }
-Q_SIGNALS:
-    void changed();
-};
 
 class RichDocEditorState : public QObject, public PlatformUndoClient {
     Q_OBJECT
