@@ -15,6 +15,10 @@
 
 class QThreadPool;
 
+namespace simdjson::dom {
+class element;
+}
+
 class DerivedIndex {
 public:
     using BacklinkMap = derived::EntryLists<BacklinkIndexEntry>;
@@ -109,6 +113,8 @@ public:
     void clearIntoSpares();
 
 private:
+    // fromJsonText() of the text's parsed root object.
+    static DerivedIndex fromParsedText(const simdjson::dom::element& root);
     // The saved text of the map's slots [first, last), each entry after a comma.
     void appendSlotsText(int map, qsizetype first, qsizetype last, QByteArray& text) const;
 

@@ -171,12 +171,8 @@ void shrinkTo(QString& s, qsizetype n) {
 // Appends UTF-8 the parser has checked (no invalid or cut sequence) as
 // QString::fromUtf8 reads it, which drops a byte order mark at the start:
 // in the room `out` has, where fromUtf8 made a string of its own each time.
-void appendValidUtf8(QString& out, std::string_view s) {
-    if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
-    const qsizetype at = out.size();
-    // Never more units than bytes.
-    char16_t* const begin = extend(out, qsizetype(s.size()));
-    char16_t* d = begin;
+// The same into `d`, which has room for a unit a byte; the end of what it wrote.
+char16_t* decodeValidUtf8(char16_t* d, std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* const end = p + s.size();
     while (p < end) {
@@ -212,7 +208,16 @@ void appendValidUtf8(QString& out, std::string_view s) {
             p += 4;
         }
     }
-    shrinkTo(out, at + (d - begin));
+    return d;
+}
+
+void appendValidUtf8(QString& out, std::string_view s) {
+    if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+    const qsizetype at = out.size();
+    // Never more units than bytes.
+    char16_t* const begin = extend(out, qsizetype(s.size()));
+    char16_t* const end = decodeValidUtf8(begin, s);
+    shrinkTo(out, at + (end - begin));
 }
 
 // Decodes into a buffer of the thread, in the room it has when it holds it
@@ -929,5 +934,46 @@ WorkerNoteRead workerRead(const QString& noteId, QByteArray text, const note_ind
     out.note = note_index_json::primaryJsonToIndexJson(noteId, std::move(*doc), resolve, nowMs);
     return out;
 }
+
+QString sharedText(std::string_view utf8) {
+    SharedTextBlocks::Held* shared = SharedTextBlocks::held();
+    const qsizetype n = qsizetype(utf8.size());
+    // A byte order mark at the start is fromUtf8's to drop.
+    if (!shared || n == 0 || n + 1 > kSharedBlockChars / 8 || utf8.substr(0, 3) == "\xEF\xBB\xBF") {
+        return QString::fromUtf8(utf8.data(), n);
+    }
+    if (shared->block.isNull() || shared->used + n + 1 > shared->block.size()) {
+        shared->block = QString(kSharedBlockChars, Qt::Uninitialized);
+        shared->used = 0;
+    }
+    // Written past every text handed out so far, which no string sees.
+    char16_t* const start = reinterpret_cast<char16_t*>(const_cast<QChar*>(shared->block.constData())) + shared->used;
+    char16_t* end = nullptr;
+    try {
+        end = decodeValidUtf8(start, utf8);
+    } catch (const Unsure&) {
+        return QString::fromUtf8(utf8.data(), n);
+    }
+    *end = u'\0';
+    const qsizetype size = end - start;
+    shared->used += size + 1;
+    QArrayData* const d = shared->block.data_ptr().d_ptr();
+    d->ref_.ref();
+    // Adopts that reference.
+    return QString(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(d), start, size));
+}
+
+void decodeUtf8Into(QString& buffer, std::string_view utf8) {
+    shrinkTo(buffer, 0);
+    try {
+        appendValidUtf8(buffer, utf8);
+    } catch (const Unsure&) {
+        buffer = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+}
+
+void wipeBuffer(QString& buffer) { wipe(buffer); }
+
+CompactText sharedCompact(const QString& text) { return compactOf(text); }
 
 }  // namespace stored_note_entries

@@ -3,11 +3,13 @@
 // that a rebuild neither builds nor frees a tree of every note.
 #include "core/derived/note_index_entries.h"
 #include "import/note_index_json.h"
+#include "utils/compact_text.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <optional>
+#include <string_view>
 
 namespace stored_note_entries {
 
@@ -53,5 +55,16 @@ std::optional<NoteIndexEntries> fromText(const QString& noteId, const QByteArray
 // wiped.
 WorkerNoteRead workerRead(const QString& noteId, QByteArray text, const note_index_json::NoteResolver& resolve,
                           qint64 nowMs);
+
+// A text the parser read (checked UTF-8) as QString::fromUtf8 reads it, in
+// the free end of the thread's shared block while a scope holds one.
+QString sharedText(std::string_view utf8);
+// The same into a buffer of the caller's, in the room it has.
+void decodeUtf8Into(QString& buffer, std::string_view utf8);
+// Zeroes a buffer decodeUtf8Into() filled and lets go of a large one.
+void wipeBuffer(QString& buffer);
+// The search text as CompactText keeps it, in the thread's shared block
+// while a scope holds one.
+CompactText sharedCompact(const QString& text);
 
 }  // namespace stored_note_entries

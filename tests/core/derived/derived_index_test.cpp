@@ -190,6 +190,93 @@ TEST(DerivedIndexFile, TextThatIsNoJsonObjectFailsTheWholeRead) {
     }
 }
 
+// A large text is read in chunks on several threads: it must read as one
+// thread reads it, its first fault in text order reported, after the
+// threads are done with it.
+TEST(DerivedIndexFile, ALargeTextReadsInItsOrderAndFailsAtItsFirstFault) {
+    DerivedIndex index(7);
+    for (int i = 0; i < 4000; ++i) {
+        const QString id = QStringLiteral("n%1").arg(i);
+        BacklinkIndexEntry b = link(id, QStringLiteral("n%1").arg((i * 13) % 4000), QStringLiteral("ref_%1").arg(i));
+        b.context = QStringLiteral("见 [[n%1]] \"q\"").arg(i);
+        BacklinksBuilder::appendAll(index.mutableBacklinks(), {b});
+        TagIndexEntry t;
+        t.noteId = id;
+        t.tagId = QStringLiteral("tag-%1").arg(i % 30);
+        if (i % 7 == 0) t.confidence = 0.5;
+        TagIndexBuilder::appendAll(index.mutableTags(), {t});
+        SearchIndexEntry s;
+        s.noteId = id;
+        s.updatedAt = i;
+        s.title = QStringLiteral("Note %1 标题").arg(i);
+        s.plainText = i % 2 ? QStringLiteral("plain words %1").arg(i) : QStringLiteral("中文 %1 😀").arg(i);
+        if (i % 9 == 0) s.headings = QStringList{QStringLiteral("H%1").arg(i)};
+        index.mutableSearch().insert(id, s);
+    }
+    const QByteArray text = index.toJsonText();
+
+    const DerivedIndex read = DerivedIndex::fromJsonText(text);
+    EXPECT_EQ(read.toJsonText(), text);
+    EXPECT_EQ(jsonText(read.stats()), jsonText(index.stats()));
+    EXPECT_EQ(read.getTagsForNote("n3999"), QStringList{"tag-9"});
+    EXPECT_EQ(read.getBacklinksTo("n13").at(0).noteId, "n1");
+    EXPECT_EQ(read.getOutgoingLinksFrom("n3998").size(), 1);
+    const QList<SearchResult> found = SearchIndexBuilder().search(read.search(), QStringLiteral("中文 3998"), -1);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.at(0).noteId, "n3998");
+    // Removing a note read from the text takes all of its entries.
+    DerivedIndex changed = read;
+    changed.mutableTags().removeNote("n29");
+    changed.mutableBacklinks().removeNote("n29");
+    EXPECT_EQ(changed.tags().entryCount(), 3999);
+    EXPECT_EQ(changed.backlinks().entryCount(), 3999);
+
+    // A map given again after the others replaces its first reading.
+    QByteArray twice = text;
+    twice.insert(twice.size() - 1, R"(,"tags":{"t":[{"note_id":"n1","tag_id":"t"}]})");
+    const DerivedIndex last = DerivedIndex::fromJsonText(twice);
+    EXPECT_EQ(last.tags().keyCount(), 1);
+    EXPECT_EQ(last.getTagsForNote("n1"), QStringList{"t"});
+    EXPECT_EQ(last.search().size(), 4000);
+
+    // Faults far into the text, each alone and then two at once: the one
+    // nearer the start is reported.
+    struct Edit {
+        QByteArray from;
+        QByteArray to;
+        bool last = true;  // else the first place
+    };
+    const auto faultOf = [](QByteArray t, const std::vector<Edit>& edits) {
+        for (const auto& [from, to, last] : edits) {
+            const qsizetype at = last ? t.lastIndexOf(from) : t.indexOf(from);
+            EXPECT_GE(at, 0) << from.toStdString();
+            t.replace(at, from.size(), to);
+        }
+        try {
+            DerivedIndex::fromJsonText(t);
+        } catch (const TypeError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no fault");
+    };
+    const Edit lastContext{R"("context":)", R"("context":7,"x":)"};
+    const Edit firstContext{R"("context":)", R"("context":7,"x":)", false};
+    const Edit lastTitle{R"("title":)", R"("title":[],"x":)"};
+    const Edit lastTag{R"("is_static":true)", R"("is_static":"yes")"};
+    const Edit lastLink{R"(}]},"resources")", R"(}],"z":5},"resources")"};
+    EXPECT_EQ(faultOf(text, {lastContext}), R"("context" is not a string)");
+    EXPECT_EQ(faultOf(text, {lastTitle}), R"("title" is not a string)");
+    EXPECT_EQ(faultOf(text, {lastTag}), R"("is_static" is not a boolean)");
+    EXPECT_EQ(faultOf(text, {lastLink}), R"("backlinks" is not an object of arrays)");
+    EXPECT_EQ(faultOf(text, {lastTitle, lastTag}), R"("is_static" is not a boolean)");
+    EXPECT_EQ(faultOf(text, {lastTag, lastContext}), R"("context" is not a string)");
+    EXPECT_EQ(faultOf(text, {lastLink, firstContext}), R"("context" is not a string)");
+    // Cut short anywhere, it is no index at all.
+    for (const qsizetype cut : {text.size() / 3, text.size() - 2}) {
+        EXPECT_EQ(faultOf(text.left(cut), {}), "The saved derived index is not a JSON object") << cut;
+    }
+}
+
 TEST(DerivedIndexFile, ReadingFillsDefaults) {
     const DerivedIndex onlyVersion = DerivedIndex::fromJson(parseJson(R"({"version":1})"));
     EXPECT_EQ(onlyVersion.builtAt(), 0);
