@@ -13,6 +13,7 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/editor_pane/editor_pane_formatting.h"
 #include "widgets/frosted_bottom_sheet.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
@@ -131,7 +132,9 @@ TEST_P(NarrowCanvasBarView, TheLiveBoardShowsTheCompactBarWhoseButtonsAndSheetsA
     EditorPaneState* pane = tabs->activeEditor();
     ASSERT_NE(pane, nullptr);
     layout->setSidebarCollapsed(true);
-    ASSERT_TRUE(waitFor([&] { return pane->isWysiwyg() && pane->controller(); }));
+    // The controller comes before its editor is mounted, and a command in
+    // between is dropped.
+    ASSERT_TRUE(waitFor([&] { return pane->isWysiwyg() && pane->controller() && pane->controller()->mountedEditor(); }));
     pane->part<EditorPaneFormatting>()->insertCanvasBlock();
     ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("canvasBlockPreview")) && block(); })) << "the note shows its board";
     EXPECT_FALSE(shown(QStringLiteral("mobileCanvasBar"))) << "no board edited: no canvas bar";
