@@ -2,6 +2,7 @@
 #include "core/editor/block_drag_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 
@@ -215,7 +216,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         updateBackdrop();
         Q_EMIT s->viewportChanged();
         refreshOverlayGeometry();
-        s->notifySelectionRect();
+        s->selectionReport().notifySelectionRect();
     });
     connect(&s->toasts(), &EditorToasts::toastChanged, this, [this] {
         const auto& t = state_->toasts().toast();

@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 
 #include <QtCore/QDateTime>
@@ -136,7 +137,7 @@ QColor EditorAi::panelInk() const {
 }
 
 QPointF EditorAi::overlayAnchor() const {
-    if (auto anchor = s_.getSelectionAnchorGlobal()) return *anchor;
+    if (auto anchor = s_.selectionReport().getSelectionAnchorGlobal()) return *anchor;
     return QPointF(s_.overlayRect() ? s_.overlayRect()->center().x() : 400, 200);
 }
 
@@ -291,7 +292,7 @@ void EditorAi::launchAiWritingAction(AiWritingAction action, LaunchOptions optio
         }
     };
     followRunning(handle, false);
-    const std::optional<QPointF> anchor = s_.getSelectionAnchorGlobal();
+    const std::optional<QPointF> anchor = s_.selectionReport().getSelectionAnchorGlobal();
     if (!anchor) {
         // No layout yet: nothing is shown and nothing will take the answer.
         stopRunning();

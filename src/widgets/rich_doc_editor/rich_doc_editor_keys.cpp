@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
@@ -109,8 +110,8 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     }
     if (!focused_ || e.type != docedit::KeyEventInfo::Type::Down || !editor_) return false;
     if (e.key == Qt::Key_Escape) {
-        if (reportedSelectionRect_) {
-            reportedSelectionRect_.reset();
+        if (selectionReport_->lastReportedSelectionRect()) {
+            selectionReport_->keepReportedSelectionRect(std::nullopt);
             layers().updateSelectionToolbarWys(std::nullopt);
             return true;
         }

@@ -29,8 +29,10 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
@@ -86,7 +88,7 @@ void RichDocEditorState::initState() {
     addPostFrameCallback([this] { runFirstLoadFinishingSteps(); });
     addPostFrameCallback([this] {
         // A large note's install counts the whole of it; its top alone is no count.
-        if (mounted_ && !isLoading_) refreshFooterWordCount();
+        if (mounted_ && !isLoading_) wordCount_->refreshFooterWordCount();
     });
 }
 
@@ -217,7 +219,7 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
     if (params_.existingNoteTitles != old.existingNoteTitles) rebuildLowerTitles();
     if (params_.noteTitle != old.noteTitle) {
         addPostFrameCallback([this] {
-            if (mounted_) refreshFooterWordCount();
+            if (mounted_) wordCount_->refreshFooterWordCount();
         });
     }
     if (params_.controller != old.controller) {
@@ -305,7 +307,7 @@ void RichDocEditorState::dispose() {
     menus_->closeBlockCleanMenu();
     find_->removeFindOverlay();
     history_->cancelCooldown();
-    selectionRectTimer_.reset();
+    selectionReport_->cancelPendingReport();
     toasts_->discard();
     // Pinned or not, the LaTeX panel goes with the editor.
     latexPreview_->discard();
@@ -484,7 +486,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     installDocument(list, true);
     // Also a load that ends after a placeholder was counted (a large note).
     addPostFrameCallback([this] {
-        if (mounted_) refreshFooterWordCount();
+        if (mounted_) wordCount_->refreshFooterWordCount();
     });
     ensureTrailingCaretParagraph();
     if (params_.footerNode) document_->insertNodeAt(document_->nodeCount(), params_.footerNode);
@@ -540,10 +542,10 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         if (composer_) {
             // After the caret guard and typing styles: the formatting report reads them.
             documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
-                notifySelectionRect();
-                syncFormattingToController();
+                selectionReport_->notifySelectionRect();
+                selectionReport_->syncFormattingToController();
             });
-            syncFormattingToController();
+            selectionReport_->syncFormattingToController();
         }
     };
     // After its frame, the dirty flag it sets would drop an edit the command

@@ -5,13 +5,11 @@
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/legacy_normalization.h"
-#include "core/doc_codec/live_text.h"
 #include "core/doc_codec/markdown_writer.h"
 #include "core/ai/ai_service.h"
 #include "core/doc_editor/ime.h"
 #include "l10n/s.h"
 #include "platform/platform_undo.h"
-#include "utils/text_stats.h"
 #include "models/resource_urls.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
@@ -34,10 +32,12 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -74,7 +74,7 @@ public:
     void dismissGhostText() override { s_.ai_->dismissGhostText(); }
     // The report is kept by the state; showing and placing it is the toolbar's.
     void updateSelectionToolbarWys(const std::optional<QRectF>& rect) override {
-        s_.reportedSelectionRect_ = rect;
+        s_.selectionReport_->keepReportedSelectionRect(rect);
         Q_EMIT s_.selectionToolbarRectChanged();
         s_.selectionToolbar_->updateSelectionToolbarWys(rect);
     }
@@ -82,6 +82,20 @@ public:
         return s_.slashMenu_->filterInsertMenuItems(query);
     }
     void applySlashSelection(const QString& id) override { s_.slashMenu_->applySlashSelection(id); }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// Where the selection report goes and what it asks of the parts.
+class RichDocEditorSelectionReportHost final : public EditorSelectionReportHost {
+public:
+    explicit RichDocEditorSelectionReportHost(RichDocEditorState& state) : s_(state) {}
+    EditorLayersPort& layers() override { return s_.layers(); }
+    EditorLatexPreview& latexPreview() override { return *s_.latexPreview_; }
+    bool isEmbeddedBlockNode(const docedit::NodePtr& node) const override {
+        return RichDocEditorState::isEmbeddedBlockNode(node);
+    }
 
 private:
     RichDocEditorState& s_;
@@ -160,7 +174,7 @@ public:
     QString lastExportedMarkdown() const override { return s_.lastExportedMarkdown_.text(); }
     bool historyBusy() const override { return s_.history_->undoPhase() != UndoPhase::Idle; }
     void typingDrafted() override { s_.history_->typingDrafted(s_.lastUserInputAt_); }
-    void draftEmitted() override { s_.refreshFooterWordCount(); }
+    void draftEmitted() override { s_.wordCount_->refreshFooterWordCount(); }
 
 private:
     RichDocEditorState& s_;
@@ -437,10 +451,10 @@ public:
         s_.menus_->showHeaderFieldContextMenuAt(globalPosition);
     }
     void showContextMenuAt(const QPointF& globalPosition) override { s_.menus_->showWysContextMenuAt(globalPosition); }
-    void setContextMenuOpen(bool open) override { s_.contextMenuOpen_ = open; }
+    void setContextMenuOpen(bool open) override { s_.selectionReport_->contextMenuOpen_ = open; }
     void removeSelectionToolbar() override { s_.selectionToolbar_->removeSelectionToolbarWys(false); }
     void replaceSelectionToolbar() override { s_.layers().updateSelectionToolbarWys(s_.selectionToolbar_->selectionToolbarRect_); }
-    void computeAndReportSelectionRect() override { s_.computeAndReportSelectionRect(); }
+    void computeAndReportSelectionRect() override { s_.selectionReport_->computeAndReportSelectionRect(); }
     std::optional<docedit::DocumentSelection> currentSelection() const override { return s_.getCurrentSelection(); }
     void emitMouseCursorChanged() override { Q_EMIT s_.mouseCursorChanged(); }
 
@@ -452,7 +466,7 @@ private:
 class RichDocEditorSelectionToolbarHost final : public EditorSelectionToolbarHost {
 public:
     explicit RichDocEditorSelectionToolbarHost(RichDocEditorState& state) : s_(state) {}
-    bool contextMenuOpen() const override { return s_.contextMenuOpen_; }
+    bool contextMenuOpen() const override { return s_.selectionReport_->contextMenuOpen_; }
     bool findPanelVisible() const override { return s_.find_->panelVisible(); }
     bool magnifierShown() const override { return s_.pointer_->isMagnifierShown(); }
     std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
@@ -508,8 +522,8 @@ public:
     std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
     void post(std::function<void()> fn, std::chrono::milliseconds delay) override { s_.post(std::move(fn), delay); }
     void ensureFocus() override { s_.ensureFocus(); }
-    bool selectionReported() const override { return s_.reportedSelectionRect_.has_value(); }
-    void notifySelectionRect() override { s_.notifySelectionRect(); }
+    bool selectionReported() const override { return s_.selectionReport_->lastReportedSelectionRect().has_value(); }
+    void notifySelectionRect() override { s_.selectionReport_->notifySelectionRect(); }
 
 private:
     RichDocEditorState& s_;
@@ -520,7 +534,7 @@ private:
 class RichDocEditorFormattingHost final : public EditorFormattingHost {
 public:
     explicit RichDocEditorFormattingHost(RichDocEditorState& state) : s_(state) {}
-    void syncFormattingToController() override { s_.syncFormattingToController(); }
+    void syncFormattingToController() override { s_.selectionReport_->syncFormattingToController(); }
     void markMdDirty() override { s_.drafts_->markMdDirty(); }
     void forgetExportedMarkdown() override {
         s_.lastExportedMarkdown_.clear();
@@ -658,6 +672,9 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     blockDrag_ = std::make_unique<EditorBlockDrag>(*this, timers_);
     toasts_ = std::make_unique<EditorToasts>(*context_);
     linkTyping_ = std::make_unique<EditorLinkTyping>(*context_);
+    selectionReportHost_ = std::make_unique<RichDocEditorSelectionReportHost>(*this);
+    selectionReport_ = std::make_unique<EditorSelectionReport>(*context_, *selectionReportHost_);
+    wordCount_ = std::make_unique<EditorWordCount>(*context_);
     blockRevealHost_ = std::make_unique<RichDocEditorBlockRevealHost>(*this);
     blockReveal_ = std::make_unique<EditorBlockReveal>(*context_, *blockRevealHost_);
     ai_ = std::make_unique<EditorAi>(*this);
@@ -672,7 +689,7 @@ RichDocEditorState::~RichDocEditorState() {
     mounted_ = false;
     drafts_->stopPolling();
     history_->cancelCooldown();
-    selectionRectTimer_.reset();
+    selectionReport_->cancelPendingReport();
     toasts_->discard();
     tasks_.clear();
     // The editor and composer refer to the document: drop them first.
@@ -721,22 +738,6 @@ QString RichDocEditorState::exportMarkdown() const {
     return doc_codec::exportMarkdown(nodes());
 }
 
-QString RichDocEditorState::computeLivePlainText() const {
-    return doc_codec::computeLivePlainText(params_.noteTitle, nodes());
-}
-
-void RichDocEditorState::refreshFooterWordCount() {
-    if (!mounted_) return;
-    try {
-        const int words = countWords(computeLivePlainText());
-        if (words == footerWordCount_) return;
-        footerWordCount_ = words;
-        if (params_.onFooterWordCountChanged) params_.onFooterWordCountChanged(words);
-        Q_EMIT footerWordCountChanged(words);
-    } catch (const std::exception& e) {
-        qDebug() << "[WYS] word count failed:" << e.what();
-    }
-}
 
 void RichDocEditorState::setEditorFocused(bool focused) {
     if (focused_ == focused) return;

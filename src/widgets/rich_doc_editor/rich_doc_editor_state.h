@@ -88,6 +88,9 @@ class EditorAi;
 class EditorBlockDrag;
 class EditorToasts;
 class EditorLinkTyping;
+class EditorSelectionReport;
+class EditorSelectionReportHost;
+class EditorWordCount;
 class EditorBlockReveal;
 class EditorBlockRevealHost;
 class RichDocEditorRoutes;
@@ -249,10 +252,9 @@ public:
     // Before another document is built: history and draft caches go.
     void teardownDoc();
 
-    // ---- Word count --------------------------------------------------------
-    QString computeLivePlainText() const;
-    void refreshFooterWordCount();
-    int footerWordCount() const { return footerWordCount_; }
+    // The footer's word count (rich_doc_editor_word_count.h).
+    EditorWordCount& wordCount() { return *wordCount_; }
+    const EditorWordCount& wordCount() const { return *wordCount_; }
 
     // ---- Undo and redo: restoring what the history steps to ----------------
     // The composition ends first; undo reads the live document, not the last draft.
@@ -277,24 +279,17 @@ public:
     void setModifierKeys(bool control, bool meta);
     void setScrollPort(EditorScrollPort* port) { scrollPort_ = port; }
 
-    // ---- Layout, selection report and formatting ---------------------------
+    // ---- Layout and the selection report -----------------------------------
     void setLayoutPort(EditorLayoutPort* port) { layoutPort_ = port; }
     EditorLayoutPort* layoutPort() const { return layoutPort_; }
     EditorScrollPort* scrollPort() const { return scrollPort_; }
     ChangeNotifier* viewportChangeCounter() { return &viewportChangeCounter_; }
-    // Reports a ranged selection after the user pauses 150 ms, anything else
-    // at once.
-    void notifySelectionRect();
-    void computeAndReportSelectionRect();
-    std::optional<QRectF> lastReportedSelectionRect() const { return reportedSelectionRect_; }
-    void syncFormattingToController();
+    // The selection's box for the toolbar, the formatting the controller
+    // publishes, the AI overlays' anchor (rich_doc_editor_selection_report.h).
+    EditorSelectionReport& selectionReport() { return *selectionReport_; }
+    const EditorSelectionReport& selectionReport() const { return *selectionReport_; }
     void onFocusChange(bool focused);
     bool isFocusWithinThisEditor() const { return focused_; }
-    // Where the AI overlays open: half the width and 40% down the editor's
-    // box, globally; none before it is laid out.
-    std::optional<QPointF> getSelectionAnchorGlobal() const;
-    // Set for 500 ms by a right click in the text: no toolbar meanwhile.
-    bool contextMenuOpen_ = false;
     QList<docedit::NodePtr> getCurrentBodyNodes() const { return currentBodyNodes(); }
 
     // ---- Styles ----------------------------------------------------------------
@@ -493,7 +488,6 @@ Q_SIGNALS:
     void documentInstalled();
     void rebuildRequested();
     void frameRequested();
-    void footerWordCountChanged(int words);
     void historyChanged(WysUndoState state);
     void focusRequested();
     // A new epoch: the view builds its editor afresh.
@@ -588,6 +582,7 @@ private:
     friend class EditorAi;
     friend class RichDocEditorRoutes;
     friend class RichDocEditorBlockRevealHost;
+    friend class RichDocEditorSelectionReportHost;
     // The ports in use: the routes to the parts, or what was put in.
     // The routes go last, after every part that may still ask them.
     std::unique_ptr<RichDocEditorRoutes> routes_;
@@ -638,6 +633,9 @@ private:
     std::unique_ptr<EditorBlockDrag> blockDrag_;
     std::unique_ptr<EditorToasts> toasts_;
     std::unique_ptr<EditorLinkTyping> linkTyping_;
+    std::unique_ptr<EditorSelectionReportHost> selectionReportHost_;
+    std::unique_ptr<EditorSelectionReport> selectionReport_;
+    std::unique_ptr<EditorWordCount> wordCount_;
     std::unique_ptr<EditorBlockRevealHost> blockRevealHost_;
     std::unique_ptr<EditorBlockReveal> blockReveal_;
     // Made last, gone first: its teardown still asks the others.
@@ -660,13 +658,10 @@ private:
     QSet<QString> usedNodeIds_;
 
     bool focused_ = false;
-    int footerWordCount_ = 0;
     EditorScrollPort* scrollPort_ = nullptr;
 
     EditorLayoutPort* layoutPort_ = nullptr;
     ChangeNotifier viewportChangeCounter_;
-    std::unique_ptr<TimerSource::Handle> selectionRectTimer_;
-    std::optional<QRectF> reportedSelectionRect_;
 
     void installTypingListeners();
     void installSelectionListeners();

@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 
 #include <QtCore/QDebug>
@@ -489,7 +490,7 @@ QString WysController::exportMarkdownNow(bool allowCached) {
 
 // ---- Queries ---------------------------------------------------------------------------
 
-QString WysController::getLivePlainText() const { return state_ ? state_->computeLivePlainText() : QString(); }
+QString WysController::getLivePlainText() const { return state_ ? state_->wordCount().computeLivePlainText() : QString(); }
 
 std::optional<QList<docedit::NodePtr>> WysController::getDocumentNodes() const {
     if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();

@@ -4,6 +4,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "core/editor/block_move.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
@@ -242,7 +243,7 @@ TEST_F(EditorStateTest, WordCountFollowsImmediateEmissions) {
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("one two")), para(QStringLiteral("b"), QStringLiteral("三四"))});
     s.drafts().emitDraftNowFromDoc(QStringLiteral("manual_flush"));
     EXPECT_EQ(wordCounts, (QList<int>{6}));
-    EXPECT_EQ(s.computeLivePlainText(), QStringLiteral("My note\n\none two\n三四"));
+    EXPECT_EQ(s.wordCount().computeLivePlainText(), QStringLiteral("My note\n\none two\n三四"));
     // Replacing a word by another leaves the count and calls nobody.
     s.editor()->execute(request<ReplaceNodeRequest>(QStringLiteral("a"), para(QStringLiteral("a"), QStringLiteral("one six"))));
     s.drafts().emitDraftNowFromDoc(QStringLiteral("manual_flush"));

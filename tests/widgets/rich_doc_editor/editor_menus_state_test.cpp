@@ -9,6 +9,7 @@
 #include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
@@ -499,9 +500,9 @@ TEST_F(MenusTest, HeaderFieldMenuRowsHeightsAndActions) {
     EXPECT_FALSE(s.menus().headerFieldMenu());
     s.handleSecondaryClick({400, 205});
     EXPECT_TRUE(s.menus().contextMenu());
-    EXPECT_TRUE(s.contextMenuOpen_);
+    EXPECT_TRUE(s.selectionReport().contextMenuOpen_);
     advance(500ms);
-    EXPECT_FALSE(s.contextMenuOpen_);
+    EXPECT_FALSE(s.selectionReport().contextMenuOpen_);
 }
 
 // ---- Slash menu --------------------------------------------------------------------

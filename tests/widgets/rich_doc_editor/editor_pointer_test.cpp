@@ -7,6 +7,7 @@
 #include "platform/url_launcher.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/link_preview_text.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
@@ -337,9 +338,9 @@ TEST_F(PointerTest, SecondaryClicksRouteToEmbeddedHeaderLinkOrEditorMenu) {
     EXPECT_FALSE(s.menus().contextMenu());
     s.pointer().onContentSecondaryClick(at(lineOf("b"), 2));
     EXPECT_TRUE(s.menus().contextMenu());
-    EXPECT_TRUE(s.contextMenuOpen_);
+    EXPECT_TRUE(s.selectionReport().contextMenuOpen_);
     advance(500ms);
-    EXPECT_FALSE(s.contextMenuOpen_);
+    EXPECT_FALSE(s.selectionReport().contextMenuOpen_);
     s.menus().closeAllContextMenus();
 
     // A header field: its own menu.

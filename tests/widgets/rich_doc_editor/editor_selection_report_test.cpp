@@ -1,6 +1,7 @@
 // When the selection toolbar hears of a selection, and the editor's toast.
 #include "editor_state_fixture.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 
@@ -39,7 +40,7 @@ protected:
     }
     void connect() {
         QObject::connect(state.get(), &RichDocEditorState::selectionToolbarRectChanged, [this] {
-            reports << state->lastReportedSelectionRect();
+            reports << state->selectionReport().lastReportedSelectionRect();
         });
     }
     void select(const QString& id, int from, int to) {
@@ -84,12 +85,12 @@ TEST_F(SelectionReportTest, BackwardSelectionSpansFromTheExtentLineBottomToTheBa
 TEST_F(SelectionReportTest, NoToolbarForAContextMenuOrASelectionInsideAnImage) {
     auto& s = ready({para(QStringLiteral("a"), QStringLiteral("text")),
                      std::make_shared<ImageNode>(QStringLiteral("img"), QStringLiteral("att://x"))});
-    s.contextMenuOpen_ = true;
+    s.selectionReport().contextMenuOpen_ = true;
     select(QStringLiteral("a"), 0, 3);
     advance(150ms);
     ASSERT_FALSE(reports.isEmpty());
     EXPECT_FALSE(reports.last());
-    s.contextMenuOpen_ = false;
+    s.selectionReport().contextMenuOpen_ = false;
     s.editor()->execute(request<ChangeSelectionRequest>(
         DocumentSelection{DocumentPosition{QStringLiteral("img"), NodePosition::upstream()},
                           DocumentPosition{QStringLiteral("img"), NodePosition::downstream()}}));
@@ -126,9 +127,9 @@ TEST_F(SelectionReportTest, TheToolbarKeepsOutOfTheMagnifiersWayAndComesBackWher
 
 TEST_F(SelectionReportTest, AiOverlaysAnchorAt40PercentOfTheEditor) {
     auto& s = ready(paragraphs(1));
-    EXPECT_EQ(s.getSelectionAnchorGlobal(), QPointF(400, 360));
+    EXPECT_EQ(s.selectionReport().getSelectionAnchorGlobal(), QPointF(400, 360));
     layout->box = std::nullopt;
-    EXPECT_FALSE(s.getSelectionAnchorGlobal());
+    EXPECT_FALSE(s.selectionReport().getSelectionAnchorGlobal());
 }
 
 TEST_F(SelectionReportTest, ToastReplacesTheOldOneAndLivesFor1500ms) {

@@ -6,6 +6,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
@@ -736,13 +737,13 @@ TEST_F(TypingTest, EscapeClosesOneLayerPerPress) {
     state->editor()->execute(
         request<ChangeSelectionRequest>(DocumentSelection{DocumentPosition::text("p", 0), DocumentPosition::text("p", 2)}));
     advance(150ms);
-    ASSERT_TRUE(s.lastReportedSelectionRect()) << "the selection toolbar shows";
+    ASSERT_TRUE(s.selectionReport().lastReportedSelectionRect()) << "the selection toolbar shows";
     rec.linkPreview = true;
     rec.painterArmed = true;
     rec.calls.clear();
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_TRUE(key(Qt::Key_Escape));
-    EXPECT_FALSE(s.lastReportedSelectionRect());
+    EXPECT_FALSE(s.selectionReport().lastReportedSelectionRect());
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_FALSE(key(Qt::Key_Escape)) << "nothing left to close";
     EXPECT_EQ(rec.calls, (QStringList{"dismissLinkPreview", "toolbarHidden", "disarmPainter"}));

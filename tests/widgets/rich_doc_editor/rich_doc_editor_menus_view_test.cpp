@@ -6,6 +6,7 @@
 #include "platform/clipboard.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
@@ -157,7 +158,7 @@ TEST_F(RichDocEditorMenusViewTest, ExpandedToolbarWithTheHighlightPanel) {
     const QString id = idOfText(QStringLiteral("second"));
     s->editor()->execute(request<ChangeSelectionRequest>(
         DocumentSelection{DocumentPosition::text(id, 0), DocumentPosition::text(id, 6)}));
-    s->computeAndReportSelectionRect();
+    s->selectionReport().computeAndReportSelectionRect();
     frames();
     ASSERT_TRUE(shown("selectionToolbar"));
     click(menuPart("toolbarButton_more"));

@@ -30,6 +30,7 @@
 #include "utils/bilingual.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
@@ -418,7 +419,7 @@ int main(int argc, char** argv) {
             auto line = para(QStringLiteral("latex-line"), AttributedText(QStringLiteral("Area of a circle: $A = \\pi r^2$ on paper.")));
             s->editor()->execute(docedit::request<docedit::InsertNodeAtIndexRequest>(2, line));
             s->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(line->id(), 22)));
-            s->computeAndReportSelectionRect();
+            s->selectionReport().computeAndReportSelectionRect();
         });
         QTimer::singleShot(1300, editor, [editor, &window] {
             RichDocEditorState* s = editor->state();

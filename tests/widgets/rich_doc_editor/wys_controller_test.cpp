@@ -2,6 +2,7 @@
 // formatting it publishes and the selection it puts back.
 #include "editor_state_fixture.h"
 #include "widgets/rich_doc_editor/text_replace.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtTest/QSignalSpy>
@@ -241,7 +242,7 @@ TEST_F(WysControllerTest, FormattingAtTheCaretIsPublishedOnlyWhenItChanges) {
     caret(QStringLiteral("a"), 3);
     EXPECT_FALSE(controller.activeFormatting().isBold);
     s.composer()->setTypingStyles({named(attr::kBold)});
-    s.syncFormattingToController();
+    s.selectionReport().syncFormattingToController();
     EXPECT_TRUE(controller.activeFormatting().isBold) << "typing styles win at a caret";
 
     s.editor()->execute(request<ChangeSelectionRequest>(
