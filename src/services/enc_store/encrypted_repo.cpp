@@ -1,4 +1,5 @@
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_parts.h"
 
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
@@ -199,23 +200,16 @@ std::shared_ptr<VaultContext> makeContext(EncryptedRepo::WriteAtomic writeAtomic
 EncryptedRepo::EncryptedRepo(Token, PromptPassword promptPassword, WriteAtomic writeAtomic, Options options)
     : promptPassword_(std::move(promptPassword)),
       ctx_(tessik::detail_encrypted_repo::makeContext(std::move(writeAtomic), std::move(options))),
-      index_(ctx_),
-      keyGuard_(ctx_),
-      recovery_(ctx_, keyGuard_),
-      blobs_(ctx_),
-      migrations_(ctx_, blobs_),
-      trash_(ctx_, indexAccess()),
-      attachments_(ctx_, indexAccess()),
-      unsaved_(ctx_) {
+      parts_(std::make_unique<Parts>(*this, ctx_)) {
     // Every save copies the index it replaces into the snapshots and lets
     // the key guard seal a changed mk.json first.
-    index_.setSaveSteps([this]() -> QCoro::Task<void> {
+    parts_->index_.setSaveSteps([this]() -> QCoro::Task<void> {
         co_await snapshotIndex();
-        co_await keyGuard_.sealMkIfChanged();
+        co_await parts_->keyGuard_.sealMkIfChanged();
     });
-    index_.setAfterSave([this](quint64 savedThrough) {
+    parts_->index_.setAfterSave([this](quint64 savedThrough) {
         indexRetryMs_ = 0;
-        unsaved_.landed(savedThrough);
+        parts_->unsaved_.landed(savedThrough);
     });
 }
 
@@ -238,7 +232,7 @@ void EncryptedRepo::lock() {
     ctx_->mk.reset();
     if (ctx_->vaultDek) ctx_->vaultDek->wipe();
     ctx_->vaultDek.reset();
-    index_.clear();
+    parts_->index_.clear();
     checked_key_handoff::clear();
 }
 
@@ -283,7 +277,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     auto first = [layout] { return tessik::detail_encrypted_repo::openSteps(layout); };
     QCoro::Task<OpenSteps> stepping = enc_io::run(std::move(first));
     // The attachments' registry reads its file on another worker meanwhile.
-    QCoro::Task<void> registryOpening = attachments_.openRegistry();
+    QCoro::Task<void> registryOpening = parts_->attachments_.openRegistry();
     std::optional<OpenSteps> steps;
     std::exception_ptr failed;
     try {
@@ -295,11 +289,11 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     if (failed) std::rethrow_exception(failed);
 
     if (steps->existing) {
-        keyGuard_.applyMkFile(*steps->existing);
+        parts_->keyGuard_.applyMkFile(*steps->existing);
     } else {
         MkFile fresh;
         fresh.params = MkKdfParams::newDefault(ctx_->options.newVaultIterations);
-        co_await keyGuard_.writeMkJson(fresh);
+        co_await parts_->keyGuard_.writeMkJson(fresh);
     }
     if (!steps->keyFilesRead) {
         co_await openKeyFiles(true);
@@ -307,14 +301,14 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
         ctx_->vaultId = *steps->vaultId;
         if (steps->rotationJournal) {
             co_await VaultRotation::rollBackInterruptedRotation(self);
-            co_await keyGuard_.verifyMkIntegrity();
+            co_await parts_->keyGuard_.verifyMkIntegrity();
         } else {
-            co_await keyGuard_.verifyMkIntegrity(std::move(steps->integrity));
+            co_await parts_->keyGuard_.verifyMkIntegrity(std::move(steps->integrity));
         }
     }
 
     ctx_->mk.reset();
-    index_.clear();
+    parts_->index_.clear();
 
     // Only whether the index opens: reading its bytes (megabytes in a large
     // vault) here would read them once more than the unlock needs.
@@ -346,14 +340,14 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     if (!unlocked) throw enc_errors::passwordIncorrectOrCancelled();
     dropChecked.opened = true;
     co_await finishUnlock();
-    co_await migrations_.runUnlocked();
+    co_await parts_->migrations_.runUnlocked();
 }
 
 QCoro::Task<void> EncryptedRepo::openKeyFiles(bool migrateOldBackups) {
-    co_await keyGuard_.init();
-    if (migrateOldBackups) co_await migrations_.migrateOldBackups();
+    co_await parts_->keyGuard_.init();
+    if (migrateOldBackups) co_await parts_->migrations_.migrateOldBackups();
     co_await VaultRotation::recoverInterruptedRotation(shared_from_this());
-    co_await keyGuard_.verifyMkIntegrity();
+    co_await parts_->keyGuard_.verifyMkIntegrity();
 }
 
 QCoro::Task<std::shared_ptr<EncryptedRepo>> EncryptedRepo::openForRecovery(QString folder, WriteAtomic writeAtomic,
@@ -371,7 +365,7 @@ QCoro::Task<std::shared_ptr<EncryptedRepo>> EncryptedRepo::openForRecovery(QStri
                          QStringLiteral("此文件夹中没有笔记库密钥文件（mk.json）：%1").arg(layout.root),
                          enc_errors::kMkJsonInvalid);
     }
-    repo->keyGuard_.applyMkFile(*existing);
+    repo->parts_->keyGuard_.applyMkFile(*existing);
     co_await repo->openKeyFiles(false);
     co_return repo;
 }
@@ -477,7 +471,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         }
         // A new vault: the first password becomes the vault password.
         ctx_->mk = std::move(key);
-        index_.clear();
+        parts_->index_.clear();
         // A save's end updates the list of unsaved notes: the repair reads it after.
         if (unsavedIds) unsavedIds->reset();
         co_await saveIndex();
@@ -494,7 +488,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         found.index.reset();
         open_buffers::hold(std::make_shared<QByteArray>(std::move(bytes)));
         ctx_->mk = std::move(key);
-        index_.adoptPrepared(std::move(prepared));
+        parts_->index_.adoptPrepared(std::move(prepared));
         if (probed.sealedMarked) ctx_->indexSealedKnown = true;
         co_await markIndexSealed();
         co_return true;
@@ -514,11 +508,11 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         std::shared_ptr<IndexStore::Prepared> records = co_await enc_io::run(std::move(open));
         if (!records) {
             ctx_->mk.reset();
-            index_.clear();
+            parts_->index_.clear();
             co_return false;
         }
         ctx_->mk = std::move(key);
-        index_.adoptPrepared(std::move(records));
+        parts_->index_.adoptPrepared(std::move(records));
         if (probed.sealedMarked) ctx_->indexSealedKnown = true;
         co_await markIndexSealed();
         co_return true;
@@ -541,15 +535,15 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     std::optional<IndexRecordList> legacy = co_await enc_io::run(std::move(parse));
     if (!legacy || !verifyMkAgainstOldIndex(*legacy, key)) {
         ctx_->mk.reset();
-        index_.clear();
+        parts_->index_.clear();
         co_return false;
     }
     ctx_->mk = std::move(key);
-    index_.clear();
-    for (const auto& r : *legacy) index_.append(*r);
+    parts_->index_.clear();
+    for (const auto& r : *legacy) parts_->index_.append(*r);
     if (unsavedIds) unsavedIds->reset();
     co_await saveIndex();
-    qDebug().noquote() << "[EncryptedRepo] sealed the older unsealed index," << index_.size() << "record(s)";
+    qDebug().noquote() << "[EncryptedRepo] sealed the older unsealed index," << parts_->index_.size() << "record(s)";
     co_return true;
 }
 

@@ -13,35 +13,22 @@
 #include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/checked_key_handoff.h"
 #include "services/enc_store/index_record.h"
-#include "services/enc_store/index_store.h"
-#include "services/enc_store/attachments.h"
-#include "services/enc_store/keyguard.h"
-#include "services/enc_store/migrations.h"
-#include "services/enc_store/recovery.h"
-#include "services/enc_store/trash.h"
-#include "services/enc_store/unsaved_records.h"
-#include "services/enc_store/vault_blobs.h"
 #include "services/enc_store/mk_file.h"
-#include "services/enc_store/note_reads.h"
 #include "services/enc_store/vault_context.h"
 #include "services/enc_store/vault_layout.h"
-#include "utils/clock.h"
 #include "utils/errors.h"
 #include "utils/json.h"
+#include "utils/shared_json.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDate>
-#include <QtCore/QHash>
-#include <QtCore/QPromise>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
-#include <cstddef>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <type_traits>
 #include <optional>
 #include <vector>
 
@@ -153,7 +140,7 @@ public:
     const std::optional<QString>& hint() const { return ctx_->mkState.hint; }
     bool hasRecoveryKey() const { return ctx_->mkState.recovery.has_value(); }
     // A recovery key the user said was kept (see VaultRecoveryKey).
-    bool recoveryKeyConfirmed() const { return VaultRecovery::keyConfirmed(ctx_->mkState); }
+    bool recoveryKeyConfirmed() const;
     const std::optional<MkKdfParams>& params() const { return ctx_->params; }
     const QString& vaultId() const { return ctx_->vaultId; }
     // Trims; empty or nullopt removes the hint. mk.json is backed up,
@@ -169,14 +156,14 @@ public:
     // Starts, on a worker, what the next index save would otherwise do on
     // the UI thread for the records an unlock opened. The library calls it
     // once its list is filled, so that this work never delays that list.
-    void prepareIndexSave() { index_.encodeMissing(); }
+    void prepareIndexSave();
     // Waits for the index saves under way; when changes are still unsaved
     // after them (a save failed), tries once more. Whatever reads
     // "index.json.enc" from disk, locks or closes the vault calls this first.
     // A failure is reported, not raised: the records stay listed as unsaved.
     QCoro::Task<void> settleIndex();
     // Returns once no index save is running or waiting, failed or not.
-    QCoro::Task<void> indexSavesDone() { return index_.settled(); }
+    QCoro::Task<void> indexSavesDone();
     // settleIndex() of the open vault when it lives in `folder`.
     static QCoro::Task<void> settleIndexOf(QString folder);
     // Puts the record at the front and protects it from reloads until the
@@ -214,7 +201,7 @@ public:
     // memory; "Index missing record for id=" otherwise. Records change only
     // through the operations of this class.
     QCoro::Task<std::shared_ptr<IndexRecord>> getRecord(QString id);
-    bool isPendingInsert(const QString& id) const { return index_.isPendingInsert(id); }
+    bool isPendingInsert(const QString& id) const;
     QCoro::Task<void> updateIndexMeta(QString id, Updater updater);
     QCoro::Task<void> batchUpdateMeta(QList<QPair<QString, Updater>> updates, bool preserveUpdatedMs = false);
     QCoro::Task<void> updateCreatedMs(QString id, QDate date);
@@ -290,36 +277,19 @@ private:
                                          std::optional<QString> npKeyB64, bool hasNpFlagProtects);
     // A copy of the record; one reload when missing; recordMissing without a log line.
     QCoro::Task<std::shared_ptr<IndexRecord>> getRecordQuiet(QString id);
-    // A batched read's work on the worker: the file, its key and document
-    // (NoteReadBatcher reads note files on the workers many at a time).
-    static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out,
-                                 crypto_core::DekUnwrapper& keys, NoteReadBatcher::Scratch& scratch);
-    // Opens a note's sealed file with its key: to `see` when a view reads it,
-    // else to `keep` or `out.document`; the plain text in `scratch`'s memory
-    // when given.
-    static void openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,
-                                   const std::function<void(JsonView)>& see, const std::function<void(const Json&)>& keep,
-                                   NoteReadBatcher::Outcome& out, NoteReadBatcher::Scratch* scratch = nullptr);
-    // The read through the batcher when it may serve it: the vault's key, a
-    // listed record, no note password, the repository's thread. `keep` and
-    // `see` are taken only then; otherwise the caller still has them.
-    std::optional<NoteReadBatcher::Reading> batchedRead(const QString& noteId, const std::optional<QString>& npKeyB64,
-                                                        const std::optional<QString>& npPassword,
-                                                        std::function<void(const Json&)>&& keep,
-                                                        std::function<void(JsonView)>&& see);
 
 public:
     // ---- State for colleagues and tests ----------------------------------
     bool hasVaultDek() const { return ctx_->vaultDek.has_value(); }
     const std::optional<SecureBytes>& vaultDek() const { return ctx_->vaultDek; }
-    int recordCount() const { return index_.size(); }
+    int recordCount() const;
 
 protected:
     // The master key; throws `error` when locked.
     const SecureBytes& requireMk(StateError (*error)()) const { return ctx_->requireMk(error); }
     // The stored record, or null. Read it at once: it is not to be kept
     // across an await.
-    const IndexRecord* findRecord(const QString& id) const { return index_.find(id); }
+    const IndexRecord* findRecord(const QString& id) const;
     // `afterThisTurn`: see IndexStore::save.
     QCoro::Task<void> saveIndex(bool afterThisTurn = false);
     QCoro::Task<void> writeAtomic(QString path, QByteArray data);
@@ -367,25 +337,16 @@ private:
     // Snapshots (index_snapshots.cpp)
     QCoro::Task<void> snapshotIndex();
 
-    // The lookup, reload and save that parts over the index are given.
-    IndexAccess indexAccess();
+    // The index, the key guard, the trash and the other parts
+    // (encrypted_repo_parts.h).
+    struct Parts;
 
     PromptPassword promptPassword_;
     std::shared_ptr<VaultContext> ctx_;
-    IndexStore index_;
-    KeyGuard keyGuard_;
-    VaultRecovery recovery_;
-    VaultBlobs blobs_;
-    VaultMigrations migrations_;
-    TrashBin trash_;
-    NoteAttachments attachments_;
-    UnsavedRecords unsaved_;
+    std::unique_ptr<Parts> parts_;
     // Delay of the next retry of a failed index save; 0 while none failed.
     int indexRetryMs_ = 0;
     bool indexRetryArmed_ = false;
     bool initStarted_ = false;
-    // Writes of one note land in the order their contents were handed over.
-    QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;
-    NoteReadBatcher reads_{&EncryptedRepo::openReadOnWorker};
 };
 

@@ -3,6 +3,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_parts.h"
 #include "services/enc_store/index_codec.h"
 #include "utils/thread_hand_over.h"
 #include "services/enc_store/repo_io.h"
@@ -42,7 +43,7 @@ QCoro::Task<void> EncryptedRepo::loadIndex() {
         qDebug().noquote() << "[EncryptedRepo] index reload skipped during a password change";
         co_return;
     }
-    const bool keptMemory = co_await index_.reload();
+    const bool keptMemory = co_await parts_->index_.reload();
     // What memory kept over the file goes to disk soon.
     if (keptMemory) scheduleSave();
     co_await markIndexSealed();
@@ -57,7 +58,7 @@ void EncryptedRepo::scheduleSave() {
 
 QCoro::Task<void> EncryptedRepo::saveIndex(bool afterThisTurn) {
     auto self = shared_from_this();
-    co_await index_.save(false, afterThisTurn);
+    co_await parts_->index_.save(false, afterThisTurn);
     co_await markIndexSealed();
 }
 
@@ -101,15 +102,15 @@ QCoro::Task<std::shared_ptr<IndexRecord>> EncryptedRepo::getRecord(QString id) {
     qWarning().noquote() << QStringLiteral("[GhostDiag] _getRecord MISSING id=%1 indexLen=%2 fileInNotes=%3 "
                                            "fileInTrash=%4 wasPendingInsert=%5")
                                 .arg(id)
-                                .arg(index_.size())
+                                .arg(parts_->index_.size())
                                 .arg(inNotes ? "true" : "false", inTrash ? "true" : "false",
-                                     index_.isPendingInsert(id) ? "true" : "false");
+                                     parts_->index_.isPendingInsert(id) ? "true" : "false");
     throw enc_errors::recordMissing(id);
 }
 
 void EncryptedRepo::insertIndexRecord(IndexRecord record) {
     vault_names::requireSafePathPart(record.id, "note id");
-    index_.insertFront(std::move(record), true);
+    parts_->index_.insertFront(std::move(record), true);
 }
 
 VaultFileWrites EncryptedRepo::fileWrites() { return VaultFileWrites(shared_from_this()); }
@@ -149,11 +150,21 @@ bool VaultFileWrites::writesUnsyncedDirectly() const { return repo_->ctx_->plain
 
 void VaultFileWrites::addUnsyncedWrite(const QString& path) { repo_->ctx_->unsyncedWrites.append(path); }
 
-QList<IndexRecord> EncryptedRepo::allRecords() const { return index_.all(); }
+QList<IndexRecord> EncryptedRepo::allRecords() const { return parts_->index_.all(); }
 
-QStringList EncryptedRepo::recordIds() const { return index_.ids(); }
+QStringList EncryptedRepo::recordIds() const { return parts_->index_.ids(); }
 
-std::optional<IndexRecord> EncryptedRepo::recordCopy(const QString& id) const { return index_.copy(id); }
+std::optional<IndexRecord> EncryptedRepo::recordCopy(const QString& id) const { return parts_->index_.copy(id); }
+
+const IndexRecord* EncryptedRepo::findRecord(const QString& id) const { return parts_->index_.find(id); }
+
+bool EncryptedRepo::isPendingInsert(const QString& id) const { return parts_->index_.isPendingInsert(id); }
+
+int EncryptedRepo::recordCount() const { return parts_->index_.size(); }
+
+void EncryptedRepo::prepareIndexSave() { parts_->index_.encodeMissing(); }
+
+QCoro::Task<void> EncryptedRepo::indexSavesDone() { return parts_->index_.settled(); }
 
 namespace {
 
@@ -172,13 +183,13 @@ QCoro::Task<void> unlockToList(std::shared_ptr<EncryptedRepo> repo) {
 QCoro::Task<QList<IndexRecord>> EncryptedRepo::list() {
     auto self = shared_from_this();
     if (!ctx_->mk) co_await unlockToList(self);
-    co_return index_.where([](const IndexRecord& r) { return !r.trashed; });
+    co_return parts_->index_.where([](const IndexRecord& r) { return !r.trashed; });
 }
 
 QCoro::Task<void> EncryptedRepo::visitListed(std::function<void(const IndexRecord&)> visit) {
     auto self = shared_from_this();
     if (!ctx_->mk) co_await unlockToList(self);
-    index_.forEach([&](const IndexRecord& r) {
+    parts_->index_.forEach([&](const IndexRecord& r) {
         if (!r.trashed) visit(r);
     });
 }
@@ -187,13 +198,13 @@ QCoro::Task<std::vector<EncryptedRepo::ListedNote>> EncryptedRepo::listBriefly(Q
     auto self = shared_from_this();
     if (!ctx_->mk) co_await unlockToList(self);
     std::vector<ListedNote> out;
-    out.reserve(static_cast<std::size_t>(index_.size()));
+    out.reserve(static_cast<std::size_t>(parts_->index_.size()));
     if (everyId) {
         everyId->clear();
-        everyId->reserve(index_.size());
+        everyId->reserve(parts_->index_.size());
     }
-    const quint64 listedAt = index_.editMark();
-    index_.forEach([&](const IndexRecord& r) {
+    const quint64 listedAt = parts_->index_.editMark();
+    parts_->index_.forEach([&](const IndexRecord& r) {
         if (everyId) *everyId << r.id;
         if (r.trashed) return;
         const bool np = r.hasWrap("np");
@@ -210,7 +221,7 @@ QCoro::Task<void> EncryptedRepo::updateIndexMeta(QString id, Updater updater) {
     // never drift from the file.
     requireMk(enc_errors::vaultNotUnlocked);
     const qint64 now = nowMs();
-    const bool found = index_.update(id, [&](IndexRecord& r) {
+    const bool found = parts_->index_.update(id, [&](IndexRecord& r) {
         updater(r);
         r.updated = now;
     });
@@ -226,7 +237,7 @@ QCoro::Task<void> EncryptedRepo::batchUpdateMeta(QList<QPair<QString, Updater>> 
     // Not a structured binding: clang before 16 cannot capture one in a lambda.
     for (const auto& update : updates) {
         const Updater& updater = update.second;
-        index_.update(update.first, [&](IndexRecord& r) {
+        parts_->index_.update(update.first, [&](IndexRecord& r) {
             updater(r);
             if (!preserveUpdatedMs) r.updated = now;
         });
@@ -249,7 +260,7 @@ QCoro::Task<void> EncryptedRepo::updateCreatedMs(QString id, QDate date) {
     const qint64 hi = QDateTime(QDate(2100, 1, 1), QTime(0, 0)).toMSecsSinceEpoch() - 1;
     ms = std::clamp(ms, lo, hi);
     const qint64 now = nowMs();
-    index_.update(id, [ms, now](IndexRecord& rec) {
+    parts_->index_.update(id, [ms, now](IndexRecord& rec) {
         rec.created = ms;
         rec.updated = now;
     });
@@ -262,7 +273,7 @@ QCoro::Task<int> EncryptedRepo::pruneOrphanedRecords() {
     auto self = shared_from_this();
     if (!ctx_->mk) co_return 0;
     QStringList ids;
-    index_.forEach([&ids](const IndexRecord& r) {
+    parts_->index_.forEach([&ids](const IndexRecord& r) {
         if (!r.trashed) ids << r.id;
     });
     const QString notesDir = ctx_->layout.notesDir;
@@ -292,7 +303,7 @@ QCoro::Task<int> EncryptedRepo::pruneOrphanedRecords() {
                                 .arg(n)
                                 .arg(orphans.join(QStringLiteral(", ")));
     const QSet<QString> gone(orphans.begin(), orphans.end());
-    index_.removeIf([&](const IndexRecord& r) { return gone.contains(r.id); });
+    parts_->index_.removeIf([&](const IndexRecord& r) { return gone.contains(r.id); });
     co_await saveIndex();
     co_return static_cast<int>(n);
 }
@@ -354,7 +365,7 @@ void EncryptedRepo::retryIndexSave() {
     indexRetryArmed_ = false;
     // Locked, or saved by a later save meanwhile: nothing to try. A locked
     // vault's unsaved notes are put right at its next unlock.
-    if (!ctx_->mk || !index_.hasUnsavedChanges()) {
+    if (!ctx_->mk || !parts_->index_.hasUnsavedChanges()) {
         indexRetryMs_ = 0;
         return;
     }
@@ -363,9 +374,9 @@ void EncryptedRepo::retryIndexSave() {
 
 QCoro::Task<void> EncryptedRepo::settleIndex() {
     auto self = shared_from_this();
-    co_await index_.settled();
+    co_await parts_->index_.settled();
     if (!ctx_->mk || ctx_->rotationBusy) co_return;
-    co_await saveIndexAndClearUnsaved(index_.hasUnsavedChanges());
+    co_await saveIndexAndClearUnsaved(parts_->index_.hasUnsavedChanges());
 }
 
 QCoro::Task<void> EncryptedRepo::saveIndexAndClearUnsaved(bool save) {
@@ -379,7 +390,7 @@ QCoro::Task<void> EncryptedRepo::saveIndexAndClearUnsaved(bool save) {
         }
     }
     try {
-        co_await unsaved_.tidy();
+        co_await parts_->unsaved_.tidy();
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncStore] the list of unsaved records was not cleared:" << e.what();
     }

@@ -3,6 +3,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_parts.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/repo_io.h"
 
@@ -69,12 +70,12 @@ bool VaultIndexExchange::noteJsonExistsForDiagnosis(const QString& id, bool tras
 
 QList<Json> VaultIndexExchange::exportIndexItemsForSync() const {
     QList<Json> out;
-    out.reserve(repo_->index_.size());
-    repo_->index_.forEach([&out](const IndexRecord& r) { out << r.toJson(); });
+    out.reserve(repo_->parts_->index_.size());
+    repo_->parts_->index_.forEach([&out](const IndexRecord& r) { out << r.toJson(); });
     return out;
 }
 
-quint64 VaultIndexExchange::indexChangeMark() const { return repo_->index_.changeMark(); }
+quint64 VaultIndexExchange::indexChangeMark() const { return repo_->parts_->index_.changeMark(); }
 
 QCoro::Task<void> VaultIndexExchange::mergeIndexFromSync(QList<Json> items, std::optional<quint64> keepChangesAfter) {
     return merge(repo_, std::move(items), keepChangesAfter);
@@ -96,7 +97,7 @@ QCoro::Task<void> VaultIndexExchange::merge(std::shared_ptr<EncryptedRepo> repo,
     std::vector<IndexRecord> incoming;
     incoming.reserve(static_cast<size_t>(items.size()));
     for (const Json& item : items) incoming.push_back(IndexRecord::fromJson(item));
-    repo->index_.replaceBySync(std::move(incoming), keepChangesAfter);
+    repo->parts_->index_.replaceBySync(std::move(incoming), keepChangesAfter);
     co_await repo->saveIndex();
 }
 
@@ -117,11 +118,11 @@ QCoro::Task<QList<Json>> VaultIndexExchange::filterOwn(std::shared_ptr<Encrypted
 QCoro::Task<QStringList> VaultIndexExchange::foreignRecordIds(std::shared_ptr<EncryptedRepo> repo) {
     SecureBytes mk = repo->requireMk(enc_errors::vaultNotUnlocked);
     std::vector<ScanItem> scan;
-    scan.reserve(static_cast<size_t>(repo->index_.size()));
-    repo->index_.forEach([&scan](const IndexRecord& r) {
+    scan.reserve(static_cast<size_t>(repo->parts_->index_.size()));
+    repo->parts_->index_.forEach([&scan](const IndexRecord& r) {
         scan.push_back({r.id, r.hasWrap("mk") ? r.wraps.at("mk") : Json(), r.trashed});
     });
-    const QStringList idsBefore = repo->index_.ids();
+    const QStringList idsBefore = repo->parts_->index_.ids();
     const VaultLayout layout = repo->ctx_->layout;
     auto check = [mk = std::move(mk), layout, scan = std::move(scan)] {
         const NoteFileTest test = [&layout](const QString& id, bool trashed) {
@@ -134,7 +135,7 @@ QCoro::Task<QStringList> VaultIndexExchange::foreignRecordIds(std::shared_ptr<En
         return foreign;
     };
     QStringList foreign = co_await enc_io::run(std::move(check));
-    if (repo->index_.ids() != idsBefore) throw enc_errors::indexChangedDuringScan();
+    if (repo->parts_->index_.ids() != idsBefore) throw enc_errors::indexChangedDuringScan();
     co_return foreign;
 }
 
@@ -144,10 +145,10 @@ QCoro::Task<VaultIndexExchange::ForeignIndexDiagnosis> VaultIndexExchange::diagn
     const QStringList ids = co_await foreignRecordIds(repo);
     const QSet<QString> foreign(ids.begin(), ids.end());
     ForeignIndexDiagnosis d;
-    repo->index_.forEach([&](const IndexRecord& r) {
+    repo->parts_->index_.forEach([&](const IndexRecord& r) {
         if (foreign.contains(r.id)) d.foreign << ForeignIndexEntry{r.id, r.title};
     });
-    d.total = repo->index_.size();
+    d.total = repo->parts_->index_.size();
     co_return d;
 }
 
@@ -156,7 +157,7 @@ QCoro::Task<int> VaultIndexExchange::purge(std::shared_ptr<EncryptedRepo> repo) 
     const QStringList ids = co_await foreignRecordIds(repo);
     if (ids.isEmpty()) co_return 0;
     const QSet<QString> foreign(ids.begin(), ids.end());
-    repo->index_.removeIf([&](const IndexRecord& r) { return foreign.contains(r.id); });
+    repo->parts_->index_.removeIf([&](const IndexRecord& r) { return foreign.contains(r.id); });
     co_await repo->saveIndex();
     co_return static_cast<int>(foreign.size());
 }

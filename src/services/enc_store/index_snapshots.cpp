@@ -4,6 +4,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_parts.h"
 #include "services/enc_store/index_codec.h"
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/repo_io.h"
@@ -90,7 +91,7 @@ void stampTime(const QString& path, qint64 ms) {
 
 QCoro::Task<void> EncryptedRepo::snapshotIndex() {
     const VaultLayout layout = ctx_->layout;
-    const QString name = keyGuard_.stampNow() + QStringLiteral(".enc");
+    const QString name = parts_->keyGuard_.stampNow() + QStringLiteral(".enc");
     const qint64 now = nowMs();
     auto snapshot = [layout, name, now] {
         try {
@@ -141,7 +142,7 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
             std::optional<std::vector<StoredRecord>> intact = co_await enc_io::run(std::move(current));
             if (intact) {
                 ctx_->mk = *key;
-                index_.adoptOpened(std::move(*intact));
+                parts_->index_.adoptOpened(std::move(*intact));
                 co_await markIndexSealed();
                 qInfo().noquote() << "[Keyguard] the current index opens with this password; kept it";
                 co_await finishUnlock();
@@ -179,14 +180,14 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
             // The index being replaced is kept aside first; if that fails,
             // nothing is replaced.
             const QString aside =
-                QDir(layout.keyguardDir).filePath(QStringLiteral("index.json.enc.replaced.") + keyGuard_.stampNow());
+                QDir(layout.keyguardDir).filePath(QStringLiteral("index.json.enc.replaced.") + parts_->keyGuard_.stampNow());
             auto readCurrent = [layout] { return enc_io::readIfExists(layout.indexEnc); };
             std::optional<QByteArray> current = co_await enc_io::run(std::move(readCurrent));
             if (current) co_await writeAtomic(aside, *current);
             co_await writeAtomic(layout.indexEnc, candidate.bytes);
 
             if (wasLocked) ctx_->mk = *key;
-            index_.adoptOpened(std::move(candidate.records));
+            parts_->index_.adoptOpened(std::move(candidate.records));
             co_await markIndexSealed();
             qInfo().noquote() << "[Keyguard] ✅ Recovered index from snapshot:" << snap.name;
             if (wasLocked) co_await finishUnlock();

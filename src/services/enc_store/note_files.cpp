@@ -9,6 +9,7 @@
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_parts.h"
 #include "services/enc_store/note_keys.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/note_file_opening.h"
@@ -168,7 +169,7 @@ QCoro::Task<IndexRecord> EncryptedRepo::createNote(QString kind, QStringList tag
     IndexRecord record = IndexRecord::make(id, kind, title, tags, false, false, false, now, now, wraps);
     // Pending like every other creation: a reload before the save lands
     // keeps it.
-    index_.insertFront(record, true);
+    parts_->index_.insertFront(record, true);
     co_await saveIndex();
     co_return record;
 }
@@ -178,7 +179,7 @@ QCoro::Task<IndexRecord> EncryptedRepo::createNote(QString kind, QStringList tag
 QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, std::optional<QString> npKeyB64,
                                                                 std::optional<QString> npPassword) {
     auto self = shared_from_this();
-    if (std::optional<NoteReadBatcher::Reading> reading = batchedRead(noteId, npKeyB64, npPassword, {}, {})) {
+    if (std::optional<NoteReadBatcher::Reading> reading = parts_->batchedRead(*ctx_, noteId, npKeyB64, npPassword, {}, {})) {
         NoteReadBatcher::Outcome got = co_await std::move(*reading);
         if (got.failure) std::rethrow_exception(got.failure);
         if (!got.document) co_return std::nullopt;
@@ -188,7 +189,7 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
     }
     const QString inNotes = ctx_->layout.noteFile(noteId, kJsonEnc);
     const QString inTrash = ctx_->layout.trashFile(noteId, kJsonEnc);
-    std::optional<IndexRecord> known = index_.copy(noteId);
+    std::optional<IndexRecord> known = parts_->index_.copy(noteId);
     const bool trashedFirst = known && known->trashed;
     auto readFile = [first = trashedFirst ? inTrash : inNotes, second = trashedFirst ? inNotes : inTrash] {
         std::optional<QByteArray> bytes = enc_io::readIfExists(first);
@@ -217,23 +218,22 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
     co_return doc;
 }
 
-std::optional<NoteReadBatcher::Reading> EncryptedRepo::batchedRead(const QString& noteId,
-                                                                  const std::optional<QString>& npKeyB64,
-                                                                  const std::optional<QString>& npPassword,
-                                                                  std::function<void(const Json&)>&& keep,
-                                                                  std::function<void(JsonView)>&& see) {
+std::optional<NoteReadBatcher::Reading> EncryptedRepo::Parts::batchedRead(
+    const VaultContext& ctx, const QString& noteId, const std::optional<QString>& npKeyB64,
+    const std::optional<QString>& npPassword, std::function<void(const Json&)>&& keep,
+    std::function<void(JsonView)>&& see) {
     // The common read, through the vault's key: batched with the others
     // asked for meanwhile. Where the note lives first; a copy in the other
     // folder only when that is all there is.
-    const IndexRecord* stored = findRecord(noteId);
-    if (!stored || npKeyB64 || npPassword || !ctx_->mk || stored->hasWrap("np") || !stored->hasWrap("mk") ||
+    const IndexRecord* stored = index_.find(noteId);
+    if (!stored || npKeyB64 || npPassword || !ctx.mk || stored->hasWrap("np") || !stored->hasWrap("mk") ||
         !reads_.servesThisThread()) {
         return std::nullopt;
     }
-    const QString inNotes = ctx_->layout.noteFile(noteId, kJsonEnc);
-    const QString inTrash = ctx_->layout.trashFile(noteId, kJsonEnc);
+    const QString inNotes = ctx.layout.noteFile(noteId, kJsonEnc);
+    const QString inTrash = ctx.layout.trashFile(noteId, kJsonEnc);
     NoteReadBatcher::Request request{stored->trashed ? inTrash : inNotes, stored->trashed ? inNotes : inTrash,
-                                     *ctx_->mk, stored->wraps, std::move(keep), std::move(see)};
+                                     *ctx.mk, stored->wraps, std::move(keep), std::move(see)};
     return reads_.read(std::move(request));
 }
 
@@ -284,7 +284,7 @@ bool note_file_opening::seenAsView(const std::function<void(JsonView)>& see, con
     return seen;
 }
 
-void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out,
+void EncryptedRepo::Parts::openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out,
                                      crypto_core::DekUnwrapper& keys, NoteReadBatcher::Scratch& scratch) {
     auto readInto = [&](const QString& path) {
         if (path.isEmpty() || path.front() == u':') {
@@ -300,7 +300,7 @@ void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, No
     openSealedOnWorker(dek, scratch.sealed, request.see, request.keep, out, &scratch);
 }
 
-void EncryptedRepo::openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,
+void EncryptedRepo::Parts::openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,
                                        const std::function<void(JsonView)>& see,
                                        const std::function<void(const Json&)>& keep, NoteReadBatcher::Outcome& out,
                                        NoteReadBatcher::Scratch* scratch) {
@@ -343,10 +343,10 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     requireMk(enc_errors::writeProhibited);
     // The turn is taken before anything waits: a later write of this note
     // lands after this one even when its content is sealed sooner.
-    std::shared_ptr<QPromise<void>> previous = noteWrites_.value(noteId);
+    std::shared_ptr<QPromise<void>> previous = parts_->noteWrites_.value(noteId);
     auto turn = std::make_shared<QPromise<void>>();
     turn->start();
-    noteWrites_.insert(noteId, turn);
+    parts_->noteWrites_.insert(noteId, turn);
     tessik::detail_note_files::TurnDone done{turn};
     std::shared_ptr<IndexRecord> stored = co_await getRecord(noteId);
     if (!stored->hasWrap("mk")) throw enc_errors::noMkWrapForSave();
@@ -391,29 +391,29 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
             co_await writeAtomic(path, sealed);
         }
         turn->finish();
-        if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
+        if (parts_->noteWrites_.value(noteId) == turn) parts_->noteWrites_.remove(noteId);
         if (options.silent) co_await saveIndex();
         co_return;
     }
 
     // The record changes now and the index is sealed while the note file is
     // written; the index lands only after the file (see holdWrites).
-    tessik::detail_note_files::HeldIndexWrite held{index_, index_.holdWrites()};
-    const std::optional<IndexRecord> former = index_.copy(noteId);
+    tessik::detail_note_files::HeldIndexWrite held{parts_->index_, parts_->index_.holdWrites()};
+    const std::optional<IndexRecord> former = parts_->index_.copy(noteId);
     const qint64 now = nowMs();
-    const bool found = index_.update(noteId, [&](IndexRecord& r) {
+    const bool found = parts_->index_.update(noteId, [&](IndexRecord& r) {
         options.mutateMeta(r);
         if (!options.silent) r.updated = now;
     });
     if (!found) {
         qWarning().noquote() << "[EncryptedRepo] writePrimaryJson: record vanished before the write, id=" << noteId;
     }
-    const std::optional<IndexRecord> after = index_.copy(noteId);
+    const std::optional<IndexRecord> after = parts_->index_.copy(noteId);
     const bool later = found && options.indexLater && !options.silent && !stored->hasWrap("np");
     // Listed before the index save starts, so that no save landing meanwhile
     // takes the note off the list before its file is written.
     std::optional<QCoro::Task<void>> listing;
-    if (later) listing.emplace(unsaved_.list(noteId, index_.changeMark()));
+    if (later) listing.emplace(parts_->unsaved_.list(noteId, parts_->index_.changeMark()));
     // A save nobody waits for starts once the file is on disk, so that the
     // index's bytes do not share the disk with it.
     std::optional<QCoro::Task<void>> indexSave;
@@ -433,8 +433,8 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     if (failure) {
         // The file keeps its former document: so does its record, unless
         // something else changed it meanwhile.
-        if (former && after && index_.copy(noteId) == after) {
-            index_.update(noteId, [&](IndexRecord& r) { r = *former; });
+        if (former && after && parts_->index_.copy(noteId) == after) {
+            parts_->index_.update(noteId, [&](IndexRecord& r) { r = *former; });
         }
         held.release(false);
         try {
@@ -446,7 +446,7 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     }
     held.release(true);
     turn->finish();
-    if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
+    if (parts_->noteWrites_.value(noteId) == turn) parts_->noteWrites_.remove(noteId);
     if (later) {
         // Encoding 10,000 records takes milliseconds here: the save is
         // acknowledged first.
@@ -467,7 +467,7 @@ QCoro::Task<void> EncryptedRepo::repairUnsavedRecords(std::optional<QStringList>
         ids = co_await enc_io::run(std::move(readIds));
     }
     if (ids.isEmpty()) co_return;
-    unsaved_.foundInFile(ids);
+    parts_->unsaved_.foundInFile(ids);
     QStringList repaired;
     for (const QString& id : ids) {
         const IndexRecord* r = findRecord(id);
@@ -491,8 +491,8 @@ QCoro::Task<void> EncryptedRepo::repairUnsavedRecords(std::optional<QStringList>
         listed_fields::copy(meta, next);
         next.updated = *meta.updatedMs;
         if (next == *r) continue;
-        index_.update(id, [&](IndexRecord& rec) { rec = next; });
-        unsaved_.keep(id, index_.changeMark());
+        parts_->index_.update(id, [&](IndexRecord& rec) { rec = next; });
+        parts_->unsaved_.keep(id, parts_->index_.changeMark());
         repaired << id.left(8);
     }
     if (!repaired.isEmpty()) {

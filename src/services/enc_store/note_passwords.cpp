@@ -5,6 +5,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_parts.h"
 #include "services/enc_store/note_keys.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_note_passwords.h"
@@ -42,7 +43,7 @@ QCoro::Task<void> VaultNotePasswords::set(std::shared_ptr<EncryptedRepo> repo, Q
     // The derivation took a while: the record is changed as it is now.
     const QString trimmed = hint ? hint->trimmed() : QString();
     const qint64 now = repo->nowMs();
-    const bool found = repo->index_.update(noteId, [&](IndexRecord& rec) {
+    const bool found = repo->parts_->index_.update(noteId, [&](IndexRecord& rec) {
         Json wraps = rec.wraps.is_object() ? rec.wraps.get() : Json::object();
         wraps["np"] = std::move(np);
         rec.wraps = std::move(wraps);
@@ -55,7 +56,7 @@ QCoro::Task<void> VaultNotePasswords::set(std::shared_ptr<EncryptedRepo> repo, Q
     // The picture of the note's top is sealed under the vault key alone: it
     // would show the note to anyone without its own password.
     try {
-        co_await repo->blobs_.remove(VaultBlobs::thumbnailKey(noteId));
+        co_await repo->parts_->blobs_.remove(VaultBlobs::thumbnailKey(noteId));
     } catch (const std::exception& e) {
         qWarning().noquote() << "[EncryptedRepo] could not delete the thumbnail of" << noteId << ":" << e.what();
     }
@@ -67,7 +68,7 @@ QCoro::Task<void> VaultNotePasswords::clear(std::shared_ptr<EncryptedRepo> repo,
     repo->requireMk(enc_errors::modificationsProhibited);
     (void)co_await repo->getRecord(noteId);
     const qint64 now = repo->nowMs();
-    const bool found = repo->index_.update(noteId, [now](IndexRecord& rec) {
+    const bool found = repo->parts_->index_.update(noteId, [now](IndexRecord& rec) {
         if (rec.wraps.is_object()) rec.wraps.erase("np");
         rec.hasNp = false;
         rec.npHint.reset();

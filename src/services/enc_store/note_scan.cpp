@@ -8,6 +8,7 @@
 #include "foundation/io/atomic_file.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo_parts.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/note_file_opening.h"
 #include "services/enc_store/note_reads.h"
@@ -47,7 +48,7 @@ QCoro::Task<bool> VaultNoteScan::into(std::shared_ptr<EncryptedRepo> repo, QStri
                                       std::function<void(const Json&)> keep) {
     // `keep` is taken only by a batched read; the fallback below still has it.
     if (std::optional<NoteReadBatcher::Reading> reading =
-            repo->batchedRead(noteId, std::nullopt, std::nullopt, std::move(keep), {})) {
+            repo->parts_->batchedRead(*repo->ctx_, noteId, std::nullopt, std::nullopt, std::move(keep), {})) {
         NoteReadBatcher::Outcome got = co_await std::move(*reading);
         if (got.failure) std::rethrow_exception(got.failure);
         if (!got.kept) co_return false;
@@ -67,7 +68,7 @@ QCoro::Task<bool> VaultNoteScan::viewing(std::shared_ptr<EncryptedRepo> repo, QS
                                          std::function<void(JsonView)> see, std::function<void(const Json&)> keep) {
     // Taken only by a batched read, as above.
     if (std::optional<NoteReadBatcher::Reading> reading =
-            repo->batchedRead(noteId, std::nullopt, std::nullopt, std::move(keep), std::move(see))) {
+            repo->parts_->batchedRead(*repo->ctx_, noteId, std::nullopt, std::nullopt, std::move(keep), std::move(see))) {
         NoteReadBatcher::Outcome got = co_await std::move(*reading);
         if (got.failure) std::rethrow_exception(got.failure);
         if (!got.kept) co_return false;
@@ -97,8 +98,8 @@ std::function<std::optional<QByteArray>(const QString&)> VaultNoteScan::primaryT
     auto readable = std::make_shared<QHash<QString, Readable>>();
     std::optional<SecureBytes> mk = repo_->ctx_->mk;
     if (mk) {
-        readable->reserve(repo_->index_.size());
-        repo_->index_.forEach([&](const IndexRecord& r) {
+        readable->reserve(repo_->parts_->index_.size());
+        repo_->parts_->index_.forEach([&](const IndexRecord& r) {
             // The guard of readPrimaryJson without a password.
             if (r.hasWrap("np") || !r.hasWrap("mk")) return;
             readable->insert(r.id, Readable{r.trashed, r.wraps.at("mk")});
@@ -296,7 +297,7 @@ QCoro::Task<void> VaultNoteScan::many(std::shared_ptr<EncryptedRepo> repo, QList
     std::vector<std::pair<std::size_t, QCoro::Task<bool>>> alone;
     // A listing's view of the records holds while nothing changed them; it
     // lists no trashed note.
-    const bool asListed = listed.size() == count && listedAt == repo->index_.editMark();
+    const bool asListed = listed.size() == count && listedAt == repo->parts_->index_.editMark();
     plan->notes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         // A batched note's id is moved into the job: nothing here reads it
@@ -360,7 +361,7 @@ QCoro::Task<void> VaultNoteScan::many(std::shared_ptr<EncryptedRepo> repo, QList
                             return;
                         }
                         NoteReadBatcher::Outcome out;
-                        EncryptedRepo::openSealedOnWorker(dek, sealed, nullptr, keep, out);
+                        EncryptedRepo::Parts::openSealedOnWorker(dek, sealed, nullptr, keep, out);
                         r.found[i] = out.kept ? 1 : 0;
                     };
                     if (!endedShort) {

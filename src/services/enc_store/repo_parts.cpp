@@ -1,6 +1,7 @@
 // The façade's operations and the handles' that one part carries out. Each
 // keeps the repository alive for the whole run: the parts are its members.
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_parts.h"
 
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_attachments.h"
@@ -27,56 +28,68 @@ QCoro::Task<T> holding([[maybe_unused]] std::shared_ptr<EncryptedRepo> repo, QCo
 
 }  // namespace
 
-IndexAccess EncryptedRepo::indexAccess() {
-    // The parts are members: `this` outlives every call they make.
+EncryptedRepo::Parts::Parts(EncryptedRepo& repo, const std::shared_ptr<VaultContext>& ctx)
+    : index_(ctx),
+      keyGuard_(ctx),
+      recovery_(ctx, keyGuard_),
+      blobs_(ctx),
+      migrations_(ctx, blobs_),
+      trash_(ctx, indexAccess(repo)),
+      attachments_(ctx, indexAccess(repo)),
+      unsaved_(ctx) {}
+
+IndexAccess EncryptedRepo::Parts::indexAccess(EncryptedRepo& repo) {
+    // The parts are members: the repository outlives every call they make.
     return IndexAccess{
         index_,
-        [this](QString id) { return getRecord(std::move(id)); },
-        [this] { return loadIndex(); },
-        [this] { return saveIndex(); },
+        [&repo](QString id) { return repo.getRecord(std::move(id)); },
+        [&repo] { return repo.loadIndex(); },
+        [&repo] { return repo.saveIndex(); },
     };
 }
 
 // ---- Key guard and recovery --------------------------------------------------
 
+bool EncryptedRepo::recoveryKeyConfirmed() const { return VaultRecovery::keyConfirmed(ctx_->mkState); }
+
 QCoro::Task<void> EncryptedRepo::setVaultPasswordHint(std::optional<QString> hint) {
     auto self = shared_from_this();
-    co_await keyGuard_.setHint(std::move(hint));
+    co_await parts_->keyGuard_.setHint(std::move(hint));
 }
 
 // ---- Recovery key ------------------------------------------------------------
 
 VaultRecoveryKey EncryptedRepo::recoveryKey() { return VaultRecoveryKey(shared_from_this()); }
 
-QCoro::Task<QString> VaultRecoveryKey::setupRecoveryKey() { return holding(repo_, repo_->recovery_.setupKey()); }
+QCoro::Task<QString> VaultRecoveryKey::setupRecoveryKey() { return holding(repo_, repo_->parts_->recovery_.setupKey()); }
 
 QCoro::Task<bool> VaultRecoveryKey::confirmRecoveryKey(QString text) {
-    return holding(repo_, repo_->recovery_.confirmKey(std::move(text)));
+    return holding(repo_, repo_->parts_->recovery_.confirmKey(std::move(text)));
 }
 
 QCoro::Task<std::optional<SecureBytes>> VaultRecoveryKey::unwrapMkWithRecoveryKey(QString text) {
-    return holding(repo_, repo_->recovery_.unwrapMk(std::move(text)));
+    return holding(repo_, repo_->parts_->recovery_.unwrapMk(std::move(text)));
 }
 
 // ---- Trash -------------------------------------------------------------------
 
 VaultTrash EncryptedRepo::trash() { return VaultTrash(shared_from_this()); }
 
-QCoro::Task<void> VaultTrash::moveToTrash(QString noteId) { return holding(repo_, repo_->trash_.move(std::move(noteId))); }
+QCoro::Task<void> VaultTrash::moveToTrash(QString noteId) { return holding(repo_, repo_->parts_->trash_.move(std::move(noteId))); }
 
 QCoro::Task<TrashBatchResult> VaultTrash::batchMoveToTrash(QStringList noteIds) {
-    return holding(repo_, repo_->trash_.moveBatch(std::move(noteIds)));
+    return holding(repo_, repo_->parts_->trash_.moveBatch(std::move(noteIds)));
 }
 
 QCoro::Task<void> VaultTrash::restoreFromTrash(QString noteId) {
-    return holding(repo_, repo_->trash_.restore(std::move(noteId)));
+    return holding(repo_, repo_->parts_->trash_.restore(std::move(noteId)));
 }
 
 QCoro::Task<void> VaultTrash::deleteForever(QString noteId) {
-    return holding(repo_, repo_->trash_.deleteForever(std::move(noteId)));
+    return holding(repo_, repo_->parts_->trash_.deleteForever(std::move(noteId)));
 }
 
-QCoro::Task<int> VaultTrash::deleteAllTrashed() { return holding(repo_, repo_->trash_.deleteAll()); }
+QCoro::Task<int> VaultTrash::deleteAllTrashed() { return holding(repo_, repo_->parts_->trash_.deleteAll()); }
 
 QCoro::Task<QList<IndexRecord>> VaultTrash::listTrash() { return list(repo_); }
 
@@ -88,7 +101,7 @@ QCoro::Task<QList<IndexRecord>> VaultTrash::list(std::shared_ptr<EncryptedRepo> 
             qDebug().noquote() << "[EncryptedRepo] listTrash while locked:" << e.what();
         }
     }
-    co_return repo->trash_.list();
+    co_return repo->parts_->trash_.list();
 }
 
 // ---- Attachments -------------------------------------------------------------
@@ -96,28 +109,28 @@ QCoro::Task<QList<IndexRecord>> VaultTrash::list(std::shared_ptr<EncryptedRepo> 
 VaultAttachments EncryptedRepo::attachments() { return VaultAttachments(shared_from_this()); }
 
 QCoro::Task<QString> VaultAttachments::saveAttachment(QByteArray bytes, QString noteId, QString name) {
-    return holding(repo_, repo_->attachments_.save(std::move(bytes), std::move(noteId), std::move(name)));
+    return holding(repo_, repo_->parts_->attachments_.save(std::move(bytes), std::move(noteId), std::move(name)));
 }
 
 QCoro::Task<QByteArray> VaultAttachments::readAttachment(QString noteId, QString name,
                                                          std::optional<QString> npPassword) {
-    return holding(repo_, repo_->attachments_.read(std::move(noteId), std::move(name), std::move(npPassword)));
+    return holding(repo_, repo_->parts_->attachments_.read(std::move(noteId), std::move(name), std::move(npPassword)));
 }
 
 QCoro::Task<QStringList> VaultAttachments::listAttachmentNames(QString noteId) {
-    return holding(repo_, repo_->attachments_.listNames(std::move(noteId)));
+    return holding(repo_, repo_->parts_->attachments_.listNames(std::move(noteId)));
 }
 
 QCoro::Task<QSet<QString>> VaultAttachments::attachmentFilesReachedFrom(QString noteId, QSet<QString> names) {
-    return holding(repo_, repo_->attachments_.filesReachedFrom(std::move(noteId), std::move(names)));
+    return holding(repo_, repo_->parts_->attachments_.filesReachedFrom(std::move(noteId), std::move(names)));
 }
 
 QString VaultAttachments::attachmentPath(const QString& noteId, const QString& name) const {
-    return repo_->attachments_.pathOf(noteId, name);
+    return repo_->parts_->attachments_.pathOf(noteId, name);
 }
 
 const std::shared_ptr<ResourceRegistryV1>& VaultAttachments::resourceRegistry() const {
-    return repo_->attachments_.registry();
+    return repo_->parts_->attachments_.registry();
 }
 
 // ---- Vault blobs ---------------------------------------------------------------
@@ -125,31 +138,31 @@ const std::shared_ptr<ResourceRegistryV1>& VaultAttachments::resourceRegistry() 
 VaultBlobStore EncryptedRepo::blobs() { return VaultBlobStore(shared_from_this()); }
 
 QCoro::Task<void> VaultBlobStore::writeVaultBlob(QString key, QByteArray bytes) {
-    return holding(repo_, repo_->blobs_.write(std::move(key), std::move(bytes)));
+    return holding(repo_, repo_->parts_->blobs_.write(std::move(key), std::move(bytes)));
 }
 
 QCoro::Task<void> VaultBlobStore::writeVaultBlobParts(QString key, std::vector<QByteArray> parts) {
-    return holding(repo_, repo_->blobs_.writeParts(std::move(key), std::move(parts)));
+    return holding(repo_, repo_->parts_->blobs_.writeParts(std::move(key), std::move(parts)));
 }
 
 QCoro::Task<void> VaultBlobStore::writeVaultBlobStreamed(QString key, std::function<std::optional<QByteArray>()> parts) {
-    return holding(repo_, repo_->blobs_.writeStreamed(std::move(key), std::move(parts)));
+    return holding(repo_, repo_->parts_->blobs_.writeStreamed(std::move(key), std::move(parts)));
 }
 
 QCoro::Task<std::optional<QByteArray>> VaultBlobStore::readVaultBlob(QString key) {
-    return holding(repo_, repo_->blobs_.read(std::move(key)));
+    return holding(repo_, repo_->parts_->blobs_.read(std::move(key)));
 }
 
 QCoro::Task<void> VaultBlobStore::removeVaultBlob(QString key) {
-    return holding(repo_, repo_->blobs_.remove(std::move(key)));
+    return holding(repo_, repo_->parts_->blobs_.remove(std::move(key)));
 }
 
 QCoro::Task<void> VaultBlobStore::writeDecorationBlob(QString sha256Hex, QByteArray bytes) {
-    return holding(repo_, repo_->blobs_.writeDecoration(std::move(sha256Hex), std::move(bytes)));
+    return holding(repo_, repo_->parts_->blobs_.writeDecoration(std::move(sha256Hex), std::move(bytes)));
 }
 
 QCoro::Task<std::optional<QByteArray>> VaultBlobStore::readDecorationBlob(QString sha256Hex) {
-    return holding(repo_, repo_->blobs_.readDecoration(std::move(sha256Hex)));
+    return holding(repo_, repo_->parts_->blobs_.readDecoration(std::move(sha256Hex)));
 }
 
-QString VaultBlobStore::vaultBlobPath(const QString& key) const { return repo_->blobs_.pathOf(key); }
+QString VaultBlobStore::vaultBlobPath(const QString& key) const { return repo_->parts_->blobs_.pathOf(key); }

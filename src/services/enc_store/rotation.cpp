@@ -10,6 +10,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_parts.h"
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/mk_sealed_registry.h"
 #include "services/enc_store/repo_io.h"
@@ -139,7 +140,7 @@ QCoro::Task<void> VaultRotation::changeMasterPassword(QString oldPassword, QStri
     if (!repo->ctx_->params || oldPassword.isEmpty()) throw enc_errors::passwordIncorrectOrCancelled();
     if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
     RotationRun run(*repo->ctx_);
-    co_await run.holdSession(repo->index_);
+    co_await run.holdSession(repo->parts_->index_);
     SecureBytes oldKey = co_await crypto_core::deriveMk(oldPassword, *repo->ctx_->params);
     // The old password is proven before its key is used for anything: a wrong
     // one would otherwise re-seal the vault under a key that opens nothing.
@@ -148,7 +149,7 @@ QCoro::Task<void> VaultRotation::changeMasterPassword(QString oldPassword, QStri
     if (!opens) throw enc_errors::passwordIncorrectOrCancelled();
     if (!repo->ctx_->mk) {
         repo->ctx_->mk = oldKey;
-        (void)co_await repo->index_.reload();
+        (void)co_await repo->parts_->index_.reload();
         co_await repo->initOrUnwrapVaultDek();
     }
     const MkKdfParams newParams = MkKdfParams::newDefault(repo->ctx_->options.newVaultIterations);
@@ -161,12 +162,12 @@ QCoro::Task<void> VaultRotation::changeMasterPasswordWithMk(SecureBytes key, QSt
     if (repo->ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
     if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
     RotationRun run(*repo->ctx_);
-    co_await run.holdSession(repo->index_);
+    co_await run.holdSession(repo->parts_->index_);
     const bool opens = co_await EncryptedRepo::keyOpensVault(repo->ctx_->layout, key);
     if (!opens) throw enc_errors::masterKeyIncorrect();
     repo->ctx_->mk = key;
-    if (repo->index_.isEmpty() && QFileInfo::exists(repo->ctx_->layout.indexEnc)) {
-        (void)co_await repo->index_.reload();
+    if (repo->parts_->index_.isEmpty() && QFileInfo::exists(repo->ctx_->layout.indexEnc)) {
+        (void)co_await repo->parts_->index_.reload();
     }
     if (!repo->ctx_->vaultDek) {
         // On the recovery path the vault data key is not loaded yet; it is
@@ -183,7 +184,7 @@ QCoro::Task<bool> VaultRotation::acceptRemoteRotation(QByteArray remoteMkJson, s
     const std::shared_ptr<EncryptedRepo> repo = repo_;
     if (!repo->ctx_->mk) co_return false;
     RotationRun run(*repo->ctx_);
-    co_await run.holdSession(repo->index_);
+    co_await run.holdSession(repo->parts_->index_);
     if (!repo->ctx_->mk) co_return false;
     // The remote mk.json replaces ours byte for byte, so it must be one the
     // new key opens the vault with; anything else would lock the vault for good.
@@ -213,7 +214,7 @@ QCoro::Task<bool> VaultRotation::acceptRemoteRotation(QByteArray remoteMkJson, s
         if (!opened) co_return false;
     } else {
         bool anyWrap = false;
-        repo->index_.forEach([&anyWrap](const IndexRecord& r) { anyWrap = anyWrap || r.hasWrap("mk"); });
+        repo->parts_->index_.forEach([&anyWrap](const IndexRecord& r) { anyWrap = anyWrap || r.hasWrap("mk"); });
         if (anyWrap) co_return false;  // nothing to prove the key with
     }
     SecureBytes oldKey = *repo->ctx_->mk;
@@ -229,7 +230,7 @@ QCoro::Task<void> VaultRotation::rotateTo(std::shared_ptr<EncryptedRepo> repo, S
     // Everything is re-sealed in memory first: a wrap or file that fails
     // here ends the change before any file is touched.
     std::vector<std::pair<QString, Json>> oldWraps;
-    repo->index_.forEach([&oldWraps](const IndexRecord& r) {
+    repo->parts_->index_.forEach([&oldWraps](const IndexRecord& r) {
         if (r.hasWrap("mk")) oldWraps.emplace_back(r.id, r.wraps.at("mk"));
     });
     const VaultLayout layout = repo->ctx_->layout;
@@ -299,7 +300,7 @@ QCoro::Task<void> VaultRotation::rotateTo(std::shared_ptr<EncryptedRepo> repo, S
     std::exception_ptr failure;
     bool journalOpen = false;
     try {
-        co_await repo->keyGuard_.backupMk();
+        co_await repo->parts_->keyGuard_.backupMk();
         co_await beginRotationJournal(repo, otherFiles);
         journalOpen = true;
 
@@ -326,7 +327,7 @@ QCoro::Task<void> VaultRotation::rotateTo(std::shared_ptr<EncryptedRepo> repo, S
         // under the old key can appear, and notes created while the change
         // ran are re-wrapped here with the rest.
         auto adoptNewWraps = [&] {
-            repo->index_.updateAll([&](IndexRecord& r) {
+            repo->parts_->index_.updateAll([&](IndexRecord& r) {
                 auto it = plan->mkWraps.find(r.id);
                 if (it != plan->mkWraps.end()) {
                     r.wraps["mk"] = it->second;
@@ -347,21 +348,21 @@ QCoro::Task<void> VaultRotation::rotateTo(std::shared_ptr<EncryptedRepo> repo, S
             repo->ctx_->mkState = *remoteFile;
             repo->ctx_->mk = newKey;
             adoptNewWraps();
-            co_await repo->index_.save(true);
+            co_await repo->parts_->index_.save(true);
             reached("index_saved");
             co_await repo->writeAtomic(layout.mkJson, *remoteMk);
             reached("mk_written");
-            co_await repo->keyGuard_.sealMkIfChanged();
+            co_await repo->parts_->keyGuard_.sealMkIfChanged();
         } else {
-            MkFile next = repo->keyGuard_.currentMkFile();
+            MkFile next = repo->parts_->keyGuard_.currentMkFile();
             next.params = newParams;
             next.recovery.reset();
             next.wrapsVersion = 1;
-            co_await repo->keyGuard_.writeMkJson(next);
+            co_await repo->parts_->keyGuard_.writeMkJson(next);
             reached("mk_written");
             repo->ctx_->mk = newKey;
             adoptNewWraps();
-            co_await repo->index_.save(true);
+            co_await repo->parts_->index_.save(true);
             reached("index_saved");
         }
         co_await endRotationJournal(repo);
@@ -381,13 +382,13 @@ QCoro::Task<void> VaultRotation::rotateTo(std::shared_ptr<EncryptedRepo> repo, S
     repo->ctx_->mkState = oldMkState;
     for (const auto& entry : oldWraps) {
         const auto& wrap = entry.second;  // a lambda cannot capture a structured binding in clang 14
-        repo->index_.update(entry.first, [&wrap](IndexRecord& r) { r.wraps["mk"] = wrap; });
+        repo->parts_->index_.update(entry.first, [&wrap](IndexRecord& r) { r.wraps["mk"] = wrap; });
     }
     if (journalOpen) {
         try {
             co_await rollBackFromJournal(repo);
             repo->ctx_->sealedMkHash.clear();
-            co_await repo->keyGuard_.sealMkIfChanged();
+            co_await repo->parts_->keyGuard_.sealMkIfChanged();
             co_await endRotationJournal(repo);
         } catch (const std::exception& e) {
             // The journal stays: the next open rolls back.
@@ -501,14 +502,14 @@ QCoro::Task<void> VaultRotation::rollBackInterruptedRotation(std::shared_ptr<Enc
         };
         co_await enc_io::run(std::move(forget));
         repo->ctx_->sealedMkHash.clear();
-        co_await repo->keyGuard_.sealMkIfChanged();
+        co_await repo->parts_->keyGuard_.sealMkIfChanged();
         auto readMk = [layout]() -> std::optional<MkFile> {
             std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);
             if (!bytes) return std::nullopt;
             return MkFile::parse(*bytes);
         };
         std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
-        if (mk) repo->keyGuard_.applyMkFile(*mk);
+        if (mk) repo->parts_->keyGuard_.applyMkFile(*mk);
         co_await endRotationJournal(repo);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Keyguard] _recoverInterruptedRotation failed: " + QString::fromUtf8(e.what());

@@ -4,6 +4,7 @@
 #include "models/primary_note_doc.h"
 #include "models/tag_lookup.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/unsaved_records.h"
 #include "utils/instance_slot.h"
 
 #include <QtCore/QDebug>
