@@ -8,6 +8,7 @@
 #include "core/templates/template_manager.h"
 #include "foundation/io/atomic_file.h"
 #include "models/note_model.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"

@@ -4,6 +4,7 @@
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "models/note_model.h"
 #include "platform/url_launcher.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"

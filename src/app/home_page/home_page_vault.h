@@ -12,7 +12,7 @@
 #include "app/home_page/vault_switcher.h"
 #include "core/unlock_throttle/unlock_throttle.h"
 #include "core/vault/vault_registry.h"
-#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_fwd.h"
 #include "ui/vault/vault_onboarding.h"
 #include "utils/timer_source.h"
 #include "widgets/dialogs/master_password_dialog.h"
@@ -74,7 +74,7 @@ struct HomePageVaultDeps {
     std::function<QCoro::Task<bool>(VaultOpenMarkInfo holder)> askOpenReadOnly;
     // The documents folder that holds "TesVaults" (the platform's when empty).
     QString documentsDir;
-    EncryptedRepo::Options repoOptions;
+    EncryptedRepoOptions repoOptions;
     VaultRegistry* registry = nullptr;   // one of its own when null
     SettingsService* settings = nullptr; // the process-wide one when null
     VaultKeychain* keychain = nullptr;   // the process-wide one when null

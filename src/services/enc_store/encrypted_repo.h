@@ -11,10 +11,9 @@
 // workers, which get copies and never touch the repository's state.
 #include "foundation/crypto/key_formats.h"
 #include "foundation/crypto/secure_bytes.h"
-#include "services/enc_store/checked_key_handoff.h"
+#include "services/enc_store/encrypted_repo_fwd.h"
 #include "services/enc_store/index_record.h"
-#include "services/enc_store/mk_file.h"
-#include "services/enc_store/vault_context.h"
+#include "services/enc_store/session_lock.h"
 #include "services/enc_store/vault_layout.h"
 #include "utils/errors.h"
 #include "utils/json.h"
@@ -33,6 +32,7 @@
 #include <vector>
 
 struct PrimaryJsonWrite;
+struct VaultContext;
 class VaultAttachments;
 class VaultBlobStore;
 class VaultFileWrites;
@@ -44,6 +44,10 @@ class VaultNoteKeys;
 class VaultNotePasswords;
 class VaultNoteScan;
 class VaultTrash;
+
+namespace checked_key_handoff {
+struct OpenedIndex;
+}
 
 class EncryptedRepo : public std::enable_shared_from_this<EncryptedRepo> {
     struct Token {};
@@ -63,9 +67,9 @@ public:
     // cancelled. The dialog behind it checks candidates with
     // verifyVaultPassword and counts failures; the repository trusts only
     // what opens the index.
-    using PromptPassword = std::function<QCoro::Task<std::optional<QString>>(QString reason)>;
+    using PromptPassword = encrypted_repo::PromptPassword;
     // Replaces a file's content atomically.
-    using WriteAtomic = std::function<QCoro::Task<void>(QString path, QByteArray data)>;
+    using WriteAtomic = encrypted_repo::WriteAtomic;
     // Changes a record in place.
     using Updater = std::function<void(IndexRecord&)>;
 
@@ -95,8 +99,8 @@ public:
     static WriteAtomic defaultWriter();
 
     // ---- Opening and unlocking ------------------------------------------
-    QString rootPath() const { return ctx_->layout.root; }
-    const VaultLayout& layout() const { return ctx_->layout; }
+    QString rootPath() const;
+    const VaultLayout& layout() const;
 
     // Opens the vault in `folder`, creating what a new vault lacks, and
     // unlocks it through the prompt. Fails with "Password incorrect or
@@ -105,9 +109,9 @@ public:
     // (recoverIndexFromSnapshot can then restore it), and with the error of
     // a damaged mk.json or a file-system failure. Called once.
     QCoro::Task<void> init(QString folder);
-    bool isUnlocked() const { return ctx_->mk.has_value(); }
+    bool isUnlocked() const;
     // The master key while unlocked; the sync index codec seals with it.
-    std::optional<SecureBytes> masterKey() const { return ctx_->mk; }
+    std::optional<SecureBytes> masterKey() const;
     // Wipes the keys and forgets the records; the next use prompts again.
     void lock();
     // Prompts once with `reason` when locked; StateError "Vault password not
@@ -137,12 +141,12 @@ public:
     SecureBytes unwrapWithMk(const Wrapped& wrapped) const;
 
     // ---- mk.json state and the key guard (KeyGuard) ----------------------
-    const std::optional<QString>& hint() const { return ctx_->mkState.hint; }
-    bool hasRecoveryKey() const { return ctx_->mkState.recovery.has_value(); }
+    const std::optional<QString>& hint() const;
+    bool hasRecoveryKey() const;
     // A recovery key the user said was kept (see VaultRecoveryKey).
     bool recoveryKeyConfirmed() const;
-    const std::optional<MkKdfParams>& params() const { return ctx_->params; }
-    const QString& vaultId() const { return ctx_->vaultId; }
+    const std::optional<MkKdfParams>& params() const;
+    const QString& vaultId() const;
     // Trims; empty or nullopt removes the hint. mk.json is backed up,
     // rewritten and sealed into the key guard at once.
     QCoro::Task<void> setVaultPasswordHint(std::optional<QString> hint);
@@ -267,8 +271,8 @@ public:
 
     // Set by a master-key rotation while it re-seals wraps; sync filtering
     // passes everything through meanwhile.
-    void setRotationInProgress(bool on) { ctx_->rotationInProgress = on; }
-    bool rotationInProgress() const { return ctx_->rotationInProgress; }
+    void setRotationInProgress(bool on);
+    bool rotationInProgress() const;
 
 private:
     // Opens the note key from a record copy: "np" with a password or key,
@@ -280,22 +284,22 @@ private:
 
 public:
     // ---- State for colleagues and tests ----------------------------------
-    bool hasVaultDek() const { return ctx_->vaultDek.has_value(); }
-    const std::optional<SecureBytes>& vaultDek() const { return ctx_->vaultDek; }
+    bool hasVaultDek() const;
+    const std::optional<SecureBytes>& vaultDek() const;
     int recordCount() const;
 
 protected:
     // The master key; throws `error` when locked.
-    const SecureBytes& requireMk(StateError (*error)()) const { return ctx_->requireMk(error); }
+    const SecureBytes& requireMk(StateError (*error)()) const;
     // The stored record, or null. Read it at once: it is not to be kept
     // across an await.
     const IndexRecord* findRecord(const QString& id) const;
     // `afterThisTurn`: see IndexStore::save.
     QCoro::Task<void> saveIndex(bool afterThisTurn = false);
     QCoro::Task<void> writeAtomic(QString path, QByteArray data);
-    qint64 nowMs() const { return ctx_->nowMs(); }
-    const Options& options() const { return ctx_->options; }
-    VaultKeychain& keychain() const { return ctx_->keychain(); }
+    qint64 nowMs() const;
+    const Options& options() const;
+    VaultKeychain& keychain() const;
 
 private:
     // Opening (encrypted_repo.cpp)
@@ -307,8 +311,8 @@ private:
     // still holds its bytes. `unsavedIds`, when given, takes the list of
     // unsaved notes as read beside the index (the repair that follows then
     // has no trip of its own to make).
-    QCoro::Task<bool> unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened = std::nullopt,
-                                    std::optional<QStringList>* unsavedIds = nullptr);
+    QCoro::Task<bool> unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened,
+                                    std::optional<QStringList>* unsavedIds);
     QCoro::Task<void> finishUnlock();
     QCoro::Task<void> initOrUnwrapVaultDek();
     // Whether `key` opens the vault laid out at `layout` (its index, or its

@@ -3,6 +3,7 @@
 // of encrypted_repo.h: only the files of the repository and of its handles
 // include this one. Each part sees the vault through the shared VaultContext.
 #include "services/enc_store/attachments.h"
+#include "services/enc_store/checked_key_handoff.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_access.h"
 #include "services/enc_store/index_store.h"

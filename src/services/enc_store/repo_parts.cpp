@@ -48,9 +48,43 @@ IndexAccess EncryptedRepo::Parts::indexAccess(EncryptedRepo& repo) {
     };
 }
 
-// ---- Key guard and recovery --------------------------------------------------
+// ---- State kept in the vault's context ---------------------------------------
+
+QString EncryptedRepo::rootPath() const { return ctx_->layout.root; }
+
+const VaultLayout& EncryptedRepo::layout() const { return ctx_->layout; }
+
+bool EncryptedRepo::isUnlocked() const { return ctx_->mk.has_value(); }
+
+std::optional<SecureBytes> EncryptedRepo::masterKey() const { return ctx_->mk; }
+
+const std::optional<QString>& EncryptedRepo::hint() const { return ctx_->mkState.hint; }
+
+bool EncryptedRepo::hasRecoveryKey() const { return ctx_->mkState.recovery.has_value(); }
 
 bool EncryptedRepo::recoveryKeyConfirmed() const { return VaultRecovery::keyConfirmed(ctx_->mkState); }
+
+const std::optional<MkKdfParams>& EncryptedRepo::params() const { return ctx_->params; }
+
+const QString& EncryptedRepo::vaultId() const { return ctx_->vaultId; }
+
+void EncryptedRepo::setRotationInProgress(bool on) { ctx_->rotationInProgress = on; }
+
+bool EncryptedRepo::rotationInProgress() const { return ctx_->rotationInProgress; }
+
+bool EncryptedRepo::hasVaultDek() const { return ctx_->vaultDek.has_value(); }
+
+const std::optional<SecureBytes>& EncryptedRepo::vaultDek() const { return ctx_->vaultDek; }
+
+const SecureBytes& EncryptedRepo::requireMk(StateError (*error)()) const { return ctx_->requireMk(error); }
+
+qint64 EncryptedRepo::nowMs() const { return ctx_->nowMs(); }
+
+const EncryptedRepo::Options& EncryptedRepo::options() const { return ctx_->options; }
+
+VaultKeychain& EncryptedRepo::keychain() const { return ctx_->keychain(); }
+
+// ---- Key guard and recovery --------------------------------------------------
 
 QCoro::Task<void> EncryptedRepo::setVaultPasswordHint(std::optional<QString> hint) {
     auto self = shared_from_this();

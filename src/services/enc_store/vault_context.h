@@ -5,73 +5,23 @@
 // this state of its own.
 #include "foundation/crypto/key_formats.h"
 #include "foundation/crypto/secure_bytes.h"
+#include "services/enc_store/encrypted_repo_fwd.h"
 #include "services/enc_store/mk_file.h"
+#include "services/enc_store/session_lock.h"
 #include "services/enc_store/vault_layout.h"
-#include "services/enc_store/vault_note_passwords.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
-#include <QtCore/QPromise>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class VaultKeychain;
-
-// How a repository is made; the defaults are production's.
-struct EncryptedRepoOptions {
-    // Master-key iterations of a vault created here. Production keeps the
-    // default; tests pass a small count to stay fast. Existing vaults
-    // always use what their mk.json says.
-    int newVaultIterations = MkKdfParams::kDefaultIterations;
-    // Iterations of the key that seals the master key for a recovery key.
-    int recoveryIterations = 300000;
-    // Iterations of the key a note password wraps its note's key under, for
-    // passwords set here; a note opens with what its wrap says.
-    int notePasswordIterations = VaultNotePasswords::kNotePasswordIterations;
-    std::shared_ptr<const Clock> clock = Clock::system();
-    // The process-wide vault keychain when null.
-    VaultKeychain* keychain = nullptr;
-};
-
-// A first-come first-served lock of the open vault, shared by ordinary
-// writes of the index and mk.json and held alone by a password change, so
-// that no such write lands in the middle of one. UI thread only.
-class SessionLock {
-    struct State;
-
-public:
-    class Guard {
-    public:
-        Guard() = default;
-        Guard(std::shared_ptr<State> state, bool exclusive) : state_(std::move(state)), exclusive_(exclusive) {}
-        Guard(Guard&& other) noexcept : state_(std::move(other.state_)), exclusive_(other.exclusive_) {}
-        Guard& operator=(Guard&& other) noexcept;
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
-        ~Guard() { release(); }
-        void release();
-
-    private:
-        std::shared_ptr<State> state_;
-        bool exclusive_ = false;
-    };
-
-    SessionLock();
-    QCoro::Task<Guard> shared();
-    QCoro::Task<Guard> exclusive();
-    bool heldExclusively() const;
-
-private:
-    QCoro::Task<Guard> acquire(bool exclusive);
-    std::shared_ptr<State> state_;
-};
 
 // The plain atomic file writer as a type of its own, so that a vault can
 // tell it from a writer a caller hands in.
@@ -80,7 +30,7 @@ struct PlainAtomicWrite {
 };
 
 struct VaultContext {
-    using WriteAtomic = std::function<QCoro::Task<void>(QString path, QByteArray data)>;
+    using WriteAtomic = encrypted_repo::WriteAtomic;
 
     VaultLayout layout;
     EncryptedRepoOptions options;

@@ -1,6 +1,7 @@
 #include "services/file_service/attachment_import.h"
 
 #include "models/resource_urls.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/file_service/file_service.h"
 #include "utils/coro.h"

@@ -1,6 +1,7 @@
 #include "services/file_service/file_service.h"
 
 #include "foundation/crypto/crypto_core.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"

@@ -5,7 +5,7 @@
 // image byte cache, and keeps the note passwords entered in this run (in
 // memory only; never written or logged).
 #include "foundation/io/atomic_file.h"
-#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/encrypted_repo_fwd.h"
 #include "services/file_service/image_lru_cache.h"
 #include "services/window_channel/window_channel.h"
 #include "utils/errors.h"
@@ -45,8 +45,8 @@ public:
     // Makes a repository with the prompt and this service's writer and opens
     // the vault in `folder`. On failure the repository is dropped and the
     // error reaches the caller. Cached note passwords are kept.
-    QCoro::Task<void> init(QString folder, EncryptedRepo::PromptPassword promptPassword,
-                           EncryptedRepo::Options options = {});
+    QCoro::Task<void> init(QString folder, encrypted_repo::PromptPassword promptPassword,
+                           EncryptedRepoOptions options = {});
     // A repository made elsewhere (a vault switch); forgets every cached note
     // password, which belonged to the previous vault.
     void injectRepo(std::shared_ptr<EncryptedRepo> repo);
@@ -58,7 +58,7 @@ public:
     // order. The text is written as it is (UTF-8 for text).
     QCoro::Task<void> writeAtomic(QString path, QByteArray text);
     // The writer handed to repositories.
-    EncryptedRepo::WriteAtomic atomicWriter();
+    encrypted_repo::WriteAtomic atomicWriter();
     AtomicWriter& writer() { return *writer_; }
 
     // The attachment's bytes, served from the image byte cache after the

@@ -3,6 +3,7 @@
 #include "core/ai/ai_log.h"
 #include "core/app_settings/settings_service.h"
 #include "foundation/io/atomic_file.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_sealed_registry.h"
 #include "services/enc_store/vault_context.h"
 #include "utils/coro.h"

@@ -3,8 +3,8 @@
 // index in the vault's "chat" folder, pruned by age and count. The operations
 // of one vault run one after another, in the order they were asked.
 #include "core/app_settings/app_settings.h"
-#include "services/enc_store/encrypted_repo.h"
-#include "services/enc_store/vault_context.h"
+#include "services/enc_store/encrypted_repo_fwd.h"
+#include "services/enc_store/session_lock.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
