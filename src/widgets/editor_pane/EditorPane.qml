@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic as Basic
 import Tessik
 
 // One note's pane: the note on its paper, in the rich editor or as Markdown
@@ -89,11 +88,12 @@ Rectangle {
         anchors.leftMargin: 12
         anchors.top: toolbarStrip.bottom
         height: active && item ? item.implicitHeight + 8 : 0
-        sourceComponent: SymbolFormulaPanel {
-            panel: symbolStrip.panelState
-            ink: Qt.rgba(pane.stripInk.r, pane.stripInk.g, pane.stripInk.b, 0.8)
-            canvas: pane.paper.a > 0 ? pane.paper : "white"
-        }
+        // From its file when first opened, with the controls it brings.
+        Component.onCompleted: setSource("../toolbar/SymbolFormulaPanel.qml", {
+            panel: Qt.binding(() => symbolStrip.panelState),
+            ink: Qt.binding(() => Qt.rgba(pane.stripInk.r, pane.stripInk.g, pane.stripInk.b, 0.8)),
+            canvas: Qt.binding(() => pane.paper.a > 0 ? pane.paper : "white")
+        })
     }
 
     Item {
@@ -181,26 +181,18 @@ Rectangle {
             readonly property bool scrolls: page.scaledWidth > width + 0.5
             contentWidth: scrolls ? page.scaledWidth : width
             contentHeight: height
-            // A thin thumb that shows while scrolling or hovered, in the note's ink.
-            Basic.ScrollBar.horizontal: Basic.ScrollBar {
-                id: hBar
-                objectName: "pageHScrollBar"
-                policy: pageScroll.scrolls ? Basic.ScrollBar.AsNeeded : Basic.ScrollBar.AlwaysOff
-                topPadding: 2
-                bottomPadding: 2
-                leftPadding: 6
-                rightPadding: 6
-                readonly property bool lit: hovered || pressed
-                contentItem: Rectangle {
-                    objectName: "pageHScrollThumb"
-                    implicitHeight: hBar.lit ? 10 : 6
-                    radius: 999
-                    color: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, hBar.lit ? 0.32 : 0.18)
-                    opacity: hBar.active || hBar.lit ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 200 } }
-                }
-                background: Item {}
+            // The sideways scroll bar is made the first time the page is wider
+            // than the pane: most notes never need it, nor the controls it brings.
+            property Item hBar: null
+            function makeHBar() {
+                if (!scrolls || hBar) return
+                hBar = Qt.createComponent("PageScrollBar.qml").createObject(pageScroll, {
+                    flickable: pageScroll,
+                    ink: Qt.binding(() => pane.ink)
+                })
             }
+            onScrollsChanged: makeHBar()
+            Component.onCompleted: makeHBar()
 
             // The page is laid out at its own width and drawn zoomed: the box
             // is the zoomed size and keeps the editor's text sharp.
@@ -267,13 +259,22 @@ Rectangle {
                         clip: true
                         host: pane.paneState ? pane.paneState.part("decorations") : null
                     }
-                    // Its toolbar, panels, the sticky note's text and the picker.
-                    DecorationEditOverlay {
+                    // Its toolbar, panels, the sticky note's text and the picker: loaded
+                    // from its file when a decoration is first selected or edited, and
+                    // kept from then on.
+                    Loader {
+                        id: decorationEdit
                         anchors.fill: editorHost
                         visible: decorationLayer.visible
-                        layerItem: decorationLayer
-                        decorations: pane.paneState ? pane.paneState.part("decorations") : null
-                        chinese: pane.chinese
+                        property bool wanted: false
+                        readonly property bool needed: decorationLayer.hasSelection || decorationLayer.editing
+                        onNeededChanged: if (needed) wanted = true
+                        active: wanted
+                        Component.onCompleted: setSource("../decorations/DecorationEditOverlay.qml", {
+                            layerItem: decorationLayer,
+                            decorations: Qt.binding(() => pane.paneState ? pane.paneState.part("decorations") : null),
+                            chinese: Qt.binding(() => pane.chinese)
+                        })
                     }
 
                     // Outside the rich mode the note is edited as Markdown source.
@@ -445,7 +446,9 @@ Rectangle {
             y: 1
             width: parent.width
             active: backlinksSlot.wanted !== null && backlinksSlot.held !== null
-            sourceComponent: BacklinksPanel { controller: backlinksSlot.held }
+            Component.onCompleted: setSource("../backlinks_panel/BacklinksPanel.qml", {
+                controller: Qt.binding(() => backlinksSlot.held)
+            })
         }
     }
 

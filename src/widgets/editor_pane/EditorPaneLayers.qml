@@ -63,17 +63,26 @@ Item {
         }
     }
 
-    OutlinePanel {
+    // The outline beside the note, loaded from its file when first shown and
+    // kept from then on.
+    Loader {
         id: sidePanel
-        objectName: "outlineSidePanel"
-        visible: layers.sidePanelShown && controller !== null
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: 280
-        controller: layers.wide && layers.sidePart ? layers.sidePart.outlinePanel : null
-        fontFamily: layers.fontFamily
-        t: layers.t
+        readonly property var wantedController: layers.wide && layers.sidePart ? layers.sidePart.outlinePanel : null
+        property bool wanted: false
+        readonly property bool needed: layers.sidePanelShown && wantedController !== null
+        onNeededChanged: if (needed) wanted = true
+        active: wanted || needed
+        Component.onCompleted: setSource("../outline_panel/OutlinePanel.qml", {
+            objectName: "outlineSidePanel",
+            visible: Qt.binding(() => sidePanel.needed),
+            controller: Qt.binding(() => sidePanel.wantedController),
+            fontFamily: Qt.binding(() => layers.fontFamily),
+            t: layers.t
+        })
     }
 
     // The tag assistant's bubble, at the lower right above the host's inset.
@@ -196,15 +205,23 @@ Item {
         visible: layers.outlineDrawerOpen && !layers.wide
         // The scrim is transparent; a tap beside the drawer closes it.
         MouseArea { anchors.fill: parent; onClicked: layers.sidePart.outlineDrawerOpen = false }
-        OutlinePanel {
-            objectName: "outlineDrawerPanel"
+        // Loaded from its file when the drawer first opens.
+        Loader {
+            id: drawerPanel
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             width: Math.min(280, parent.width)
-            controller: !layers.wide && layers.sidePart ? layers.sidePart.outlinePanel : null
-            fontFamily: layers.fontFamily
-            t: layers.t
+            property bool wanted: false
+            onVisibleChanged: if (visible) wanted = true
+            active: wanted || visible
+            Component.onCompleted: setSource("../outline_panel/OutlinePanel.qml", {
+                objectName: "outlineDrawerPanel",
+                controller: Qt.binding(() => !layers.wide && layers.sidePart ? layers.sidePart.outlinePanel : null),
+                fontFamily: Qt.binding(() => layers.fontFamily),
+                t: layers.t
+            })
+            // Presses on the panel stay in the drawer.
             MouseArea { anchors.fill: parent; z: -1 }
         }
     }
