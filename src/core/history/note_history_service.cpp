@@ -159,6 +159,12 @@ struct FreedOnWorker {
     }
 };
 
+// Waits for a write and raises its failure.
+QCoro::Task<void> landed(QFuture<void> done) {
+    co_await done;
+    done.waitForFinished();
+}
+
 }  // namespace tessik::detail_note_history
 
 namespace dnh = tessik::detail_note_history;
@@ -435,7 +441,13 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
         name = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_%1").arg(n) + dnh::snapshotSuffix();
     }
     QByteArray plain = co_await encoding.take(doc);
-    const qint64 size = co_await writeSealed(vaultRoot, noteId, QDir(dir).filePath(name), std::move(plain));
+    const QByteArray sealed = co_await seal(vaultRoot, noteId, std::move(plain));
+    const qint64 size = sealed.size();
+    // The version's file and the index are written and flushed side by side;
+    // the index takes its place only once the version's file is in place and
+    // its folder flushed, so a crash leaves every listed version readable.
+    // One left uncommitted because the other failed is discarded.
+    const std::shared_ptr<EarlyAtomicWrite> version = AtomicWriter::startEarly(QDir(dir).filePath(name), sealed);
     SnapshotMeta entry;
     entry.filename = name;
     entry.timestamp = formatTimestamp(now);
@@ -460,7 +472,11 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
         const qint64 total = dnh::sumOfSizes(thinned.keep);
         meta = meta.copyWith(std::move(thinned.keep), total, formatTimestamp(thinNow));
     }
-    co_await saveMeta(vaultRoot, meta);
+    const QString metaPath = QDir(dir).filePath(dnh::metaName());
+    const QByteArray sealedMeta = co_await seal(vaultRoot, noteId, json::dump(meta.toJson()));
+    const std::shared_ptr<EarlyAtomicWrite> index = AtomicWriter::startEarly(metaPath, sealedMeta);
+    co_await dnh::landed(version->commit());
+    co_await dnh::landed(index->commit());
     lastSaveTimes_.insert(noteId, now.toMSecsSinceEpoch());
     if (!doomed.isEmpty()) {
         auto removing = [doomed] {
@@ -473,14 +489,17 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     co_return true;
 }
 
-QCoro::Task<qint64> NoteHistoryService::writeSealed(QString vaultRoot, QString noteId, QString path, QByteArray plain) {
+QCoro::Task<QByteArray> NoteHistoryService::seal(QString vaultRoot, QString noteId, QByteArray plain) {
     const Sealer sealer = sealerFor(vaultRoot);
     EncryptedRepo& repo = sealer.require();
-    const QByteArray sealed = co_await repo.noteKeys().encryptDraftBytesWithNoteDek(std::move(plain), noteId);
-    static AtomicWriter writer;
-    QFuture<void> done = writer.write(path, sealed);
-    co_await done;
-    done.waitForFinished();  // rethrows a failed write
+    QByteArray sealed = co_await repo.noteKeys().encryptDraftBytesWithNoteDek(std::move(plain), noteId);
+    co_return sealed;
+}
+
+QCoro::Task<qint64> NoteHistoryService::writeSealed(QString vaultRoot, QString noteId, QString path, QByteArray plain) {
+    const QByteArray sealed = co_await seal(std::move(vaultRoot), std::move(noteId), std::move(plain));
+    AtomicWriter writer;
+    co_await dnh::landed(writer.write(path, sealed));
     co_return qint64(sealed.size());
 }
 

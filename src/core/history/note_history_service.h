@@ -147,6 +147,7 @@ private:
                                  QString trigger, QString vaultRoot, bool isManualSave, AppSettings settings);
     QCoro::Task<Loaded> loadMeta(QString vaultRoot, QString noteId);
     QCoro::Task<void> saveMeta(QString vaultRoot, HistoryMeta meta);
+    QCoro::Task<QByteArray> seal(QString vaultRoot, QString noteId, QByteArray plain);
     QCoro::Task<qint64> writeSealed(QString vaultRoot, QString noteId, QString path, QByteArray plain);
     QCoro::Task<void> reconcileNote(QString vaultRoot, QString noteId);
 
