@@ -97,14 +97,17 @@ Window {
             onPaneStateChanged: if (paneState) Qt.callLater(paneView.focusEditor)
         }
 
-        EditorEmptyState {
+        // Only while the window holds no note: loaded from its file then.
+        Loader {
             anchors.fill: parent
-            visible: !window.state.loading && window.state.error.length === 0 && window.state.pane === null
-            vaultOpen: false
-            libraryEmpty: true
-            chinese: window.app.chinese
-            fontFamily: window.app.fontFamily
-            ink: window.app.colors.onSurface
+            active: !window.state.loading && window.state.error.length === 0 && window.state.pane === null
+            Component.onCompleted: setSource("../../widgets/editor_empty_state/EditorEmptyState.qml", {
+                vaultOpen: false,
+                libraryEmpty: true,
+                chinese: Qt.binding(() => window.app.chinese),
+                fontFamily: Qt.binding(() => window.app.fontFamily),
+                ink: Qt.binding(() => window.app.colors.onSurface)
+            })
         }
     }
 

@@ -369,9 +369,17 @@ Rectangle {
                             pen: pane.penPart
                             contentOrigin: Qt.point(page.margins.x, page.margins.y)
 
-                            PageInkToolStrip {
-                                inkLayer: pageInk
-                                visible: pageInk.inputOn
+                            // The pen's tools, loaded from their file when pen mode first
+                            // turns on and kept from then on.
+                            Loader {
+                                property bool wanted: false
+                                readonly property bool on: pageInk.inputOn
+                                onOnChanged: if (on) wanted = true
+                                active: wanted || on
+                                Component.onCompleted: setSource("../page_ink/PageInkToolStrip.qml", {
+                                    inkLayer: pageInk,
+                                    visible: Qt.binding(() => pageInk.inputOn)
+                                })
                             }
                             // In a locked note pen mode shows only this.
                             FrostedPanel {
