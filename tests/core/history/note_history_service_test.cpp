@@ -1,14 +1,9 @@
 #include "history_fixture.h"
 #include "core/diff_utils/diff_utils.h"
-#include "foundation/io/atomic_file.h"
 #include "support/helpers.h"
+#include "support/write_order_log.h"
 
 #include <QtCore/QProcess>
-
-#include <cerrno>
-#include <climits>
-#include <mutex>
-#include <unistd.h>
 
 namespace note_history_service_test {
 
@@ -117,62 +112,36 @@ TEST_F(HistoryTest, TheIndexTakesItsPlaceOnlyAfterTheVersionsFileIsInPlaceAndFlu
     ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("a")));
     const QString folder = QFileInfo(dir(QStringLiteral("n1"))).canonicalFilePath();
     const QString index = QDir(folder).filePath(QStringLiteral("meta.json.enc"));
-    std::mutex mutex;
-    QStringList events;
-    atomic_file::setFolderSyncForTests([&](int fd) {
-        char target[PATH_MAX] = {};
-        const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
-        std::lock_guard lock(mutex);
-        events << QStringLiteral("sync ") + QFile::decodeName(QByteArray(target, n > 0 ? n : 0));
-        return ::fsync(fd);
-    });
-    QString failing;
-    atomic_file::setRenameForTests([&](const char* from, const char* to) {
-        const QString name = QFileInfo(QFile::decodeName(to)).fileName();
-        {
-            std::lock_guard lock(mutex);
-            events << QStringLiteral("rename ") + name;
-        }
-        if (!failing.isEmpty() && name.endsWith(failing)) {
-            errno = EIO;
-            return -1;
-        }
-        return ::rename(from, to);
-    });
-    struct Restore {
-        ~Restore() {
-            atomic_file::setFolderSyncForTests({});
-            atomic_file::setRenameForTests({});
-        }
-    } restore;
+    WriteOrderLog log;
 
     advanceSeconds(60);
     ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("b")));
     const QString version = meta(QStringLiteral("n1")).snapshots.value(0).filename;
     ASSERT_EQ(version, QStringLiteral("20250310_120100.hist.enc"));
-    const qsizetype versionPlaced = events.indexOf(QStringLiteral("rename ") + version);
-    const qsizetype indexPlaced = events.indexOf(QStringLiteral("rename meta.json.enc"));
+    const QStringList events = log.events();
+    const qsizetype versionPlaced = events.indexOf(QStringLiteral("rename ") + QDir(dir(QStringLiteral("n1"))).filePath(version));
+    const qsizetype indexPlaced = events.indexOf(QStringLiteral("rename ") + QDir(dir(QStringLiteral("n1"))).filePath(QStringLiteral("meta.json.enc")));
     const qsizetype flushedBetween = events.indexOf(QStringLiteral("sync ") + folder, versionPlaced);
-    ASSERT_GE(versionPlaced, 0) << events.join(QLatin1Char('\n')).toStdString();
-    EXPECT_LT(flushedBetween, indexPlaced) << events.join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(versionPlaced, 0) << log.text();
+    EXPECT_LT(flushedBetween, indexPlaced) << log.text();
     EXPECT_GE(events.indexOf(QStringLiteral("sync ") + folder, indexPlaced), 0) << "the index's rename is flushed too";
 
     for (const char* which : {".hist.enc", "meta.json.enc"}) {
         SCOPED_TRACE(which);
         const QByteArray listed = vault_test::readBytes(index);
         const QStringList before = files(QStringLiteral("n1"));
-        failing = QString::fromLatin1(which);
+        const QString failing = QString::fromLatin1(which);
+        log.failRename = [failing](const QString& target) { return target.endsWith(failing); };
         advanceSeconds(60);
         EXPECT_FALSE(save(QStringLiteral("n1"), QString::fromLatin1(which)));
-        failing.clear();
+        log.failRename = {};
         EXPECT_EQ(vault_test::readBytes(index), listed);
         const HistoryMeta m = meta(QStringLiteral("n1"));
         ASSERT_EQ(m.snapshots.size(), 2);
         for (const SnapshotMeta& s : m.snapshots) EXPECT_NO_THROW(runSync(service->loadSnapshot(s.filename, QStringLiteral("n1"), root))) << s.filename.toStdString();
         // The index staged beside a version that failed is not left behind
         // (a failed rename keeps its own temporary, as every write does).
-        if (QString::fromLatin1(which) == QLatin1String(".hist.enc")) {
+        if (failing == QLatin1String(".hist.enc")) {
             QStringList after = files(QStringLiteral("n1"));
             for (const QString& f : before) after.removeOne(f);
             for (const QString& f : after) EXPECT_FALSE(f.startsWith(QLatin1String("meta.json.enc"))) << f.toStdString();

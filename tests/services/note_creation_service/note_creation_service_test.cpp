@@ -4,6 +4,7 @@
 #include "services/signal_service/signal_service.h"
 #include "models/primary_note_doc.h"
 #include "support/json_text.h"
+#include "support/write_order_log.h"
 
 #include <QtCore/QPromise>
 #include <QtCore/QUuid>
@@ -375,26 +376,12 @@ TEST_F(VaultTest, TheClosingSaveRenamesTheIndexOnlyAfterTheNotesFolderIsFlushed)
     runSync(svc.awaitInflightPersists());
     for (auto& p : persists) runSync(std::move(p));
 
-    std::mutex mutex;
     QStringList events;
-    atomic_file::setFolderSyncForTests([&](int fd) {
-        char target[PATH_MAX] = {};
-        const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
-        std::lock_guard lock(mutex);
-        events << QStringLiteral("sync ") + QFile::decodeName(QByteArray(target, n > 0 ? n : 0));
-        return ::fsync(fd);
-    });
-    atomic_file::setRenameForTests([&](const char* from, const char* to) {
-        {
-            std::lock_guard lock(mutex);
-            events << QStringLiteral("rename ") + QFile::decodeName(to);
-        }
-        return ::rename(from, to);
-    });
-    runSync(repo->saveIndexPublic());
-    atomic_file::setFolderSyncForTests({});
-    atomic_file::setRenameForTests({});
+    {
+        WriteOrderLog log;
+        runSync(repo->saveIndexPublic());
+        events = log.events();
+    }
 
     const qsizetype synced = events.indexOf(QStringLiteral("sync ") + QFileInfo(path(QStringLiteral("notes"))).canonicalFilePath());
     const qsizetype renamed = events.indexOf(QStringLiteral("rename ") + path(QStringLiteral("index.json.enc")));
