@@ -215,9 +215,15 @@ bool NoteMeta::sameAs(const NoteMeta& o) const {
 
 // ---- NoteEntry -------------------------------------------------------------
 
-NoteEntry::NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QDateTime> updated, bool masked,
-                     QObject* parent)
-    : QObject(parent), file_(std::move(file)), meta_(std::move(meta)), text_(std::move(text)), masked_(masked) {
+NoteEntryEvents& NoteEntryEvents::instance() {
+    // Left to the end of the process: entries may change after the
+    // application object went.
+    static NoteEntryEvents* events = new NoteEntryEvents;
+    return *events;
+}
+
+NoteEntry::NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QDateTime> updated, bool masked)
+    : file_(std::move(file)), meta_(std::move(meta)), text_(std::move(text)), masked_(masked) {
     if (updated) meta_.updatedMs = updated->toMSecsSinceEpoch();
 }
 
@@ -335,21 +341,21 @@ void NoteEntry::setTitle(const QString& title) {
     if (title == meta_.title) return;
     meta_.title = title;
     dirty_ = true;
-    Q_EMIT changed();
+    changed();
 }
 
 void NoteEntry::setPinned(bool pinned) {
     if (pinned == meta_.pinned) return;
     meta_.pinned = pinned;
     dirty_ = true;
-    Q_EMIT changed();
+    changed();
 }
 
 void NoteEntry::setTags(const QStringList& tags) {
     if (!meta_.tagsV2 && tags == meta_.legacyTags()) return;
     meta_.setTags(tags);
     dirty_ = true;
-    Q_EMIT changed();
+    changed();
 }
 
 void NoteEntry::setBody(const QString& text, qint64 now) {

@@ -32,9 +32,13 @@ public:
 
     QString title;
     QStringList aliases;
+    // The flags side by side: a library holds one of these for every note.
     bool pinned = false;
-    NoteKind kind = NoteKind::note;
     bool hidden = false;
+    bool hasNp = false;
+    bool dropCapEnabled = false;
+    bool isDeck = false;
+    NoteKind kind = NoteKind::note;
     // Header of the older per-note encrypted text format. Notes of the
     // current format carry enc true and alg "aes-gcm"; their keys live in the
     // index record's wraps.
@@ -43,7 +47,6 @@ public:
     QString salt;
     QString nonce;
     QString mac;
-    bool hasNp = false;
     std::optional<qint64> createdMs;
     std::optional<qint64> updatedMs;
     // A library holds one of these for every note of the vault, so the
@@ -54,7 +57,6 @@ public:
     BoxedOptional<QString> abstractText;
     BoxedOptional<QString> coverImageId;
     BoxedOptional<QString> customPresetId;
-    bool dropCapEnabled = false;
     BoxedOptional<QString> titleAlign;
     double pageZoom = 1.0;
     std::optional<qint64> dueDateMs;
@@ -64,7 +66,6 @@ public:
     BoxedOptional<QString> taskStatus;
     BoxedOptional<QString> taskPriority;
     BoxedOptional<Json> aiTopic;  // an object
-    bool isDeck = false;
     BoxedOptional<NoteStyleOverride> styleOverride;
     BoxedOptional<QList<Decoration>> decorations;
     BoxedOptional<QString> pageInkBlobId;
@@ -123,19 +124,38 @@ private:
     QStringList legacyTags_;
 };
 
-// One listed note: its file, metadata and body text. Views listen to
-// `changed`, which fires only when the title, tags or pinned state change; a
-// body change marks the entry dirty without a notification.
-class NoteEntry : public QObject {
+class NoteEntry;
+
+// Where a listed note says that its title, tags or pinned state changed. A
+// vault lists every one of its notes, so the entries are plain values and
+// share this one sender; a listener keeps the entries it shows and ignores
+// the rest.
+class NoteEntryEvents : public QObject {
     Q_OBJECT
 
+public:
+    static NoteEntryEvents& instance();
+
+Q_SIGNALS:
+    void changed(const NoteEntry* entry);
+
+private:
+    NoteEntryEvents() = default;
+};
+
+// One listed note: its file, metadata and body text. A change of the title,
+// tags or pinned state is told through NoteEntryEvents; a body change marks
+// the entry dirty without a notification.
+class NoteEntry {
 public:
     // Placeholder body of an entry listed from the index without reading
     // the note; such an entry is masked and never saved.
     static QString maskedText() { return QStringLiteral("(Encrypted)"); }
 
     NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QDateTime> updated = std::nullopt,
-              bool masked = false, QObject* parent = nullptr);
+              bool masked = false);
+    NoteEntry(const NoteEntry&) = delete;
+    NoteEntry& operator=(const NoteEntry&) = delete;
 
     // A masked entry built from an index record: the listed fields of the
     // record, enc true and alg "aes-gcm", file <vault>/notes/<id>.md.enc.
@@ -216,8 +236,9 @@ public:
     qint64 updatedMs() const { return meta_.updatedMs.value_or(0); }
     void setUpdated(const QDateTime& when);
 
-Q_SIGNALS:
-    void changed();
+    // Tells the listeners of NoteEntryEvents, for a change made through
+    // meta() (the setters above tell them themselves).
+    void changed() const { Q_EMIT NoteEntryEvents::instance().changed(this); }
 
 private:
     QString file_;

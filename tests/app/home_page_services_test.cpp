@@ -333,7 +333,8 @@ TEST_F(PageServices, IndexEventsReachTheListenersAndTheNoteTheyName) {
         int noteRedraws = 0;
         auto a = QObject::connect(&KnowledgeService::instance(), &KnowledgeService::changed, [&] { ++knowledge; });
         auto b = QObject::connect(page.get(), &HomePageState::rebuildRequested, [&] { ++pageRedraws; });
-        auto d = QObject::connect(listed.get(), &NoteEntry::changed, [&] { ++noteRedraws; });
+        auto d = QObject::connect(&NoteEntryEvents::instance(), &NoteEntryEvents::changed,
+                                  [&, of = listed.get()](const NoteEntry* e) { noteRedraws += e == of ? 1 : 0; });
         Q_EMIT derived.updates(c.event);
         QObject::disconnect(a);
         QObject::disconnect(b);

@@ -6,13 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include <QtTest/QSignalSpy>
-
 #include <functional>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The changes told of one entry (the events name every entry).
+struct ChangesOf {
+    explicit ChangesOf(const NoteEntry& entry) {
+        heard = QObject::connect(&NoteEntryEvents::instance(), &NoteEntryEvents::changed,
+                                 [this, of = &entry](const NoteEntry* e) { count += e == of ? 1 : 0; });
+    }
+    ~ChangesOf() { QObject::disconnect(heard); }
+    int count = 0;
+    QMetaObject::Connection heard;
+};
 
 TagAssignment assignment(const QString& id, TagKind kind = TagKind::static_,
                          TagVisibility visibility = TagVisibility::public_, TagSource source = TagSource::user) {
@@ -48,42 +57,42 @@ TEST(NoteEntry, IdIsTheFileNameWithoutTheNoteSuffix) {
 
 TEST(NoteEntry, ListedFieldsNotifyAndMarkDirtyOnlyWhenTheyChange) {
     NoteEntry e(QStringLiteral("n.md.enc"), NoteMeta(QStringLiteral("A")), QStringLiteral("body"));
-    QSignalSpy spy(&e, &NoteEntry::changed);
+    const ChangesOf spy(e);
 
     e.setTitle(QStringLiteral("A"));
     e.setPinned(false);
     e.setBody(QStringLiteral("body"), 99);
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(spy.count, 0);
     EXPECT_FALSE(e.isDirty());
     EXPECT_FALSE(e.meta().updatedMs.has_value());
 
     e.setBody(QStringLiteral("new body"), 1234);
-    EXPECT_EQ(spy.count(), 0) << "a body change is not announced";
+    EXPECT_EQ(spy.count, 0) << "a body change is not announced";
     EXPECT_TRUE(e.isDirty());
     EXPECT_EQ(e.meta().updatedMs, 1234);
 
     e.clearDirty();
     e.setTitle(QStringLiteral("B"));
     e.setPinned(true);
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.count, 2);
     EXPECT_TRUE(e.isDirty());
     EXPECT_EQ(e.title(), QStringLiteral("B"));
 }
 
 TEST(NoteEntry, WritingTheTagViewBackIsANoOpOnlyWithoutAssignments) {
     NoteEntry legacy(QStringLiteral("n.md.enc"), NoteMeta(QStringLiteral("t"), {QStringLiteral("a")}), QString());
-    QSignalSpy legacySpy(&legacy, &NoteEntry::changed);
+    const ChangesOf legacySpy(legacy);
     legacy.setTags(legacy.tags());
-    EXPECT_EQ(legacySpy.count(), 0);
+    EXPECT_EQ(legacySpy.count, 0);
     EXPECT_FALSE(legacy.isDirty());
 
     NoteMeta meta(QStringLiteral("t"));
     meta.tagsV2 = NoteTags{{assignment(QStringLiteral("a")), assignment(QStringLiteral("b"))}, {}, Json::object()};
     NoteEntry v2(QStringLiteral("n.md.enc"), meta, QString());
     const NoteTags before = *v2.meta().tagsV2;
-    QSignalSpy v2Spy(&v2, &NoteEntry::changed);
+    const ChangesOf v2Spy(v2);
     v2.setTags(v2.tags());
-    EXPECT_EQ(v2Spy.count(), 1);
+    EXPECT_EQ(v2Spy.count, 1);
     EXPECT_TRUE(v2.isDirty());
     EXPECT_TRUE(v2.meta().tagsV2->sameAs(before)) << "same names resolve to the same ids";
 }
@@ -288,7 +297,6 @@ TEST(NoteEntry, EntriesMadeAheadListAsAnyOtherOnTheirThreadOnly) {
         EXPECT_TRUE(e->isMasked());
         EXPECT_FALSE(e->isDirty());
         EXPECT_TRUE(e->meta().sameAs(made->meta()));
-        EXPECT_EQ(e->thread(), made->thread());
     }
 
     // Another thread's listing makes its own and leaves these alone.
@@ -299,7 +307,7 @@ TEST(NoteEntry, EntriesMadeAheadListAsAnyOtherOnTheirThreadOnly) {
         there = NoteEntry::fromIndexRecord(r, root);
     }).join();
     EXPECT_EQ(sparesThere, 0u);
-    EXPECT_NE(there->thread(), made->thread());
+    EXPECT_NE(there.get(), made.get());
     EXPECT_EQ(NoteEntry::spareCount(), 1u);
 
     NoteEntry::dropSpares();

@@ -112,7 +112,6 @@ TEST(LibraryEntries, ListedInPlaceMakesTheSameEntriesInOrder) {
             EXPECT_EQ(e.isMasked(), alone->isMasked()) << i;
             EXPECT_EQ(e.isDirty(), alone->isDirty()) << i;
             EXPECT_TRUE(e.meta().sameAs(alone->meta())) << i;
-            EXPECT_EQ(e.thread(), QThread::currentThread()) << i;
         }
     }
 }

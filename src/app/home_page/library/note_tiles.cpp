@@ -179,21 +179,25 @@ Tile build(const NoteEntry& note, const Context& ctx, Kind kind, const QString& 
     return t;
 }
 
+HeardTiles::HeardTiles(std::function<void(int row)> rowChanged) : rowChanged_(std::move(rowChanged)) {
+    listening_ = QObject::connect(&NoteEntryEvents::instance(), &NoteEntryEvents::changed, [this](const NoteEntry* e) {
+        if (heard_.contains(e)) noteChanged(e);
+    });
+}
+
+HeardTiles::~HeardTiles() { QObject::disconnect(listening_); }
+
 const Tile& HeardTiles::at(int row, const NoteEntry& note, const Context& ctx, Kind kind) {
     auto it = built_.find(row);
     if (it == built_.end()) {
         it = built_.insert(row, Built{build(note, ctx, kind), &note});
-        const NoteEntry* entry = &note;
-        if (!heard_.contains(entry)) {
-            heard_.insert(entry, QObject::connect(entry, &NoteEntry::changed, [this, entry] { noteChanged(entry); }));
-        }
+        heard_.insert(&note);
     }
     return it->tile;
 }
 
 void HeardTiles::clear() {
     built_.clear();
-    for (const QMetaObject::Connection& c : std::as_const(heard_)) QObject::disconnect(c);
     heard_.clear();
 }
 

@@ -104,8 +104,8 @@ Sections splitSections(const QStringList& noteIds, const QSet<QString>& keywordH
 // their rows reported, to be read again.
 class HeardTiles {
 public:
-    explicit HeardTiles(std::function<void(int row)> rowChanged) : rowChanged_(std::move(rowChanged)) {}
-    ~HeardTiles() { clear(); }
+    explicit HeardTiles(std::function<void(int row)> rowChanged);
+    ~HeardTiles();
     HeardTiles(const HeardTiles&) = delete;
     HeardTiles& operator=(const HeardTiles&) = delete;
 
@@ -122,7 +122,8 @@ private:
 
     std::function<void(int)> rowChanged_;
     QHash<int, Built> built_;
-    QHash<const NoteEntry*, QMetaObject::Connection> heard_;
+    QSet<const NoteEntry*> heard_;
+    QMetaObject::Connection listening_;
 };
 
 }  // namespace note_tiles

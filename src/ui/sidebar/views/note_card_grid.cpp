@@ -185,7 +185,14 @@ QCoro::Task<PreviewData> loadPreview(std::shared_ptr<NoteEntry> note) {
 
 }  // namespace card_grid
 
-NoteCardGridModel::NoteCardGridModel(QObject* parent) : QAbstractListModel(parent), loader_(card_grid::loadPreview) {}
+NoteCardGridModel::NoteCardGridModel(QObject* parent) : QAbstractListModel(parent), loader_(card_grid::loadPreview) {
+    connect(&NoteEntryEvents::instance(), &NoteEntryEvents::changed, this, [this](const NoteEntry* note) {
+        // Only the entry this model listened to for the id: another entry
+        // of the same note (a copy listed elsewhere) is not what it shows.
+        const auto it = heardBy_.constFind(note);
+        if (it != heardBy_.cend()) noteChanged(*it);
+    });
+}
 
 NoteCardGridModel::~NoteCardGridModel() { *alive_ = false; }
 
@@ -199,8 +206,8 @@ void NoteCardGridModel::setContent(QList<std::shared_ptr<NoteEntry>> notes, QStr
     activeFile_ = std::move(activeFile);
     selected_ = std::move(selected);
     now_ = std::move(now);
-    for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
     heard_.clear();
+    heardBy_.clear();
     // The same notes in the same order keep their cards (hover, animations).
     if (sameCards) {
         notes_ = std::move(notes);
@@ -221,8 +228,8 @@ void NoteCardGridModel::setContent(QList<std::shared_ptr<NoteEntry>> notes, QStr
 
 void NoteCardGridModel::clearPreviews() {
     previews_.clear();
-    for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
     heard_.clear();
+    heardBy_.clear();
     // Loads still running report to a map that no longer knows them.
     *alive_ = false;
     alive_ = std::make_shared<bool>(true);
@@ -300,7 +307,8 @@ std::shared_ptr<NoteCardGridModel::Preview> NoteCardGridModel::replacePreview(co
 void NoteCardGridModel::listenTo(const std::shared_ptr<NoteEntry>& note) {
     const QString id = note->id();
     if (heard_.contains(id)) return;
-    heard_.insert(id, connect(note.get(), &NoteEntry::changed, this, [this, id] { noteChanged(id); }));
+    heard_.insert(id);
+    heardBy_.insert(note.get(), id);
 }
 
 void NoteCardGridModel::noteChanged(const QString& id) {

@@ -143,7 +143,9 @@ private:
     QHash<QString, std::shared_ptr<Preview>> previews_;
     // The notes of shown cards: a save lands (and the index says so) after
     // the change time was stamped, so a preview read in between is stale.
-    QHash<QString, QMetaObject::Connection> heard_;
+    // The entry heard for each is beside.
+    QSet<QString> heard_;
+    QHash<const NoteEntry*, QString> heardBy_;
     Loader loader_;
     int loadsStarted_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
