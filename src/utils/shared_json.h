@@ -66,6 +66,10 @@ public:
     }
 
     const Json& get() const { return value_ ? value_->get() : emptyObject(); }
+    // A copy of the value. One deferred and not made yet is made for the
+    // copy alone and stays unmade: a walk that reads each of a vault's
+    // records once would otherwise keep every value it read.
+    Json copy() const { return value_ ? value_->copy() : Json::object(); }
     operator const Json&() const { return get(); }  // NOLINT: reads as the value it holds
 
     bool is_object() const { return !value_ || value_->isObject(); }
@@ -108,11 +112,14 @@ private:
         Held(const Held&) = delete;
         Held& operator=(const Held&) = delete;
 
+        // One lock for all: a value is made once, in microseconds.
+        static std::mutex& making() {
+            static std::mutex lock;
+            return lock;
+        }
         const Json& get() {
             if (!made.load(std::memory_order_acquire)) {
-                // One lock for all: a value is made once, in microseconds.
-                static std::mutex making;
-                std::lock_guard<std::mutex> lock(making);
+                std::lock_guard<std::mutex> lock(making());
                 if (!made.load(std::memory_order_relaxed)) {
                     value = make(text);
                     text = std::string_view();
@@ -121,6 +128,17 @@ private:
                 }
             }
             return value;
+        }
+        Json copy() {
+            if (made.load(std::memory_order_acquire)) return value;
+            std::string from;
+            {
+                // The text goes when another reader makes the value.
+                std::lock_guard<std::mutex> lock(making());
+                if (made.load(std::memory_order_relaxed)) return value;
+                from.assign(text);
+            }
+            return make(from);
         }
         bool isObject() const { return !made.load(std::memory_order_acquire) || value.is_object(); }
         bool empty() const { return made.load(std::memory_order_acquire) ? value.empty() : names.empty(); }

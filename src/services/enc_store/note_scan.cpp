@@ -93,7 +93,9 @@ std::function<std::optional<Json>(const QString&)> VaultNoteScan::primaryReaderF
 std::function<std::optional<QByteArray>(const QString&)> VaultNoteScan::primaryTextReaderForWorkers() const {
     struct Readable {
         bool trashed = false;
-        Json mkWrap;
+        // Read when the note is: the wraps of every record made at once
+        // stayed in the index for good (a quarter of a kilobyte a note).
+        SharedJson wraps;
     };
     auto readable = std::make_shared<QHash<QString, Readable>>();
     std::optional<SecureBytes> mk = repo_->ctx_->mk;
@@ -102,7 +104,7 @@ std::function<std::optional<QByteArray>(const QString&)> VaultNoteScan::primaryT
         repo_->parts_->index_.forEach([&](const IndexRecord& r) {
             // The guard of readPrimaryJson without a password.
             if (r.hasWrap("np") || !r.hasWrap("mk")) return;
-            readable->insert(r.id, Readable{r.trashed, r.wraps.at("mk")});
+            readable->insert(r.id, Readable{r.trashed, r.wraps});
         });
     }
     return [layout = repo_->ctx_->layout, readable, mk = std::move(mk)](const QString& noteId) -> std::optional<QByteArray> {
@@ -113,7 +115,7 @@ std::function<std::optional<QByteArray>(const QString&)> VaultNoteScan::primaryT
         std::optional<QByteArray> sealed = enc_io::readIfExists(it->trashed ? inTrash : inNotes);
         if (!sealed) sealed = enc_io::readIfExists(it->trashed ? inNotes : inTrash);
         if (!sealed) return std::nullopt;
-        const SecureBytes dek = crypto_core::unwrapDek(*mk, Wrapped::fromJson(it->mkWrap));
+        const SecureBytes dek = crypto_core::unwrapDek(*mk, Wrapped::fromJson(it->wraps.copy().at("mk")));
         return crypto_core::decryptBytesWithDek(dek, *sealed);
     };
 }
