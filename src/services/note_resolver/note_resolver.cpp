@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,17 +64,24 @@ struct NoteResolver::Build {
         // several times.
         byId.reserve(static_cast<qsizetype>(rows.size()));
         byTitle.reserve(static_cast<qsizetype>(rows.size()));
-        const auto idFor = [this](const Row& r) { return idOf ? idOf(r.file) : NoteEntry::idFromFile(r.file); };
+        const bool split = static_cast<qsizetype>(rows.size()) >= kSplitFrom && std::thread::hardware_concurrency() >= 2;
+        // Each id made once and shared by the tables: made for each table
+        // apart, a vault's ids were held twice for as long as it was open.
+        std::vector<QString> ids(rows.size());
+        const auto makeIds = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) ids[i] = idOf ? idOf(rows[i].file) : NoteEntry::idFromFile(rows[i].file);
+        };
+        const size_t half = rows.size() / 2;
+        runAlongside([&] { makeIds(0, half); }, [&] { makeIds(half, rows.size()); }, split);
         const auto fillIds = [&] {
-            for (const Row& r : rows) byId.insert(idFor(r), r.at);
+            for (size_t i = 0; i < rows.size(); ++i) byId.insert(ids[i], rows[i].at);
         };
         const auto fillKeys = [&] {
-            for (const Row& r : rows) indexKeys(byTitle, byAlias, r.title, r.aliases, idFor(r));
+            for (size_t i = 0; i < rows.size(); ++i) indexKeys(byTitle, byAlias, rows[i].title, rows[i].aliases, ids[i]);
         };
         // The id table is filled beside the key tables, each by one thread and
         // in list order.
-        runAlongside(fillKeys, fillIds,
-                     static_cast<qsizetype>(rows.size()) >= kSplitFrom && std::thread::hardware_concurrency() >= 2);
+        runAlongside(fillKeys, fillIds, split);
     }
 };
 
