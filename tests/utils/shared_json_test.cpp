@@ -75,36 +75,6 @@ TEST(SharedJson, ADeferredValueIsMadeOnceForCopiesReadOnManyThreads) {
     EXPECT_TRUE(first.sharesWith(copies.front()));
 }
 
-// A copy taken of a value not made yet is made for that copy alone; copies
-// taken while another reader makes the value (on other threads) are whole.
-TEST(SharedJson, ACopyOfADeferredValueLeavesItUnmade) {
-    made = 0;
-    const SharedJson wraps = deferredWraps();
-    const Json expected = json::parseObject(R"({"mk":{"ct":"a"},"np":{"ct":"b","iter":3}})").value();
-    EXPECT_EQ(wraps.copy(), expected);
-    EXPECT_EQ(wraps.copy(), expected);
-    EXPECT_FALSE(wraps.isMade());
-    EXPECT_EQ(made.load(), 2);
-
-    std::vector<Json> seen(6);
-    std::atomic<bool> go{false};
-    std::vector<std::thread> readers;
-    for (size_t i = 0; i < seen.size(); ++i) {
-        readers.emplace_back([&, i] {
-            while (!go.load()) std::this_thread::yield();
-            seen[i] = i == 0 ? wraps.get() : wraps.copy();
-        });
-    }
-    go = true;
-    for (std::thread& t : readers) t.join();
-    for (const Json& j : seen) EXPECT_EQ(j, expected);
-    EXPECT_TRUE(wraps.isMade());
-    const int after = made.load();
-    EXPECT_EQ(wraps.copy(), expected);
-    EXPECT_EQ(made.load(), after) << "a made value is copied, not made again";
-    EXPECT_EQ(SharedJson().copy(), Json::object());
-}
-
 // A change to one copy leaves the others with the value as it was made; a
 // failing first read leaves the value to the next one.
 TEST(SharedJson, ADeferredValueChangedOrFailingKeepsItsOtherCopiesWhole) {

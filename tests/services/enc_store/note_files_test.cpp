@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 using namespace vault_test;
 
@@ -239,6 +240,34 @@ TEST_F(VaultTest, TheReaderForWorkersAnswersAsReadPrimaryJson) {
 
     repo->lock();
     EXPECT_EQ(repo->scan().primaryReaderForWorkers()(trashed.id), std::nullopt);
+}
+
+// The reader copies a note's key wraps as it reads the note: the records of
+// a vault opened from its file keep theirs unmade (a rebuild reads every
+// note once, and made wraps stayed for as long as the vault was open).
+TEST_F(VaultTest, TheReaderForWorkersLeavesTheRecordsWrapsUnmade) {
+    QStringList ids;
+    {
+        auto repo = open(QStringLiteral("pw"));
+        for (const QString& title : {QStringLiteral("A"), QStringLiteral("B")}) {
+            const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, title));
+            runSync(repo->writePrimaryJson(r.id, docWithText(r.id, QStringLiteral("text of ") + title)));
+            ids << r.id;
+        }
+    }
+    auto repo = open(QStringLiteral("pw"));
+    for (const QString& id : ids) ASSERT_FALSE(repo->recordCopy(id)->wraps.isMade());
+    const auto read = repo->scan().primaryReaderForWorkers();
+    // Each note read on two workers at once.
+    std::vector<std::optional<Json>> seen(4);
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < seen.size(); ++i) readers.emplace_back([&, i] { seen[i] = read(ids[int(i % 2)]); });
+    for (std::thread& t : readers) t.join();
+    for (const QString& id : ids) EXPECT_FALSE(repo->recordCopy(id)->wraps.isMade());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        ASSERT_TRUE(seen[i]) << i;
+        EXPECT_EQ(*seen[i], runSync(repo->readPrimaryJson(ids[int(i % 2)]))) << i;
+    }
 }
 
 // A rebuild skips on its workers a listed note with no file at all: the
