@@ -195,6 +195,20 @@ std::shared_ptr<VaultContext> makeContext(EncryptedRepo::WriteAtomic writeAtomic
     return ctx;
 }
 
+struct KeyCheck {
+    bool opens = false;
+    std::optional<checked_key_handoff::OpenedIndex> index;  // with `keepIndex`, a sealed index that decoded
+};
+
+struct DerivedKey {
+    SecureBytes key;
+    KeyCheck checked;
+};
+// The key of `password`, derived on the calling thread while a worker reads
+// the index and makes the buffers of its decode ready, then checked against
+// the index, whose records are decoded on a worker when the key opens it.
+DerivedKey deriveAndCheck(const VaultLayout& layout, const QString& password, const MkKdfParams& params);
+
 }  // namespace tessik::detail_encrypted_repo
 
 EncryptedRepo::EncryptedRepo(Token, PromptPassword promptPassword, WriteAtomic writeAtomic, Options options)
@@ -386,7 +400,24 @@ QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
         key = std::move(checked->key);
         opened = std::move(checked->index);
     } else {
-        key = co_await crypto_core::deriveMk(*password, *ctx_->params);
+        // Derived as the form checks a password: the index is read and the
+        // buffers of its decode made ready while the key derives, and its
+        // records are decoded while the open reads the rest. One after the
+        // other, a vault of 100,000 notes waited about twice the derivation
+        // again after it.
+        using tessik::detail_encrypted_repo::DerivedKey;
+        ApartLanes& lanes = tessik::detail_encrypted_repo::derivationLanes();
+        lanes.warm();
+        auto derive = [layout = ctx_->layout, password = *password, params = *ctx_->params, &lanes,
+                       placed = lanes.offCallersCore()] {
+            lanes.started(placed.get());
+            return tessik::detail_encrypted_repo::deriveAndCheck(layout, password, params);
+        };
+        QCoro::Task<DerivedKey> deriving = coro::inBackground(lanes.pool(), std::move(derive));
+        DerivedKey derived = co_await std::move(deriving);
+        key = std::move(derived.key);
+        // A key that does not open the index fails in the open, as before.
+        if (derived.checked.opens) opened = std::move(derived.checked.index);
     }
     std::optional<QStringList> unsavedIds;
     const bool ok = co_await unlockWithKey(std::move(key), std::move(opened), &unsavedIds);
@@ -596,11 +627,6 @@ void release() {
 
 namespace tessik::detail_encrypted_repo {
 
-struct KeyCheck {
-    bool opens = false;
-    std::optional<checked_key_handoff::OpenedIndex> index;  // with `keepIndex`, a sealed index that decoded
-};
-
 // A large index's decrypted text and the copy of the item between its
 // halves, wiped when the parsers they were read with go.
 struct OpenedText {
@@ -762,6 +788,35 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found
     }
 }
 
+DerivedKey deriveAndCheck(const VaultLayout& layout, const QString& password, const MkKdfParams& params) {
+    // The index is read on a worker while the key is derived, on a core
+    // of its own: on two cores the read was often queued beside the
+    // derivation, which then took several milliseconds longer.
+    auto apart = CoreApart::make();
+    QFuture<StampedProbe> reading = thread_hand_over::run(enc_io::pool(), [layout, apart] {
+        const CoreApart::KeepOff off(*apart, std::chrono::milliseconds(5));
+        return probeIndexStamped(layout);
+    });
+    DerivedKey out;
+    {
+        const CoreApart::Claim claim(*apart);
+        out.key = crypto_core::deriveMkBlocking(password, params);
+    }
+    reading.waitForFinished();
+    thread_hand_over::takenOver(reading);
+    StampedProbe found = reading.takeResult();
+    // A save that landed during the derivation replaced the file: the
+    // open compares the records' bytes with the file, so the check opens
+    // the file the open will find rather than decode twice.
+    if (!found.stamp || VaultContext::stampOf(layout.indexEnc) != found.stamp) {
+        index_codec::forgetAhead(found.ready.get());
+        found.probe = probeIndex(layout);
+        found.sealed = found.probe.index && index_codec::isSealed(*found.probe.index);
+    }
+    out.checked = checkKeyAgainstIndex(layout, found.probe, out.key, true, std::move(found.ready), found.sealed);
+    return out;
+}
+
 }  // namespace tessik::detail_encrypted_repo
 
 QCoro::Task<bool> EncryptedRepo::keyOpensVault(VaultLayout layout, SecureBytes key) {
@@ -791,8 +846,7 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
     lanes.warm();
     struct Verified {
         MkKdfParams params;
-        SecureBytes key;
-        tessik::detail_encrypted_repo::KeyCheck checked;
+        tessik::detail_encrypted_repo::DerivedKey derived;
     };
     // The key file's read, the derivation and the check run on the lane one
     // after another: each trip back to this thread and out to a worker
@@ -803,42 +857,17 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
         if (!bytes) return std::nullopt;
         MkFile mk = MkFile::parse(*bytes);
         if (password.isEmpty()) return std::nullopt;
-        // The index is read on a worker while the key is derived, on a core
-        // of its own: on two cores the read was often queued beside the
-        // derivation, which then took several milliseconds longer.
-        using tessik::detail_encrypted_repo::StampedProbe;
-        auto apart = CoreApart::make();
-        QFuture<StampedProbe> reading = thread_hand_over::run(enc_io::pool(), [layout, apart] {
-            const CoreApart::KeepOff off(*apart, std::chrono::milliseconds(5));
-            return tessik::detail_encrypted_repo::probeIndexStamped(layout);
-        });
         Verified out;
-        {
-            const CoreApart::Claim claim(*apart);
-            out.key = crypto_core::deriveMkBlocking(password, mk.params);
-        }
-        reading.waitForFinished();
-        thread_hand_over::takenOver(reading);
-        StampedProbe found = reading.takeResult();
-        // A save that landed during the derivation replaced the file: the
-        // open compares the records' bytes with the file, so the check opens
-        // the file the open will find rather than decode twice.
-        if (!found.stamp || VaultContext::stampOf(layout.indexEnc) != found.stamp) {
-            index_codec::forgetAhead(found.ready.get());
-            found.probe = tessik::detail_encrypted_repo::probeIndex(layout);
-            found.sealed = found.probe.index && index_codec::isSealed(*found.probe.index);
-        }
-        out.checked = tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, out.key, true,
-                                                                         std::move(found.ready), found.sealed);
+        out.derived = tessik::detail_encrypted_repo::deriveAndCheck(layout, password, mk.params);
         out.params = std::move(mk.params);
         return out;
     };
     try {
         QCoro::Task<std::optional<Verified>> verifying = coro::inBackground(lanes.pool(), std::move(verify));
         std::optional<Verified> verified = co_await std::move(verifying);
-        if (!verified || !verified->checked.opens) co_return false;
-        checked_key_handoff::put(layout.root, verified->params, password, verified->key,
-                                 std::move(verified->checked.index));
+        if (!verified || !verified->derived.checked.opens) co_return false;
+        checked_key_handoff::put(layout.root, verified->params, password, verified->derived.key,
+                                 std::move(verified->derived.checked.index));
         co_return true;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] verifyPasswordForVault failed:" << e.what();
