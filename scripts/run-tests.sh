@@ -239,8 +239,11 @@ exec {pause_fd}<&-
 # ended before its summary (a crash, its limit, the leak checker at exit)
 # names the test that was running, or the last one that ran.
 names_of() { awk -F'\t' -v what="$1" '$1 == what { print $2 }' "$2" 2>/dev/null || true; }
+# Neither a log without a failure line (a crash, a limit) nor head closing the
+# pipe on a long one may end the report: under pipefail either did, and the
+# failures after it went unnamed.
 why_of() {
-  grep -E -A2 ': Failure$' "$1" | grep -vE ': Failure$|^--$' | cut -c1-400 | head -6
+  grep -E -A2 ': Failure$' "$1" | grep -vE ': Failure$|^--$' | cut -c1-400 | head -6 || true
 }
 report_failure() {
   local shard="$1" test="$2" how="$3" log="$4" progress="$5" before n
@@ -338,7 +341,7 @@ if [ -n "$others" ]; then
       one="$logs/ctest.alone.${name//\//_}.log"
       echo "---- $name failed beside the other tests run through ctest ($logs/ctest.log)"
       { echo "$name (failed beside the tests run through ctest):"; grep -E -i 'fail|error' "$logs/ctest.log" |
-          grep -F -- "$name" | cut -c1-400 | head -3; } >>"$logs/why.txt"
+          grep -F -- "$name" | cut -c1-400 | head -3 || true; } >>"$logs/why.txt"
       if (cd "$dir" && ${TESSIK_GL_PRELOAD:+env LD_PRELOAD="$TESSIK_GL_PRELOAD"} \
           ctest --output-on-failure --timeout 900 -R "^$(printf '%s' "$name" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$") >"$one" 2>&1; then
         echo "     on its own it passes ($one)"
