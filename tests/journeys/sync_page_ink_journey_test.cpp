@@ -2,7 +2,8 @@
 // other's writing, then sync one after the other. The second device's round
 // gives the first a note that names the other device's ink: its open note
 // shows both strokes, and after one more round each the second device shows
-// them too. Neither device's handwriting is lost.
+// them too. Neither device's handwriting is lost, nor, where the note is
+// closed when the round merges, the typing of the device that wrote last.
 #include "journeys/page_ink_steps.h"
 #include "journeys/two_homes.h"
 #include "support/qt_printers.h"
@@ -67,6 +68,48 @@ TEST_P(SyncPageInkJourney, HandwritingOfBothDevicesIsKeptInTheOpenNote) {
             h.syncNow(b);
             showsStrokes(b, 2);
             keepShot(h.b, QStringLiteral("sync_page_ink_second_") + name);
+        });
+    });
+}
+
+// The note is closed on the second device when its round merges: the first
+// device's handwriting and the second's later typing both stay in the note.
+TEST_P(SyncPageInkJourney, HandwritingMeetsLaterTypingInAClosedNote) {
+    const Params p = GetParam();
+    if (const QString why = TwoHomes::missing(p.backend); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    TwoHomes h(p.backend, p.language);
+    const QString name = QString::fromStdString(paramName(p));
+    const QString aside = QStringLiteral("Aside");
+    h.run([&] {
+        h.writeNote(*h.appA, aside, {QStringLiteral("Nothing to draw here")});
+        h.writeNote(*h.appA, QStringLiteral("Sketch"), {kLine});
+    }, [&] {
+        AppRun& a = *h.appA;
+        AppRun& b = *h.appB;
+        h.a.step("the first device writes over the line, leaves the note and syncs", [&] {
+            h.openNote(a, QStringLiteral("Sketch"));
+            writeOverTheLine(a, h.a, 0, 10);
+            showsStrokes(a, 1);
+            h.openNote(a, aside);
+            h.syncNow(a);
+        });
+        h.b.step("the second device, before it has that, types in the note, leaves it and syncs", [&] {
+            h.openNote(b, QStringLiteral("Sketch"));
+            h.appendTo(b, kLine, QStringLiteral(" LATER-2"));
+            h.openNote(b, aside);
+            h.syncNow(b);
+        });
+        h.b.step("the second device's note has the typing and the handwriting", [&] {
+            h.openNote(b, QStringLiteral("Sketch"));
+            paragraph(b, kLine + QStringLiteral(" LATER-2"));
+            showsStrokes(b, 1);
+            keepShot(h.b, QStringLiteral("sync_page_ink_closed_") + name);
+        });
+        h.a.step("the first device syncs and has both too", [&] {
+            h.syncNow(a);
+            h.openNote(a, QStringLiteral("Sketch"));
+            paragraph(a, kLine + QStringLiteral(" LATER-2"));
+            showsStrokes(a, 1);
         });
     });
 }

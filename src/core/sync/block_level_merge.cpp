@@ -253,6 +253,60 @@ std::optional<Json> listMember(const Json* obj, const char* key) {
     return *v;
 }
 
+// A side's page ink: the blob its strokes are in and their anchors, as one
+// object holding whichever of the two meta keys the side has.
+Json pageInkOf(const Json* note) {
+    Json ink = Json::object();
+    const Json* meta = note ? metaOf(*note) : nullptr;
+    for (const char* key : {"page_ink_blob_id", "page_ink_anchors"}) {
+        const Json* v = member(meta, key);
+        if (v && !v->is_null()) ink[key] = *v;
+    }
+    return ink;
+}
+
+bool hasPageInk(const Json& ink) {
+    const Json* blob = member(&ink, "page_ink_blob_id");
+    return blob && blob->is_string() && !blob->get<std::string>().empty();
+}
+
+// The handwriting lives in a blob only the meta names, so taking the newer
+// side's meta whole would leave the other side's strokes in a blob no note
+// names. A change on one side wins; both drawing on one blob keep both sides'
+// anchors; two different blobs are a conflict the newer side wins, counted so
+// that the caller keeps the other side as a conflict copy.
+Json mergePageInk(const Json& newer, const Json& older, const std::optional<Json>& base, BlockMergeResult& result) {
+    const Json n = pageInkOf(&newer);
+    const Json o = pageInkOf(&older);
+    if (n == o) return n;
+    if (base) {
+        const Json b = pageInkOf(&*base);
+        if (n == b) return o;
+        if (o == b) return n;
+    }
+    if (!hasPageInk(o)) return n;
+    if (!hasPageInk(n)) return o;
+    if (n["page_ink_blob_id"] != o["page_ink_blob_id"]) {
+        ++result.resolvedConflictCount;
+        result.pageInkConflict = true;
+        return n;
+    }
+    const std::optional<Json> newerAnchors = listMember(&n, "page_ink_anchors");
+    const std::optional<Json> olderAnchors = listMember(&o, "page_ink_anchors");
+    Json anchors = newerAnchors ? *newerAnchors : Json::array();
+    std::set<std::string> ids;
+    for (const std::string& id : idsOf(newerAnchors, "id")) ids.insert(id);
+    if (olderAnchors) {
+        for (const Json& a : *olderAnchors) {
+            const Json* id = member(&a, "id");
+            if (id && id->is_string() && ids.insert(id->get<std::string>()).second) anchors.push_back(a);
+        }
+    }
+    Json out = n;
+    if (!anchors.empty()) out["page_ink_anchors"] = std::move(anchors);
+    return out;
+}
+
 }  // namespace tessik::detail_block_level_merge
 
 namespace block_merge {
@@ -281,6 +335,17 @@ QByteArray canonicalBlockJson(const Json& block) {
         }
     }
     return json::dump(out);
+}
+
+Json pageInkOf(const Json& note) { return tessik::detail_block_level_merge::pageInkOf(&note); }
+
+void setPageInk(Json& note, const Json& ink) {
+    auto meta = note.find("meta");
+    if (meta == note.end() || !meta->is_object()) note["meta"] = Json::object();
+    Json& m = note["meta"];
+    m.erase("page_ink_blob_id");
+    m.erase("page_ink_anchors");
+    for (auto it = ink.begin(); it != ink.end(); ++it) m[it.key()] = it.value();
 }
 
 BlockMergeResult blockLevelMerge(const std::optional<Json>& base, const Json& local, const Json& remote,
@@ -419,6 +484,8 @@ BlockMergeResult blockLevelMerge(const std::optional<Json>& base, const Json& lo
             merged["meta"] = std::move(m);
         }
     }
+    const Json ink = d::mergePageInk(newer, older, base, result);
+    if (ink != d::pageInkOf(&newer)) setPageInk(merged, ink);
     merged["updated_at"] = nowMs;
     result.merged = std::move(merged);
     return result;

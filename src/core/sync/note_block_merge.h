@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,9 +17,12 @@ namespace note_block_merge {
 
 // Nothing when the note has a note password, a version does not open, the
 // merge yields no document, a block both sides changed would keep the local
-// side's (the remote's would be dropped), or anything fails.
+// side's (the remote's would be dropped), or anything fails. `inkKeptOpen`
+// says whether this device's note is open in a pane, which keeps its own
+// page ink beside the remote's blob, so that conflict needs no copy.
 QCoro::Task<std::optional<BlockMergeOutcome>> mergeNoteFiles(std::shared_ptr<EncryptedRepo> repo, QString relativePath,
                                                              QString localFile, QString remoteFile,
-                                                             std::optional<QString> baseFile, qint64 nowMs);
+                                                             std::optional<QString> baseFile, qint64 nowMs,
+                                                             std::function<bool(const QString& noteId)> inkKeptOpen = {});
 
 }  // namespace note_block_merge

@@ -220,3 +220,55 @@ TEST(BlockLevelMerge, ComparisonsAndRefusals) {
     junk["doc"]["blocks"]["bad"] = 5;
     EXPECT_FALSE((*block_merge::blockLevelMerge(std::nullopt, junk, junk, 1).merged)["doc"]["blocks"].contains("bad"));
 }
+
+// The handwriting's blob is named only by the meta: whichever side drew must
+// keep naming it, or its strokes end in a blob no note names.
+TEST(BlockLevelMerge, PageInkDrawnOnEitherSideStaysNamed) {
+    namespace t = tessik::detail_block_level_merge_test;
+    auto ink = [](const char* blob, const char* anchors) {
+        return std::string(R"({"meta":{"page_ink_blob_id":")") + blob + R"(","page_ink_anchors":)" + anchors + "}}";
+    };
+    const std::string s1 = ink("ink-a", R"([{"id":"s1","block":"a","dy":1}])");
+    const std::string s2 = ink("ink-a", R"([{"id":"s1","block":"a","dy":1},{"id":"s2","block":"a","dy":2}])");
+    const std::string s3 = ink("ink-a", R"([{"id":"s1","block":"a","dy":1},{"id":"s3","block":"a","dy":3}])");
+    const std::string other = ink("ink-b", R"([{"id":"t1","block":"a","dy":4}])");
+    const struct {
+        const char* name;
+        const char *base, *older, *newer;  // the page ink of each side; "" none
+        const char* blob;                  // the merged note's blob
+        std::vector<std::string> anchors;
+        int conflicts;
+    } cases[] = {
+        {"drawn on the older side only, no base", "", s1.c_str(), "", "ink-a", {"s1"}, 0},
+        {"drawn on the older side only, against a base without ink", "", s1.c_str(), "", "ink-a", {"s1"}, 0},
+        {"more strokes on the older side", s1.c_str(), s2.c_str(), s1.c_str(), "ink-a", {"s1", "s2"}, 0},
+        {"both drew on the one blob", s1.c_str(), s2.c_str(), s3.c_str(), "ink-a", {"s1", "s3", "s2"}, 0},
+        {"the newer side's change wins over an unchanged older", s1.c_str(), s1.c_str(), s3.c_str(), "ink-a",
+         {"s1", "s3"}, 0},
+        {"two different blobs: the newer side's, counted", "", s1.c_str(), other.c_str(), "ink-b", {"t1"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool withBase = std::string(c.name).find("no base") == std::string::npos;
+        const Json base = t::note({"a=1"}, 100, *c.base ? c.base : nullptr);
+        const Json older = t::note({"a=1"}, 150, *c.older ? c.older : nullptr);
+        const Json newer = t::note({"a=2"}, 200, *c.newer ? c.newer : nullptr);
+        for (const bool remoteIsNewer : {true, false}) {
+            const BlockMergeResult r =
+                remoteIsNewer ? block_merge::blockLevelMerge(withBase ? std::optional<Json>(base) : std::nullopt, older,
+                                                             newer, t::kMergeTime)
+                              : block_merge::blockLevelMerge(withBase ? std::optional<Json>(base) : std::nullopt, newer,
+                                                             older, t::kMergeTime);
+            ASSERT_TRUE(r.merged);
+            const Json& meta = (*r.merged)["meta"];
+            EXPECT_EQ(meta.value("page_ink_blob_id", ""), c.blob);
+            std::vector<std::string> anchors;
+            for (const Json& a : meta.value("page_ink_anchors", Json::array())) anchors.push_back(a["id"]);
+            EXPECT_EQ(anchors, c.anchors);
+            // Without a base the paragraph both sides hold differently counts too.
+            EXPECT_EQ(r.resolvedConflictCount, c.conflicts + (withBase ? 0 : 1));
+            EXPECT_EQ(r.pageInkConflict, c.conflicts > 0);
+            EXPECT_EQ(t::textOf(*r.merged, "a"), "2");
+        }
+    }
+}

@@ -68,6 +68,40 @@ TEST_F(SyncVaultTest, TheThreeVersionsAreOpenedMergedAndSealedAgain) {
     const QString remote3 = seal(noteDoc(note.id, {"a=theirs", "b=2"}, 250), QStringLiteral("remote3"));
     EXPECT_FALSE(runSync(note_block_merge::mergeNoteFiles(repo, rel, local2, remote3, base, 5)));
 
+    // Page ink in two different blobs: the remote's wins, and the local one
+    // stays in a conflict copy unless this device's open pane keeps it.
+    auto inked = [&](const char* blob, qint64 updated, const char* name) {
+        Json doc = noteDoc(note.id, {"a=1", "b=2"}, updated);
+        doc["meta"]["page_ink_blob_id"] = blob;
+        return seal(doc, QString::fromLatin1(name));
+    };
+    const QString inkHere = inked("ink-here", 300, "ink-local");
+    const QString inkThere = inked("ink-there", 400, "ink-remote");
+    const std::optional<BlockMergeOutcome> closed =
+        runSync(note_block_merge::mergeNoteFiles(repo, rel, inkHere, inkThere, base, 5));
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_EQ(closed->loser, MergeLoser::local);
+    QStringList asked;
+    const std::optional<BlockMergeOutcome> open = runSync(note_block_merge::mergeNoteFiles(
+        repo, rel, inkHere, inkThere, base, 5, [&](const QString& id) { return asked.append(id), true; }));
+    ASSERT_TRUE(open.has_value());
+    EXPECT_EQ(open->loser, MergeLoser::none);
+    EXPECT_EQ(asked, QStringList{note.id});
+    vault_test::writeBytes(merged, open->merged);
+    EXPECT_EQ(runSync(repo->noteKeys().decryptPrimaryJsonFile(note.id, merged))->at("meta")["page_ink_blob_id"],
+              "ink-there");
+    // The newer local side would drop the remote's blob: no merge, unless
+    // the open pane keeps the local strokes; the note then names the remote's.
+    const QString inkNewer = inked("ink-here", 500, "ink-newer");
+    EXPECT_FALSE(runSync(note_block_merge::mergeNoteFiles(repo, rel, inkNewer, inkThere, base, 5)));
+    const std::optional<BlockMergeOutcome> openNewer = runSync(note_block_merge::mergeNoteFiles(
+        repo, rel, inkNewer, inkThere, base, 5, [](const QString&) { return true; }));
+    ASSERT_TRUE(openNewer.has_value());
+    EXPECT_EQ(openNewer->loser, MergeLoser::none);
+    vault_test::writeBytes(merged, openNewer->merged);
+    EXPECT_EQ(runSync(repo->noteKeys().decryptPrimaryJsonFile(note.id, merged))->at("meta")["page_ink_blob_id"],
+              "ink-there");
+
     // Nothing for a version that does not open, a note that is not here, or one with a note password.
     vault_test::writeBytes(QDir(tmp.path()).filePath(QStringLiteral("junk")), "not sealed");
     EXPECT_FALSE(runSync(note_block_merge::mergeNoteFiles(repo, rel, local, QDir(tmp.path()).filePath(QStringLiteral("junk")),

@@ -304,7 +304,9 @@ QCoro::Task<std::optional<BlockMergeOutcome>> HomePageSync::handleBlockLevelMerg
     try {
         QCoro::Task<std::optional<BlockMergeOutcome>> merging =
             note_block_merge::mergeNoteFiles(repo(), relativePath, localFile, remoteFile, baseFile,
-                                             context().services().clock->nowMs());
+                                             context().services().clock->nowMs(), [self](const QString& id) {
+                                                 return self && self->peers_->findMountedEditorState(id) != nullptr;
+                                             });
         out = co_await std::move(merging);
     } catch (const std::exception& e) {
         qCInfo(dhs::lcSync) << "block merge failed:" << e.what();
