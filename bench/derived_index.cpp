@@ -239,7 +239,9 @@ void BM_IncrementalUpdate(benchmark::State& state) {
 void BM_SavedIndexLoad10k(benchmark::State& state) {
     Fixture& f = fixture();
     if (f.service.index().search().size() != kNotes) coro::waitFor(f.service.rebuildAll());
-    const QByteArray text = f.service.index().toJsonText();
+    // With the room past its end that the vault's read of the file leaves.
+    QByteArray text = f.service.index().toJsonText();
+    text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
     const simdjson::padded_string padded(text.constData(), static_cast<std::size_t>(text.size()));
     simdjson::dom::parser parser;
     double ours = 0, base = 0, parse = 0;

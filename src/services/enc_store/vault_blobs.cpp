@@ -2,10 +2,12 @@
 // thumbnails) in "<key>.enc.json" files, and decoration images sealed so that
 // one image always gives the same file.
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/vault_blobs.h"
 #include "services/enc_store/repo_io.h"
+#include "utils/json_view.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -115,15 +117,19 @@ QCoro::Task<std::optional<QByteArray>> VaultBlobs::read(QString key) {
         try {
             std::optional<QByteArray> sealed = enc_io::readIfExists(path);
             if (!sealed) return out;
+            // With room past the end for the JSON readers, which read a few
+            // bytes beyond a text: the derived index, megabytes, was copied
+            // for that at every launch.
+            constexpr qsizetype kRoom = JsonView::kInPlacePadding;
             if (dek) {
                 try {
-                    out.bytes = crypto_core::decryptBytesWithDek(*dek, *sealed);
+                    out.bytes = crypto_core::decryptBytesWithDekPadded(*dek, *sealed, kRoom);
                     return out;
                 } catch (const std::exception&) {
                     out.fellBack = true;
                 }
             }
-            out.bytes = crypto_core::decryptBytesWithDek(mk, *sealed);
+            out.bytes = crypto_core::decryptBytesWithDekPadded(mk, *sealed, kRoom);
         } catch (const std::exception& e) {
             out.bytes.reset();
             out.error = QString::fromUtf8(e.what());
