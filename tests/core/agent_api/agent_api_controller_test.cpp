@@ -393,8 +393,11 @@ TEST_F(AgentApiControllerTest, AStreamToAClientThatStoppedReadingIsDroppedPastIt
     chat.write("POST /api/v1/ai/chat HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken.toLatin1() +
                "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     ASSERT_TRUE(agent_api_wire::waitUntil([] { return AgentApiServer::instance().connectionCount() == 1; }));
-    EXPECT_TRUE(agent_api_wire::waitUntil([] { return AgentApiServer::instance().connectionCount() == 0; }, 30'000))
-        << "the answer of 10 MB went on into a connection nobody reads";
+    // The cap drops the connection, or the whole answer goes out and is
+    // recorded: on a loaded machine the 10 MB take longer than any fixed wait.
+    EXPECT_TRUE(agent_api_wire::waitUntil(
+        [&] { return AgentApiServer::instance().connectionCount() == 0 || controller->auditLog().size() > 1; }, 600'000));
+    EXPECT_EQ(AgentApiServer::instance().connectionCount(), 0) << "the answer of 10 MB went on into a connection nobody reads";
     EXPECT_EQ(controller->auditLog().size(), 1) << "no answer was delivered";
     runSync(AiService::instance().init(AiConfig::initial()));
 }
