@@ -16,6 +16,7 @@
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_blob_store.h"
