@@ -64,12 +64,17 @@ protected:
         c.model = QStringLiteral("test-chat");
         c.enabled = true;
         runSync(ai.init(c));
+        // The tests give the process's store a provider over their own AI
+        // service, which goes with the test: a later test's tag assistant
+        // asked the store and reached through it.
+        providersBefore = TagServiceV2::instance().recommendProviders();
     }
     void TearDown() override {
         setInterfaceChinese(false);
         drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
+        TagServiceV2::instance().setRecommendProviders(providersBefore);
         FileService::setInstance(nullptr);
         SignalService::setInstanceForTests(nullptr);
     }
@@ -154,6 +159,7 @@ protected:
     HomePageLibrary* library = nullptr;
     AiTestServer server;
     AiService ai;
+    QList<std::shared_ptr<TagRecommendationProvider>> providersBefore;
     QTemporaryDir support;
     WindowRegistry registry{support.path()};
 };
