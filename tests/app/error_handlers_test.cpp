@@ -14,7 +14,6 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -76,16 +75,6 @@ void spyHandler(QtMsgType type, const QMessageLogContext& context, const QString
     if (g_underSpy) g_underSpy(type, context, message);
 }
 
-bool handlersWaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 20000) return false;
-        processEventsOrSleep(20);
-    }
-    return true;
-}
-
 // A C++ animation ends and a QML Timer starts before the animation timer's
 // queued stop: Qt warns that its driver is not running. The warning is Qt's
 // about itself, so it goes no further, and the timer and later animations run.
@@ -103,13 +92,13 @@ TEST(ErrorHandlers, QtsAnimationTimerWarningAboutItselfGoesNoFurtherAndAnimation
     fade.setEndValue(1.0);
     QObject::connect(&fade, &QVariantAnimation::finished, timer.get(), [&timer] { timer->setProperty("running", true); });
     fade.start();
-    EXPECT_TRUE(handlersWaitUntil([&timer] { return timer->property("fired").toInt() == 1; })) << "the Timer fired";
+    EXPECT_TRUE(eventsUntil([&timer] { return timer->property("fired").toInt() == 1; }, 20000)) << "the Timer fired";
     QVariantAnimation next;
     next.setDuration(30);
     next.setStartValue(0.0);
     next.setEndValue(1.0);
     next.start();
-    EXPECT_TRUE(handlersWaitUntil([&next] { return next.state() == QAbstractAnimation::Stopped; }))
+    EXPECT_TRUE(eventsUntil([&next] { return next.state() == QAbstractAnimation::Stopped; }, 20000))
         << "a later animation ends";
     qInstallMessageHandler(g_underSpy);
 

@@ -22,6 +22,17 @@ inline void processEventsOrSleep(int maxMs = 2) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// Handles events until `done` holds; false once `timeoutMs` have passed without it.
+inline bool eventsUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        processEventsOrSleep(20);
+    }
+    return true;
+}
+
 // Handles events until `done` holds, for as long as `progress` keeps changing:
 // helper processes get through their work at the pace the machine allows
 // them (many times slower beside other work or at a lower priority), so the

@@ -21,16 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Handles events until `done` holds; false after 5 s without it.
-bool eventsUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 5000) return false;
-        processEventsOrSleep(10);
-    }
-    return true;
-}
 
 class SlidesWindowStateTest : public ::testing::Test {
 protected:
@@ -238,7 +228,7 @@ TEST_F(SlidesWindowStateTest, ASourceTitleIsAskedOnceAndKeptAlsoWhenThereIsNone)
     EXPECT_EQ(state->sourceTitle(QStringLiteral("blank")), QString());
     EXPECT_EQ(lookups, (QStringList{"src", "blank"}));
     titleGate->finish();
-    ASSERT_TRUE(eventsUntil([&] { return rebuilt.count() == 2; }));
+    ASSERT_TRUE(eventsUntil([&] { return rebuilt.count() == 2; }, 5000));
     EXPECT_EQ(state->sourceTitle(QStringLiteral("src")), QStringLiteral("Field notes"));
     EXPECT_EQ(state->sourceTitle(QStringLiteral("blank")), QString()) << "a blank title is none";
     EXPECT_EQ(lookups.size(), 2) << "answered once, never asked again";
@@ -255,7 +245,7 @@ TEST_F(SlidesWindowStateTest, OpeningASourceShowsItInTheMainWindowAndClosesEvenW
     }
     auto state = make();
     state->openSource(QStringLiteral("src"));
-    ASSERT_TRUE(eventsUntil([&] { return closed == 1; }));
+    ASSERT_TRUE(eventsUntil([&] { return closed == 1; }, 5000));
     EXPECT_EQ(asked, (QStringList{QStringLiteral("navigate_to_note {\"note_id\":\"src\"}"), QStringLiteral("focus_main_window {}")}));
     EXPECT_EQ(closed, 1);
     state.reset();
@@ -264,7 +254,7 @@ TEST_F(SlidesWindowStateTest, OpeningASourceShowsItInTheMainWindowAndClosesEvenW
     asked.clear();
     auto failing = make();
     failing->openSource(QStringLiteral("src"));
-    ASSERT_TRUE(eventsUntil([&] { return closed == 2; }));
+    ASSERT_TRUE(eventsUntil([&] { return closed == 2; }, 5000));
     EXPECT_TRUE(asked.isEmpty()) << "the focus is not asked after a failed jump";
     EXPECT_EQ(closed, 2);
 }

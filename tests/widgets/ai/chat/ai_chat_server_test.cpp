@@ -13,7 +13,6 @@
 #include "support/json_text.h"
 #include "utils/bilingual.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 
 namespace ai_chat_server_test {
@@ -43,15 +42,7 @@ protected:
     }
 
     // Waits on the event loop (the server answers from it) for up to 30 s.
-    bool until(const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > 30000) return false;
-            processEventsOrSleep(20);
-        }
-        return true;
-    }
+    bool until(const std::function<bool()>& done) { return eventsUntil(done, 30000); }
 
     void toolsOnFor() {
         auto registry = std::make_shared<ActionRegistry>();
