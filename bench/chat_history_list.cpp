@@ -4,6 +4,7 @@
 #include "bench_main.h"
 #include "core/ai/chat_history/ai_chat_history_service.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
@@ -56,7 +57,7 @@ struct History {
     size_t raw() const {
         QFile f(AiChatHistoryService::indexPath(root));
         if (!f.open(QIODevice::ReadOnly)) return 0;
-        const std::optional<QString> plain = repo->decryptWithMk(f.readAll());
+        const std::optional<QString> plain = repo->sealing().decryptWithMk(f.readAll());
         const std::optional<Json> index = plain ? json::parse(*plain) : std::nullopt;
         return index ? (*index)["sessions"].size() : 0;
     }

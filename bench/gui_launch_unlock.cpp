@@ -26,6 +26,7 @@
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_sealing.h"
 #include "services/file_service/file_service.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_resolver/note_resolver.h"
@@ -89,7 +90,7 @@ void BM_LaunchUnlock(benchmark::State& state) {
                 continue;
             }
             Json wraps = Json::object();
-            wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+            wraps["mk"] = repo->sealing().wrapWithMk(crypto_core::randKey()).toJson();
             repo->insertIndexRecord(IndexRecord::make(QUuid::createUuid().toString(QUuid::WithoutBraces),
                                                       QStringLiteral("note"), QStringLiteral("Note %1").arg(i), {},
                                                       false, false, false, 1, 1, wraps));

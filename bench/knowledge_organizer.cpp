@@ -13,6 +13,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_sealing.h"
 #include "services/note_service/note_service.h"
 #include "utils/coro.h"
 
@@ -107,7 +108,7 @@ struct Vault {
             const QString id = first ? QUuid::createUuid().toString(QUuid::WithoutBraces) : ids[i];
             if (first) {
                 Json wraps = Json::object();
-                wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+                wraps["mk"] = repo->sealing().wrapWithMk(crypto_core::randKey()).toJson();
                 repo->insertIndexRecord(IndexRecord::make(id, QStringLiteral("note"), QStringLiteral("Untitled"), {}, false, false,
                                                           false, 1700000000000 + i, 1700000001000 + i, wraps));
                 ids << id;

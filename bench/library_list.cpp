@@ -11,6 +11,7 @@
 #include "core/library/tag_lists.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
@@ -43,7 +44,7 @@ struct Fixture {
         for (int i = 0; i < kRecords; ++i) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             Json wraps = Json::object();
-            wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+            wraps["mk"] = repo->sealing().wrapWithMk(crypto_core::randKey()).toJson();
             IndexRecord r = IndexRecord::make(
                 id, QStringLiteral("note"), QStringLiteral("Meeting notes about project %1 and its plan").arg(i),
                 {QStringLiteral("tag-%1").arg(i % 50), QStringLiteral("work")}, i % 97 == 0, i % 31 == 0, false,

@@ -14,6 +14,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
@@ -96,7 +97,7 @@ struct Vault {
         for (int i = 0; i < kNotes; ++i) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             Json wraps = Json::object();
-            wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+            wraps["mk"] = repo->sealing().wrapWithMk(crypto_core::randKey()).toJson();
             repo->insertIndexRecord(IndexRecord::make(id, QStringLiteral("note"), QStringLiteral("Note %1").arg(i),
                                                       {QStringLiteral("a"), tagName(i % kTags)}, false, false, false,
                                                       1700000000000 + i, 1700000001000 + i, wraps));

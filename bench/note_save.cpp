@@ -37,6 +37,7 @@
 #include "foundation/io/process_pools.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
+#include "services/enc_store/vault_sealing.h"
 #include "services/note_service/note_service.h"
 #include "utils/coro.h"
 
@@ -298,7 +299,7 @@ struct VaultOf {
         coro::waitFor(repo->init(dir.path()));
         for (int i = 0; i < others; ++i) {
             Json wraps = Json::object();
-            wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+            wraps["mk"] = repo->sealing().wrapWithMk(crypto_core::randKey()).toJson();
             IndexRecord r = IndexRecord::make(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("note"),
                                               QStringLiteral("A note title number %1").arg(i),
                                               {QStringLiteral("tag-one"), QStringLiteral("tag-two")}, i % 7 == 0, false,

@@ -7,6 +7,7 @@
 #include "core/tags/tag_service.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 
 #include <QtCore/QTemporaryDir>
@@ -47,7 +48,7 @@ struct Vault {
         for (int i = 0; i < kNotes; ++i) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             Json wraps = Json::object();
-            wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+            wraps["mk"] = repo->sealing().wrapWithMk(crypto_core::randKey()).toJson();
             const QStringList tags{QStringLiteral("a"), QStringLiteral("other")};
             repo->insertIndexRecord(IndexRecord::make(id, QStringLiteral("note"), QStringLiteral("Note %1").arg(i), tags,
                                                       false, false, false, 1700000000000 + i, 1700000001000 + i, wraps));

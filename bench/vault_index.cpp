@@ -11,6 +11,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +54,7 @@ struct Fixture {
         for (int i = 0; i < kRecords; ++i) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             Json wraps = Json::object();
-            wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+            wraps["mk"] = repo->sealing().wrapWithMk(crypto_core::randKey()).toJson();
             IndexRecord r = IndexRecord::make(id, QStringLiteral("note"), QStringLiteral("A note title number %1").arg(i),
                                               {QStringLiteral("tag-one"), QStringLiteral("tag-two")}, i % 7 == 0, false,
                                               false, 1700000000000 + i, 1700000001000 + i, wraps);

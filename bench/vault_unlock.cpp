@@ -5,6 +5,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/key_formats.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ void BM_UnlockVault(benchmark::State& state) {
         coro::waitFor(repo->init(root));
         for (int i = 0; i < state.range(0); ++i) {
             Json wraps = Json::object();
-            wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+            wraps["mk"] = repo->sealing().wrapWithMk(crypto_core::randKey()).toJson();
             repo->insertIndexRecord(IndexRecord::make(QUuid::createUuid().toString(QUuid::WithoutBraces),
                                                       QStringLiteral("note"), QStringLiteral("title"), {}, false, false,
                                                       false, 1, 1, wraps));

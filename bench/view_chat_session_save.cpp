@@ -6,6 +6,7 @@
 #include "core/ai/chat_history/ai_chat_history_service.h"
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
 
@@ -63,7 +64,7 @@ struct Conversation {
     }
     void floor(const QString& text) const {
         static AtomicWriter writer;
-        QFuture<void> done = writer.write(dir.filePath(QStringLiteral("floor.session.json.enc")), repo->encryptWithMk(text));
+        QFuture<void> done = writer.write(dir.filePath(QStringLiteral("floor.session.json.enc")), repo->sealing().encryptWithMk(text));
         done.waitForFinished();
     }
 };

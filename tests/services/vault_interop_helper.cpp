@@ -10,6 +10,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_file_writes.h"
 #include "services/enc_store/vault_recovery_key.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
@@ -46,7 +47,7 @@ int create(const QString& folder, int iterations, int notes) {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const SecureBytes noteKey = crypto_core::randKey();
         Json wraps = Json::object();
-        wraps["mk"] = repo->wrapWithMk(noteKey).toJson();
+        wraps["mk"] = repo->sealing().wrapWithMk(noteKey).toJson();
         IndexRecord r = IndexRecord::make(id, QStringLiteral("note"), QStringLiteral("笔记 %1").arg(i),
                                           {QStringLiteral("tag-a")}, i == 0, false, false, 1700000000000 + i,
                                           1700000000500 + i, wraps);
@@ -62,7 +63,7 @@ int create(const QString& folder, int iterations, int notes) {
     Json out = Json::object();
     out["note_keys"] = noteKeys;
     out["recovery_key"] = json::toStd(coro::waitFor(repo->recoveryKey().setupRecoveryKey()));
-    out["probe"] = json::toStd(QString::fromLatin1(repo->encryptWithMk(QStringLiteral("探针 probe"))));
+    out["probe"] = json::toStd(QString::fromLatin1(repo->sealing().encryptWithMk(QStringLiteral("探针 probe"))));
     std::printf("%s\n", json::dump(out).constData());
     return 0;
 }
@@ -76,7 +77,7 @@ int open(const QString& folder) {
     Json records = Json::array();
     for (const IndexRecord& r : repo->allRecords()) {
         Json item = r.toJson();
-        const SecureBytes noteKey = repo->unwrapWithMk(Wrapped::fromJson(r.wraps.at("mk")));
+        const SecureBytes noteKey = repo->sealing().unwrapWithMk(Wrapped::fromJson(r.wraps.at("mk")));
         item["note_key"] = json::toStd(crypto_core::b64e(noteKey));
         QFile note(repo->layout().noteFile(r.id, QStringLiteral(".json.enc")));
         if (note.open(QIODevice::ReadOnly)) {
@@ -88,9 +89,9 @@ int open(const QString& folder) {
     Json out = Json::object();
     out["records"] = records;
     out["hint"] = repo->hint() ? Json(json::toStd(*repo->hint())) : Json();
-    out["probe"] = repo->decryptWithMk(probe) ? Json(json::toStd(*repo->decryptWithMk(probe))) : Json();
+    out["probe"] = repo->sealing().decryptWithMk(probe) ? Json(json::toStd(*repo->sealing().decryptWithMk(probe))) : Json();
     out["recovery_opens"] = fromRecovery &&
-                            crypto_core::decryptTextWithDek(*fromRecovery, repo->encryptWithMk(QStringLiteral("x"))) ==
+                            crypto_core::decryptTextWithDek(*fromRecovery, repo->sealing().encryptWithMk(QStringLiteral("x"))) ==
                                 QStringLiteral("x");
     out["has_vault_dek"] = repo->hasVaultDek();
     std::printf("%s\n", json::dump(out).constData());

@@ -13,6 +13,7 @@
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_markers.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 #include "utils/thread_hand_over.h"
 
@@ -911,29 +912,32 @@ QCoro::Task<void> EncryptedRepo::initOrUnwrapVaultDek() {
 
 // ---- Sealing with the master key -----------------------------------------
 
-QByteArray EncryptedRepo::encryptWithMk(const QString& text) const {
-    return crypto_core::encryptTextWithDek(requireMk(enc_errors::vaultNotUnlocked), text);
+VaultSealing EncryptedRepo::sealing() { return VaultSealing(shared_from_this()); }
+
+QByteArray VaultSealing::encryptWithMk(const QString& text) const {
+    return crypto_core::encryptTextWithDek(repo_->requireMk(enc_errors::vaultNotUnlocked), text);
 }
 
-QCoro::Task<SessionLock::Guard> EncryptedRepo::holdMasterKeySteady() { return ctx_->session.shared(); }
+QCoro::Task<SessionLock::Guard> VaultSealing::holdMasterKeySteady() { return repo_->ctx_->session.shared(); }
 
-std::optional<QString> EncryptedRepo::decryptWithMk(const QByteArray& sealed) const {
-    if (!ctx_->mk) return std::nullopt;
+std::optional<QString> VaultSealing::decryptWithMk(const QByteArray& sealed) const {
+    const std::optional<SecureBytes>& mk = repo_->ctx_->mk;
+    if (!mk) return std::nullopt;
     try {
-        return crypto_core::decryptTextWithDek(*ctx_->mk, sealed);
+        return crypto_core::decryptTextWithDek(*mk, sealed);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-Wrapped EncryptedRepo::wrapWithMk(const SecureBytes& key) const {
-    return crypto_core::wrapDek(requireMk(enc_errors::vaultNotUnlocked), key);
+Wrapped VaultSealing::wrapWithMk(const SecureBytes& key) const {
+    return crypto_core::wrapDek(repo_->requireMk(enc_errors::vaultNotUnlocked), key);
 }
 
-NewWrappedKey EncryptedRepo::newKeyWrappedWithMk(int extraBytes) const {
-    return crypto_core::newWrappedKey(requireMk(enc_errors::vaultNotUnlocked), extraBytes);
+NewWrappedKey VaultSealing::newKeyWrappedWithMk(int extraBytes) const {
+    return crypto_core::newWrappedKey(repo_->requireMk(enc_errors::vaultNotUnlocked), extraBytes);
 }
 
-SecureBytes EncryptedRepo::unwrapWithMk(const Wrapped& wrapped) const {
-    return crypto_core::unwrapDek(requireMk(enc_errors::vaultNotUnlocked), wrapped);
+SecureBytes VaultSealing::unwrapWithMk(const Wrapped& wrapped) const {
+    return crypto_core::unwrapDek(repo_->requireMk(enc_errors::vaultNotUnlocked), wrapped);
 }

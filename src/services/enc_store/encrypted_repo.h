@@ -13,7 +13,6 @@
 #include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/encrypted_repo_fwd.h"
 #include "services/enc_store/index_record.h"
-#include "services/enc_store/session_lock.h"
 #include "services/enc_store/vault_layout.h"
 #include "utils/errors.h"
 #include "utils/json.h"
@@ -39,6 +38,7 @@ class VaultFileWrites;
 class VaultIndexExchange;
 class VaultRotation;
 class VaultKeychain;
+class VaultSealing;
 class VaultRecoveryKey;
 class VaultNoteKeys;
 class VaultNotePasswords;
@@ -60,6 +60,7 @@ class EncryptedRepo : public std::enable_shared_from_this<EncryptedRepo> {
     friend class VaultNoteKeys;
     friend class VaultNotePasswords;
     friend class VaultNoteScan;
+    friend class VaultSealing;
     friend class VaultTrash;
 
 public:
@@ -121,24 +122,6 @@ public:
     QCoro::Task<bool> verifyVaultPassword(QString password);
     // The same check against another vault folder, from its own files.
     static QCoro::Task<bool> verifyPasswordForVault(QString vaultPath, QString password);
-
-    // Sealed text under the master key (reminders, chat history, ...).
-    // StateError "Vault not unlocked" when locked.
-    QByteArray encryptWithMk(const QString& text) const;
-    // nullopt when locked or when the text does not open.
-    std::optional<QString> decryptWithMk(const QByteArray& sealed) const;
-    // Held by those who seal or open files under the master key (a chat
-    // history) from the seal to the file's write: a password change waits
-    // until it goes, and one asked for while a change runs is granted once
-    // the change has ended, so what it seals is under the key that stays.
-    QCoro::Task<SessionLock::Guard> holdMasterKeySteady();
-    // A note's data key wrapped under the master key (its "mk" wrap), and
-    // back. StateError "Vault not unlocked" when locked; unwrapping a wrap
-    // that does not open throws CryptoError.
-    Wrapped wrapWithMk(const SecureBytes& key) const;
-    // crypto_core::newWrappedKey under the master key.
-    NewWrappedKey newKeyWrappedWithMk(int extraBytes) const;
-    SecureBytes unwrapWithMk(const Wrapped& wrapped) const;
 
     // ---- mk.json state and the key guard (KeyGuard) ----------------------
     const std::optional<QString>& hint() const;
@@ -268,6 +251,7 @@ public:
     VaultNoteKeys noteKeys();               // vault_note_keys.h
     VaultFileWrites fileWrites();           // vault_file_writes.h
     VaultNoteScan scan();                   // vault_note_scan.h
+    VaultSealing sealing();                 // vault_sealing.h
 
     // Set by a master-key rotation while it re-seals wraps; sync filtering
     // passes everything through meanwhile.

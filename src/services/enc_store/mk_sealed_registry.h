@@ -1,6 +1,6 @@
 #pragma once
 // Where other subsystems keep files sealed with the master key
-// (EncryptedRepo::encryptWithMk): reminders, chat history and the like. A
+// (VaultSealing::encryptWithMk): reminders, chat history and the like. A
 // password change re-seals every registered file under the new key inside
 // its journal, so these values stay readable after the master key changes.
 //

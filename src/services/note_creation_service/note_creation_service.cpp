@@ -6,6 +6,7 @@
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_file_writes.h"
 #include "foundation/io/atomic_file.h"
+#include "services/enc_store/vault_sealing.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
 #include "utils/json_fast_write.h"
@@ -128,7 +129,7 @@ QCoro::Task<NoteCreationResult> NoteCreationService::createInMemory(QString kind
     if (!repo) repo = EncryptedRepo::to();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The key, its wrap's nonce and the id in one draw.
-    NewWrappedKey made = repo->newKeyWrappedWithMk(16);
+    NewWrappedKey made = repo->sealing().newKeyWrappedWithMk(16);
     const QString id = idOf(std::move(made.extra));
     SecureBytes dek = std::move(made.key);
     Json wraps = Json::object();

@@ -4,6 +4,7 @@
 #include "foundation/io/private_files.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_sealed_registry.h"
+#include "services/enc_store/vault_sealing.h"
 #include "services/notifications/reminder_numbers.h"
 #include "services/notifications/repeat_rules.h"
 #include "utils/coro.h"
@@ -310,7 +311,7 @@ QCoro::Task<void> ReminderStore::loadAll() {
     // Read halfway through a password change, files already re-sealed would
     // not open and be moved aside.
     SessionLock::Guard steady;
-    if (repo) steady = co_await repo->holdMasterKeySteady();
+    if (repo) steady = co_await repo->sealing().holdMasterKeySteady();
     int corrupted = 0;
     for (const QString& name : names) {
         if (!name.endsWith(suffix) || name.endsWith(QLatin1String(".tmp"))) continue;
@@ -322,7 +323,7 @@ QCoro::Task<void> ReminderStore::loadAll() {
             if (generation != generation_) co_return;
             QString text = QString::fromUtf8(bytes);
             if (sealed) {
-                const std::optional<QString> opened = repo ? repo->decryptWithMk(bytes) : std::nullopt;
+                const std::optional<QString> opened = repo ? repo->sealing().decryptWithMk(bytes) : std::nullopt;
                 if (!opened) throw IoError(QStringLiteral("Failed to decrypt: ") + path);
                 text = *opened;
             }
@@ -454,12 +455,12 @@ QCoro::Task<void> ReminderStore::saveOne(QString id) {
     // would never open again.
     SessionLock::Guard steady;
     std::shared_ptr<EncryptedRepo> repo = sealed_ ? EncryptedRepo::to() : nullptr;
-    if (repo) steady = co_await repo->holdMasterKeySteady();
+    if (repo) steady = co_await repo->sealing().holdMasterKeySteady();
     // Read once the key is steady: a deletion or a rebind meanwhile wins,
     // and a later change of the same reminder is what is written.
     if (folder_ != folder || !byId_.contains(id)) co_return;
     const QString text = QString::fromUtf8(json::dumpPretty(byId_.value(id).toJson(), 2));
-    QByteArray data = repo ? repo->encryptWithMk(text) : text.toUtf8();
+    QByteArray data = repo ? repo->sealing().encryptWithMk(text) : text.toUtf8();
     AtomicWriter writer;
     QFuture<void> written = writer.write(fileFor(id), data);
     co_await written;

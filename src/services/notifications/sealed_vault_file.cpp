@@ -3,6 +3,7 @@
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_sealed_registry.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 
 #include <QCoro/QCoroFuture>
@@ -22,7 +23,7 @@ QCoro::Task<Read> read(QString path, bool sealed) {
             repo = EncryptedRepo::to();
         } catch (const std::exception&) {
         }
-        if (repo && repo->isUnlocked()) steady = co_await repo->holdMasterKeySteady();
+        if (repo && repo->isUnlocked()) steady = co_await repo->sealing().holdMasterKeySteady();
     }
     auto reading = coro::inBackground([path]() -> std::optional<QByteArray> {
         try {
@@ -39,7 +40,7 @@ QCoro::Task<Read> read(QString path, bool sealed) {
             out.outcome = Outcome::locked;
             co_return out;
         }
-        const std::optional<QString> opened = repo->decryptWithMk(*bytes);
+        const std::optional<QString> opened = repo->sealing().decryptWithMk(*bytes);
         if (!opened) {
             out.outcome = Outcome::unreadable;
             out.error = QStringLiteral("Failed to decrypt: ") + path;
@@ -64,8 +65,8 @@ QCoro::Task<void> write(QString path, Json json, bool sealed) {
     // would never open again.
     SessionLock::Guard steady;
     std::shared_ptr<EncryptedRepo> repo = sealed ? EncryptedRepo::to() : nullptr;
-    if (repo) steady = co_await repo->holdMasterKeySteady();
-    const QByteArray data = repo ? repo->encryptWithMk(text) : text.toUtf8();
+    if (repo) steady = co_await repo->sealing().holdMasterKeySteady();
+    const QByteArray data = repo ? repo->sealing().encryptWithMk(text) : text.toUtf8();
     AtomicWriter writer;
     QFuture<void> written = writer.write(path, data);
     co_await written;

@@ -5,6 +5,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_sealing.h"
 
 namespace vault_test {
 
@@ -22,7 +23,7 @@ protected:
     SecureBytes addNote(const QString& id, const std::optional<QString>& npPassword = std::nullopt) {
         SecureBytes dek = crypto_core::randKey();
         Json wraps = Json::object();
-        wraps["mk"] = repo->wrapWithMk(dek).toJson();
+        wraps["mk"] = repo->sealing().wrapWithMk(dek).toJson();
         if (npPassword) {
             const MkKdfParams params = MkKdfParams::newDefault(kNpIterations);
             Json np = crypto_core::wrapDek(crypto_core::deriveMkBlocking(*npPassword, params), dek).toJson();

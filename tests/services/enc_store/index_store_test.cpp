@@ -2,6 +2,7 @@
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/index_store.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_sealing.h"
 #include "services/enc_store/vault_trash.h"
 
 #include <QtTest/QTest>
@@ -208,12 +209,12 @@ TEST_F(VaultTest, ACorruptRecordFailsTheReloadAndKeepsTheList) {
     auto repo = open(QStringLiteral("pw"));
     repo->insertIndexRecord(record(QStringLiteral("a")));
     runSync(repo->saveIndexPublic());
-    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QStringLiteral(R"({"version":1,"items":[{"id":"x"}]})")));
+    write(QStringLiteral("index.json.enc"), repo->sealing().encryptWithMk(QStringLiteral(R"({"version":1,"items":[{"id":"x"}]})")));
     EXPECT_THROW(runSync(repo->loadIndex()), TypeError);
     EXPECT_TRUE(repo->isUnlocked());
     EXPECT_EQ(repo->recordCount(), 1);
 
-    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QStringLiteral(R"({"version":1,"items":null})")));
+    write(QStringLiteral("index.json.enc"), repo->sealing().encryptWithMk(QStringLiteral(R"({"version":1,"items":null})")));
     runSync(repo->loadIndex());
     EXPECT_EQ(repo->recordCount(), 0);
 }
@@ -222,7 +223,7 @@ TEST_F(VaultTest, LookupReloadsOnceThenReportsTheMissingRecord) {
     auto repo = open(QStringLiteral("pw"));
     // Another writer (a sync) put a record into the file.
     std::vector<IndexRecord> onDisk{record(QStringLiteral("from-disk"))};
-    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QString::fromUtf8(index_codec::encodeDocument(onDisk))));
+    write(QStringLiteral("index.json.enc"), repo->sealing().encryptWithMk(QString::fromUtf8(index_codec::encodeDocument(onDisk))));
     EXPECT_EQ(runSync(repo->getRecord(QStringLiteral("from-disk")))->id, QStringLiteral("from-disk"));
     try {
         runSync(repo->getRecord(QStringLiteral("nope")));
@@ -241,7 +242,7 @@ TEST_F(VaultTest, AReloadFollowsTheFileOrderAndKeepsMatchedRecordsUsable) {
     runSync(repo->saveIndexPublic());
     std::vector<IndexRecord> onDisk{record(QStringLiteral("d"), QStringLiteral("new")), record(QStringLiteral("c")),
                                     record(QStringLiteral("a"))};
-    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QString::fromUtf8(index_codec::encodeDocument(onDisk))));
+    write(QStringLiteral("index.json.enc"), repo->sealing().encryptWithMk(QString::fromUtf8(index_codec::encodeDocument(onDisk))));
     auto ids = [&] {
         QStringList out;
         for (const IndexRecord& r : repo->allRecords()) out << r.id;
@@ -274,7 +275,7 @@ TEST_F(VaultTest, TheFirstRecordOfARepeatedIdIsTheOneFound) {
     auto repo = open(QStringLiteral("pw"));
     std::vector<IndexRecord> onDisk{record(QStringLiteral("other")), record(QStringLiteral("twice"), QStringLiteral("first")),
                                     record(QStringLiteral("twice"), QStringLiteral("second"))};
-    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QString::fromUtf8(index_codec::encodeDocument(onDisk))));
+    write(QStringLiteral("index.json.enc"), repo->sealing().encryptWithMk(QString::fromUtf8(index_codec::encodeDocument(onDisk))));
     runSync(repo->loadIndex());
     ASSERT_TRUE(repo->recordCopy(QStringLiteral("twice")).has_value());
     EXPECT_EQ(repo->recordCopy(QStringLiteral("twice"))->title, QStringLiteral("first"));

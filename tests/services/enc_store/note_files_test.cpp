@@ -4,6 +4,7 @@
 #include "models/primary_note_doc.h"
 #include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_scan.h"
+#include "services/enc_store/vault_sealing.h"
 #include "services/enc_store/vault_trash.h"
 #include "services/enc_store/primary_json_write.h"
 #include "support/note_fixtures.h"
@@ -721,7 +722,7 @@ TEST_F(VaultTest, DraftPayloadsAndSealedContentUseTheNoteKey) {
         const QByteArray sealed = runSync(repo->noteKeys().encryptDraftPayloadWithNoteDek(payload, a.id));
         EXPECT_EQ(runSync(repo->noteKeys().decryptDraftPayloadWithNoteDek(a.id, sealed)), payload);
         EXPECT_THROW(runSync(repo->noteKeys().decryptDraftPayloadWithNoteDek(b.id, sealed)), CryptoError) << "another note's key";
-        EXPECT_EQ(repo->decryptWithMk(sealed), std::nullopt) << "not the master key";
+        EXPECT_EQ(repo->sealing().decryptWithMk(sealed), std::nullopt) << "not the master key";
     }
 
     const Json doc = docWithText(a.id, QStringLiteral("sync copy"));

@@ -3,6 +3,7 @@
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_fixture.h"
 #include "services/enc_store/vault_recovery_key.h"
+#include "services/enc_store/vault_sealing.h"
 
 using namespace vault_test;
 
@@ -12,7 +13,7 @@ namespace {
 bool isMasterKey(EncryptedRepo& repo, const std::optional<SecureBytes>& mk) {
     if (!mk) return false;
     try {
-        return crypto_core::decryptTextWithDek(*mk, repo.encryptWithMk(QStringLiteral("probe"))) ==
+        return crypto_core::decryptTextWithDek(*mk, repo.sealing().encryptWithMk(QStringLiteral("probe"))) ==
                QStringLiteral("probe");
     } catch (const CryptoError&) {
         return false;

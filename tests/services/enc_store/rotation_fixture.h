@@ -8,6 +8,7 @@
 #include "services/enc_store/vault_fixture.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "services/enc_store/vault_recovery_key.h"
+#include "services/enc_store/vault_sealing.h"
 
 namespace vault_test {
 
@@ -38,7 +39,7 @@ inline VaultContent populate(EncryptedRepo& repo, const QString& root, bool with
     runSync(repo.notePasswords().setNotePassword(c.npNoteId, c.npPassword));
     runSync(repo.blobs().writeVaultBlob(QStringLiteral("derived_index"), c.blob));
     runSync(repo.blobs().writeDecorationBlob(c.decorationHash(), c.decoration));
-    writeBytes(QDir(root).filePath(QStringLiteral("reminders/r1.enc")), repo.encryptWithMk(c.sealedValue));
+    writeBytes(QDir(root).filePath(QStringLiteral("reminders/r1.enc")), repo.sealing().encryptWithMk(c.sealedValue));
     if (withRecovery) c.recoveryKey = runSync(repo.recoveryKey().setupRecoveryKey());
     return c;
 }
@@ -51,7 +52,7 @@ inline void expectContent(EncryptedRepo& repo, const VaultContent& c, const QStr
     }
     EXPECT_EQ(runSync(repo.blobs().readVaultBlob(QStringLiteral("derived_index"))), c.blob);
     EXPECT_EQ(runSync(repo.blobs().readDecorationBlob(c.decorationHash())), c.decoration);
-    EXPECT_EQ(repo.decryptWithMk(readBytes(QDir(root).filePath(QStringLiteral("reminders/r1.enc")))), c.sealedValue);
+    EXPECT_EQ(repo.sealing().decryptWithMk(readBytes(QDir(root).filePath(QStringLiteral("reminders/r1.enc")))), c.sealedValue);
     EXPECT_FALSE(runSync(repo.rotation().isDecorationHealPending()));
     for (const char* f : {".keyguard/rotation.journal", ".keyguard/rotation.mk.old", ".keyguard/rotation.index.old",
                           ".keyguard/rotation.files.old", ".keyguard/rotation.files.old.absent"}) {

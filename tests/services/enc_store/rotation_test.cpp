@@ -5,6 +5,7 @@
 #include "services/enc_store/rotation_fixture.h"
 #include "services/enc_store/vault_blob_store.h"
 #include "services/enc_store/vault_recovery_key.h"
+#include "services/enc_store/vault_sealing.h"
 
 using namespace vault_test;
 
@@ -229,7 +230,7 @@ TEST_F(RotationTest, ANoteAddedWhileTheChangeRunsIsReWrappedToo) {
     VaultRotation::setRotationStepHook([&](const QString& step) {
         if (step != QStringLiteral("journal_open")) return;
         IndexRecord r = record(QStringLiteral("late-note"));
-        r.wraps = Json{{"mk", repo->wrapWithMk(dek).toJson()}};
+        r.wraps = Json{{"mk", repo->sealing().wrapWithMk(dek).toJson()}};
         repo->insertIndexRecord(r);
     });
     runSync(repo->rotation().changeMasterPassword(kOldPassword, kNewPassword));
@@ -238,7 +239,7 @@ TEST_F(RotationTest, ANoteAddedWhileTheChangeRunsIsReWrappedToo) {
     auto again = open(kNewPassword);
     const std::optional<IndexRecord> late = again->recordCopy(QStringLiteral("late-note"));
     ASSERT_TRUE(late.has_value());
-    EXPECT_EQ(again->unwrapWithMk(Wrapped::fromJson(late->wraps["mk"])), dek);
+    EXPECT_EQ(again->sealing().unwrapWithMk(Wrapped::fromJson(late->wraps["mk"])), dek);
 }
 
 TEST_F(RotationTest, TheIndexIsNotReloadedFromDiskWhileAChangeRuns) {

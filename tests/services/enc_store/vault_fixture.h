@@ -5,6 +5,7 @@
 #include "platform/keychain.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_sealing.h"
 #include "support/coro.h"
 #include "utils/clock.h"
 
@@ -113,7 +114,7 @@ protected:
 
     // The records of the index file, opened with the repository's master key.
     Json indexDocument(EncryptedRepo& repo) const {
-        const std::optional<QString> plain = repo.decryptWithMk(read(QStringLiteral("index.json.enc")));
+        const std::optional<QString> plain = repo.sealing().decryptWithMk(read(QStringLiteral("index.json.enc")));
         if (!plain) return Json();
         return json::parse(*plain).value_or(Json());
     }

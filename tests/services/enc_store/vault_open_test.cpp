@@ -1,5 +1,6 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_sealing.h"
 
 using namespace vault_test;
 
@@ -240,8 +241,8 @@ TEST_F(VaultTest, ALockedRepositoryPromptsAgainWithTheCallersReason) {
     EXPECT_EQ(e.en(), QStringLiteral("Master key incorrect, cannot unlock index"));
     EXPECT_FALSE(repo->isUnlocked());
 
-    EXPECT_THROW(repo->encryptWithMk(QStringLiteral("x")), StateError);
-    EXPECT_EQ(repo->decryptWithMk("{}"), std::nullopt);
+    EXPECT_THROW(repo->sealing().encryptWithMk(QStringLiteral("x")), StateError);
+    EXPECT_EQ(repo->sealing().decryptWithMk("{}"), std::nullopt);
     prompt.reasons.clear();
     answerNext(std::nullopt);
     const AppError refused = expectAppError([&] { runSync(repo->ensureUnlocked(QStringLiteral("Why I ask"))); });
@@ -252,13 +253,13 @@ TEST_F(VaultTest, ALockedRepositoryPromptsAgainWithTheCallersReason) {
 
 TEST_F(VaultTest, ValuesSealedWithTheMasterKey) {
     auto repo = open(QStringLiteral("pw"));
-    const QByteArray sealed = repo->encryptWithMk(QStringLiteral("提醒 reminder"));
-    EXPECT_EQ(repo->decryptWithMk(sealed), QStringLiteral("提醒 reminder"));
-    EXPECT_EQ(repo->decryptWithMk(crypto_core::encryptTextWithDek(crypto_core::randKey(), QStringLiteral("x"))),
+    const QByteArray sealed = repo->sealing().encryptWithMk(QStringLiteral("提醒 reminder"));
+    EXPECT_EQ(repo->sealing().decryptWithMk(sealed), QStringLiteral("提醒 reminder"));
+    EXPECT_EQ(repo->sealing().decryptWithMk(crypto_core::encryptTextWithDek(crypto_core::randKey(), QStringLiteral("x"))),
               std::nullopt);
     // The same master key after a reopen.
     auto again = open(QStringLiteral("pw"));
-    EXPECT_EQ(again->decryptWithMk(sealed), QStringLiteral("提醒 reminder"));
+    EXPECT_EQ(again->sealing().decryptWithMk(sealed), QStringLiteral("提醒 reminder"));
 }
 
 // The open only looks whether the index is there before it asks for the

@@ -1,5 +1,6 @@
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_sealing.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/signal_service/signal_service.h"
 #include "models/primary_note_doc.h"
@@ -195,7 +196,7 @@ TEST_F(VaultTest, CreationIsInMemoryFirstAndPersistWritesTheFirstDocument) {
     EXPECT_TRUE(res.entry->meta().enc);
     EXPECT_EQ(res.entry->meta().alg, QStringLiteral("aes-gcm"));
     EXPECT_EQ(res.entry->meta().tags(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(repo->unwrapWithMk(Wrapped::fromJson(res.record.wraps["mk"])), res.dek);
+    EXPECT_EQ(repo->sealing().unwrapWithMk(Wrapped::fromJson(res.record.wraps["mk"])), res.dek);
 
     PersistOptions options;
     options.initialContent = QStringLiteral("# Hello\nworld");

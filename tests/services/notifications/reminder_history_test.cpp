@@ -3,6 +3,7 @@
 // next entry is written, and receipts older than 30 days dropped.
 #include "reminder_fixture.h"
 #include "services/enc_store/rotation.h"
+#include "services/enc_store/vault_sealing.h"
 #include "services/notifications/delivery_receipt_store.h"
 #include "services/notifications/sealed_vault_file.h"
 #include "support/json_text.h"
@@ -16,8 +17,8 @@ using namespace reminder_test;
 class ReminderHistoryTest : public ReminderFixture {
 protected:
     QString historyFile() const { return path(ReminderHistoryService::fileName()); }
-    void writeSealed(const QString& rel, const QByteArray& json) { write(rel, repo->encryptWithMk(QString::fromUtf8(json))); }
-    Json stored() const { return parseJson(repo->decryptWithMk(read(ReminderHistoryService::fileName())).value_or(QString()).toStdString()); }
+    void writeSealed(const QString& rel, const QByteArray& json) { write(rel, repo->sealing().encryptWithMk(QString::fromUtf8(json))); }
+    Json stored() const { return parseJson(repo->sealing().decryptWithMk(read(ReminderHistoryService::fileName())).value_or(QString()).toStdString()); }
 };
 
 TEST_F(ReminderHistoryTest, EntriesReadWithDefaultsAndComeBackNewestFirst) {
@@ -43,8 +44,8 @@ TEST_F(ReminderHistoryTest, EntriesReadWithDefaultsAndComeBackNewestFirst) {
 }
 
 TEST_F(ReminderHistoryTest, AnUnreadableHistoryIsSetAsideBeforeTheNextEntryReplacesIt) {
-    for (const QByteArray& bad : {QByteArray("not sealed at all"), repo->encryptWithMk(QStringLiteral("{\"not\":\"a list\"}")),
-                                  repo->encryptWithMk(QStringLiteral("[{\"noteId\":7}]"))}) {
+    for (const QByteArray& bad : {QByteArray("not sealed at all"), repo->sealing().encryptWithMk(QStringLiteral("{\"not\":\"a list\"}")),
+                                  repo->sealing().encryptWithMk(QStringLiteral("[{\"noteId\":7}]"))}) {
         QDir(root).removeRecursively();
         QDir().mkpath(root);
         write(ReminderHistoryService::fileName(), bad);

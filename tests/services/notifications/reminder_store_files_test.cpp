@@ -2,6 +2,7 @@
 // JSON otherwise (read back by jq), unreadable or foreign files set aside,
 // ids that could name another file refused, and a failed write undone.
 #include "reminder_fixture.h"
+#include "services/enc_store/vault_sealing.h"
 #include "support/json_text.h"
 #include "support/program_output.h"
 #include "foundation/io/atomic_file.h"
@@ -47,7 +48,7 @@ TEST_F(ReminderStoreFilesTest, APlainVaultWritesJsonThatJqReadsAndAnEncryptedOne
     runSync(store.create(make(QStringLiteral("s-1"))));
     const QByteArray sealed = read(QStringLiteral("reminders/s-1.json.enc"));
     EXPECT_FALSE(sealed.contains("Call"));
-    EXPECT_EQ(json::parse(repo->decryptWithMk(sealed).value_or(QString())).value_or(Json())["title"], "Call");
+    EXPECT_EQ(json::parse(repo->sealing().decryptWithMk(sealed).value_or(QString())).value_or(Json())["title"], "Call");
     runSync(store.loadAll());
     EXPECT_EQ(store.listAll().size(), 1);
 }

@@ -6,6 +6,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_sealed_registry.h"
 #include "services/enc_store/vault_context.h"
+#include "services/enc_store/vault_sealing.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/json_read.h"
@@ -103,10 +104,10 @@ struct AiChatHistoryService::Sealer {
     bool unlocked() const { return repo && repo->isUnlocked(); }
     QByteArray seal(const QString& text) const {
         if (!repo) throw StateError(QStringLiteral("Vault not unlocked"), QStringLiteral("笔记库未解锁"));
-        return repo->encryptWithMk(text);
+        return repo->sealing().encryptWithMk(text);
     }
     std::optional<QString> open(const QByteArray& sealed) const {
-        return repo ? repo->decryptWithMk(sealed) : std::nullopt;
+        return repo ? repo->sealing().decryptWithMk(sealed) : std::nullopt;
     }
 };
 
@@ -192,7 +193,7 @@ AiChatHistoryService::Sealer AiChatHistoryService::sealerFor(const QString& vaul
 QCoro::Task<SessionLock::Guard> AiChatHistoryService::holdKeyOf(QString vaultPath) {
     std::shared_ptr<EncryptedRepo> repo = sealerFor(vaultPath).repo;
     if (!repo) co_return SessionLock::Guard();
-    SessionLock::Guard steady = co_await repo->holdMasterKeySteady();
+    SessionLock::Guard steady = co_await repo->sealing().holdMasterKeySteady();
     co_return steady;
 }
 
