@@ -7,6 +7,7 @@
 #include "core/app_settings/settings_service.h"
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_recovery_key.h"
 #include "services/enc_store/vault_trash.h"
