@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 #include <cmath>
@@ -209,7 +210,7 @@ bool EditorMenusModel::headerMenuVisible() const { return state_ && state_->menu
 
 QRectF EditorMenusModel::headerMenuBox() const {
     if (!headerMenuVisible()) return {};
-    return QRectF(state_->toOverlay(state_->menus().headerFieldMenu()->box.topLeft()), state_->menus().headerFieldMenu()->box.size());
+    return QRectF(state_->overlay().toOverlay(state_->menus().headerFieldMenu()->box.topLeft()), state_->menus().headerFieldMenu()->box.size());
 }
 
 QVariantList EditorMenusModel::headerMenuRows() const {
@@ -327,7 +328,7 @@ bool EditorMenusModel::linkMenuVisible() const { return state_ && state_->links(
 QRectF EditorMenusModel::linkMenuBox() const {
     if (!linkMenuVisible()) return {};
     const auto& menu = *state_->links().linkMenu();
-    const QPointF at = state_->toOverlay(menu.globalPos);
+    const QPointF at = state_->overlay().toOverlay(menu.globalPos);
     return QRectF(at, QSizeF(260, 48.0 * menu.rows.size()));
 }
 
@@ -341,13 +342,13 @@ bool EditorMenusModel::blockMenuVisible() const { return state_ && state_->menus
 QRectF EditorMenusModel::blockMenuBox() const {
     if (!blockMenuVisible()) return {};
     const auto& menu = *state_->menus().blockCleanMenu();
-    return block_menu::place(menu.items, state_->toOverlay(menu.globalPos), state_->overlayRect().value_or(QRectF()).size()).box;
+    return block_menu::place(menu.items, state_->overlay().toOverlay(menu.globalPos), state_->overlay().overlayRect().value_or(QRectF()).size()).box;
 }
 
 bool EditorMenusModel::blockMenuScrolls() const {
     if (!blockMenuVisible()) return false;
     const auto& menu = *state_->menus().blockCleanMenu();
-    return block_menu::place(menu.items, state_->toOverlay(menu.globalPos), state_->overlayRect().value_or(QRectF()).size())
+    return block_menu::place(menu.items, state_->overlay().toOverlay(menu.globalPos), state_->overlay().overlayRect().value_or(QRectF()).size())
         .scrolls;
 }
 

@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 
@@ -138,7 +139,7 @@ QColor EditorAi::panelInk() const {
 
 QPointF EditorAi::overlayAnchor() const {
     if (auto anchor = s_.selectionReport().getSelectionAnchorGlobal()) return *anchor;
-    return QPointF(s_.overlayRect() ? s_.overlayRect()->center().x() : 400, 200);
+    return QPointF(s_.overlay().overlayRect() ? s_.overlay().overlayRect()->center().x() : 400, 200);
 }
 
 // ---- The job whose answer fills the buffer ------------------------------------

@@ -1,6 +1,7 @@
 // The menus overlay of the editor: one QML item over the window's content,
 // made the first time a menu, the toolbar or the slash menu shows.
 #include "widgets/rich_doc_editor/editor_menus_model.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
@@ -29,7 +30,7 @@ QQmlEngine* RichDocEditor::viewEngine() {
 void RichDocEditor::refreshOverlayGeometry() {
     if (!state_ || !window() || !window()->contentItem()) return;
     QQuickItem* content = window()->contentItem();
-    state_->setOverlayGeometry(QRectF(content->mapToGlobal(QPointF(0, 0)), content->size()));
+    state_->overlay().setOverlayGeometry(QRectF(content->mapToGlobal(QPointF(0, 0)), content->size()));
 }
 
 void RichDocEditor::updateMenusOverlay(bool force) {

@@ -29,6 +29,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
@@ -209,8 +210,8 @@ private:
 class RichDocEditorLinksHost final : public EditorLinksHost {
 public:
     explicit RichDocEditorLinksHost(RichDocEditorState& state) : s_(state) {}
-    QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
-    std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
+    QPointF toOverlay(const QPointF& global) const override { return s_.overlay_->toOverlay(global); }
+    std::optional<QRectF> overlayRect() const override { return s_.overlay_->overlayRect(); }
     void rewriteParagraph(const docedit::ParagraphNode& paragraph, const QString& text,
                           const docedit::DocumentSelection& after) override {
         RichDocEditorState::SetParagraphTextOptions options;
@@ -363,8 +364,8 @@ class RichDocEditorSlashMenuHost final : public EditorSlashMenuHost {
 public:
     explicit RichDocEditorSlashMenuHost(RichDocEditorState& state) : s_(state) {}
     QStringList offeredInsertMenuItems(const QString& query) const override { return s_.layers().filterInsertMenuItems(query); }
-    std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
-    QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
+    std::optional<QRectF> overlayRect() const override { return s_.overlay_->overlayRect(); }
+    QPointF toOverlay(const QPointF& global) const override { return s_.overlay_->toOverlay(global); }
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
 
 private:
@@ -376,10 +377,10 @@ class RichDocEditorMenusHost final : public EditorMenusHost {
 public:
     explicit RichDocEditorMenusHost(RichDocEditorState& state) : s_(state) {}
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
-    std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
-    double overlayTopPadding() const override { return s_.overlayTopPadding_; }
-    double overlayBottomPadding() const override { return s_.overlayBottomPadding_; }
-    QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
+    std::optional<QRectF> overlayRect() const override { return s_.overlay_->overlayRect(); }
+    double overlayTopPadding() const override { return s_.overlay_->topPadding(); }
+    double overlayBottomPadding() const override { return s_.overlay_->bottomPadding(); }
+    QPointF toOverlay(const QPointF& global) const override { return s_.overlay_->toOverlay(global); }
     void hideInsertMenu() override { s_.hideWysInsertMenu(); }
     void removeSelectionToolbar() override { s_.selectionToolbar_->removeSelectionToolbarWys(); }
     void post(std::function<void()> fn) override { s_.post(std::move(fn)); }
@@ -469,8 +470,8 @@ public:
     bool contextMenuOpen() const override { return s_.selectionReport_->contextMenuOpen_; }
     bool findPanelVisible() const override { return s_.find_->panelVisible(); }
     bool magnifierShown() const override { return s_.pointer_->isMagnifierShown(); }
-    std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
-    QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
+    std::optional<QRectF> overlayRect() const override { return s_.overlay_->overlayRect(); }
+    QPointF toOverlay(const QPointF& global) const override { return s_.overlay_->toOverlay(global); }
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
     bool aiWritingAvailable() const override { return s_.aiWritingAvailable(); }
     void runAiAction(const QString& id) override { s_.ai().runMenuAction(id); }
@@ -624,6 +625,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
     routes_ = std::make_unique<RichDocEditorRoutes>(*this);
+    overlay_ = std::make_unique<EditorOverlay>();
     commandPort_ = routes_.get();
     layersPort_ = routes_.get();
     context_ = std::make_unique<RichDocEditorContext>(*this);
@@ -827,17 +829,7 @@ QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
     return out;
 }
 
-// ---- The menus' overlay and teardown ------------------------------------------
-
-void RichDocEditorState::setOverlayGeometry(const QRectF& globalRect, double topPadding, double bottomPadding) {
-    overlayRect_ = globalRect;
-    overlayTopPadding_ = topPadding;
-    overlayBottomPadding_ = bottomPadding;
-}
-
-QPointF RichDocEditorState::toOverlay(const QPointF& global) const {
-    return overlayRect_ ? global - overlayRect_->topLeft() : global;
-}
+// ---- The menus' teardown -------------------------------------------------------
 
 void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) {
     pointer_->onContentSecondaryClick(globalPosition);

@@ -91,6 +91,7 @@ class EditorLinkTyping;
 class EditorSelectionReport;
 class EditorSelectionReportHost;
 class EditorWordCount;
+class EditorOverlay;
 class EditorBlockReveal;
 class EditorBlockRevealHost;
 class RichDocEditorRoutes;
@@ -433,11 +434,9 @@ public:
     bool suppressEditorCaret_ = false;
 
     // ---- The menus' overlay and the selection toolbar (rich_doc_editor_toolbar.cpp)
-    // The window's root overlay in global coordinates, with the view paddings
-    // (top, bottom) the menus keep clear of; the view sets them.
-    void setOverlayGeometry(const QRectF& globalRect, double topPadding = 0, double bottomPadding = 0);
-    std::optional<QRectF> overlayRect() const { return overlayRect_; }
-    QPointF toOverlay(const QPointF& global) const;
+    // Where the menus, cards and toolbar are placed (rich_doc_editor_overlay.h).
+    EditorOverlay& overlay() { return *overlay_; }
+    const EditorOverlay& overlay() const { return *overlay_; }
 
     // The context menu, the header field menu, a block's own menu and the
     // start number dialog are the menus' (rich_doc_editor_menus.h).
@@ -691,9 +690,7 @@ private:
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
 
-    std::optional<QRectF> overlayRect_;
-    double overlayTopPadding_ = 0;
-    double overlayBottomPadding_ = 0;
+    std::unique_ptr<EditorOverlay> overlay_;
     NoteHeaderComponentBuilder* headerBuilder_ = nullptr;
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();

@@ -7,6 +7,7 @@
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
@@ -410,7 +411,7 @@ TEST_F(LinkEditsTest, LinkUnderThePointerAndItsCards) {
          });
     HoverLayout layout;
     state->setLayoutPort(&layout);
-    state->setOverlayGeometry(QRectF(0, 0, 800, 600));
+    state->overlay().setOverlayGeometry(QRectF(0, 0, 800, 600));
 
     // o, then o - 1, then o + 1.
     const QList<std::pair<int, std::optional<QString>>> offsets = {

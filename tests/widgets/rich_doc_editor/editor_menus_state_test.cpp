@@ -9,6 +9,7 @@
 #include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -101,7 +102,7 @@ protected:
         s.initEditorWithNodes(std::move(nodes));
         layout = std::make_unique<MenuLayout>(s);
         s.setLayoutPort(layout.get());
-        s.setOverlayGeometry(QRectF(0, 0, 1200, 900));
+        s.overlay().setOverlayGeometry(QRectF(0, 0, 1200, 900));
         s.setEditorFocused(true);
         settle();
         return s;
@@ -191,7 +192,7 @@ TEST_F(MenusTest, ToolbarRowsFollowWidthExpansionAndAi) {
     s.selectionToolbar().runToolbarAction("more");
     EXPECT_EQ(ids(s.selectionToolbar().selectionToolbarSecondRow()),
               (QStringList{"underline", "strike", "copy", "cut", "paste", "align"}));
-    s.setOverlayGeometry(QRectF(0, 0, 499, 900));
+    s.overlay().setOverlayGeometry(QRectF(0, 0, 499, 900));
     EXPECT_EQ(ids(s.selectionToolbar().selectionToolbarSecondRow()).mid(6), (QStringList{"selectAll", "pastePlain"}));
     s.selectionToolbar().runToolbarAction("highlight");
     EXPECT_EQ(s.selectionToolbar().selectionToolbarSubmenu_, "highlight");
@@ -644,7 +645,7 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
 TEST_F(MenusTest, EveryMenuIconIsAGlyphOfTheIconFont) {
     auto& s = open({para("a", "Hello world")});
     s.selectionToolbar().runToolbarAction("more");
-    s.setOverlayGeometry(QRectF(0, 0, 499, 900));
+    s.overlay().setOverlayGeometry(QRectF(0, 0, 499, 900));
     QSet<QString> icons;
     for (const auto& b : s.selectionToolbar().selectionToolbarFirstRow() + s.selectionToolbar().selectionToolbarSecondRow()) icons << b.icon;
     using namespace editor_menus;

@@ -7,6 +7,7 @@
 #include "platform/url_launcher.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/link_preview_text.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
@@ -104,7 +105,7 @@ protected:
         s.initEditorWithNodes(std::move(nodes));
         layout = std::make_unique<LineLayout>(s);
         s.setLayoutPort(layout.get());
-        s.setOverlayGeometry(QRectF(0, 0, 1200, 900));
+        s.overlay().setOverlayGeometry(QRectF(0, 0, 1200, 900));
         QObject::connect(&s, &RichDocEditorState::mouseCursorChanged, [this] { ++cursorChanges; });
         settle();
         return s;

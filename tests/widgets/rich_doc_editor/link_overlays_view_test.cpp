@@ -8,6 +8,7 @@
 #include "utils/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 #include "widgets/rich_doc_editor/wiki_completion_list_model.h"
@@ -104,7 +105,7 @@ TEST_P(LinkOverlaysView, CompletionListUnderTheCaret) {
     state.runPostFrameCallbacks();
     ListLayout layout;
     state.setLayoutPort(&layout);
-    state.setOverlayGeometry(QRectF(0, 0, 520, 400));
+    state.overlay().setOverlayGeometry(QRectF(0, 0, 520, 400));
     state.editor()->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text("p", 4))));
     state.editor()->execute(request<InsertTextRequest>(DocumentPosition::text("p", 4), QStringLiteral("[[Pl")));
     ASSERT_TRUE(state.links().wikiCompletion().showing);
@@ -142,7 +143,7 @@ TEST_P(LinkOverlaysView, PreviewCardWithTagsAndWebTooltip) {
     RichDocEditorState state(params, timers, timers->clock());
     state.initEditorWithNodes({std::make_shared<ParagraphNode>("p", AttributedText(QStringLiteral("see Plan")))});
     state.runPostFrameCallbacks();
-    state.setOverlayGeometry(QRectF(0, 0, 640, 420));
+    state.overlay().setOverlayGeometry(QRectF(0, 0, 640, 420));
 
     EditorMenusModel model(&state);
     engine_.rootContext()->setContextProperty(QStringLiteral("menusModel"), &model);
