@@ -75,12 +75,28 @@ QString outputOf(const QString& program, const QStringList& args, int timeoutMs 
 
 // The bottom bar hides 3 s after the pointer last moved over the slides:
 // a move over the slide shows it again before its button is clicked.
+// The bar hides 3 s after the pointer last moved and takes no press while
+// hidden; on a loaded machine the map asked for between a move and a click can
+// take that long, so the moves that show it and the click go in one run of
+// the pointer, at the button's place taken beforehand.
 void clickChrome(Journey& j, AppRun& app, const QString& button) {
-    const Item slide = app.waitFor(QStringLiteral("slideMain"), [](const Item& i) { return i.visible && i.rect.width() > 100; });
+    std::optional<Item> target;
+    const ItemMap m = app.waitUntil([&](const ItemMap& map) {
+        const std::optional<Item> slide = map.shown(QStringLiteral("slideMain"));
+        const QList<Item> named = map.all(button);
+        if (!slide || slide->rect.width() <= 100 || named.isEmpty()) return false;
+        target = named.first();
+        return true;
+    }, QStringLiteral("the slide and its bar's ") + button);
+    const Item slide = *m.shown(QStringLiteral("slideMain"));
     const QPoint centre = slide.rect.center();
-    pointerTo(j, slide, centre);
-    pointerTo(j, slide, centre + QPoint(9, 6));
-    app.click(button);
+    const QPoint at = target->centre();
+    const QString window = QString::number(slide.window);
+    xdo(j, {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(centre.x()),
+            QString::number(centre.y()), QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+            QString::number(centre.x() + 9), QString::number(centre.y() + 6), QStringLiteral("mousemove"),
+            QStringLiteral("--window"), window, QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+            QStringLiteral("1")});
 }
 
 // The chrome's export button, the save dialog's Save on the proposed name;
