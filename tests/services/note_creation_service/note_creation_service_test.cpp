@@ -4,6 +4,7 @@
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/signal_service/signal_service.h"
 #include "models/primary_note_doc.h"
+#include "support/event_wait.h"
 #include "support/json_text.h"
 #include "support/write_order_log.h"
 
@@ -419,6 +420,9 @@ TEST_F(VaultTest, AFailedFlushAskedDuringABatchFailsItsClosingSave) {
     }
     runSync(svc.awaitInflightPersists());
     for (auto& p : persists) runSync(std::move(p));
+    // The flush is asked of a thread of its own, which a loaded machine may
+    // not have run yet when the last note is written.
+    ASSERT_TRUE(eventsUntil([&failed] { return failed.load() >= 1; }, 60'000)) << "no flush was asked during the batch";
     // Only the flushes asked while the notes were written failed.
     atomic_file::setFolderSyncForTests({});
     EXPECT_THROW(runSync(repo->saveIndexPublic()), IoError);
