@@ -26,6 +26,7 @@ struct State {
     std::mutex mutex;
     std::optional<Kept> kept;
     std::function<qint64()> now;
+    std::function<void()> afterDerivation;
     QByteArray tagSecret;
 };
 
@@ -117,6 +118,22 @@ void setClockForTests(std::function<qint64()> nowMs) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.now = std::move(nowMs);
+}
+
+void setAfterDerivationForTests(std::function<void()> step) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.afterDerivation = std::move(step);
+}
+
+void afterDerivation() {
+    State& s = state();
+    std::function<void()> step;
+    {
+        std::lock_guard lock(s.mutex);
+        step = s.afterDerivation;
+    }
+    if (step) step();
 }
 
 }  // namespace checked_key_handoff

@@ -52,5 +52,9 @@ std::optional<Checked> take(const QString& vaultRoot, const MkKdfParams& params,
 void clear();
 // Tests drive the clock; null restores the monotonic one.
 void setClockForTests(std::function<qint64()> nowMs);
+// Tests land a save at a known point of a check: once its key is derived and
+// its early read of the index is in, before it looks whether the file changed.
+void setAfterDerivationForTests(std::function<void()> step);
+void afterDerivation();
 
 }  // namespace checked_key_handoff

@@ -806,6 +806,7 @@ DerivedKey deriveAndCheck(const VaultLayout& layout, const QString& password, co
     reading.waitForFinished();
     thread_hand_over::takenOver(reading);
     StampedProbe found = reading.takeResult();
+    checked_key_handoff::afterDerivation();
     // A save that landed during the derivation replaced the file: the
     // open compares the records' bytes with the file, so the check opens
     // the file the open will find rather than decode twice.

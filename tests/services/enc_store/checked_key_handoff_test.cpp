@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 
@@ -205,20 +207,14 @@ TEST_F(VaultTest, AnIndexChangedBetweenThePasswordCheckAndTheOpenIsReadAgain) {
 // then decoded again from the new file.
 TEST_F(VaultTest, APasswordCheckHandsOnTheIndexASaveReplacedDuringItsDerivation) {
     const QString indexFile = QStringLiteral("index.json.enc");
-    int replacedRuns = 0;
     for (const int count : {1, 5000}) {
         SCOPED_TRACE(count);
         root = QDir(tmp.path()).filePath(QStringLiteral("vault-%1").arg(count));
         QByteArray first;
         QByteArray later;
         {
-            // Rounds enough for the derivation to outlast the save below, 30
-            // ms in, with the large index's read beside it: 60-70 ms
-            // optimised, about 150 ms under the sanitisers.
-            EncryptedRepo::Options slow = options();
-            slow.newVaultIterations = 600'000;
             answerNext(QStringLiteral("pw"));
-            auto repo = EncryptedRepo::create(prompt.fn(), {}, slow);
+            auto repo = EncryptedRepo::create(prompt.fn(), {}, options());
             runSync(repo->init(root));
             // The large index's titles make its text of megabytes.
             const QString title = count > 1 ? QString(300, QLatin1Char('f')) : QStringLiteral("first");
@@ -237,34 +233,28 @@ TEST_F(VaultTest, APasswordCheckHandsOnTheIndexASaveReplacedDuringItsDerivation)
         ASSERT_NE(first, later);
         atomic_file::replaceFile(path(indexFile), first);
 
-        bool checked = false;
-        bool replacedDuringCheck = false;
-        QObject timers;
-        // What the coroutine uses is passed in, so it lives in its frame: the
-        // captures of a lambda called at once die with the lambda.
-        const auto check = [](QString vault, bool* done) -> QCoro::Task<bool> {
-            const bool ok = co_await EncryptedRepo::verifyPasswordForVault(vault, QStringLiteral("pw"));
-            *done = true;
-            co_return ok;
-        };
-        QCoro::Task<bool> checking = check(root, &checked);
-        QTimer::singleShot(30, &timers, [&] {
-            replacedDuringCheck = !checked;
-            atomic_file::replaceFile(path(indexFile), later);
+        // The save lands once the key is derived and the first file was read
+        // ahead: a timer on this thread could not tell whether it came before
+        // the check's last look at the file or after it.
+        std::atomic<int> landed{0};
+        const QString target = path(indexFile);
+        checked_key_handoff::setAfterDerivationForTests([&landed, target, later] {
+            atomic_file::replaceFile(target, later);
+            ++landed;
         });
-        ASSERT_TRUE(runSync(std::move(checking)));
+        const bool ok = runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw")));
+        checked_key_handoff::setAfterDerivationForTests({});
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(landed.load(), 1);
         const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
         std::optional<checked_key_handoff::Checked> handed =
             checked_key_handoff::take(QDir::cleanPath(QDir(root).absolutePath()), mk.params, QStringLiteral("pw"));
-        if (!replacedDuringCheck) continue;
-        ++replacedRuns;
         ASSERT_TRUE(handed && handed->index);
         EXPECT_EQ(handed->index->fileBytes, later);
         const QStringList titles = decodedTitles(*handed->index);
         ASSERT_EQ(titles.size(), count);
         EXPECT_EQ(titles.count(QStringLiteral("later")), 1);
     }
-    if (replacedRuns == 0) GTEST_SKIP() << "the derivation ended before the save landed";
 }
 
 // The check answers once the key opens the index; its text is decoded after
