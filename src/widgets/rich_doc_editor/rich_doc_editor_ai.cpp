@@ -17,7 +17,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
@@ -873,4 +873,4 @@ void EditorAi::teardown() {
 
 // ---- The key handler's view of ghost text ------------------------------------------------
 
-void RichDocEditorState::resetGhostTextTimer() { ai_->resetGhostTextTimer(); }
+void RichDocEditorState::resetGhostTextTimer() { parts_->ai_->resetGhostTextTimer(); }

@@ -2,7 +2,7 @@
 // operations and the viewport counter; what else blocks get from the editor
 // is the embedded blocks' part (rich_doc_editor_embedded_blocks.h), made here
 // with its view of the state.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
@@ -13,8 +13,8 @@ class RichDocEditorEmbeddedBlocksHost final : public EditorEmbeddedBlocksHost {
 public:
     explicit RichDocEditorEmbeddedBlocksHost(RichDocEditorState& state) : s_(state) {}
     docedit::Editor* editor() const override { return s_.editor_.get(); }
-    EditorDrafts& drafts() override { return *s_.drafts_; }
-    EditorHistory& history() override { return *s_.history_; }
+    EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
+    EditorHistory& history() override { return *s_.parts_->history_; }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
     void ensureFocus() override { s_.ensureFocus(); }
@@ -25,8 +25,8 @@ private:
 };
 
 void RichDocEditorState::makeEmbeddedBlocks() {
-    embeddedBlocksHost_ = std::make_unique<RichDocEditorEmbeddedBlocksHost>(*this);
-    embeddedBlocks_ = std::make_unique<EditorEmbeddedBlocks>(*context_, *embeddedBlocksHost_);
+    parts_->embeddedBlocksHost_ = std::make_unique<RichDocEditorEmbeddedBlocksHost>(*this);
+    parts_->embeddedBlocks_ = std::make_unique<EditorEmbeddedBlocks>(*context_, *parts_->embeddedBlocksHost_);
 }
 
 void RichDocEditorState::setSuppressEditorCaret(bool value) {

@@ -1,6 +1,6 @@
 // Markdown put into the open document from outside (templates, snippets),
 // and the attributed-text helpers the editing operations share.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
@@ -14,7 +14,7 @@ void RichDocEditorState::insertMarkdownAtCursorFromOutside(const QString& markdo
         appendMarkdownAtEnd(markdown);
         return;
     }
-    history_->pushHistorySnapshot(QStringLiteral("template_snippet"));
+    parts_->history_->pushHistorySnapshot(QStringLiteral("template_snippet"));
     const QList<docedit::NodePtr> nodes = markdownToParagraphNodes(markdown);
     if (nodes.isEmpty()) return;
     int index = document_->indexOf(selection->extent.nodeId);
@@ -43,7 +43,7 @@ void RichDocEditorState::appendMarkdownAtEnd(const QString& markdown) {
     // The end is the whole note's, not that of the top standing for it.
     ensureWholeNote();
     if (!document_) return;
-    history_->pushHistorySnapshot(QStringLiteral("template_snippet_append"));
+    parts_->history_->pushHistorySnapshot(QStringLiteral("template_snippet_append"));
     const QList<docedit::NodePtr> nodes = markdownToParagraphNodes(markdown);
     if (nodes.isEmpty()) return;
     // Appended content goes before the virtual footer, which stays last.
@@ -58,7 +58,7 @@ void RichDocEditorState::finishOutsideMarkdownChange() {
     lastExportedMarkdown_ = exportMarkdown();
     if (params_.onMarkdownChanged) params_.onMarkdownChanged(lastExportedMarkdown_.text());
     emitWrappedMarkdown(lastExportedMarkdown_.text());
-    history_->updateHistoryVN();
+    parts_->history_->updateHistoryVN();
     ++documentRevision_;
     Q_EMIT rebuildRequested();
 }

@@ -1,6 +1,6 @@
 // Text put in at the caret without the input method: a symbol or template
 // text from the pane, and plain text from the clipboard.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include "core/doc_editor/edit_requests.h"
@@ -32,7 +32,7 @@ NodePtr sameKindWithText(const NodePtr& node, const AttributedText& text) {
 
 void RichDocEditorState::insertCharacter(const QString& text) {
     if (!document_ || !composer_) return;
-    auto ctx = caret_->paragraphCtx();
+    auto ctx = parts_->caret_->paragraphCtx();
     if (!ctx) {
         const auto& sel = composer_->selection();
         if (sel && sel->base.nodeId == sel->extent.nodeId) {
@@ -71,8 +71,8 @@ void RichDocEditorState::insertCharacter(const QString& text) {
 void RichDocEditorState::insertTextInParagraphPreservingAttributions(const docedit::ParagraphNode& paragraph,
                                                                      int caretAfter, int end, const QString& text,
                                                                      int start) {
-    if (history_->undoPhase() != UndoPhase::Restoring) {
-        history_->pushHistorySnapshot(QStringLiteral("_insertCharPreserveAttrs"));
+    if (parts_->history_->undoPhase() != UndoPhase::Restoring) {
+        parts_->history_->pushHistorySnapshot(QStringLiteral("_insertCharPreserveAttrs"));
     }
     const auto newText = replaceKeepingAttributions(paragraph.text(), start, end, text);
     const QString id = paragraph.id();
@@ -94,8 +94,8 @@ void RichDocEditorState::insertCharacterInNonParagraphTextNode(const docedit::No
     const int from = std::clamp(std::min(selection.base.position.offset, selection.extent.position.offset), 0, len);
     const auto [c, d] = detail_rich_doc_editor_insertion::insertionRange(
         t->text(), from, std::clamp(std::max(selection.base.position.offset, selection.extent.position.offset), from, len));
-    if (history_->undoPhase() != UndoPhase::Restoring) {
-        history_->pushHistorySnapshot(QStringLiteral("_insertCharTextNode"));
+    if (parts_->history_->undoPhase() != UndoPhase::Restoring) {
+        parts_->history_->pushHistorySnapshot(QStringLiteral("_insertCharTextNode"));
     }
     auto replacement = detail_rich_doc_editor_insertion::sameKindWithText(
         node, replaceKeepingAttributions(t->text(), c, d, text));
@@ -104,7 +104,7 @@ void RichDocEditorState::insertCharacterInNonParagraphTextNode(const docedit::No
     composer_->setSelection(
         docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(node->id(), c + int(text.size()))));
     if (mounted_) Q_EMIT rebuildRequested();
-    drafts_->emitDraftNowFromDoc(QStringLiteral("insertCharTextNode"));
+    parts_->drafts_->emitDraftNowFromDoc(QStringLiteral("insertCharTextNode"));
     Q_EMIT focusRequested();
 }
 

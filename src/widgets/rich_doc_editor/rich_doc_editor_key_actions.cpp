@@ -3,7 +3,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
@@ -70,12 +70,12 @@ void RichDocEditorState::buildKeyboardActions() {
 
     // The wiki link list takes its keys while it is up.
     chain.append(QStringLiteral("wikiLinkCompletion"),
-                 [this](KeyContext& ctx, const KeyEventInfo& e) { return links_->wikiLinkKeyboardAction(ctx, e); });
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return parts_->links_->wikiLinkKeyboardAction(ctx, e); });
     // Link syntax moves and goes as one unit, before any other action sees the key.
     chain.append(QStringLiteral("linkDeletionProtection"),
-                 [this](KeyContext& ctx, const KeyEventInfo& e) { return linkTyping_->fixLinkDeletionProtection(ctx, e); });
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return parts_->linkTyping_->fixLinkDeletionProtection(ctx, e); });
     chain.append(QStringLiteral("linkNavigation"),
-                 [this](KeyContext& ctx, const KeyEventInfo& e) { return linkTyping_->fixLinkNavigationAtomically(ctx, e); });
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return parts_->linkTyping_->fixLinkNavigationAtomically(ctx, e); });
 
     chain.append(QStringLiteral("atomicDeletion"), [this](KeyContext& ctx, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || (e.key != Qt::Key_Backspace && e.key != Qt::Key_Delete)) return EI::NotHandled;
@@ -143,7 +143,7 @@ void RichDocEditorState::buildKeyboardActions() {
             return EI::NotHandled;
         const auto c = caretOf(ctx);
         const auto* task = c ? nodeAs<TaskNode>(c->node) : nullptr;
-        history_->pushHistorySnapshot(QStringLiteral("enter"), true);
+        parts_->history_->pushHistorySnapshot(QStringLiteral("enter"), true);
         if (task && !task->text().isEmpty() && c->offset == task->text().length()) {
             const QString id = newNodeId();
             ctx.editor.execute(RequestBatch{
@@ -163,7 +163,7 @@ void RichDocEditorState::buildKeyboardActions() {
         const bool quote = doc_codec::blockTypeIs(*p, doc_codec::ids::kBlockquote);
         const auto level = headingLevelOf(*p);
         if (!quote && !level) return EI::NotHandled;
-        ime_->breakImeCompositionSoft();
+        parts_->ime_->breakImeCompositionSoft();
         const QString id = p->id();
         const int k = std::clamp(c->offset, 0, p->text().length());
         const bool empty = isEffectivelyEmptyText(p->text().text());
@@ -235,30 +235,30 @@ void RichDocEditorState::buildKeyboardActions() {
     });
 
     chain.append(QStringLiteral("findReplace"),
-                 [this](KeyContext&, const KeyEventInfo& e) { return find_->findReplaceKeyboardAction(e); });
-    chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return find_->findNavKeyboardAction(e); });
+                 [this](KeyContext&, const KeyEventInfo& e) { return parts_->find_->findReplaceKeyboardAction(e); });
+    chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return parts_->find_->findNavKeyboardAction(e); });
     // Escape closes an open context menu before the editor sees the key.
     chain.append(QStringLiteral("contextMenus"), [this](KeyContext&, const KeyEventInfo& e) {
-        if (!e.isDownOrRepeat() || e.key != Qt::Key_Escape || (!menus_->contextMenu() && !menus_->headerFieldMenu()))
+        if (!e.isDownOrRepeat() || e.key != Qt::Key_Escape || (!parts_->menus_->contextMenu() && !parts_->menus_->headerFieldMenu()))
             return EI::NotHandled;
-        menus_->closeAllContextMenus();
-        menus_->hideHeaderFieldMenu();
+        parts_->menus_->closeAllContextMenus();
+        parts_->menus_->hideHeaderFieldMenu();
         return EI::Handled;
     });
     chain.append(QStringLiteral("slashMenu"), [this](KeyContext&, const KeyEventInfo& e) {
-        if (!e.isDownOrRepeat() || !slashMenu_->slashMenu_.showing) return EI::NotHandled;
-        const QStringList items = layers().filterInsertMenuItems(slashMenu_->slashMenu_.query);
+        if (!e.isDownOrRepeat() || !parts_->slashMenu_->slashMenu_.showing) return EI::NotHandled;
+        const QStringList items = layers().filterInsertMenuItems(parts_->slashMenu_->slashMenu_.query);
         const int n = int(items.size());
         if (e.key == Qt::Key_Down || e.key == Qt::Key_Up) {
             if (n > 0) {
-                slashMenu_->slashMenu_.highlighted = (slashMenu_->slashMenu_.highlighted + (e.key == Qt::Key_Down ? 1 : n - 1)) % n;
+                parts_->slashMenu_->slashMenu_.highlighted = (parts_->slashMenu_->slashMenu_.highlighted + (e.key == Qt::Key_Down ? 1 : n - 1)) % n;
                 if (mounted_) Q_EMIT rebuildRequested();
             }
             return EI::Handled;
         }
         if (e.isEnter() || e.key == Qt::Key_Tab) {
             if (n > 0) {
-                layers().applySlashSelection(items.at(std::clamp(slashMenu_->slashMenu_.highlighted, 0, n - 1)));
+                layers().applySlashSelection(items.at(std::clamp(parts_->slashMenu_->slashMenu_.highlighted, 0, n - 1)));
             } else {
                 hideWysInsertMenu();
             }
@@ -278,9 +278,9 @@ void RichDocEditorState::buildKeyboardActions() {
             mods(e) != Qt::AltModifier)
             return EI::NotHandled;
         if (e.key == Qt::Key_Up) {
-            formatting_->handleMoveBlockUp();
+            parts_->formatting_->handleMoveBlockUp();
         } else {
-            formatting_->handleMoveBlockDown();
+            parts_->formatting_->handleMoveBlockDown();
         }
         return EI::Handled;
     });

@@ -2,7 +2,7 @@
 // shortcuts, then the ordered chain of keyboard actions (atomic deletion,
 // Enter in tasks, headings, quotes and code, block moves, indents), then the
 // framework's defaults and its text-input stage.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
@@ -83,7 +83,7 @@ void RichDocEditorState::selectWholeBlock(const QString& nodeId, int start, int 
 void RichDocEditorState::scheduleTypingSnapshot(const QString& tag) {
     // After the key's own edits, so the snapshot holds them.
     post([this, tag] {
-        if (mounted_ && history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(tag, true);
+        if (mounted_ && parts_->history_->undoPhase() != UndoPhase::Restoring) parts_->history_->pushHistorySnapshot(tag, true);
     });
 }
 
@@ -94,8 +94,8 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         if (e.key == Qt::Key_Control) ctrlHeld_ = controlKeyDown_ = down;
         if (e.key == Qt::Key_Meta) metaHeld_ = metaKeyDown_ = down;
         // Over a link the hand shows while the key that opens it is held.
-        if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && links_->isPointerOverLink() && !layers().isFormatPainterArmed()) {
-            pointer_->scheduleCursorUpdate(controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && parts_->links_->isPointerOverLink() && !layers().isFormatPainterArmed()) {
+            parts_->pointer_->scheduleCursorUpdate(controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor);
         }
     }
     if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && layers().isLinkPreviewShowing()) {
@@ -103,15 +103,15 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         return true;
     }
     // An unpinned LaTeX preview closes as its close button does.
-    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && latexPreview_->latexPanel() &&
-        !latexPreview_->latexPreviewPinned()) {
-        latexPreview_->closeLatexPanel();
+    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && parts_->latexPreview_->latexPanel() &&
+        !parts_->latexPreview_->latexPreviewPinned()) {
+        parts_->latexPreview_->closeLatexPanel();
         return true;
     }
     if (!focused_ || e.type != docedit::KeyEventInfo::Type::Down || !editor_) return false;
     if (e.key == Qt::Key_Escape) {
-        if (selectionReport_->lastReportedSelectionRect()) {
-            selectionReport_->keepReportedSelectionRect(std::nullopt);
+        if (parts_->selectionReport_->lastReportedSelectionRect()) {
+            parts_->selectionReport_->keepReportedSelectionRect(std::nullopt);
             layers().updateSelectionToolbarWys(std::nullopt);
             return true;
         }
@@ -142,22 +142,22 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     if (cmd && e.key == Qt::Key_Z && !shift) {
         if (suppressEditorCaret_) return false;
         if (params_.interceptUndo && params_.interceptUndo()) return true;
-        ime_->breakImeCompositionSoft();
+        parts_->ime_->breakImeCompositionSoft();
         commands().undoWys();
         return true;
     }
     if (cmd && (e.key == Qt::Key_Y || (e.key == Qt::Key_Z && shift))) {
         if (suppressEditorCaret_) return false;
         if (params_.interceptRedo && params_.interceptRedo()) return true;
-        ime_->breakImeCompositionSoft();
+        parts_->ime_->breakImeCompositionSoft();
         commands().redoWys();
         return true;
     }
     if (e.isEnter() && !cmd && !shift && !alt) {
-        if (ime_->isMacOSImeComposingActive()) return false;
+        if (parts_->ime_->isMacOSImeComposingActive()) return false;
         // Inside a marked formula the line break belongs to the formula's text.
-        if (math_->isCaretInsideMathSpan()) return false;
-        ime_->breakImeCompositionSoft();
+        if (parts_->math_->isCaretInsideMathSpan()) return false;
+        parts_->ime_->breakImeCompositionSoft();
         const auto& sel = composer_->selection();
         if (sel && sel->isCollapsed() && sel->extent.position.isText()) {
             const auto paragraph =
@@ -199,17 +199,17 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         };
         const std::initializer_list<Shortcut> table = {
             {Qt::Key_QuoteLeft, false, [this] { commands().toggleInlineAttribution(QStringLiteral("inline_code")); }},
-            {Qt::Key_Q, std::nullopt, [this] { formatting_->toggleBlockquoteNode(); }},
-            {Qt::Key_8, true, [this] { formatting_->toggleUnorderedListNode(); }},
-            {Qt::Key_Asterisk, true, [this] { formatting_->toggleUnorderedListNode(); }},
-            {Qt::Key_7, true, [this] { formatting_->toggleOrderedListNode(); }},
-            {Qt::Key_Ampersand, true, [this] { formatting_->toggleOrderedListNode(); }},
-            {Qt::Key_T, std::nullopt, [this] { formatting_->toggleTaskNode(); }},
+            {Qt::Key_Q, std::nullopt, [this] { parts_->formatting_->toggleBlockquoteNode(); }},
+            {Qt::Key_8, true, [this] { parts_->formatting_->toggleUnorderedListNode(); }},
+            {Qt::Key_Asterisk, true, [this] { parts_->formatting_->toggleUnorderedListNode(); }},
+            {Qt::Key_7, true, [this] { parts_->formatting_->toggleOrderedListNode(); }},
+            {Qt::Key_Ampersand, true, [this] { parts_->formatting_->toggleOrderedListNode(); }},
+            {Qt::Key_T, std::nullopt, [this] { parts_->formatting_->toggleTaskNode(); }},
             {Qt::Key_QuoteLeft, true, [this] { commands().toggleCodeBlockNode(); }},
             {Qt::Key_AsciiTilde, true, [this] { commands().toggleCodeBlockNode(); }},
-            {Qt::Key_L, true, [this] { formatting_->setBlockAlign(QStringLiteral("left")); }},
-            {Qt::Key_E, true, [this] { formatting_->setBlockAlign(QStringLiteral("center")); }},
-            {Qt::Key_R, true, [this] { formatting_->setBlockAlign(QStringLiteral("right")); }},
+            {Qt::Key_L, true, [this] { parts_->formatting_->setBlockAlign(QStringLiteral("left")); }},
+            {Qt::Key_E, true, [this] { parts_->formatting_->setBlockAlign(QStringLiteral("center")); }},
+            {Qt::Key_R, true, [this] { parts_->formatting_->setBlockAlign(QStringLiteral("right")); }},
         };
         for (const auto& s : table) {
             if (e.key == s.key && (!s.shift || *s.shift == shift)) {
@@ -247,8 +247,8 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         if (e.key == Qt::Key_X) {
             if (suppressEditorCaret_) return false;
             // The next snapshot comes from the live document, not a cached draft.
-            drafts_->forgetLastDraftJson();
-            history_->pushHistorySnapshot(QStringLiteral("cut"), true);
+            parts_->drafts_->forgetLastDraftJson();
+            parts_->history_->pushHistorySnapshot(QStringLiteral("cut"), true);
             return false;
         }
         if (e.key == Qt::Key_V) {
@@ -263,7 +263,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         }
         if (e.key == Qt::Key_Home || e.key == Qt::Key_End) {
             // The document's edges are the virtual header and footer: the body's count.
-            const auto to = e.key == Qt::Key_Home ? caret_->getFirstBodyPosition() : caret_->getLastBodyPosition();
+            const auto to = e.key == Qt::Key_Home ? parts_->caret_->getFirstBodyPosition() : parts_->caret_->getLastBodyPosition();
             const auto& sel = composer_->selection();
             if (!to) return false;
             editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
@@ -273,8 +273,8 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         }
         if (e.key == Qt::Key_A) {
             if (suppressEditorCaret_) return false;
-            const auto first = caret_->getFirstBodyPosition();
-            const auto last = caret_->getLastBodyPosition();
+            const auto first = parts_->caret_->getFirstBodyPosition();
+            const auto last = parts_->caret_->getLastBodyPosition();
             if (first && last)
                 editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
                     docedit::DocumentSelection{*first, *last}, docedit::reason::kUserInteraction));
@@ -285,7 +285,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
 }
 
 bool RichDocEditorState::smartListEnter() {
-    const auto ctx = caret_->paragraphCtx();
+    const auto ctx = parts_->caret_->paragraphCtx();
     if (!ctx) return false;
     const QString T = ctx->node->text().text();
     const int a = ctx->end;
@@ -330,7 +330,7 @@ bool RichDocEditorState::smartListEnter() {
             const auto restore = qScopeGuard([this, was] { rewritingParagraph_ = was; });
             document_->insertNodeAt(at + 1,
                                     std::make_shared<docedit::ParagraphNode>(fresh, doc_codec::toDisplayWithStyling(newText)));
-            drafts_->markMdDirty();
+            parts_->drafts_->markMdDirty();
         }
         composer_->setSelection(docedit::DocumentSelection::collapsed(
             docedit::DocumentPosition::text(fresh, int(I.size() + next.size()))));
@@ -383,7 +383,7 @@ docedit::ExecutionInstruction RichDocEditorState::runKeyHandlers(docedit::KeyCon
 bool RichDocEditorState::processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout) {
     // Before the key's context holds the editor the whole note replaces.
     if (event.type == docedit::KeyEventInfo::Type::Down && keyWantsWholeNote(event.key, event.modifiers)) ensureWholeNote();
-    docedit::ImeInputClient* ime = ime_->imeClient();
+    docedit::ImeInputClient* ime = parts_->ime_->imeClient();
     if (!editor_ || !ime) return false;
     docedit::KeyContext ctx{*editor_, *ime, layout};
     if (runKeyHandlers(ctx, event) == docedit::ExecutionInstruction::Handled) return true;

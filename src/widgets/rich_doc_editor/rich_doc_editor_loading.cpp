@@ -2,7 +2,7 @@
 // Markdown loads (behind a placeholder when large), outside replacements and
 // changes, and the teardown.
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "core/blocks/block_side_data.h"
 #include "core/blocks/collapsible_block_node.h"
@@ -88,7 +88,7 @@ void RichDocEditorState::initState() {
     addPostFrameCallback([this] { runFirstLoadFinishingSteps(); });
     addPostFrameCallback([this] {
         // A large note's install counts the whole of it; its top alone is no count.
-        if (mounted_ && !isLoading_) wordCount_->refreshFooterWordCount();
+        if (mounted_ && !isLoading_) parts_->wordCount_->refreshFooterWordCount();
     });
 }
 
@@ -107,12 +107,12 @@ void RichDocEditorState::chooseAndLoadInitialContent() {
     if (params_.initialDraftMap) {
         nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*params_.initialDraftMap, blockReadContext(), true, &unread);
         markdown = doc_codec::extractMarkdownFromDraftMap(*params_.initialDraftMap);
-        drafts_->keepUnread(std::move(unread));
+        parts_->drafts_->keepUnread(std::move(unread));
     } else if (params_.initialDraftJson) {
         if (const Json* draft = initialDraftParsed()) {
             nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*draft, blockReadContext(), true, &unread);
             markdown = doc_codec::extractMarkdownFromDraftMap(*draft);
-            drafts_->keepUnread(std::move(unread));
+            parts_->drafts_->keepUnread(std::move(unread));
         } else {
             blocks::qvClearAllTaskReminders();  // as a whole note's read does when its draft is unreadable
         }
@@ -171,12 +171,12 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
     }
     postTask([this] { runInitialDraftDecision(); });
     const Json* draft = initialDraftParsed();
-    if (drafts_->lastDraftJson().isEmpty() && draft && doc_codec::isBlocksDraft(*draft)) {
-        drafts_->setLastDraftJson(params_.initialDraftJson->toUtf8());
-        drafts_->markDraftedUpTo(installEditMark_);
+    if (parts_->drafts_->lastDraftJson().isEmpty() && draft && doc_codec::isBlocksDraft(*draft)) {
+        parts_->drafts_->setLastDraftJson(params_.initialDraftJson->toUtf8());
+        parts_->drafts_->markDraftedUpTo(installEditMark_);
     }
-    if (!isLoading_) history_->pushHistorySnapshot(QStringLiteral("init"));
-    history_->updateHistoryVN();
+    if (!isLoading_) parts_->history_->pushHistorySnapshot(QStringLiteral("init"));
+    parts_->history_->updateHistoryVN();
 }
 
 void RichDocEditorState::runInitialDraftDecision() {
@@ -184,7 +184,7 @@ void RichDocEditorState::runInitialDraftDecision() {
     deferExportOfDocument();
     // The note as it opened is stored; keys typed since are not (a large
     // note's whole may have come, and taken them, before this step).
-    drafts_->markDraftedUpTo(installEditMark_);
+    parts_->drafts_->markDraftedUpTo(installEditMark_);
     const Json* draft = initialDraftParsed();
     const bool due = params_.forceInitialDraftEmit ||
                      (params_.initialDraftJson && (legacyLinksNormalizedOnLoad_ || !draft || !doc_codec::isBlocksDraft(*draft) ||
@@ -200,15 +200,15 @@ void RichDocEditorState::deferExportOfDocument() { lastExportedMarkdown_.defer(n
 void RichDocEditorState::emitWrappedMarkdown(const QString& markdown) {
     if (!params_.onDraftPayloadChanged) return;
     params_.onDraftPayloadChanged(
-        EditorDrafts::draftPayloadFromJsonString(drafts_->wrapMarkdownAsBlocksV1SubDraftJson(markdown)));
+        EditorDrafts::draftPayloadFromJsonString(parts_->drafts_->wrapMarkdownAsBlocksV1SubDraftJson(markdown)));
 }
 
 void RichDocEditorState::updateParams(RichDocEditorParams next) {
     using namespace detail_rich_doc_editor_loading;
     RichDocEditorParams old = std::exchange(params_, std::move(next));
     // Another note: its matches and query would mean nothing here.
-    if (params_.noteId != old.noteId && find_->panelVisible()) find_->dismissFindPanel(true);
-    ime_->setSmartPunctuation(params_.smartPunctuation);
+    if (params_.noteId != old.noteId && parts_->find_->panelVisible()) parts_->find_->dismissFindPanel(true);
+    parts_->ime_->setSmartPunctuation(params_.smartPunctuation);
     if (params_.fontSize != old.fontSize) {
         const double size = clampFontSize(params_.fontSize);
         if (size != runtimeFontSize_) {
@@ -219,7 +219,7 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
     if (params_.existingNoteTitles != old.existingNoteTitles) rebuildLowerTitles();
     if (params_.noteTitle != old.noteTitle) {
         addPostFrameCallback([this] {
-            if (mounted_) wordCount_->refreshFooterWordCount();
+            if (mounted_) parts_->wordCount_->refreshFooterWordCount();
         });
     }
     if (params_.controller != old.controller) {
@@ -246,8 +246,8 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
             // The pane hands back what the editor gave it as it loaded;
             // what was typed since is still due.
             lastExportedMarkdown_ = incoming;
-            drafts_->markDraftedUpTo(installEditMark_);
-            drafts_->resetIdleTicks();
+            parts_->drafts_->markDraftedUpTo(installEditMark_);
+            parts_->drafts_->resetIdleTicks();
             pendingExternalMdEcho_.reset();
             pendingExternalMdEchoAt_.reset();
             return false;
@@ -258,10 +258,10 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
         }
     }
     if (normalized == doc_codec::normalizeMarkdownForLoopGuard(lastExportedMarkdown_.text())) return false;
-    if (const auto& tableAt = tables_->lastTableMutationAt_; tableAt && now - *tableAt < kTableGuardMs) {
+    if (const auto& tableAt = parts_->tables_->lastTableMutationAt_; tableAt && now - *tableAt < kTableGuardMs) {
         lastExportedMarkdown_ = incoming;
-        drafts_->setDraftDirty(false);
-        drafts_->resetIdleTicks();
+        parts_->drafts_->setDraftDirty(false);
+        parts_->drafts_->resetIdleTicks();
         return false;
     }
     if (lastUserInputAt_ && now - *lastUserInputAt_ < kTypingGuardMs) {
@@ -273,15 +273,15 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 
     reloadInProgress_ = true;
     const int generation = ++loadGeneration_;
-    drafts_->stopPolling();
-    drafts_->keepUnread({});
+    parts_->drafts_->stopPolling();
+    parts_->drafts_->keepUnread({});
     teardownDoc();
     buildFromMarkdown(incoming, false, [this, generation, incoming] {
         if (!mounted_ || loadGeneration_ != generation) return;
         lastExportedMarkdown_ = incoming;
         addPostFrameCallback([this, generation] {
             if (mounted_ && loadGeneration_ == generation) {
-                history_->pushHistorySnapshot(QStringLiteral("external_update"));
+                parts_->history_->pushHistorySnapshot(QStringLiteral("external_update"));
             }
         });
         Q_EMIT rebuildRequested();
@@ -291,9 +291,9 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 }
 
 void RichDocEditorState::teardownDoc() {
-    ime_->finishComposing();
-    history_->clear();
-    drafts_->resetForNewDocument();
+    parts_->ime_->finishComposing();
+    parts_->history_->clear();
+    parts_->drafts_->resetForNewDocument();
     // The caller installs the new document; the old one, with its composer,
     // goes after the frame that follows (installDocument).
 }
@@ -301,18 +301,18 @@ void RichDocEditorState::teardownDoc() {
 void RichDocEditorState::dispose() {
     if (!mounted_) return;
     // An overlay left open must not write into a torn-down editor.
-    ai_->teardown();
+    parts_->ai_->teardown();
     closeMenusForTeardown();
-    links_->dispose();
-    menus_->closeBlockCleanMenu();
-    find_->removeFindOverlay();
-    history_->cancelCooldown();
-    selectionReport_->cancelPendingReport();
-    toasts_->discard();
+    parts_->links_->dispose();
+    parts_->menus_->closeBlockCleanMenu();
+    parts_->find_->removeFindOverlay();
+    parts_->history_->cancelCooldown();
+    parts_->selectionReport_->cancelPendingReport();
+    parts_->toasts_->discard();
     // Pinned or not, the LaTeX panel goes with the editor.
-    latexPreview_->discard();
-    blockDrag_->dispose();
-    drafts_->stopPolling();
+    parts_->latexPreview_->discard();
+    parts_->blockDrag_->dispose();
+    parts_->drafts_->stopPolling();
     if (params_.controller) params_.controller->detach(this);
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
     documentConnections_.clear();
@@ -321,7 +321,7 @@ void RichDocEditorState::dispose() {
     tasks_.clear();
     postFrame_.clear();
     changeReactions_.clear();
-    ime_->attachEditor(nullptr);
+    parts_->ime_->attachEditor(nullptr);
     editor_.reset();
     composer_.reset();
     document_.reset();
@@ -421,17 +421,17 @@ void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, b
     Q_UNUSED(withAppHandlers)  // the app's own request handlers come with their block kinds
     if (document_) retired_.push_back(std::move(document_));
     if (composer_) retired_.push_back(std::move(composer_));
-    ime_->attachEditor(nullptr);
+    parts_->ime_->attachEditor(nullptr);
     editor_.reset();
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
     documentConnections_.clear();
     document_ = std::make_unique<docedit::Document>(nodes);
-    installEditMark_ = drafts_->editMark();
+    installEditMark_ = parts_->drafts_->editMark();
     attachDocumentListener();
     composer_ = std::make_unique<docedit::DocumentComposer>();
     editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
     installAppRequestHandlers();
-    ime_->attachEditor(editor_.get());
+    parts_->ime_->attachEditor(editor_.get());
     installTypingListeners();
     addPostFrameCallback([this] { retired_.clear(); });
     Q_EMIT documentInstalled();
@@ -443,9 +443,9 @@ void RichDocEditorState::installAppRequestHandlers() {
     // One table host for the editor's life: builders made before the first
     // document (or kept across a reload) hold it, so it never goes while they
     // do; what it knew of the last document is dropped.
-    tables_->documentInstalled();
+    parts_->tables_->documentInstalled();
     documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this,
-                                    [this] { math_->checkInlineMathPlaceholderClick(); });
+                                    [this] { parts_->math_->checkInlineMathPlaceholderClick(); });
 }
 
 void RichDocEditorState::initEditorWithNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump,
@@ -466,7 +466,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         addPostFrameCallback([this] {
             if (!mounted_ || isLoading_ || initialDraftEmitted_) return;
             lastExportedMarkdown_ = exportMarkdown();
-            drafts_->setDraftDirty(false);
+            parts_->drafts_->setDraftDirty(false);
             initialDraftEmitted_ = true;
             qDebug() << "[F] RichDocEditor: deferred initial draft emit after async load";
             emitWrappedMarkdown(lastExportedMarkdown_.text());
@@ -486,7 +486,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     installDocument(list, true);
     // Also a load that ends after a placeholder was counted (a large note).
     addPostFrameCallback([this] {
-        if (mounted_) wordCount_->refreshFooterWordCount();
+        if (mounted_) parts_->wordCount_->refreshFooterWordCount();
     });
     ensureTrailingCaretParagraph();
     if (params_.footerNode) document_->insertNodeAt(document_->nodeCount(), params_.footerNode);
@@ -515,12 +515,12 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     // The note as installed is the stored one: a poll that comes before the
     // settling frame below (a late frame on a loaded machine) must not draft
     // it as an edit, which wrote the editor's reading of it over the note.
-    if (!restoring) drafts_->markDraftedUpTo(installEditMark_);
-    drafts_->startPolling(drafts_->activePollInterval());
+    if (!restoring) parts_->drafts_->markDraftedUpTo(installEditMark_);
+    parts_->drafts_->startPolling(parts_->drafts_->activePollInterval());
 
     // What was typed into a long note's top is saved like any edit, and the
     // init snapshot below holds it.
-    if (topEdited) drafts_->markEdited();
+    if (topEdited) parts_->drafts_->markEdited();
     // A later install before the frame has its own step: this one is done.
     auto settle = [this, skipInitSnapshot, restoring, mark = installEditMark_, installed = composer_.get()] {
         if (!mounted_ || composer_.get() != installed) return;
@@ -528,24 +528,24 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         deferExportOfDocument();
         // A restored snapshot stays due for saving: the restore marked it so.
         // Keys typed between the install and its frame stay due too.
-        if (!restoring) drafts_->markDraftedUpTo(mark);
+        if (!restoring) parts_->drafts_->markDraftedUpTo(mark);
         // The init snapshot's capture makes the last draft from the document
         // when there is none yet (a note handed over as a map, or read from
         // Markdown). The draft that carries the Markdown is made only when no
         // snapshot was taken: made first, it was replaced at once, and its
         // whole-note export was work for nothing.
-        if (!skipInitSnapshot) history_->pushHistorySnapshot(QStringLiteral("init"));
-        if (!restoring && drafts_->lastDraftJson().isEmpty()) {
-            drafts_->setLastDraftJson(drafts_->wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_.text()));
+        if (!skipInitSnapshot) parts_->history_->pushHistorySnapshot(QStringLiteral("init"));
+        if (!restoring && parts_->drafts_->lastDraftJson().isEmpty()) {
+            parts_->drafts_->setLastDraftJson(parts_->drafts_->wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_.text()));
         }
-        history_->updateHistoryVN();
+        parts_->history_->updateHistoryVN();
         if (composer_) {
             // After the caret guard and typing styles: the formatting report reads them.
             documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
-                selectionReport_->notifySelectionRect();
-                selectionReport_->syncFormattingToController();
+                parts_->selectionReport_->notifySelectionRect();
+                parts_->selectionReport_->syncFormattingToController();
             });
-            selectionReport_->syncFormattingToController();
+            parts_->selectionReport_->syncFormattingToController();
         }
     };
     // After its frame, the dirty flag it sets would drop an edit the command
@@ -557,9 +557,9 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     }
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] {
         if (replacingViewNode_) return;
-        drafts_->markMdDirty();
+        parts_->drafts_->markMdDirty();
         // The first change after a lone snapshot makes undo available at once.
-        history_->noteDocumentChanged();
+        parts_->history_->noteDocumentChanged();
     });
     if (mounted_) {
         editorReady_ = true;
@@ -602,8 +602,8 @@ void RichDocEditorState::installWholeNote(bool now) {
     // Snapshots taken while the top stood hold the stored draft or whatever
     // Markdown came with the note (none with some maps: an empty note); one
     // undo goes back to the note as it opened.
-    history_->clear();
-    if (topEditCarried_) history_->undoStack().append(snapshotOfOpenedNote(opened));
+    parts_->history_->clear();
+    if (topEditCarried_) parts_->history_->undoStack().append(snapshotOfOpenedNote(opened));
     const std::optional<docedit::DocumentSelection> selection = getCurrentSelection();
     const bool wasNow = std::exchange(settleInstallNow_, now);
     initEditorWithNodes(std::move(nodes), false, false, true);
@@ -620,7 +620,7 @@ void RichDocEditorState::ensureWholeNote() {
 void RichDocEditorState::ensureWholeNoteIfTopEdited() {
     if (!mounted_ || !showingTop_ || !topWhole_ || !document_) return;
     // A table cell's editor may hold what the top has not taken yet.
-    embeddedBlocks_->commitOpenBlockEdits();
+    parts_->embeddedBlocks_->commitOpenBlockEdits();
     if (document_->revision() != topRevision_) installWholeNote(true);
 }
 
@@ -634,8 +634,8 @@ bool RichDocEditorState::carryEditedTop(QList<docedit::NodePtr>& nodes) {
     using namespace detail_rich_doc_editor_loading;
     if (!showingTop_ || !document_) return false;
     // Text an input method or an open table cell still holds goes into the top first.
-    ime_->breakImeCompositionSoft();
-    embeddedBlocks_->commitOpenBlockEdits();
+    parts_->ime_->breakImeCompositionSoft();
+    parts_->embeddedBlocks_->commitOpenBlockEdits();
     if (document_->revision() == topRevision_) return false;
     // The top is the header and the note's first nodes under the same ids:
     // what Enter, Backspace or a paste made of them stands for all of them.
@@ -668,7 +668,7 @@ void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> 
     using namespace detail_rich_doc_editor_loading;
     const int generation = loadGeneration_;
     lastExportedMarkdown_ = markdown;
-    drafts_->setDraftDirty(false);
+    parts_->drafts_->setDraftDirty(false);
     markPendingExternalMdEcho(markdown);
     isLoading_ = true;
     loadingMarkdown_ = markdown;
@@ -690,7 +690,7 @@ void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync,
     const int generation = loadGeneration_;
     if (!isSync && md.size() >= kSyncMarkdownLimit) {
         lastExportedMarkdown_ = md;
-        drafts_->setDraftDirty(false);
+        parts_->drafts_->setDraftDirty(false);
         markPendingExternalMdEcho(md);
         isLoading_ = true;
         loadingMarkdown_ = md;
@@ -722,17 +722,17 @@ void RichDocEditorState::replaceAllMarkdownFromOutside(const QString& markdown) 
     // Else the whole note, due after its top, would replace the new text.
     ensureWholeNote();
     // The whole body is replaced, what it could not show with it.
-    drafts_->keepUnread({});
-    if (find_->panelVisible()) find_->dismissFindPanel(false);
-    history_->pushHistorySnapshot(QStringLiteral("template_full"));
-    const QList<DocSnapshot> undo = history_->undoStack();
+    parts_->drafts_->keepUnread({});
+    if (parts_->find_->panelVisible()) parts_->find_->dismissFindPanel(false);
+    parts_->history_->pushHistorySnapshot(QStringLiteral("template_full"));
+    const QList<DocSnapshot> undo = parts_->history_->undoStack();
     teardownDoc();
     buildFromMarkdown(markdown, true);
-    history_->undoStack() = undo;
+    parts_->history_->undoStack() = undo;
     lastExportedMarkdown_ = markdown;
     if (params_.onMarkdownChanged) params_.onMarkdownChanged(markdown);
     emitWrappedMarkdown(markdown);
-    history_->updateHistoryVN();
+    parts_->history_->updateHistoryVN();
     Q_EMIT rebuildRequested();
 }
 
@@ -806,8 +806,8 @@ QCoro::Task<> RichDocEditorState::migrateLegacyResourcesOnOpen() {
         ++changed;
     }
     if (changed > 0) {
-        drafts_->setDraftDirty(true);
+        parts_->drafts_->setDraftDirty(true);
         lastExportedMarkdown_.clear();
-        drafts_->emitDraftNowFromDoc(QStringLiteral("migrateLegacyResources"));
+        parts_->drafts_->emitDraftNowFromDoc(QStringLiteral("migrateLegacyResources"));
     }
 }

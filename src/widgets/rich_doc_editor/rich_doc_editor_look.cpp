@@ -1,6 +1,6 @@
 // The body's font size the user zooms to, and the styles part
 // (rich_doc_editor_styles.h) with its view of the state, made here.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 
@@ -19,8 +19,8 @@ private:
 };
 
 void RichDocEditorState::makeStyles() {
-    stylesHost_ = std::make_unique<RichDocEditorStylesHost>(*this);
-    styles_ = std::make_unique<EditorStyles>(*context_, *stylesHost_);
+    parts_->stylesHost_ = std::make_unique<RichDocEditorStylesHost>(*this);
+    parts_->styles_ = std::make_unique<EditorStyles>(*context_, *parts_->stylesHost_);
 }
 
 void RichDocEditorState::setRuntimeFontSize(double size) {

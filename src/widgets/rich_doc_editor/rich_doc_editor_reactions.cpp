@@ -2,7 +2,7 @@
 // of the caret (the Markdown reactions are a part of their own), the
 // paragraph rewrite many commands use, and the typing styles read from the
 // text before the caret.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include "core/doc_codec/codec_chars.h"
@@ -82,17 +82,17 @@ docedit::AttributionPtr RichDocEditorState::headingBodyAttrForLevel(int level) {
 
 void RichDocEditorState::installTypingListeners() {
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this,
-                                    [this] { markdownReactions_->onDocumentChange(); });
+                                    [this] { parts_->markdownReactions_->onDocumentChange(); });
     if (editor_) editor_->prependHandler(detail_rich_doc_editor_reactions::fillEmptyStandInHandler(document_.get()));
 }
 
 void RichDocEditorState::installSelectionListeners() {
     if (!composer_) return;
     documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
-        caret_->guardCursorAgainstHiddenZones();
+        parts_->caret_->guardCursorAgainstHiddenZones();
         syncComposerStylesAtCaret();
-        slashMenu_->checkForSlashCommandTrigger();
-        links_->checkForWikiLinkTrigger();
+        parts_->slashMenu_->checkForSlashCommandTrigger();
+        parts_->links_->checkForWikiLinkTrigger();
     });
 }
 
@@ -103,8 +103,8 @@ void RichDocEditorState::setParagraphText(const docedit::ParagraphNode& paragrap
     const QString id = paragraph.id();
     const int index = document_->indexOf(id);
     if (index < 0) return;
-    if (options.recordHistory && history_->undoPhase() != UndoPhase::Restoring)
-        history_->pushHistorySnapshot(QStringLiteral("_setParagraphText"));
+    if (options.recordHistory && parts_->history_->undoPhase() != UndoPhase::Restoring)
+        parts_->history_->pushHistorySnapshot(QStringLiteral("_setParagraphText"));
 
     const auto& old = paragraph.text();
     auto carries = [&old](const QString& attributionId) {
@@ -180,7 +180,7 @@ void RichDocEditorState::setParagraphText(const docedit::ParagraphNode& paragrap
             putInPlace(std::make_shared<docedit::ParagraphNode>(id, docedit::AttributedText(formula), meta));
             if (mounted_) Q_EMIT rebuildRequested();
             caretToFollowing(true);
-            drafts_->emitDraftNowFromDoc(QStringLiteral("pasteBlockMath"));
+            parts_->drafts_->emitDraftNowFromDoc(QStringLiteral("pasteBlockMath"));
             return;
         }
     }

@@ -1,7 +1,7 @@
 // The editor's reaction to focus, and the controller's calls that end here.
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "core/blocks/virtual_nodes.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -17,14 +17,14 @@ void RichDocEditorState::onFocusChange(bool focused) {
         }
         return;
     }
-    if (selectionReport_->lastReportedSelectionRect()) layers().updateSelectionToolbarWys(std::nullopt);
-    if (!latexPreview_->latexPreviewPinned()) latexPreview_->dismissLatexPreview();
+    if (parts_->selectionReport_->lastReportedSelectionRect()) layers().updateSelectionToolbarWys(std::nullopt);
+    if (!parts_->latexPreview_->latexPreviewPinned()) parts_->latexPreview_->dismissLatexPreview();
 }
 
 // ---- Operations of the editing-behaviour and paste layers -------------------
 // They land with those layers; until then the controller's calls end here.
 
 void RichDocEditorState::insertLink() { insertUniversalLink(); }
-void RichDocEditorState::insertUniversalLink() { auto running = links_->insertUniversalLinkAsync(); }
-QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return ai_->canvasLabels(); }
-bool RichDocEditorState::addAiCanvasDataFromOutside(const QVariantMap& data) { return ai_->addAiCanvasData(data); }
+void RichDocEditorState::insertUniversalLink() { auto running = parts_->links_->insertUniversalLinkAsync(); }
+QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return parts_->ai_->canvasLabels(); }
+bool RichDocEditorState::addAiCanvasDataFromOutside(const QVariantMap& data) { return parts_->ai_->addAiCanvasData(data); }

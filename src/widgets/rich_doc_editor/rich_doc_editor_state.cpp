@@ -1,5 +1,5 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/block_reader.h"
@@ -58,31 +58,31 @@ public:
     explicit RichDocEditorRoutes(RichDocEditorState& state) : s_(state) {}
     void undoWys() override { s_.undoWys(); }
     void redoWys() override { s_.redoWys(); }
-    void toggleInlineAttribution(const QString& name) override { s_.formatting_->toggleInlineAttribution(name); }
+    void toggleInlineAttribution(const QString& name) override { s_.parts_->formatting_->toggleInlineAttribution(name); }
     void toggleColorAttribution(const docedit::AttributionPtr& attribution) override {
-        s_.formatting_->toggleColorAttribution(attribution);
+        s_.parts_->formatting_->toggleColorAttribution(attribution);
     }
-    void removeAttributionOfType(const QString& kind) override { s_.formatting_->removeAttributionOfType(kind); }
-    void safeHeading(int level) override { s_.formatting_->safeHeading(level); }
-    void toggleCodeBlockNode() override { s_.formatting_->toggleCodeBlockNode(); }
+    void removeAttributionOfType(const QString& kind) override { s_.parts_->formatting_->removeAttributionOfType(kind); }
+    void safeHeading(int level) override { s_.parts_->formatting_->safeHeading(level); }
+    void toggleCodeBlockNode() override { s_.parts_->formatting_->toggleCodeBlockNode(); }
 
-    bool isLinkPreviewShowing() const override { return s_.links_->linkCard().has_value(); }
-    void dismissLinkPreview() override { s_.links_->dismissLinkPreview(); }
-    bool isFormatPainterArmed() const override { return s_.formatPainter_->isFormatPainterArmed(); }
-    void disarmFormatPainter() override { s_.formatPainter_->disarmFormatPainter(); }
-    bool isGhostTextShowing() const override { return s_.ai_->ghostVisible(); }
-    void acceptGhostText() override { s_.ai_->ghost().accept(); }
-    void dismissGhostText() override { s_.ai_->dismissGhostText(); }
+    bool isLinkPreviewShowing() const override { return s_.parts_->links_->linkCard().has_value(); }
+    void dismissLinkPreview() override { s_.parts_->links_->dismissLinkPreview(); }
+    bool isFormatPainterArmed() const override { return s_.parts_->formatPainter_->isFormatPainterArmed(); }
+    void disarmFormatPainter() override { s_.parts_->formatPainter_->disarmFormatPainter(); }
+    bool isGhostTextShowing() const override { return s_.parts_->ai_->ghostVisible(); }
+    void acceptGhostText() override { s_.parts_->ai_->ghost().accept(); }
+    void dismissGhostText() override { s_.parts_->ai_->dismissGhostText(); }
     // The report is kept by the state; showing and placing it is the toolbar's.
     void updateSelectionToolbarWys(const std::optional<QRectF>& rect) override {
-        s_.selectionReport_->keepReportedSelectionRect(rect);
+        s_.parts_->selectionReport_->keepReportedSelectionRect(rect);
         Q_EMIT s_.selectionToolbarRectChanged();
-        s_.selectionToolbar_->updateSelectionToolbarWys(rect);
+        s_.parts_->selectionToolbar_->updateSelectionToolbarWys(rect);
     }
     QStringList filterInsertMenuItems(const QString& query) const override {
-        return s_.slashMenu_->filterInsertMenuItems(query);
+        return s_.parts_->slashMenu_->filterInsertMenuItems(query);
     }
-    void applySlashSelection(const QString& id) override { s_.slashMenu_->applySlashSelection(id); }
+    void applySlashSelection(const QString& id) override { s_.parts_->slashMenu_->applySlashSelection(id); }
 
 private:
     RichDocEditorState& s_;
@@ -93,7 +93,7 @@ class RichDocEditorSelectionReportHost final : public EditorSelectionReportHost 
 public:
     explicit RichDocEditorSelectionReportHost(RichDocEditorState& state) : s_(state) {}
     EditorLayersPort& layers() override { return s_.layers(); }
-    EditorLatexPreview& latexPreview() override { return *s_.latexPreview_; }
+    EditorLatexPreview& latexPreview() override { return *s_.parts_->latexPreview_; }
     bool isEmbeddedBlockNode(const docedit::NodePtr& node) const override {
         return RichDocEditorState::isEmbeddedBlockNode(node);
     }
@@ -126,9 +126,9 @@ public:
         if (s_.editor_) s_.editor_->execute(batch);
     }
     void ensureWholeNote() override { s_.ensureWholeNote(); }
-    void markEdited() override { s_.drafts_->markEdited(); }
-    void emitDraft(const QString& reason) override { s_.drafts_->emitDraftNowFromDoc(reason); }
-    void pushHistorySnapshot(const QString& tag, bool force) override { s_.history_->pushHistorySnapshot(tag, force); }
+    void markEdited() override { s_.parts_->drafts_->markEdited(); }
+    void emitDraft(const QString& reason) override { s_.parts_->drafts_->emitDraftNowFromDoc(reason); }
+    void pushHistorySnapshot(const QString& tag, bool force) override { s_.parts_->history_->pushHistorySnapshot(tag, force); }
     void setSelection(const std::optional<docedit::DocumentSelection>& selection) override {
         s_.setSelection(selection);
     }
@@ -142,7 +142,7 @@ public:
     TimerSource& timers() const override { return *s_.timers_; }
     EditorLayoutPort* layoutPort() const override { return s_.layoutPort_; }
     EditorScrollPort* scrollPort() const override { return s_.scrollPort_; }
-    EditorCaret& caret() override { return *s_.caret_; }
+    EditorCaret& caret() override { return *s_.parts_->caret_; }
 
 private:
     RichDocEditorState& s_;
@@ -168,14 +168,14 @@ public:
     bool loadInProgress() const override { return s_.isLoading_; }
     bool reloadInProgress() const override { return s_.reloadInProgress_; }
     int loadGeneration() const override { return s_.loadGeneration_; }
-    bool imeComposing() const override { return s_.ime_->isMacOSImeComposingActive(); }
+    bool imeComposing() const override { return s_.parts_->ime_->isMacOSImeComposingActive(); }
     bool focused() const override { return s_.focused_; }
     std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     QString lastExportedMarkdown() const override { return s_.lastExportedMarkdown_.text(); }
-    bool historyBusy() const override { return s_.history_->undoPhase() != UndoPhase::Idle; }
-    void typingDrafted() override { s_.history_->typingDrafted(s_.lastUserInputAt_); }
-    void draftEmitted() override { s_.wordCount_->refreshFooterWordCount(); }
+    bool historyBusy() const override { return s_.parts_->history_->undoPhase() != UndoPhase::Idle; }
+    void typingDrafted() override { s_.parts_->history_->typingDrafted(s_.lastUserInputAt_); }
+    void draftEmitted() override { s_.parts_->wordCount_->refreshFooterWordCount(); }
 
 private:
     RichDocEditorState& s_;
@@ -187,12 +187,12 @@ public:
     explicit RichDocEditorHistoryHost(RichDocEditorState& state) : s_(state) {}
     DocSnapshot currentSnapshot() override { return s_.currentSnapshot(); }
     void restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present) override {
-        s_.restore_->restoreSnapshot(snapshot, present);
+        s_.parts_->restore_->restoreSnapshot(snapshot, present);
     }
     void stepRestored() override {
         if (s_.suppressEditorCaret_) s_.clearSelection();
     }
-    bool draftDirty() const override { return s_.drafts_->draftDirty(); }
+    bool draftDirty() const override { return s_.parts_->drafts_->draftDirty(); }
     bool commandKeyDown() const override { return s_.controlKeyDown_ || s_.metaKeyDown_; }
     void historyStateChanged(const WysUndoState& state) override {
         Q_EMIT s_.historyChanged(state);
@@ -210,8 +210,8 @@ private:
 class RichDocEditorLinksHost final : public EditorLinksHost {
 public:
     explicit RichDocEditorLinksHost(RichDocEditorState& state) : s_(state) {}
-    QPointF toOverlay(const QPointF& global) const override { return s_.overlay_->toOverlay(global); }
-    std::optional<QRectF> overlayRect() const override { return s_.overlay_->overlayRect(); }
+    QPointF toOverlay(const QPointF& global) const override { return s_.parts_->overlay_->toOverlay(global); }
+    std::optional<QRectF> overlayRect() const override { return s_.parts_->overlay_->overlayRect(); }
     void rewriteParagraph(const docedit::ParagraphNode& paragraph, const QString& text,
                           const docedit::DocumentSelection& after) override {
         RichDocEditorState::SetParagraphTextOptions options;
@@ -222,12 +222,12 @@ public:
     QString newNodeId() override { return s_.nid(); }
     QCoro::Task<> insertRefBlock(QString blockId, QString text, QString refMode, QString previewMode,
                                  QString targetTitle) override {
-        return s_.blockInsertion_->insertRefBlockNodeAtCaret(std::move(blockId), std::move(text), std::move(refMode),
+        return s_.parts_->blockInsertion_->insertRefBlockNodeAtCaret(std::move(blockId), std::move(text), std::move(refMode),
                                                              std::move(previewMode), std::move(targetTitle));
     }
     void insertUniversalLink() override { s_.insertUniversalLink(); }
     void ensureFocus() override { s_.ensureFocus(); }
-    void removeSelectionToolbar() override { s_.selectionToolbar_->removeSelectionToolbarWys(true); }
+    void removeSelectionToolbar() override { s_.parts_->selectionToolbar_->removeSelectionToolbarWys(true); }
 
 private:
     RichDocEditorState& s_;
@@ -238,12 +238,12 @@ class RichDocEditorFormatPainterHost final : public EditorFormatPainterHost {
 public:
     explicit RichDocEditorFormatPainterHost(RichDocEditorState& state) : s_(state) {}
     std::pair<std::optional<BlockFormat>, docedit::AttributionList> formatAtCursor() const override {
-        auto format = s_.formatting_->getFormatAtCursor();
+        auto format = s_.parts_->formatting_->getFormatAtCursor();
         return {std::move(format.block), std::move(format.inlineAttributions)};
     }
     bool paintSelection(const docedit::DocumentSelection& selection, const std::optional<BlockFormat>& block,
                         const docedit::AttributionList& attributions) override {
-        return s_.formatting_->paintSelectionWithFormat(selection, block, attributions);
+        return s_.parts_->formatting_->paintSelectionWithFormat(selection, block, attributions);
     }
 
 private:
@@ -256,7 +256,7 @@ public:
     explicit RichDocEditorClipboardHost(RichDocEditorState& state) : s_(state) {}
     bool focused() const override { return s_.focused_; }
     void ensureFocus() override { s_.ensureFocus(); }
-    void showToast(const QString& message, const QString& icon) override { s_.toasts_->showEditorToast(message, icon); }
+    void showToast(const QString& message, const QString& icon) override { s_.parts_->toasts_->showEditorToast(message, icon); }
     QString newNodeId() override { return s_.nid(); }
     QString uniqueNodeId() override { return s_.uniqueNid(); }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
@@ -272,7 +272,7 @@ public:
         return s_.isAtomicParagraphNode(paragraph);
     }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
-    void markMdDirty() override { s_.drafts_->markMdDirty(); }
+    void markMdDirty() override { s_.parts_->drafts_->markMdDirty(); }
     void insertPlainTextAtCaret(const QString& text) override { s_.insertPlainTextAtCaret(text); }
     void insertCharacterInNonParagraphTextNode(const docedit::NodePtr& node, const docedit::DocumentSelection& selection,
                                                const QString& text) override {
@@ -280,15 +280,15 @@ public:
     }
     void insertAssetBlockNodeAtCaret(const QString& name, const QString& mime, const QString& resourceId,
                                      std::optional<qint64> sizeBytes) override {
-        s_.blockInsertion_->insertAssetBlockNodeAtCaret(name, mime, resourceId, sizeBytes);
+        s_.parts_->blockInsertion_->insertAssetBlockNodeAtCaret(name, mime, resourceId, sizeBytes);
     }
-    void insertImageNodeAtCaret(const QString& url) override { s_.blockInsertion_->insertImageNodeAtCaret(url); }
+    void insertImageNodeAtCaret(const QString& url) override { s_.parts_->blockInsertion_->insertImageNodeAtCaret(url); }
     std::optional<QString> activeTableId() const override {
-        const auto cell = s_.tables_->activeTableCell();
+        const auto cell = s_.parts_->tables_->activeTableCell();
         return cell ? std::optional(cell->tableId) : std::nullopt;
     }
     void setActiveTableCellImage(const QString& resource) override {
-        if (const auto cell = s_.tables_->activeTableCell()) s_.tables_->setTableCellImage(*cell, resource);
+        if (const auto cell = s_.parts_->tables_->activeTableCell()) s_.parts_->tables_->setTableCellImage(*cell, resource);
     }
 
 private:
@@ -304,26 +304,26 @@ public:
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
     QString uniqueNodeId() override { return s_.uniqueNid(); }
     void noteUserInput() override { s_.lastUserInputAt_ = s_.nowMs(); }
-    void markMdDirty() override { s_.drafts_->markMdDirty(); }
+    void markMdDirty() override { s_.parts_->drafts_->markMdDirty(); }
     void pollAtActiveRate() override {
-        EditorDrafts& drafts = *s_.drafts_;
+        EditorDrafts& drafts = *s_.parts_->drafts_;
         if (drafts.currentPollInterval() != drafts.activePollInterval()) drafts.startPolling(drafts.activePollInterval());
     }
     void forgetLastDraftIfDirty() override {
-        if (s_.drafts_->draftDirty()) s_.drafts_->blockCache().forgetLastDraft();
+        if (s_.parts_->drafts_->draftDirty()) s_.parts_->drafts_->blockCache().forgetLastDraft();
     }
     void bumpEditorSubtreeEpoch() override { s_.bumpEditorSubtreeEpoch(); }
-    bool historyRestoring() const override { return s_.history_->undoPhase() == UndoPhase::Restoring; }
+    bool historyRestoring() const override { return s_.parts_->history_->undoPhase() == UndoPhase::Restoring; }
     void setOpenBlockEdit(const QString& blockId, std::function<void()> commit) override {
-        s_.embeddedBlocks_->setOpenBlockEdit(blockId, std::move(commit));
+        s_.parts_->embeddedBlocks_->setOpenBlockEdit(blockId, std::move(commit));
     }
-    void resumeImeAfterOverlay() override { s_.ime_->resumeImeAfterOverlay(); }
+    void resumeImeAfterOverlay() override { s_.parts_->ime_->resumeImeAfterOverlay(); }
     void undo() override {
-        s_.ime_->breakImeCompositionSoft();
+        s_.parts_->ime_->breakImeCompositionSoft();
         s_.commands().undoWys();
     }
     void redo() override {
-        s_.ime_->breakImeCompositionSoft();
+        s_.parts_->ime_->breakImeCompositionSoft();
         s_.commands().redoWys();
     }
 
@@ -336,7 +336,7 @@ class RichDocEditorMarkdownReactionsHost final : public EditorMarkdownReactionsH
 public:
     explicit RichDocEditorMarkdownReactionsHost(RichDocEditorState& state) : s_(state) {}
     bool reactionsPaused() const override {
-        return s_.rewritingParagraph_ || s_.replacingViewNode_ || s_.history_->undoPhase() == UndoPhase::Restoring;
+        return s_.rewritingParagraph_ || s_.replacingViewNode_ || s_.parts_->history_->undoPhase() == UndoPhase::Restoring;
     }
     void queueChangeReaction(std::function<void()> reaction) override {
         if (s_.changeReactions_.empty()) s_.addPostFrameCallback([this] { s_.runDueChangeReactions(); });
@@ -347,9 +347,9 @@ public:
         options.recordHistory = true;
         s_.setParagraphText(paragraph, text, options);
     }
-    void scheduleWikiLinkRepairIfNeeded(const QString& nodeId) override { s_.linkTyping_->scheduleWikiLinkRepairIfNeeded(nodeId); }
+    void scheduleWikiLinkRepairIfNeeded(const QString& nodeId) override { s_.parts_->linkTyping_->scheduleWikiLinkRepairIfNeeded(nodeId); }
     bool applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId) override {
-        return s_.linkTyping_->applyStickyWebLinkAtCaretIfNeeded(nodeId);
+        return s_.parts_->linkTyping_->applyStickyWebLinkAtCaretIfNeeded(nodeId);
     }
     bool normalizeLegacyLinks(const QString& nodeId) override {
         return s_.editor_ && doc_codec::normalizeLegacyLinksToNativeInParagraphOnLoad(*s_.editor_, nodeId);
@@ -364,8 +364,8 @@ class RichDocEditorSlashMenuHost final : public EditorSlashMenuHost {
 public:
     explicit RichDocEditorSlashMenuHost(RichDocEditorState& state) : s_(state) {}
     QStringList offeredInsertMenuItems(const QString& query) const override { return s_.layers().filterInsertMenuItems(query); }
-    std::optional<QRectF> overlayRect() const override { return s_.overlay_->overlayRect(); }
-    QPointF toOverlay(const QPointF& global) const override { return s_.overlay_->toOverlay(global); }
+    std::optional<QRectF> overlayRect() const override { return s_.parts_->overlay_->overlayRect(); }
+    QPointF toOverlay(const QPointF& global) const override { return s_.parts_->overlay_->toOverlay(global); }
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
 
 private:
@@ -377,12 +377,12 @@ class RichDocEditorMenusHost final : public EditorMenusHost {
 public:
     explicit RichDocEditorMenusHost(RichDocEditorState& state) : s_(state) {}
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
-    std::optional<QRectF> overlayRect() const override { return s_.overlay_->overlayRect(); }
-    double overlayTopPadding() const override { return s_.overlay_->topPadding(); }
-    double overlayBottomPadding() const override { return s_.overlay_->bottomPadding(); }
-    QPointF toOverlay(const QPointF& global) const override { return s_.overlay_->toOverlay(global); }
+    std::optional<QRectF> overlayRect() const override { return s_.parts_->overlay_->overlayRect(); }
+    double overlayTopPadding() const override { return s_.parts_->overlay_->topPadding(); }
+    double overlayBottomPadding() const override { return s_.parts_->overlay_->bottomPadding(); }
+    QPointF toOverlay(const QPointF& global) const override { return s_.parts_->overlay_->toOverlay(global); }
     void hideInsertMenu() override { s_.hideWysInsertMenu(); }
-    void removeSelectionToolbar() override { s_.selectionToolbar_->removeSelectionToolbarWys(); }
+    void removeSelectionToolbar() override { s_.parts_->selectionToolbar_->removeSelectionToolbarWys(); }
     void post(std::function<void()> fn) override { s_.post(std::move(fn)); }
     bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
         return s_.isAtomicParagraphNode(paragraph);
@@ -391,7 +391,7 @@ public:
         return RichDocEditorState::headingLevelOf(node);
     }
     Styles activeStylesAtSelection() const override {
-        const EditorFormatting::ActiveStyles styles = s_.formatting_->getActiveStylesAtSelection();
+        const EditorFormatting::ActiveStyles styles = s_.parts_->formatting_->getActiveStylesAtSelection();
         return {styles.fontScale, styles.highlightHex, styles.textColorHex};
     }
     QColor menuPaperColor() const override { return s_.menuPaperColor(); }
@@ -400,7 +400,7 @@ public:
         return s_.sideTables_.listStartNumber(itemId);
     }
     NoteHeaderComponentBuilder* headerBuilder() const override { return s_.headerBuilder_; }
-    bool formulaEditorAvailable() const override { return bool(s_.math_->mathEditDialogPresenter); }
+    bool formulaEditorAvailable() const override { return bool(s_.parts_->math_->mathEditDialogPresenter); }
     bool aiActionsAvailable() const override {
         return s_.ai().backend().providerConfigured();
     }
@@ -410,23 +410,23 @@ public:
     QCoro::Task<> paste() override { return s_.pasteFromClipboardFromContextMenu(); }
     QCoro::Task<> pasteAsPlainText() override { return s_.pasteAsPlainText(); }
     void toggleInlineAttribution(const QString& name) override { s_.commands().toggleInlineAttribution(name); }
-    void clearInlineFormatting() override { s_.formatting_->clearInlineFormatting(); }
+    void clearInlineFormatting() override { s_.parts_->formatting_->clearInlineFormatting(); }
     void applyHighlightFromMenu(const std::optional<QString>& hex) override {
-        s_.formatting_->applyHighlightFromMenu(hex);
+        s_.parts_->formatting_->applyHighlightFromMenu(hex);
     }
     void applyTextColorFromMenu(const std::optional<QString>& hex) override {
-        s_.formatting_->applyTextColorFromMenu(hex);
+        s_.parts_->formatting_->applyTextColorFromMenu(hex);
     }
     void toggleColorAttribution(const docedit::AttributionPtr& attribution) override {
         s_.commands().toggleColorAttribution(attribution);
     }
     void removeAttributionOfType(const QString& kind) override { s_.commands().removeAttributionOfType(kind); }
-    void setBlockAlign(const QString& align) override { s_.formatting_->setBlockAlign(align); }
+    void setBlockAlign(const QString& align) override { s_.parts_->formatting_->setBlockAlign(align); }
     void insertLink() override { s_.insertLink(); }
-    void insertHrBlock() override { s_.blockInsertion_->insertHrBlock(); }
-    QCoro::Task<> openFormulaEditorFromMenu() override { return s_.math_->openFormulaEditorFromMenu(); }
+    void insertHrBlock() override { s_.parts_->blockInsertion_->insertHrBlock(); }
+    QCoro::Task<> openFormulaEditorFromMenu() override { return s_.parts_->math_->openFormulaEditorFromMenu(); }
     void setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number) override {
-        s_.formatting_->setListStartNumber(item, number);
+        s_.parts_->formatting_->setListStartNumber(item, number);
     }
 
 private:
@@ -442,20 +442,20 @@ public:
     void ensureFocus() override { s_.ensureFocus(); }
     bool linkModifierHeld() const override { return s_.controlKeyDown_ || s_.metaKeyDown_; }
     bool isFormatPainterArmed() const override { return s_.layers().isFormatPainterArmed(); }
-    EditorLinks& links() override { return *s_.links_; }
-    EditorFormatPainter& formatPainter() override { return *s_.formatPainter_; }
+    EditorLinks& links() override { return *s_.parts_->links_; }
+    EditorFormatPainter& formatPainter() override { return *s_.parts_->formatPainter_; }
     NoteHeaderComponentBuilder* headerBuilder() const override {
         return s_.headerBuilder_ ? s_.headerBuilder_ : s_.findHeaderBuilder();
     }
     NoteHeaderComponentBuilder* findHeaderBuilder() const override { return s_.findHeaderBuilder(); }
     void showHeaderFieldContextMenuAt(const QPointF& globalPosition) override {
-        s_.menus_->showHeaderFieldContextMenuAt(globalPosition);
+        s_.parts_->menus_->showHeaderFieldContextMenuAt(globalPosition);
     }
-    void showContextMenuAt(const QPointF& globalPosition) override { s_.menus_->showWysContextMenuAt(globalPosition); }
-    void setContextMenuOpen(bool open) override { s_.selectionReport_->contextMenuOpen_ = open; }
-    void removeSelectionToolbar() override { s_.selectionToolbar_->removeSelectionToolbarWys(false); }
-    void replaceSelectionToolbar() override { s_.layers().updateSelectionToolbarWys(s_.selectionToolbar_->selectionToolbarRect_); }
-    void computeAndReportSelectionRect() override { s_.selectionReport_->computeAndReportSelectionRect(); }
+    void showContextMenuAt(const QPointF& globalPosition) override { s_.parts_->menus_->showWysContextMenuAt(globalPosition); }
+    void setContextMenuOpen(bool open) override { s_.parts_->selectionReport_->contextMenuOpen_ = open; }
+    void removeSelectionToolbar() override { s_.parts_->selectionToolbar_->removeSelectionToolbarWys(false); }
+    void replaceSelectionToolbar() override { s_.layers().updateSelectionToolbarWys(s_.parts_->selectionToolbar_->selectionToolbarRect_); }
+    void computeAndReportSelectionRect() override { s_.parts_->selectionReport_->computeAndReportSelectionRect(); }
     std::optional<docedit::DocumentSelection> currentSelection() const override { return s_.getCurrentSelection(); }
     void emitMouseCursorChanged() override { Q_EMIT s_.mouseCursorChanged(); }
 
@@ -467,32 +467,32 @@ private:
 class RichDocEditorSelectionToolbarHost final : public EditorSelectionToolbarHost {
 public:
     explicit RichDocEditorSelectionToolbarHost(RichDocEditorState& state) : s_(state) {}
-    bool contextMenuOpen() const override { return s_.selectionReport_->contextMenuOpen_; }
-    bool findPanelVisible() const override { return s_.find_->panelVisible(); }
-    bool magnifierShown() const override { return s_.pointer_->isMagnifierShown(); }
-    std::optional<QRectF> overlayRect() const override { return s_.overlay_->overlayRect(); }
-    QPointF toOverlay(const QPointF& global) const override { return s_.overlay_->toOverlay(global); }
+    bool contextMenuOpen() const override { return s_.parts_->selectionReport_->contextMenuOpen_; }
+    bool findPanelVisible() const override { return s_.parts_->find_->panelVisible(); }
+    bool magnifierShown() const override { return s_.parts_->pointer_->isMagnifierShown(); }
+    std::optional<QRectF> overlayRect() const override { return s_.parts_->overlay_->overlayRect(); }
+    QPointF toOverlay(const QPointF& global) const override { return s_.parts_->overlay_->toOverlay(global); }
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
     bool aiWritingAvailable() const override { return s_.aiWritingAvailable(); }
     void runAiAction(const QString& id) override { s_.ai().runMenuAction(id); }
-    bool formatPainterArmed() const override { return s_.formatPainter_->isFormatPainterArmed(); }
-    bool formatPainterLocked() const override { return s_.formatPainter_->isFormatPainterLocked(); }
-    void tapFormatPainter() override { s_.formatPainter_->tapFormatPainter(); }
+    bool formatPainterArmed() const override { return s_.parts_->formatPainter_->isFormatPainterArmed(); }
+    bool formatPainterLocked() const override { return s_.parts_->formatPainter_->isFormatPainterLocked(); }
+    void tapFormatPainter() override { s_.parts_->formatPainter_->tapFormatPainter(); }
     QString highlightBarHex() const override {
-        const EditorFormatting& formatting = *s_.formatting_;
+        const EditorFormatting& formatting = *s_.parts_->formatting_;
         return formatting.getActiveStylesAtSelection().highlightHex.value_or(
             formatting.lastHighlightColorHex_.value_or(QString()));
     }
     QString textColorBarHex() const override {
-        const EditorFormatting& formatting = *s_.formatting_;
+        const EditorFormatting& formatting = *s_.parts_->formatting_;
         return formatting.getActiveStylesAtSelection().textColorHex.value_or(
             formatting.lastTextColorHex_.value_or(QString()));
     }
     std::optional<QString> activeAlignAtSelection() const override {
-        return s_.formatting_->getActiveAlignAtSelection();
+        return s_.parts_->formatting_->getActiveAlignAtSelection();
     }
     void toggleInlineAttribution(const QString& attribution) override { s_.commands().toggleInlineAttribution(attribution); }
-    void clearInlineFormatting() override { s_.formatting_->clearInlineFormatting(); }
+    void clearInlineFormatting() override { s_.parts_->formatting_->clearInlineFormatting(); }
     void insertLink() override { s_.insertLink(); }
     void copySelection() override { QCoro::Task<> task = s_.copySelectionToClipboardFromContextMenu(); }
     void cutSelection() override { QCoro::Task<> task = s_.cutSelectionToClipboardFromContextMenu(); }
@@ -500,13 +500,13 @@ public:
     void pasteAsPlainText() override { QCoro::Task<> task = s_.pasteAsPlainText(); }
     void selectAllBody() override {
         s_.ensureWholeNote();
-        const auto first = s_.caret_->getFirstBodyPosition();
-        const auto last = s_.caret_->getLastBodyPosition();
+        const auto first = s_.parts_->caret_->getFirstBodyPosition();
+        const auto last = s_.parts_->caret_->getLastBodyPosition();
         if (first && last) s_.setSelection(docedit::DocumentSelection{*first, *last});
     }
-    void setBlockAlign(const QString& align) override { s_.formatting_->setBlockAlign(align); }
-    void applyHighlight(const std::optional<QString>& hex) override { s_.formatting_->applyHighlightFromMenu(hex); }
-    void applyTextColor(const std::optional<QString>& hex) override { s_.formatting_->applyTextColorFromMenu(hex); }
+    void setBlockAlign(const QString& align) override { s_.parts_->formatting_->setBlockAlign(align); }
+    void applyHighlight(const std::optional<QString>& hex) override { s_.parts_->formatting_->applyHighlightFromMenu(hex); }
+    void applyTextColor(const std::optional<QString>& hex) override { s_.parts_->formatting_->applyTextColorFromMenu(hex); }
 
 private:
     RichDocEditorState& s_;
@@ -518,13 +518,13 @@ class RichDocEditorMathHost final : public EditorMathHost {
 public:
     explicit RichDocEditorMathHost(RichDocEditorState& state) : s_(state) {}
     QString uniqueNodeId() override { return s_.uniqueNid(); }
-    bool historyRestoring() const override { return s_.history_->undoPhase() == UndoPhase::Restoring; }
+    bool historyRestoring() const override { return s_.parts_->history_->undoPhase() == UndoPhase::Restoring; }
     bool loading() const override { return s_.isLoading_; }
     std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
     void post(std::function<void()> fn, std::chrono::milliseconds delay) override { s_.post(std::move(fn), delay); }
     void ensureFocus() override { s_.ensureFocus(); }
-    bool selectionReported() const override { return s_.selectionReport_->lastReportedSelectionRect().has_value(); }
-    void notifySelectionRect() override { s_.selectionReport_->notifySelectionRect(); }
+    bool selectionReported() const override { return s_.parts_->selectionReport_->lastReportedSelectionRect().has_value(); }
+    void notifySelectionRect() override { s_.parts_->selectionReport_->notifySelectionRect(); }
 
 private:
     RichDocEditorState& s_;
@@ -535,14 +535,14 @@ private:
 class RichDocEditorFormattingHost final : public EditorFormattingHost {
 public:
     explicit RichDocEditorFormattingHost(RichDocEditorState& state) : s_(state) {}
-    void syncFormattingToController() override { s_.selectionReport_->syncFormattingToController(); }
-    void markMdDirty() override { s_.drafts_->markMdDirty(); }
+    void syncFormattingToController() override { s_.parts_->selectionReport_->syncFormattingToController(); }
+    void markMdDirty() override { s_.parts_->drafts_->markMdDirty(); }
     void forgetExportedMarkdown() override {
         s_.lastExportedMarkdown_.clear();
-        s_.drafts_->setMarkdownExportDirty(true);
+        s_.parts_->drafts_->setMarkdownExportDirty(true);
     }
-    void noteFormatToggle() override { s_.history_->noteFormatToggle(); }
-    void showToast(const QString& message, const QString& icon) override { s_.toasts_->showEditorToast(message, icon); }
+    void noteFormatToggle() override { s_.parts_->history_->noteFormatToggle(); }
+    void showToast(const QString& message, const QString& icon) override { s_.parts_->toasts_->showEditorToast(message, icon); }
     void clearInlineFormattingFromPreferences() override { s_.clearInlineFormattingFromPreferences(); }
     std::optional<int> headingLevelOf(const docedit::DocumentNode& node) const override {
         return RichDocEditorState::headingLevelOf(node);
@@ -550,7 +550,7 @@ public:
     docedit::AttributionPtr headingBodyAttrForLevel(int level) const override {
         return RichDocEditorState::headingBodyAttrForLevel(level);
     }
-    double headingSizeForLevel(int level) const override { return s_.styles_->headingSizeForLevel(level); }
+    double headingSizeForLevel(int level) const override { return s_.parts_->styles_->headingSizeForLevel(level); }
     double runtimeFontSize() const override { return s_.runtimeFontSize_; }
     bool isCodeBlockNode(const docedit::ParagraphNode& paragraph) const override {
         return RichDocEditorState::isCodeBlockNode(paragraph);
@@ -570,9 +570,9 @@ public:
     QString newNodeId() override { return s_.nid(); }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     void moveBlocks(const QStringList& ids, int delta) override {
-        BlockMoveEngine::moveBlocks(s_.blockDrag_->blockMoveCtx(), ids, delta);
+        BlockMoveEngine::moveBlocks(s_.parts_->blockDrag_->blockMoveCtx(), ids, delta);
     }
-    void skipNextSelectionToolbar() override { s_.selectionToolbar_->setSkipNextToolbar(); }
+    void skipNextSelectionToolbar() override { s_.parts_->selectionToolbar_->setSkipNextToolbar(); }
 
 private:
     RichDocEditorState& s_;
@@ -607,13 +607,13 @@ public:
     QString uniqueNodeId() override { return s_.uniqueNid(); }
     docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
-    bool historyRestoring() const override { return s_.history_->undoPhase() == UndoPhase::Restoring; }
+    bool historyRestoring() const override { return s_.parts_->history_->undoPhase() == UndoPhase::Restoring; }
     void markDraftAndExportDirty() override {
-        s_.drafts_->setDraftDirty(true);
-        s_.drafts_->setMarkdownExportDirty(true);
+        s_.parts_->drafts_->setDraftDirty(true);
+        s_.parts_->drafts_->setMarkdownExportDirty(true);
     }
     void applyTableMutation(const std::function<void()>& action, const QString& tag) override {
-        s_.tables_->applyTableMutation(action, tag);
+        s_.parts_->tables_->applyTableMutation(action, tag);
     }
 
 private:
@@ -622,84 +622,136 @@ private:
 
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
-    : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
+    : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)),
+      parts_(std::make_unique<Parts>()) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
-    routes_ = std::make_unique<RichDocEditorRoutes>(*this);
-    overlay_ = std::make_unique<EditorOverlay>();
-    commandPort_ = routes_.get();
-    layersPort_ = routes_.get();
+    parts_->routes_ = std::make_unique<RichDocEditorRoutes>(*this);
+    parts_->overlay_ = std::make_unique<EditorOverlay>();
+    commandPort_ = parts_->routes_.get();
+    layersPort_ = parts_->routes_.get();
     context_ = std::make_unique<RichDocEditorContext>(*this);
-    caretHost_ = std::make_unique<RichDocEditorCaretHost>(*this);
-    caret_ = std::make_unique<EditorCaret>(*context_, *caretHost_);
-    imeHost_ = std::make_unique<RichDocEditorImeHost>(*this);
-    ime_ = std::make_unique<EditorIme>(*context_, *imeHost_);
-    ime_->setSmartPunctuation(params_.smartPunctuation);
-    draftHost_ = std::make_unique<RichDocEditorDraftHost>(*this);
-    drafts_ = std::make_unique<EditorDrafts>(*context_, *draftHost_);
-    historyHost_ = std::make_unique<RichDocEditorHistoryHost>(*this);
-    history_ = std::make_unique<EditorHistory>(*context_, *historyHost_);
-    find_ = std::make_unique<EditorFind>(*context_);
-    latexPreview_ = std::make_unique<EditorLatexPreview>(*context_);
-    mathHost_ = std::make_unique<RichDocEditorMathHost>(*this);
-    math_ = std::make_unique<EditorMath>(*context_, *mathHost_);
-    linksHost_ = std::make_unique<RichDocEditorLinksHost>(*this);
-    links_ = std::make_unique<EditorLinks>(*context_, *linksHost_);
-    connect(links_.get(), &EditorLinks::linkMenuChanged, this, &RichDocEditorState::menusChanged);
-    connect(links_.get(), &EditorLinks::linkDialogChanged, this, &RichDocEditorState::linkDialogChanged);
-    connect(links_.get(), &EditorLinks::linkCardChanged, this, &RichDocEditorState::linkCardChanged);
-    connect(links_.get(), &EditorLinks::wikiCompletionChanged, this, &RichDocEditorState::wikiCompletionChanged);
-    formatPainterHost_ = std::make_unique<RichDocEditorFormatPainterHost>(*this);
-    formatPainter_ = std::make_unique<EditorFormatPainter>(*context_, *formatPainterHost_);
-    clipboardHost_ = std::make_unique<RichDocEditorClipboardHost>(*this);
-    clipboard_ = std::make_unique<EditorClipboard>(*context_, *clipboardHost_);
-    markdownReactionsHost_ = std::make_unique<RichDocEditorMarkdownReactionsHost>(*this);
-    markdownReactions_ = std::make_unique<EditorMarkdownReactions>(*context_, *markdownReactionsHost_);
-    tablesHost_ = std::make_unique<RichDocEditorTablesHost>(*this);
-    tables_ = std::make_unique<EditorTables>(*context_, *tablesHost_);
-    slashMenuHost_ = std::make_unique<RichDocEditorSlashMenuHost>(*this);
-    slashMenu_ = std::make_unique<EditorSlashMenu>(*context_, *slashMenuHost_);
-    menusHost_ = std::make_unique<RichDocEditorMenusHost>(*this);
-    menus_ = std::make_unique<EditorMenus>(*context_, *menusHost_);
-    pointerHost_ = std::make_unique<RichDocEditorPointerHost>(*this);
-    pointer_ = std::make_unique<EditorPointer>(*context_, *pointerHost_);
-    selectionToolbarHost_ = std::make_unique<RichDocEditorSelectionToolbarHost>(*this);
-    selectionToolbar_ = std::make_unique<EditorSelectionToolbar>(*context_, *selectionToolbarHost_);
-    formattingHost_ = std::make_unique<RichDocEditorFormattingHost>(*this);
-    formatting_ = std::make_unique<EditorFormatting>(*context_, *formattingHost_);
-    blockInsertionHost_ = std::make_unique<RichDocEditorBlockInsertionHost>(*this);
-    blockInsertion_ = std::make_unique<EditorBlockInsertion>(*context_, *blockInsertionHost_);
+    parts_->caretHost_ = std::make_unique<RichDocEditorCaretHost>(*this);
+    parts_->caret_ = std::make_unique<EditorCaret>(*context_, *parts_->caretHost_);
+    parts_->imeHost_ = std::make_unique<RichDocEditorImeHost>(*this);
+    parts_->ime_ = std::make_unique<EditorIme>(*context_, *parts_->imeHost_);
+    parts_->ime_->setSmartPunctuation(params_.smartPunctuation);
+    parts_->draftHost_ = std::make_unique<RichDocEditorDraftHost>(*this);
+    parts_->drafts_ = std::make_unique<EditorDrafts>(*context_, *parts_->draftHost_);
+    parts_->historyHost_ = std::make_unique<RichDocEditorHistoryHost>(*this);
+    parts_->history_ = std::make_unique<EditorHistory>(*context_, *parts_->historyHost_);
+    parts_->find_ = std::make_unique<EditorFind>(*context_);
+    parts_->latexPreview_ = std::make_unique<EditorLatexPreview>(*context_);
+    parts_->mathHost_ = std::make_unique<RichDocEditorMathHost>(*this);
+    parts_->math_ = std::make_unique<EditorMath>(*context_, *parts_->mathHost_);
+    parts_->linksHost_ = std::make_unique<RichDocEditorLinksHost>(*this);
+    parts_->links_ = std::make_unique<EditorLinks>(*context_, *parts_->linksHost_);
+    connect(parts_->links_.get(), &EditorLinks::linkMenuChanged, this, &RichDocEditorState::menusChanged);
+    connect(parts_->links_.get(), &EditorLinks::linkDialogChanged, this, &RichDocEditorState::linkDialogChanged);
+    connect(parts_->links_.get(), &EditorLinks::linkCardChanged, this, &RichDocEditorState::linkCardChanged);
+    connect(parts_->links_.get(), &EditorLinks::wikiCompletionChanged, this, &RichDocEditorState::wikiCompletionChanged);
+    parts_->formatPainterHost_ = std::make_unique<RichDocEditorFormatPainterHost>(*this);
+    parts_->formatPainter_ = std::make_unique<EditorFormatPainter>(*context_, *parts_->formatPainterHost_);
+    parts_->clipboardHost_ = std::make_unique<RichDocEditorClipboardHost>(*this);
+    parts_->clipboard_ = std::make_unique<EditorClipboard>(*context_, *parts_->clipboardHost_);
+    parts_->markdownReactionsHost_ = std::make_unique<RichDocEditorMarkdownReactionsHost>(*this);
+    parts_->markdownReactions_ = std::make_unique<EditorMarkdownReactions>(*context_, *parts_->markdownReactionsHost_);
+    parts_->tablesHost_ = std::make_unique<RichDocEditorTablesHost>(*this);
+    parts_->tables_ = std::make_unique<EditorTables>(*context_, *parts_->tablesHost_);
+    parts_->slashMenuHost_ = std::make_unique<RichDocEditorSlashMenuHost>(*this);
+    parts_->slashMenu_ = std::make_unique<EditorSlashMenu>(*context_, *parts_->slashMenuHost_);
+    parts_->menusHost_ = std::make_unique<RichDocEditorMenusHost>(*this);
+    parts_->menus_ = std::make_unique<EditorMenus>(*context_, *parts_->menusHost_);
+    parts_->pointerHost_ = std::make_unique<RichDocEditorPointerHost>(*this);
+    parts_->pointer_ = std::make_unique<EditorPointer>(*context_, *parts_->pointerHost_);
+    parts_->selectionToolbarHost_ = std::make_unique<RichDocEditorSelectionToolbarHost>(*this);
+    parts_->selectionToolbar_ = std::make_unique<EditorSelectionToolbar>(*context_, *parts_->selectionToolbarHost_);
+    parts_->formattingHost_ = std::make_unique<RichDocEditorFormattingHost>(*this);
+    parts_->formatting_ = std::make_unique<EditorFormatting>(*context_, *parts_->formattingHost_);
+    parts_->blockInsertionHost_ = std::make_unique<RichDocEditorBlockInsertionHost>(*this);
+    parts_->blockInsertion_ = std::make_unique<EditorBlockInsertion>(*context_, *parts_->blockInsertionHost_);
     makeEmbeddedBlocks();
     makeRestore();
     makeStyles();
-    blockDrag_ = std::make_unique<EditorBlockDrag>(*this, timers_);
-    toasts_ = std::make_unique<EditorToasts>(*context_);
-    linkTyping_ = std::make_unique<EditorLinkTyping>(*context_);
-    selectionReportHost_ = std::make_unique<RichDocEditorSelectionReportHost>(*this);
-    selectionReport_ = std::make_unique<EditorSelectionReport>(*context_, *selectionReportHost_);
-    wordCount_ = std::make_unique<EditorWordCount>(*context_);
-    blockRevealHost_ = std::make_unique<RichDocEditorBlockRevealHost>(*this);
-    blockReveal_ = std::make_unique<EditorBlockReveal>(*context_, *blockRevealHost_);
-    ai_ = std::make_unique<EditorAi>(*this);
-    connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
+    parts_->blockDrag_ = std::make_unique<EditorBlockDrag>(*this, timers_);
+    parts_->toasts_ = std::make_unique<EditorToasts>(*context_);
+    parts_->linkTyping_ = std::make_unique<EditorLinkTyping>(*context_);
+    parts_->selectionReportHost_ = std::make_unique<RichDocEditorSelectionReportHost>(*this);
+    parts_->selectionReport_ = std::make_unique<EditorSelectionReport>(*context_, *parts_->selectionReportHost_);
+    parts_->wordCount_ = std::make_unique<EditorWordCount>(*context_);
+    parts_->blockRevealHost_ = std::make_unique<RichDocEditorBlockRevealHost>(*this);
+    parts_->blockReveal_ = std::make_unique<EditorBlockReveal>(*context_, *parts_->blockRevealHost_);
+    parts_->ai_ = std::make_unique<EditorAi>(*this);
+    connect(this, &RichDocEditorState::rebuildRequested, this, [this] { parts_->pointer_->notifyCursorDelegatesChanged(); });
 }
 
 RichDocEditorState::~RichDocEditorState() {
     // A port put in may be gone before the state: the teardown asks the routes.
     setCommandPort(nullptr);
     setLayersPort(nullptr);
-    ai_->teardown();
+    parts_->ai_->teardown();
     mounted_ = false;
-    drafts_->stopPolling();
-    history_->cancelCooldown();
-    selectionReport_->cancelPendingReport();
-    toasts_->discard();
+    parts_->drafts_->stopPolling();
+    parts_->history_->cancelCooldown();
+    parts_->selectionReport_->cancelPendingReport();
+    parts_->toasts_->discard();
     tasks_.clear();
     // The editor and composer refer to the document: drop them first.
-    ime_->attachEditor(nullptr);
+    parts_->ime_->attachEditor(nullptr);
     editor_.reset();
     composer_.reset();
     document_.reset();
 }
+
+RichDocEditorState::Parts::Parts() = default;
+RichDocEditorState::Parts::~Parts() = default;
+
+EditorDrafts& RichDocEditorState::drafts() { return *parts_->drafts_; }
+const EditorDrafts& RichDocEditorState::drafts() const { return *parts_->drafts_; }
+EditorHistory& RichDocEditorState::history() { return *parts_->history_; }
+const EditorHistory& RichDocEditorState::history() const { return *parts_->history_; }
+EditorFind& RichDocEditorState::find() { return *parts_->find_; }
+EditorLatexPreview& RichDocEditorState::latexPreview() { return *parts_->latexPreview_; }
+EditorMath& RichDocEditorState::math() { return *parts_->math_; }
+const EditorMath& RichDocEditorState::math() const { return *parts_->math_; }
+EditorLinks& RichDocEditorState::links() { return *parts_->links_; }
+const EditorLinks& RichDocEditorState::links() const { return *parts_->links_; }
+EditorFormatPainter& RichDocEditorState::formatPainter() { return *parts_->formatPainter_; }
+EditorClipboard& RichDocEditorState::clipboard() { return *parts_->clipboard_; }
+EditorMarkdownReactions& RichDocEditorState::markdownReactions() { return *parts_->markdownReactions_; }
+EditorTables& RichDocEditorState::tables() { return *parts_->tables_; }
+const EditorTables& RichDocEditorState::tables() const { return *parts_->tables_; }
+EditorSlashMenu& RichDocEditorState::slashMenu() { return *parts_->slashMenu_; }
+const EditorSlashMenu& RichDocEditorState::slashMenu() const { return *parts_->slashMenu_; }
+EditorSelectionToolbar& RichDocEditorState::selectionToolbar() { return *parts_->selectionToolbar_; }
+const EditorSelectionToolbar& RichDocEditorState::selectionToolbar() const { return *parts_->selectionToolbar_; }
+EditorMenus& RichDocEditorState::menus() { return *parts_->menus_; }
+const EditorMenus& RichDocEditorState::menus() const { return *parts_->menus_; }
+EditorPointer& RichDocEditorState::pointer() { return *parts_->pointer_; }
+const EditorPointer& RichDocEditorState::pointer() const { return *parts_->pointer_; }
+EditorCaret& RichDocEditorState::caret() { return *parts_->caret_; }
+const EditorCaret& RichDocEditorState::caret() const { return *parts_->caret_; }
+EditorFormatting& RichDocEditorState::formatting() { return *parts_->formatting_; }
+const EditorFormatting& RichDocEditorState::formatting() const { return *parts_->formatting_; }
+EditorIme& RichDocEditorState::ime() { return *parts_->ime_; }
+const EditorIme& RichDocEditorState::ime() const { return *parts_->ime_; }
+EditorBlockInsertion& RichDocEditorState::blockInsertion() { return *parts_->blockInsertion_; }
+EditorEmbeddedBlocks& RichDocEditorState::embeddedBlocks() { return *parts_->embeddedBlocks_; }
+EditorAi& RichDocEditorState::ai() { return *parts_->ai_; }
+const EditorAi& RichDocEditorState::ai() const { return *parts_->ai_; }
+EditorWordCount& RichDocEditorState::wordCount() { return *parts_->wordCount_; }
+const EditorWordCount& RichDocEditorState::wordCount() const { return *parts_->wordCount_; }
+EditorRestore& RichDocEditorState::restore() { return *parts_->restore_; }
+const EditorRestore& RichDocEditorState::restore() const { return *parts_->restore_; }
+EditorSelectionReport& RichDocEditorState::selectionReport() { return *parts_->selectionReport_; }
+const EditorSelectionReport& RichDocEditorState::selectionReport() const { return *parts_->selectionReport_; }
+EditorStyles& RichDocEditorState::styles() { return *parts_->styles_; }
+const EditorStyles& RichDocEditorState::styles() const { return *parts_->styles_; }
+EditorToasts& RichDocEditorState::toasts() { return *parts_->toasts_; }
+EditorLinkTyping& RichDocEditorState::linkTyping() { return *parts_->linkTyping_; }
+EditorOverlay& RichDocEditorState::overlay() { return *parts_->overlay_; }
+const EditorOverlay& RichDocEditorState::overlay() const { return *parts_->overlay_; }
+EditorBlockDrag& RichDocEditorState::blockDrag() { return *parts_->blockDrag_; }
+EditorBlockReveal& RichDocEditorState::blockReveal() { return *parts_->blockReveal_; }
 
 QString RichDocEditorState::nid() {
     // Real ids carry microseconds; under a driven clock its milliseconds.
@@ -744,7 +796,7 @@ QString RichDocEditorState::exportMarkdown() const {
 void RichDocEditorState::setEditorFocused(bool focused) {
     if (focused_ == focused) return;
     focused_ = focused;
-    drafts_->maybeAdjustPollingInterval();
+    parts_->drafts_->maybeAdjustPollingInterval();
 }
 
 void RichDocEditorState::noteUserInput() { lastUserInputAt_ = nowMs(); }
@@ -754,8 +806,8 @@ void RichDocEditorState::setModifierKeys(bool control, bool meta) {
     controlKeyDown_ = control;
     metaKeyDown_ = meta;
     // Over a link the hand shows while the key that opens it is held.
-    if (changed && links_->isPointerOverLink() && !layers().isFormatPainterArmed()) {
-        pointer_->scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    if (changed && parts_->links_->isPointerOverLink() && !layers().isFormatPainterArmed()) {
+        parts_->pointer_->scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
     }
 }
 
@@ -788,25 +840,25 @@ void RichDocEditorState::post(std::function<void()> fn, Ms delay) {
 }
 
 // The editing operations of copy and paste belong to the clipboard.
-void RichDocEditorState::handleCtrlVPaste() { clipboard_->handleCtrlVPaste(); }
+void RichDocEditorState::handleCtrlVPaste() { parts_->clipboard_->handleCtrlVPaste(); }
 
 QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() {
-    return clipboard_->pasteFromClipboardFromContextMenu();
+    return parts_->clipboard_->pasteFromClipboardFromContextMenu();
 }
 
-QCoro::Task<> RichDocEditorState::pasteAsPlainText() { return clipboard_->pasteAsPlainText(); }
+QCoro::Task<> RichDocEditorState::pasteAsPlainText() { return parts_->clipboard_->pasteAsPlainText(); }
 
 QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() {
-    return clipboard_->cutSelectionToClipboardFromContextMenu();
+    return parts_->clipboard_->cutSelectionToClipboardFromContextMenu();
 }
 
 QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() {
-    return clipboard_->copySelectionToClipboardFromContextMenu();
+    return parts_->clipboard_->copySelectionToClipboardFromContextMenu();
 }
 
-QString RichDocEditorState::getSelectedTextMultiNode() const { return clipboard_->getSelectedTextMultiNode(); }
+QString RichDocEditorState::getSelectedTextMultiNode() const { return parts_->clipboard_->getSelectedTextMultiNode(); }
 
-void RichDocEditorState::hideWysInsertMenu() { slashMenu_->hideWysInsertMenu(); }
+void RichDocEditorState::hideWysInsertMenu() { parts_->slashMenu_->hideWysInsertMenu(); }
 
 QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
     QList<QPair<QString, QString>> out;
@@ -832,20 +884,20 @@ QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
 // ---- The menus' teardown -------------------------------------------------------
 
 void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) {
-    pointer_->onContentSecondaryClick(globalPosition);
+    parts_->pointer_->onContentSecondaryClick(globalPosition);
 }
 
 void RichDocEditorState::closeMenusForTeardown() {
-    menus_->closeAllContextMenus();
-    menus_->hideHeaderFieldMenu();
+    parts_->menus_->closeAllContextMenus();
+    parts_->menus_->hideHeaderFieldMenu();
     hideWysInsertMenu();
-    selectionToolbar_->closeForTeardown();
+    parts_->selectionToolbar_->closeForTeardown();
 }
 
 // ---- The ports' routes ----------------------------------------------------------
 
-void RichDocEditorState::setCommandPort(EditorCommandPort* port) { commandPort_ = port ? port : routes_.get(); }
-void RichDocEditorState::setLayersPort(EditorLayersPort* port) { layersPort_ = port ? port : routes_.get(); }
+void RichDocEditorState::setCommandPort(EditorCommandPort* port) { commandPort_ = port ? port : parts_->routes_.get(); }
+void RichDocEditorState::setLayersPort(EditorLayersPort* port) { layersPort_ = port ? port : parts_->routes_.get(); }
 
-bool RichDocEditorState::isFormatPainterLocked() const { return formatPainter_->isFormatPainterLocked(); }
-bool RichDocEditorState::toggleFormatPainter(bool locked) { return formatPainter_->toggleFormatPainter(locked); }
+bool RichDocEditorState::isFormatPainterLocked() const { return parts_->formatPainter_->isFormatPainterLocked(); }
+bool RichDocEditorState::toggleFormatPainter(bool locked) { return parts_->formatPainter_->toggleFormatPainter(locked); }

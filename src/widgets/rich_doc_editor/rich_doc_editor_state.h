@@ -44,57 +44,35 @@
 
 class NoteHeaderComponentBuilder;
 struct DocSnapshot;
-class EditorDraftHost;
 class EditorDrafts;
 class EditorHistory;
-class EditorHistoryHost;
 class EditorFind;
 class EditorLatexPreview;
 class EditorMath;
-class EditorMathHost;
 class EditorLinks;
-class EditorLinksHost;
 class EditorFormatPainter;
-class EditorFormatPainterHost;
 class EditorClipboard;
-class EditorClipboardHost;
 class EditorMarkdownReactions;
-class EditorMarkdownReactionsHost;
 class EditorTables;
-class EditorTablesHost;
 class EditorSlashMenu;
-class EditorSlashMenuHost;
 class EditorSelectionToolbar;
-class EditorSelectionToolbarHost;
 class EditorMenus;
-class EditorMenusHost;
 class EditorPointer;
-class EditorPointerHost;
 class EditorCaret;
-class EditorCaretHost;
 class EditorFormatting;
-class EditorFormattingHost;
 class EditorIme;
-class EditorImeHost;
 class EditorBlockInsertion;
-class EditorBlockInsertionHost;
 class EditorEmbeddedBlocks;
-class EditorEmbeddedBlocksHost;
 class EditorRestore;
-class EditorRestoreHost;
 class EditorStyles;
-class EditorStylesHost;
 class EditorAi;
 class EditorBlockDrag;
 class EditorToasts;
 class EditorLinkTyping;
 class EditorSelectionReport;
-class EditorSelectionReportHost;
 class EditorWordCount;
 class EditorOverlay;
 class EditorBlockReveal;
-class EditorBlockRevealHost;
-class RichDocEditorRoutes;
 
 
 class RichDocEditorState : public QObject, public PlatformUndoClient {
@@ -114,63 +92,63 @@ public:
     // What features see of this editor (editor_context.h).
     EditorContext& context() { return *context_; }
     // Drafts and their poll (rich_doc_editor_drafts.h).
-    EditorDrafts& drafts() { return *drafts_; }
-    const EditorDrafts& drafts() const { return *drafts_; }
+    EditorDrafts& drafts();
+    const EditorDrafts& drafts() const;
     // The snapshot history of undo and redo (rich_doc_editor_history.h).
-    EditorHistory& history() { return *history_; }
-    const EditorHistory& history() const { return *history_; }
+    EditorHistory& history();
+    const EditorHistory& history() const;
     // Find and replace (rich_doc_editor_find.h).
-    EditorFind& find() { return *find_; }
+    EditorFind& find();
     // The LaTeX preview under the caret (rich_doc_editor_latex_preview.h).
-    EditorLatexPreview& latexPreview() { return *latexPreview_; }
+    EditorLatexPreview& latexPreview();
     // Inserting and editing formulas, the math editor (rich_doc_editor_math.h).
-    EditorMath& math() { return *math_; }
-    const EditorMath& math() const { return *math_; }
+    EditorMath& math();
+    const EditorMath& math() const;
     // Link cards, menus, edits, the dialog and wiki completion (rich_doc_editor_links.h).
-    EditorLinks& links() { return *links_; }
-    const EditorLinks& links() const { return *links_; }
+    EditorLinks& links();
+    const EditorLinks& links() const;
     // The format painter (rich_doc_editor_format_painter.h).
-    EditorFormatPainter& formatPainter() { return *formatPainter_; }
+    EditorFormatPainter& formatPainter();
     // Copy, cut and the paste chain (rich_doc_editor_clipboard.h).
-    EditorClipboard& clipboard() { return *clipboard_; }
+    EditorClipboard& clipboard();
     // The Markdown typing shortcuts and continuous marks (rich_doc_editor_markdown_reactions.h).
-    EditorMarkdownReactions& markdownReactions() { return *markdownReactions_; }
+    EditorMarkdownReactions& markdownReactions();
     // The table host, the active cell and table edits (rich_doc_editor_table_host.h).
-    EditorTables& tables() { return *tables_; }
-    const EditorTables& tables() const { return *tables_; }
+    EditorTables& tables();
+    const EditorTables& tables() const;
     // The slash menu (rich_doc_editor_slash_menu.h).
-    EditorSlashMenu& slashMenu() { return *slashMenu_; }
-    const EditorSlashMenu& slashMenu() const { return *slashMenu_; }
+    EditorSlashMenu& slashMenu();
+    const EditorSlashMenu& slashMenu() const;
     // The selection toolbar (rich_doc_editor_selection_toolbar.h).
-    EditorSelectionToolbar& selectionToolbar() { return *selectionToolbar_; }
-    const EditorSelectionToolbar& selectionToolbar() const { return *selectionToolbar_; }
+    EditorSelectionToolbar& selectionToolbar();
+    const EditorSelectionToolbar& selectionToolbar() const;
     // The context, header field and block menus (rich_doc_editor_menus.h).
-    EditorMenus& menus() { return *menus_; }
-    const EditorMenus& menus() const { return *menus_; }
+    EditorMenus& menus();
+    const EditorMenus& menus() const;
     // Hover, clicks, the pointer shape, zoom gestures and the magnifiers (rich_doc_editor_pointer.h).
-    EditorPointer& pointer() { return *pointer_; }
-    const EditorPointer& pointer() const { return *pointer_; }
+    EditorPointer& pointer();
+    const EditorPointer& pointer() const;
     // Where the caret is, the body's ends, the hidden-zone guard and the
     // restore clamp (rich_doc_editor_caret.h).
-    EditorCaret& caret() { return *caret_; }
-    const EditorCaret& caret() const { return *caret_; }
+    EditorCaret& caret();
+    const EditorCaret& caret() const;
     // Character formatting, block kinds and moves, the format at the caret
     // and what the toolbar reflects of the selection (rich_doc_editor_formatting.h).
-    EditorFormatting& formatting() { return *formatting_; }
-    const EditorFormatting& formatting() const { return *formatting_; }
+    EditorFormatting& formatting();
+    const EditorFormatting& formatting() const;
     // The input method's client and filter, the composing query and break,
     // the counted overlays (rich_doc_editor_ime.h).
-    EditorIme& ime() { return *ime_; }
-    const EditorIme& ime() const { return *ime_; }
+    EditorIme& ime();
+    const EditorIme& ime() const;
     // The app's blocks put in at the caret (rich_doc_editor_block_insertion.h).
-    EditorBlockInsertion& blockInsertion() { return *blockInsertion_; }
+    EditorBlockInsertion& blockInsertion();
     // Embedded blocks' menus, open edits, requests and the changes they
     // write back (rich_doc_editor_embedded_blocks.h).
-    EditorEmbeddedBlocks& embeddedBlocks() { return *embeddedBlocks_; }
+    EditorEmbeddedBlocks& embeddedBlocks();
     // Writing actions, extractions, templates, write-back, ghost text and
     // AI graphs (rich_doc_editor_ai.h).
-    EditorAi& ai() { return *ai_; }
-    const EditorAi& ai() const { return *ai_; }
+    EditorAi& ai();
+    const EditorAi& ai() const;
 
     // What the controller and the key handler run and close, routed to the
     // parts unless another port was put in (nullptr: the state's own again).
@@ -254,16 +232,16 @@ public:
     void teardownDoc();
 
     // The footer's word count (rich_doc_editor_word_count.h).
-    EditorWordCount& wordCount() { return *wordCount_; }
-    const EditorWordCount& wordCount() const { return *wordCount_; }
+    EditorWordCount& wordCount();
+    const EditorWordCount& wordCount() const;
 
     // ---- Undo and redo: restoring what the history steps to ----------------
     // The composition ends first; undo reads the live document, not the last draft.
     void undoWys();
     void redoWys();
     // What a step restores and how (rich_doc_editor_restore.h).
-    EditorRestore& restore() { return *restore_; }
-    const EditorRestore& restore() const { return *restore_; }
+    EditorRestore& restore();
+    const EditorRestore& restore() const;
     docedit::NodePtr tryGetNodeById(const QString& id) const;
     void clearSelection();
     // The Edit menu's view of the history (the host's own, while it has one).
@@ -287,16 +265,16 @@ public:
     ChangeNotifier* viewportChangeCounter() { return &viewportChangeCounter_; }
     // The selection's box for the toolbar, the formatting the controller
     // publishes, the AI overlays' anchor (rich_doc_editor_selection_report.h).
-    EditorSelectionReport& selectionReport() { return *selectionReport_; }
-    const EditorSelectionReport& selectionReport() const { return *selectionReport_; }
+    EditorSelectionReport& selectionReport();
+    const EditorSelectionReport& selectionReport() const;
     void onFocusChange(bool focused);
     bool isFocusWithinThisEditor() const { return focused_; }
     QList<docedit::NodePtr> getCurrentBodyNodes() const { return currentBodyNodes(); }
 
     // ---- Styles ----------------------------------------------------------------
     // The stylesheet, link colour, line metrics and typography (rich_doc_editor_styles.h).
-    EditorStyles& styles() { return *styles_; }
-    const EditorStyles& styles() const { return *styles_; }
+    EditorStyles& styles();
+    const EditorStyles& styles() const;
     double runtimeFontSize() const { return runtimeFontSize_; }
     // This note's task reminders and list start numbers; the state makes
     // them the active tables wherever it loads, saves or exports.
@@ -308,7 +286,7 @@ public:
     double contentOpacity() const { return contentOpacity_; }
 
     // A short message over the editor (rich_doc_editor_toasts.h).
-    EditorToasts& toasts() { return *toasts_; }
+    EditorToasts& toasts();
 
     // ---- Editing operations the controller calls -----------------------------
     bool toggleFormatPainter(bool locked);
@@ -333,7 +311,7 @@ public:
     bool addAiCanvasDataFromOutside(const QVariantMap& data);
 
     // Links in text while it is edited (rich_doc_editor_link_typing.h).
-    EditorLinkTyping& linkTyping() { return *linkTyping_; }
+    EditorLinkTyping& linkTyping();
 
     // ---- Typing: keys, Markdown shortcuts -------------------------------------
     // (_keys.cpp, _insertion.cpp, _reactions.cpp; the caret is the caret's,
@@ -435,8 +413,8 @@ public:
 
     // ---- The menus' overlay and the selection toolbar (rich_doc_editor_toolbar.cpp)
     // Where the menus, cards and toolbar are placed (rich_doc_editor_overlay.h).
-    EditorOverlay& overlay() { return *overlay_; }
-    const EditorOverlay& overlay() const { return *overlay_; }
+    EditorOverlay& overlay();
+    const EditorOverlay& overlay() const;
 
     // The context menu, the header field menu, a block's own menu and the
     // start number dialog are the menus' (rich_doc_editor_menus.h).
@@ -469,10 +447,10 @@ public:
     void notifyViewportChanged();
     // The block drag's and the move engine's view of this editor and the
     // gutter's drag controller (rich_doc_editor_block_drag.h).
-    EditorBlockDrag& blockDrag() { return *blockDrag_; }
+    EditorBlockDrag& blockDrag();
 
     // Scrolling to a block, a task or a heading (rich_doc_editor_block_reveal.h).
-    EditorBlockReveal& blockReveal() { return *blockReveal_; }
+    EditorBlockReveal& blockReveal();
 
 Q_SIGNALS:
     // The context menu, header field menu, slash menu or toolbar changed.
@@ -582,63 +560,14 @@ private:
     friend class RichDocEditorRoutes;
     friend class RichDocEditorBlockRevealHost;
     friend class RichDocEditorSelectionReportHost;
-    // The ports in use: the routes to the parts, or what was put in.
-    // The routes go last, after every part that may still ask them.
-    std::unique_ptr<RichDocEditorRoutes> routes_;
+    // The ports in use: the routes to the parts (held with them), or what was put in.
     EditorCommandPort* commandPort_ = nullptr;
     EditorLayersPort* layersPort_ = nullptr;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
-    std::unique_ptr<EditorCaretHost> caretHost_;
-    std::unique_ptr<EditorCaret> caret_;
-    std::unique_ptr<EditorDraftHost> draftHost_;
-    std::unique_ptr<EditorDrafts> drafts_;
-    std::unique_ptr<EditorHistoryHost> historyHost_;
-    std::unique_ptr<EditorHistory> history_;
-    std::unique_ptr<EditorFind> find_;
-    std::unique_ptr<EditorLatexPreview> latexPreview_;
-    std::unique_ptr<EditorMathHost> mathHost_;
-    std::unique_ptr<EditorMath> math_;
-    std::unique_ptr<EditorLinksHost> linksHost_;
-    std::unique_ptr<EditorLinks> links_;
-    std::unique_ptr<EditorFormatPainterHost> formatPainterHost_;
-    std::unique_ptr<EditorFormatPainter> formatPainter_;
-    std::unique_ptr<EditorClipboardHost> clipboardHost_;
-    std::unique_ptr<EditorClipboard> clipboard_;
-    std::unique_ptr<EditorMarkdownReactionsHost> markdownReactionsHost_;
-    std::unique_ptr<EditorMarkdownReactions> markdownReactions_;
-    std::unique_ptr<EditorTablesHost> tablesHost_;
-    std::unique_ptr<EditorTables> tables_;
-    std::unique_ptr<EditorSlashMenuHost> slashMenuHost_;
-    std::unique_ptr<EditorSlashMenu> slashMenu_;
-    std::unique_ptr<EditorSelectionToolbarHost> selectionToolbarHost_;
-    std::unique_ptr<EditorSelectionToolbar> selectionToolbar_;
-    std::unique_ptr<EditorMenusHost> menusHost_;
-    std::unique_ptr<EditorMenus> menus_;
-    std::unique_ptr<EditorPointerHost> pointerHost_;
-    std::unique_ptr<EditorPointer> pointer_;
-    std::unique_ptr<EditorFormattingHost> formattingHost_;
-    std::unique_ptr<EditorFormatting> formatting_;
-    std::unique_ptr<EditorImeHost> imeHost_;
-    std::unique_ptr<EditorIme> ime_;
-    std::unique_ptr<EditorBlockInsertionHost> blockInsertionHost_;
-    std::unique_ptr<EditorBlockInsertion> blockInsertion_;
-    std::unique_ptr<EditorEmbeddedBlocksHost> embeddedBlocksHost_;
-    std::unique_ptr<EditorEmbeddedBlocks> embeddedBlocks_;
-    std::unique_ptr<EditorRestoreHost> restoreHost_;
-    std::unique_ptr<EditorRestore> restore_;
-    std::unique_ptr<EditorStylesHost> stylesHost_;
-    std::unique_ptr<EditorStyles> styles_;
-    std::unique_ptr<EditorBlockDrag> blockDrag_;
-    std::unique_ptr<EditorToasts> toasts_;
-    std::unique_ptr<EditorLinkTyping> linkTyping_;
-    std::unique_ptr<EditorSelectionReportHost> selectionReportHost_;
-    std::unique_ptr<EditorSelectionReport> selectionReport_;
-    std::unique_ptr<EditorWordCount> wordCount_;
-    std::unique_ptr<EditorBlockRevealHost> blockRevealHost_;
-    std::unique_ptr<EditorBlockReveal> blockReveal_;
-    // Made last, gone first: its teardown still asks the others.
-    std::unique_ptr<EditorAi> ai_;
+    // The parts and their hosts (rich_doc_editor_parts.h).
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
     // Made beside their views of the state (rich_doc_editor_hooks.cpp, _undo.cpp, _look.cpp).
     void makeEmbeddedBlocks();
     void makeRestore();
@@ -690,7 +619,6 @@ private:
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
 
-    std::unique_ptr<EditorOverlay> overlay_;
     NoteHeaderComponentBuilder* headerBuilder_ = nullptr;
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();

@@ -4,10 +4,10 @@
 // part's (rich_doc_editor_formatting.h).
 #include "core/ai/ai_service.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 bool RichDocEditorState::aiWritingAvailable() const {
-    return ai_->backend().providerConfigured() && !params_.noteHasPassword;
+    return parts_->ai_->backend().providerConfigured() && !params_.noteHasPassword;
 }
 
 QColor RichDocEditorState::menuPaperColor() const {

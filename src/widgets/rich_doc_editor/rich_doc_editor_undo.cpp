@@ -1,7 +1,7 @@
 // Undo and redo of the rich editor's snapshot history and the Edit menu's
 // Undo and Redo; the restore of a snapshot is its own part
 // (rich_doc_editor_restore.h), made here with its view of the state.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "platform/platform_undo.h"
@@ -15,8 +15,8 @@ class RichDocEditorRestoreHost final : public EditorRestoreHost {
 public:
     explicit RichDocEditorRestoreHost(RichDocEditorState& state) : s_(state) {}
     docedit::Editor* editor() const override { return s_.editor_.get(); }
-    EditorDrafts& drafts() override { return *s_.drafts_; }
-    EditorHistory& history() override { return *s_.history_; }
+    EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
+    EditorHistory& history() override { return *s_.parts_->history_; }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
     int virtualHeaderOffset() const override { return s_.virtualHeaderOffset(); }
@@ -35,13 +35,13 @@ private:
 };
 
 void RichDocEditorState::makeRestore() {
-    restoreHost_ = std::make_unique<RichDocEditorRestoreHost>(*this);
-    restore_ = std::make_unique<EditorRestore>(*context_, *restoreHost_);
+    parts_->restoreHost_ = std::make_unique<RichDocEditorRestoreHost>(*this);
+    parts_->restore_ = std::make_unique<EditorRestore>(*context_, *parts_->restoreHost_);
 }
 
 DocSnapshot RichDocEditorState::currentSnapshot() {
     DocSnapshot s;
-    s.json = drafts_->captureDraftJsonForSnapshot();
+    s.json = parts_->drafts_->captureDraftJsonForSnapshot();
     s.hash = quint64(qHash(s.json));
     s.selection = getCurrentSelection();
     s.scrollOffset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
@@ -49,20 +49,20 @@ DocSnapshot RichDocEditorState::currentSnapshot() {
 }
 
 void RichDocEditorState::undoWys() {
-    ime_->breakImeCompositionSoft();
+    parts_->ime_->breakImeCompositionSoft();
     // A large note's top or placeholder stands for the note: a snapshot taken
     // meanwhile is of no document the note had, and the whole note comes next.
-    if (isLoading_ || history_->undoStack().isEmpty()) return;
+    if (isLoading_ || parts_->history_->undoStack().isEmpty()) return;
     // The capture must see the live document, not the last emitted draft.
-    drafts_->setDraftDirty(true);
-    drafts_->forgetLastDraftJson();
-    history_->stepBack();
+    parts_->drafts_->setDraftDirty(true);
+    parts_->drafts_->forgetLastDraftJson();
+    parts_->history_->stepBack();
 }
 
 void RichDocEditorState::redoWys() {
-    ime_->breakImeCompositionSoft();
+    parts_->ime_->breakImeCompositionSoft();
     if (isLoading_) return;
-    history_->stepForward();
+    parts_->history_->stepForward();
 }
 
 QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {
@@ -92,14 +92,14 @@ bool RichDocEditorState::canUndo() const {
     if (params_.externalUndoState) {
         if (auto s = params_.externalUndoState()) return s->canUndo;
     }
-    return history_->historyState().canUndo;
+    return parts_->history_->historyState().canUndo;
 }
 
 bool RichDocEditorState::canRedo() const {
     if (params_.externalUndoState) {
         if (auto s = params_.externalUndoState()) return s->canRedo;
     }
-    return history_->historyState().canRedo;
+    return parts_->history_->historyState().canRedo;
 }
 
 void RichDocEditorState::handlePlatformUndo(UndoDirection direction) {

@@ -1,0 +1,120 @@
+#pragma once
+// The editor's parts and their hosts, held by pointer so that their names
+// stay out of rich_doc_editor_state.h: only the state's own sources include
+// this one. The state makes them in order after the context; they go in
+// reverse, the AI part first, as its teardown still asks the others.
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+#include <memory>
+
+class EditorAi;
+class EditorBlockDrag;
+class EditorBlockInsertion;
+class EditorBlockInsertionHost;
+class EditorBlockReveal;
+class EditorBlockRevealHost;
+class EditorCaret;
+class EditorCaretHost;
+class EditorClipboard;
+class EditorClipboardHost;
+class EditorDraftHost;
+class EditorDrafts;
+class EditorEmbeddedBlocks;
+class EditorEmbeddedBlocksHost;
+class EditorFind;
+class EditorFormatPainter;
+class EditorFormatPainterHost;
+class EditorFormatting;
+class EditorFormattingHost;
+class EditorHistory;
+class EditorHistoryHost;
+class EditorIme;
+class EditorImeHost;
+class EditorLatexPreview;
+class EditorLinkTyping;
+class EditorLinks;
+class EditorLinksHost;
+class EditorMarkdownReactions;
+class EditorMarkdownReactionsHost;
+class EditorMath;
+class EditorMathHost;
+class EditorMenus;
+class EditorMenusHost;
+class EditorOverlay;
+class EditorPointer;
+class EditorPointerHost;
+class EditorRestore;
+class EditorRestoreHost;
+class EditorSelectionReport;
+class EditorSelectionReportHost;
+class EditorSelectionToolbar;
+class EditorSelectionToolbarHost;
+class EditorSlashMenu;
+class EditorSlashMenuHost;
+class EditorStyles;
+class EditorStylesHost;
+class EditorTables;
+class EditorTablesHost;
+class EditorToasts;
+class EditorWordCount;
+class RichDocEditorRoutes;
+
+struct RichDocEditorState::Parts {
+    Parts();
+    ~Parts();
+
+    // The ports' routes go last, after every part that may still ask them.
+    std::unique_ptr<RichDocEditorRoutes> routes_;
+    // Where the menus, cards and toolbar are placed.
+    std::unique_ptr<EditorOverlay> overlay_;
+    std::unique_ptr<EditorCaretHost> caretHost_;
+    std::unique_ptr<EditorCaret> caret_;
+    std::unique_ptr<EditorDraftHost> draftHost_;
+    std::unique_ptr<EditorDrafts> drafts_;
+    std::unique_ptr<EditorHistoryHost> historyHost_;
+    std::unique_ptr<EditorHistory> history_;
+    std::unique_ptr<EditorFind> find_;
+    std::unique_ptr<EditorLatexPreview> latexPreview_;
+    std::unique_ptr<EditorMathHost> mathHost_;
+    std::unique_ptr<EditorMath> math_;
+    std::unique_ptr<EditorLinksHost> linksHost_;
+    std::unique_ptr<EditorLinks> links_;
+    std::unique_ptr<EditorFormatPainterHost> formatPainterHost_;
+    std::unique_ptr<EditorFormatPainter> formatPainter_;
+    std::unique_ptr<EditorClipboardHost> clipboardHost_;
+    std::unique_ptr<EditorClipboard> clipboard_;
+    std::unique_ptr<EditorMarkdownReactionsHost> markdownReactionsHost_;
+    std::unique_ptr<EditorMarkdownReactions> markdownReactions_;
+    std::unique_ptr<EditorTablesHost> tablesHost_;
+    std::unique_ptr<EditorTables> tables_;
+    std::unique_ptr<EditorSlashMenuHost> slashMenuHost_;
+    std::unique_ptr<EditorSlashMenu> slashMenu_;
+    std::unique_ptr<EditorSelectionToolbarHost> selectionToolbarHost_;
+    std::unique_ptr<EditorSelectionToolbar> selectionToolbar_;
+    std::unique_ptr<EditorMenusHost> menusHost_;
+    std::unique_ptr<EditorMenus> menus_;
+    std::unique_ptr<EditorPointerHost> pointerHost_;
+    std::unique_ptr<EditorPointer> pointer_;
+    std::unique_ptr<EditorFormattingHost> formattingHost_;
+    std::unique_ptr<EditorFormatting> formatting_;
+    std::unique_ptr<EditorImeHost> imeHost_;
+    std::unique_ptr<EditorIme> ime_;
+    std::unique_ptr<EditorBlockInsertionHost> blockInsertionHost_;
+    std::unique_ptr<EditorBlockInsertion> blockInsertion_;
+    std::unique_ptr<EditorEmbeddedBlocksHost> embeddedBlocksHost_;
+    std::unique_ptr<EditorEmbeddedBlocks> embeddedBlocks_;
+    std::unique_ptr<EditorRestoreHost> restoreHost_;
+    std::unique_ptr<EditorRestore> restore_;
+    std::unique_ptr<EditorStylesHost> stylesHost_;
+    std::unique_ptr<EditorStyles> styles_;
+    std::unique_ptr<EditorBlockDrag> blockDrag_;
+    std::unique_ptr<EditorToasts> toasts_;
+    std::unique_ptr<EditorLinkTyping> linkTyping_;
+    std::unique_ptr<EditorSelectionReportHost> selectionReportHost_;
+    std::unique_ptr<EditorSelectionReport> selectionReport_;
+    std::unique_ptr<EditorWordCount> wordCount_;
+    std::unique_ptr<EditorBlockRevealHost> blockRevealHost_;
+    std::unique_ptr<EditorBlockReveal> blockReveal_;
+    // Made last, gone first: its teardown still asks the others.
+    std::unique_ptr<EditorAi> ai_;
+};
