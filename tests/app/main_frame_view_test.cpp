@@ -12,6 +12,7 @@
 #include "core/window_manager/window_registry.h"
 #include "app/home_page/home_page_vault.h"
 #include "models/note_model.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/notifications/reminder_store.h"
 #include "widgets/dialogs/quick_reminder_dialog.h"
 #include "widgets/reminder_floating_panel.h"
@@ -74,6 +75,9 @@ Window {
 class MainFrameView : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The notes here name no real vault: a vault an earlier test left
+        // current would take their saves.
+        EncryptedRepo::setCurrent(nullptr);
         // A note classified on the board stays classified in the process's
         // own service, for the next test and the next round of this one.
         AiTopicService::setInstance(&topics);

@@ -131,6 +131,10 @@ protected:
         drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
+        // The process's services still hold the test's vault, whose folder
+        // goes with the test: a later test's save went into it, failed and
+        // kept retrying, its warnings drawing in that test's window.
+        EncryptedRepo::setCurrent(nullptr);
         FileService::setInstance(nullptr);
         SyncStatusService::setInstanceForTesting(nullptr);
         Keychain::setInstance(std::make_unique<MemoryKeychain>());
