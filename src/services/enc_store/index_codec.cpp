@@ -148,7 +148,14 @@ QByteArray encodeRecord(const IndexRecord& r, bool asSaved) {
     appendInt(out, r.updated);
     out.append(",\"wraps\":");
     if (r.wraps.is_object()) {
-        appendJson(out, r.wraps);
+        // The encoded forms of every record are made after an unlock: wraps
+        // not read yet are read for this alone and stay unmade, where making
+        // them kept tens of megabytes of trees in a large vault.
+        if (r.wraps.isMade()) {
+            appendJson(out, r.wraps.get());
+        } else {
+            appendJson(out, r.wraps.copy());
+        }
     } else {
         out.append("{}");
     }

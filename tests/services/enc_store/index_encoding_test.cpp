@@ -176,9 +176,12 @@ TEST(IndexEncoding, WrapsReadLaterAreTheGeneralReadersWhateverTheyHold) {
         ASSERT_EQ(lean.size(), 1u);
         ASSERT_EQ(general.size(), 1u);
         // A name holding a NUL is read at once.
-        EXPECT_EQ(lean[0].record.wraps.isMade(), w.find("\\u0000ey") != std::string::npos);
-        EXPECT_EQ(lean[0].record.wraps.get(), general[0].wraps.get());
+        const bool atOnce = w.find("\\u0000ey") != std::string::npos;
+        EXPECT_EQ(lean[0].record.wraps.isMade(), atOnce);
+        // Every record is encoded after an unlock: what that reads is not kept.
         EXPECT_EQ(index_codec::encodeRecord(lean[0].record, true), index_codec::encodeRecord(general[0], true));
+        EXPECT_EQ(lean[0].record.wraps.isMade(), atOnce);
+        EXPECT_EQ(lean[0].record.wraps.get(), general[0].wraps.get());
     }
 }
 
