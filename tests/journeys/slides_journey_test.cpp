@@ -73,12 +73,11 @@ QString outputOf(const QString& program, const QStringList& args, int timeoutMs 
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The bottom bar hides 3 s after the pointer last moved over the slides:
-// a move over the slide shows it again before its button is clicked.
 // The bar hides 3 s after the pointer last moved and takes no press while
 // hidden; on a loaded machine the map asked for between a move and a click can
 // take that long, so the moves that show it and the click go in one run of
-// the pointer, at the button's place taken beforehand.
+// the pointer, at the button's place taken beforehand (hidden, the bar keeps
+// the place it shows at).
 void clickChrome(Journey& j, AppRun& app, const QString& button) {
     std::optional<Item> target;
     const ItemMap m = app.waitUntil([&](const ItemMap& map) {

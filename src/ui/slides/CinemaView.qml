@@ -86,7 +86,7 @@ Item {
         objectName: "slideMain"
         visible: !view.presenting
         anchors.fill: parent
-        anchors.bottomMargin: view.editing ? bottom.height : 0
+        anchors.bottomMargin: view.editing ? bottom.height + chrome.height : 0
         screenState: view.screenState
         slideIndex: view.current
         slide: view.currentSlide
@@ -138,7 +138,7 @@ Item {
         visible: !view.presenting
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: chrome.top
         Loader {
             width: parent.width
             active: view.editing && view.mediaPanelOpen
@@ -179,30 +179,37 @@ Item {
                 onDeleteRequested: (i) => view.confirmDelete = i
             }
         }
-        BottomChrome {
-            width: parent.width
-            screenState: view.screenState
-            theme: view.theme
-            chinese: view.chinese
-            fontFamily: view.fontFamily
-            visible: opacity > 0
-            enabled: view.screenState ? view.screenState.chromeVisible : true
-            opacity: view.screenState && view.screenState.chromeVisible ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 160 } }
-            isFullscreen: view.isFullscreen
-            canPresentInWindow: view.canPresentInWindow
-            canEndPresentation: view.canEndPresentation
-            onEndPresentation: view.endPresentation()
-            onPresentInWindow: {
-                if (view.isFullscreen) view.closeFullscreen()
-                view.presentInWindow()
-            }
-            onExportPdf: view.exportPdf()
-            onExportPptx: view.exportPptx()
-            onToggleFullscreen: if (view.isFullscreen) view.closeFullscreen(); else view.enterFullscreen()
-            onToggleLayoutPicker: { view.layoutPickerOpen = !view.layoutPickerOpen; view.mediaPanelOpen = false }
-            onToggleMediaPanel: { view.mediaPanelOpen = !view.mediaPanelOpen; view.layoutPickerOpen = false }
+    }
+    BottomChrome {
+        id: chrome
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        screenState: view.screenState
+        theme: view.theme
+        chinese: view.chinese
+        fontFamily: view.fontFamily
+        // Anchored, not in the column above, and shown the moment a move asks
+        // for it: a press that comes with the move that shows the bar reaches
+        // its button. In the column while hidden it sat a bar's height lower
+        // until the next frame, and the press went to the slide beneath.
+        visible: !view.presenting && (opacity > 0 || !view.screenState || view.screenState.chromeVisible)
+        enabled: view.screenState ? view.screenState.chromeVisible : true
+        opacity: view.screenState && view.screenState.chromeVisible ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 160 } }
+        isFullscreen: view.isFullscreen
+        canPresentInWindow: view.canPresentInWindow
+        canEndPresentation: view.canEndPresentation
+        onEndPresentation: view.endPresentation()
+        onPresentInWindow: {
+            if (view.isFullscreen) view.closeFullscreen()
+            view.presentInWindow()
         }
+        onExportPdf: view.exportPdf()
+        onExportPptx: view.exportPptx()
+        onToggleFullscreen: if (view.isFullscreen) view.closeFullscreen(); else view.enterFullscreen()
+        onToggleLayoutPicker: { view.layoutPickerOpen = !view.layoutPickerOpen; view.mediaPanelOpen = false }
+        onToggleMediaPanel: { view.mediaPanelOpen = !view.mediaPanelOpen; view.layoutPickerOpen = false }
     }
     Connections {
         target: view.screenState

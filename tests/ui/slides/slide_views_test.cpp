@@ -437,6 +437,31 @@ TEST_F(SlideViewTest, ThePresenterLayoutFollowsTheSlideAndLeavesByKeyOrButton) {
     }
 }
 
+// The bar hides 3 s after the pointer last moved. Hidden it keeps the place
+// it shows at, and a press right after the move that shows it again reaches
+// its button rather than the slide's tap area beneath.
+TEST_F(SlideViewTest, APressComingWithTheMoveThatShowsTheHiddenBarReachesItsButton) {
+    store->doc = nineLayouts("editorial", "16:9");
+    showDoc(false, R"(
+    CinemaView { anchors.fill: parent; screenState: deckState })");
+    QQuickItem* chrome = visibleItem(window()->contentItem(), QStringLiteral("slideChrome"));
+    QQuickItem* button = visibleItem(window()->contentItem(), QStringLiteral("slidesPresenterButton"));
+    ASSERT_TRUE(chrome && button);
+    const QPointF at = button->mapToScene(QPointF(17, 17));
+    ASSERT_GT(at.x(), window()->width() * 2 / 3) << "the button lies over the slide's next-slide third";
+    timers->advance(SlidesPresentationScreenState::kChromeHideDelay);
+    ASSERT_FALSE(state->chromeVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chrome->isVisible(); }, 5000)) << "the bar never faded";
+    nextFrame();
+    EXPECT_EQ(button->mapToScene(QPointF(17, 17)).y(), at.y()) << "hidden, the bar keeps its place";
+
+    QTest::mouseMove(window(), at.toPoint());
+    QTest::mouseClick(window(), Qt::LeftButton, {}, at.toPoint());
+    EXPECT_TRUE(state->chromeVisible()) << "a move over the hidden bar shows it";
+    EXPECT_TRUE(state->presenterMode()) << "the press reached the bar's button";
+    EXPECT_EQ(state->index(), 0) << "the slide's tap area took the press";
+}
+
 // F asks for the full-screen route and, in the route's own view, closes it;
 // Escape there first leaves the presenter layout, then the route; the
 // route's chrome offers no editing and its button shows the exit icon.
