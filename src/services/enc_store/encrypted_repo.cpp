@@ -219,11 +219,11 @@ EncryptedRepo::EncryptedRepo(Token, PromptPassword promptPassword, WriteAtomic w
     // Every save copies the index it replaces into the snapshots and lets
     // the key guard seal a changed mk.json first.
     parts_->index_.setSaveSteps([this]() -> QCoro::Task<void> {
-        co_await snapshotIndex();
+        co_await parts_->snapshotIndex();
         co_await parts_->keyGuard_.sealMkIfChanged();
     });
     parts_->index_.setAfterSave([this](quint64 savedThrough) {
-        indexRetryMs_ = 0;
+        parts_->indexRetryMs_ = 0;
         parts_->unsaved_.landed(savedThrough);
     });
 }
@@ -274,8 +274,8 @@ QCoro::Task<void> EncryptedRepo::writeAtomic(QString path, QByteArray data) {
 
 QCoro::Task<void> EncryptedRepo::init(QString folder) {
     auto self = shared_from_this();
-    if (initStarted_) throw enc_errors::initCalledTwice();
-    initStarted_ = true;
+    if (parts_->initStarted_) throw enc_errors::initCalledTwice();
+    parts_->initStarted_ = true;
     // An open that ends before its unlock took what the password form left
     // (a damaged key file, a missing index) must not leave the key and the
     // decoded index in memory.
@@ -311,7 +311,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
         co_await parts_->keyGuard_.writeMkJson(fresh);
     }
     if (!steps->keyFilesRead) {
-        co_await openKeyFiles(true);
+        co_await parts_->openKeyFiles(true);
     } else {
         ctx_->vaultId = *steps->vaultId;
         if (steps->rotationJournal) {
@@ -350,26 +350,26 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
         }
     } dropReadAhead{*ctx_};
     ctx_->wantOpenReadAhead = true;
-    const bool unlocked = co_await tryUnlockOnce(reason);
+    const bool unlocked = co_await parts_->tryUnlockOnce(reason);
     ctx_->wantOpenReadAhead = false;
     if (!unlocked) throw enc_errors::passwordIncorrectOrCancelled();
     dropChecked.opened = true;
-    co_await finishUnlock();
+    co_await parts_->finishUnlock();
     co_await parts_->migrations_.runUnlocked();
 }
 
-QCoro::Task<void> EncryptedRepo::openKeyFiles(bool migrateOldBackups) {
-    co_await parts_->keyGuard_.init();
-    if (migrateOldBackups) co_await parts_->migrations_.migrateOldBackups();
-    co_await VaultRotation::recoverInterruptedRotation(shared_from_this());
-    co_await parts_->keyGuard_.verifyMkIntegrity();
+QCoro::Task<void> EncryptedRepo::Parts::openKeyFiles(bool migrateOldBackups) {
+    co_await keyGuard_.init();
+    if (migrateOldBackups) co_await migrations_.migrateOldBackups();
+    co_await VaultRotation::recoverInterruptedRotation(repo_.shared_from_this());
+    co_await keyGuard_.verifyMkIntegrity();
 }
 
 QCoro::Task<std::shared_ptr<EncryptedRepo>> EncryptedRepo::openForRecovery(QString folder, WriteAtomic writeAtomic,
                                                                            Options options) {
     auto never = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     auto repo = std::make_shared<EncryptedRepo>(Token{}, std::move(never), std::move(writeAtomic), std::move(options));
-    repo->initStarted_ = true;
+    repo->parts_->initStarted_ = true;
     repo->ctx_->layout = VaultLayout::forRoot(QDir::cleanPath(QDir(folder).absolutePath()));
     const VaultLayout layout = repo->ctx_->layout;
     auto readMk = [layout] { return tessik::detail_encrypted_repo::readMkFile(layout); };
@@ -381,15 +381,15 @@ QCoro::Task<std::shared_ptr<EncryptedRepo>> EncryptedRepo::openForRecovery(QStri
                          enc_errors::kMkJsonInvalid);
     }
     repo->parts_->keyGuard_.applyMkFile(*existing);
-    co_await repo->openKeyFiles(false);
+    co_await repo->parts_->openKeyFiles(false);
     co_return repo;
 }
 
-QCoro::Task<void> EncryptedRepo::finishUnlock() { co_await initOrUnwrapVaultDek(); }
+QCoro::Task<void> EncryptedRepo::Parts::finishUnlock() { co_await initOrUnwrapVaultDek(); }
 
-QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
-    auto self = shared_from_this();
-    std::optional<QString> password = co_await promptPassword_(reason);
+QCoro::Task<bool> EncryptedRepo::Parts::tryUnlockOnce(QString reason) {
+    auto self = repo_.shared_from_this();
+    std::optional<QString> password = co_await repo_.promptPassword_(reason);
     if (!password || password->isEmpty() || !ctx_->params) co_return false;
     // The form that asked for the password may have derived its key already.
     std::optional<checked_key_handoff::Checked> checked =
@@ -426,7 +426,7 @@ QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
     co_return ok;
 }
 
-QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened,
+QCoro::Task<bool> EncryptedRepo::Parts::unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened,
                                                std::optional<QStringList>* unsavedIds) {
     const VaultLayout layout = ctx_->layout;
     struct Found {
@@ -503,10 +503,10 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         }
         // A new vault: the first password becomes the vault password.
         ctx_->mk = std::move(key);
-        parts_->index_.clear();
+        index_.clear();
         // A save's end updates the list of unsaved notes: the repair reads it after.
         if (unsavedIds) unsavedIds->reset();
-        co_await saveIndex();
+        co_await repo_.saveIndex();
         co_return true;
     }
 
@@ -520,7 +520,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         found.index.reset();
         open_buffers::hold(std::make_shared<QByteArray>(std::move(bytes)));
         ctx_->mk = std::move(key);
-        parts_->index_.adoptPrepared(std::move(prepared));
+        index_.adoptPrepared(std::move(prepared));
         if (probed.sealedMarked) ctx_->indexSealedKnown = true;
         co_await markIndexSealed();
         co_return true;
@@ -540,11 +540,11 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         std::shared_ptr<IndexStore::Prepared> records = co_await enc_io::run(std::move(open));
         if (!records) {
             ctx_->mk.reset();
-            parts_->index_.clear();
+            index_.clear();
             co_return false;
         }
         ctx_->mk = std::move(key);
-        parts_->index_.adoptPrepared(std::move(records));
+        index_.adoptPrepared(std::move(records));
         if (probed.sealedMarked) ctx_->indexSealedKnown = true;
         co_await markIndexSealed();
         co_return true;
@@ -567,21 +567,21 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     std::optional<IndexRecordList> legacy = co_await enc_io::run(std::move(parse));
     if (!legacy || !verifyMkAgainstOldIndex(*legacy, key)) {
         ctx_->mk.reset();
-        parts_->index_.clear();
+        index_.clear();
         co_return false;
     }
     ctx_->mk = std::move(key);
-    parts_->index_.clear();
-    for (const auto& r : *legacy) parts_->index_.append(*r);
+    index_.clear();
+    for (const auto& r : *legacy) index_.append(*r);
     if (unsavedIds) unsavedIds->reset();
-    co_await saveIndex();
-    qDebug().noquote() << "[EncryptedRepo] sealed the older unsealed index," << parts_->index_.size() << "record(s)";
+    co_await repo_.saveIndex();
+    qDebug().noquote() << "[EncryptedRepo] sealed the older unsealed index," << index_.size() << "record(s)";
     co_return true;
 }
 
 QCoro::Task<void> EncryptedRepo::ensureUnlocked(QString reason) {
     if (ctx_->mk) co_return;
-    const bool ok = co_await tryUnlockOnce(reason);
+    const bool ok = co_await parts_->tryUnlockOnce(reason);
     if (!ok) throw enc_errors::passwordNotProvided();
 }
 
@@ -821,7 +821,7 @@ DerivedKey deriveAndCheck(const VaultLayout& layout, const QString& password, co
 
 }  // namespace tessik::detail_encrypted_repo
 
-QCoro::Task<bool> EncryptedRepo::keyOpensVault(VaultLayout layout, SecureBytes key) {
+QCoro::Task<bool> EncryptedRepo::Parts::keyOpensVault(VaultLayout layout, SecureBytes key) {
     auto check = [layout, key]() -> bool {
         return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, probeIndex(layout), key, false).opens;
     };
@@ -834,7 +834,7 @@ QCoro::Task<bool> EncryptedRepo::verifyVaultPassword(QString password) {
     if (!ctx_->params || password.isEmpty()) co_return false;
     try {
         SecureBytes key = co_await crypto_core::deriveMk(password, *ctx_->params);
-        const bool ok = co_await keyOpensVault(ctx_->layout, std::move(key));
+        const bool ok = co_await Parts::keyOpensVault(ctx_->layout, std::move(key));
         co_return ok;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] verifyVaultPassword failed:" << e.what();
@@ -879,7 +879,7 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
 
 // ---- The vault data key --------------------------------------------------
 
-QCoro::Task<void> EncryptedRepo::initOrUnwrapVaultDek() {
+QCoro::Task<void> EncryptedRepo::Parts::initOrUnwrapVaultDek() {
     if (!ctx_->mk) co_return;
     const QString path = ctx_->layout.vaultDekSealed;
     try {
@@ -899,7 +899,7 @@ QCoro::Task<void> EncryptedRepo::initOrUnwrapVaultDek() {
         } else {
             SecureBytes dek = crypto_core::randKey();
             const Wrapped w = crypto_core::wrapDek(*ctx_->mk, dek);
-            co_await writeAtomic(path, json::dump(w.toJson()));
+            co_await repo_.writeAtomic(path, json::dump(w.toJson()));
             ctx_->vaultDek = std::move(dek);
             qDebug().noquote() << "[EncryptedRepo] Generated new vault DEK";
         }

@@ -45,10 +45,6 @@ class VaultNotePasswords;
 class VaultNoteScan;
 class VaultTrash;
 
-namespace checked_key_handoff {
-struct OpenedIndex;
-}
-
 class EncryptedRepo : public std::enable_shared_from_this<EncryptedRepo> {
     struct Token {};
     friend class VaultAttachments;
@@ -258,15 +254,6 @@ public:
     void setRotationInProgress(bool on);
     bool rotationInProgress() const;
 
-private:
-    // Opens the note key from a record copy: "np" with a password or key,
-    // else "mk". `hasNpFlagProtects` also treats a set hasNp as protected.
-    QCoro::Task<SecureBytes> openNoteKey(IndexRecord record, std::optional<QString> npPassword,
-                                         std::optional<QString> npKeyB64, bool hasNpFlagProtects);
-    // A copy of the record; one reload when missing; recordMissing without a log line.
-    QCoro::Task<std::shared_ptr<IndexRecord>> getRecordQuiet(QString id);
-
-public:
     // ---- State for colleagues and tests ----------------------------------
     bool hasVaultDek() const;
     const std::optional<SecureBytes>& vaultDek() const;
@@ -286,55 +273,12 @@ protected:
     VaultKeychain& keychain() const;
 
 private:
-    // Opening (encrypted_repo.cpp)
-    // The key guard, the rotation journal and the integrity check of mk.json:
-    // the part of opening that needs no password.
-    QCoro::Task<void> openKeyFiles(bool migrateOldBackups);
-    QCoro::Task<bool> tryUnlockOnce(QString reason);
-    // `opened`: the index the password check decoded, used only when the file
-    // still holds its bytes. `unsavedIds`, when given, takes the list of
-    // unsaved notes as read beside the index (the repair that follows then
-    // has no trip of its own to make).
-    QCoro::Task<bool> unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened,
-                                    std::optional<QStringList>* unsavedIds);
-    QCoro::Task<void> finishUnlock();
-    QCoro::Task<void> initOrUnwrapVaultDek();
-    // Whether `key` opens the vault laid out at `layout` (its index, or its
-    // legacy index when it never had a sealed one); a missing index passes
-    // only when the folder holds no notes or snapshots.
-    static QCoro::Task<bool> keyOpensVault(VaultLayout layout, SecureBytes key);
-
-    // Index (index_access.cpp)
-    void scheduleSave();
-    // The records of notes left listed as unsaved by an earlier run, put
-    // right from their documents (unsaved_records.cpp); `read` is that list
-    // when it was read already.
-    QCoro::Task<void> repairUnsavedRecords(std::optional<QStringList> read = std::nullopt);
-    // Saves the index when asked to, then empties the list of unsaved notes,
-    // every record being on disk. A failed save is told and tried again, and
-    // the notes stay listed.
-    QCoro::Task<void> saveIndexAndClearUnsaved(bool save);
-    // An index save nobody awaits: a failure reaches the user and the save
-    // is tried again later.
-    void keepSaving(QCoro::Task<void> saving);
-    void indexSaveFailed(const QString& why);
-    void retryIndexSave();
-    QCoro::Task<void> markIndexSealed();
-    QCoro::Task<bool> indexWasSealedBefore();
-
-    // Snapshots (index_snapshots.cpp)
-    QCoro::Task<void> snapshotIndex();
-
-    // The index, the key guard, the trash and the other parts
-    // (encrypted_repo_parts.h).
+    // The index, the key guard, the trash and the other parts, and the
+    // steps of opening and of keeping the index saved (encrypted_repo_parts.h).
     struct Parts;
 
     PromptPassword promptPassword_;
     std::shared_ptr<VaultContext> ctx_;
     std::unique_ptr<Parts> parts_;
-    // Delay of the next retry of a failed index save; 0 while none failed.
-    int indexRetryMs_ = 0;
-    bool indexRetryArmed_ = false;
-    bool initStarted_ = false;
 };
 

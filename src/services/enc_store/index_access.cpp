@@ -45,12 +45,12 @@ QCoro::Task<void> EncryptedRepo::loadIndex() {
     }
     const bool keptMemory = co_await parts_->index_.reload();
     // What memory kept over the file goes to disk soon.
-    if (keptMemory) scheduleSave();
-    co_await markIndexSealed();
+    if (keptMemory) parts_->scheduleSave();
+    co_await parts_->markIndexSealed();
 }
 
-void EncryptedRepo::scheduleSave() {
-    std::weak_ptr<EncryptedRepo> weak = weak_from_this();
+void EncryptedRepo::Parts::scheduleSave() {
+    std::weak_ptr<EncryptedRepo> weak = repo_.weak_from_this();
     QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
         if (auto repo = weak.lock()) tessik::detail_index_access::saveDetached(repo);
     });
@@ -59,13 +59,13 @@ void EncryptedRepo::scheduleSave() {
 QCoro::Task<void> EncryptedRepo::saveIndex(bool afterThisTurn) {
     auto self = shared_from_this();
     co_await parts_->index_.save(false, afterThisTurn);
-    co_await markIndexSealed();
+    co_await parts_->markIndexSealed();
 }
 
-QCoro::Task<void> EncryptedRepo::markIndexSealed() {
+QCoro::Task<void> EncryptedRepo::Parts::markIndexSealed() {
     if (ctx_->indexSealedKnown) co_return;
     const VaultLayout layout = ctx_->layout;
-    const qint64 now = nowMs();
+    const qint64 now = repo_.nowMs();
     auto mark = [layout, now] {
         if (!index_codec::readSealedMarker(layout)) index_codec::writeSealedMarker(layout, now);
     };
@@ -77,7 +77,7 @@ QCoro::Task<void> EncryptedRepo::markIndexSealed() {
     }
 }
 
-QCoro::Task<bool> EncryptedRepo::indexWasSealedBefore() {
+QCoro::Task<bool> EncryptedRepo::Parts::indexWasSealedBefore() {
     if (ctx_->indexSealedKnown) co_return true;
     const VaultLayout layout = ctx_->layout;
     auto read = [layout] { return index_codec::readSealedMarker(layout); };
@@ -330,12 +330,12 @@ constexpr int kMaxIndexRetryMs = 60000;
 
 }  // namespace tessik::detail_index_access
 
-void EncryptedRepo::keepSaving(QCoro::Task<void> saving) {
-    tessik::detail_index_access::watchSave(weak_from_this(), std::move(saving),
-                                           [](EncryptedRepo& r, const QString& why) { r.indexSaveFailed(why); });
+void EncryptedRepo::Parts::keepSaving(QCoro::Task<void> saving) {
+    tessik::detail_index_access::watchSave(repo_.weak_from_this(), std::move(saving),
+                                           [](EncryptedRepo& r, const QString& why) { r.parts_->indexSaveFailed(why); });
 }
 
-void EncryptedRepo::indexSaveFailed(const QString& why) {
+void EncryptedRepo::Parts::indexSaveFailed(const QString& why) {
     namespace d = tessik::detail_index_access;
     if (!ctx_->mk) {
         // Locked before it could write: the notes stay listed as unsaved and
@@ -355,42 +355,42 @@ void EncryptedRepo::indexSaveFailed(const QString& why) {
     indexRetryMs_ = indexRetryMs_ ? std::min(indexRetryMs_ * 2, d::kMaxIndexRetryMs) : d::kFirstIndexRetryMs;
     if (indexRetryArmed_) return;
     indexRetryArmed_ = true;
-    std::weak_ptr<EncryptedRepo> weak = weak_from_this();
+    std::weak_ptr<EncryptedRepo> weak = repo_.weak_from_this();
     QTimer::singleShot(indexRetryMs_, QCoreApplication::instance(), [weak] {
-        if (std::shared_ptr<EncryptedRepo> repo = weak.lock()) repo->retryIndexSave();
+        if (std::shared_ptr<EncryptedRepo> repo = weak.lock()) repo->parts_->retryIndexSave();
     });
 }
 
-void EncryptedRepo::retryIndexSave() {
+void EncryptedRepo::Parts::retryIndexSave() {
     indexRetryArmed_ = false;
     // Locked, or saved by a later save meanwhile: nothing to try. A locked
     // vault's unsaved notes are put right at its next unlock.
-    if (!ctx_->mk || !parts_->index_.hasUnsavedChanges()) {
+    if (!ctx_->mk || !index_.hasUnsavedChanges()) {
         indexRetryMs_ = 0;
         return;
     }
-    keepSaving(saveIndex());
+    keepSaving(repo_.saveIndex());
 }
 
 QCoro::Task<void> EncryptedRepo::settleIndex() {
     auto self = shared_from_this();
     co_await parts_->index_.settled();
     if (!ctx_->mk || ctx_->rotationBusy) co_return;
-    co_await saveIndexAndClearUnsaved(parts_->index_.hasUnsavedChanges());
+    co_await parts_->saveIndexAndClearUnsaved(parts_->index_.hasUnsavedChanges());
 }
 
-QCoro::Task<void> EncryptedRepo::saveIndexAndClearUnsaved(bool save) {
-    auto self = shared_from_this();
+QCoro::Task<void> EncryptedRepo::Parts::saveIndexAndClearUnsaved(bool save) {
+    auto self = repo_.shared_from_this();
     if (save) {
         try {
-            co_await saveIndex();
+            co_await repo_.saveIndex();
         } catch (const std::exception& e) {
             indexSaveFailed(QString::fromUtf8(e.what()));
             co_return;
         }
     }
     try {
-        co_await parts_->unsaved_.tidy();
+        co_await unsaved_.tidy();
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncStore] the list of unsaved records was not cleared:" << e.what();
     }

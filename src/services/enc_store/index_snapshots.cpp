@@ -89,10 +89,10 @@ void stampTime(const QString& path, qint64 ms) {
 
 }  // namespace
 
-QCoro::Task<void> EncryptedRepo::snapshotIndex() {
+QCoro::Task<void> EncryptedRepo::Parts::snapshotIndex() {
     const VaultLayout layout = ctx_->layout;
-    const QString name = parts_->keyGuard_.stampNow() + QStringLiteral(".enc");
-    const qint64 now = nowMs();
+    const QString name = keyGuard_.stampNow() + QStringLiteral(".enc");
+    const qint64 now = repo_.nowMs();
     auto snapshot = [layout, name, now] {
         try {
             if (!QFileInfo::exists(layout.indexEnc)) return;
@@ -143,9 +143,9 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
             if (intact) {
                 ctx_->mk = *key;
                 parts_->index_.adoptOpened(std::move(*intact));
-                co_await markIndexSealed();
+                co_await parts_->markIndexSealed();
                 qInfo().noquote() << "[Keyguard] the current index opens with this password; kept it";
-                co_await finishUnlock();
+                co_await parts_->finishUnlock();
                 co_return true;
             }
         }
@@ -188,9 +188,9 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
 
             if (wasLocked) ctx_->mk = *key;
             parts_->index_.adoptOpened(std::move(candidate.records));
-            co_await markIndexSealed();
+            co_await parts_->markIndexSealed();
             qInfo().noquote() << "[Keyguard] ✅ Recovered index from snapshot:" << snap.name;
-            if (wasLocked) co_await finishUnlock();
+            if (wasLocked) co_await parts_->finishUnlock();
             co_return true;
         }
         co_return false;

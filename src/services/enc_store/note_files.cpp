@@ -98,22 +98,22 @@ using note_file_opening::noteJsonOf;
 using note_file_opening::schemaOf;
 using tessik::detail_note_files::sealNoteText;
 
-QCoro::Task<std::shared_ptr<IndexRecord>> EncryptedRepo::getRecordQuiet(QString id) {
-    auto self = shared_from_this();
-    if (const IndexRecord* r = findRecord(id)) co_return std::make_shared<IndexRecord>(*r);
-    co_await loadIndex();
-    if (const IndexRecord* r = findRecord(id)) co_return std::make_shared<IndexRecord>(*r);
+QCoro::Task<std::shared_ptr<IndexRecord>> EncryptedRepo::Parts::getRecordQuiet(QString id) {
+    auto self = repo_.shared_from_this();
+    if (const IndexRecord* r = repo_.findRecord(id)) co_return std::make_shared<IndexRecord>(*r);
+    co_await repo_.loadIndex();
+    if (const IndexRecord* r = repo_.findRecord(id)) co_return std::make_shared<IndexRecord>(*r);
     throw enc_errors::recordMissing(id);
 }
 
-QCoro::Task<SecureBytes> EncryptedRepo::openNoteKey(IndexRecord record, std::optional<QString> npPassword,
+QCoro::Task<SecureBytes> EncryptedRepo::Parts::openNoteKey(IndexRecord record, std::optional<QString> npPassword,
                                                     std::optional<QString> npKeyB64, bool hasNpFlagProtects) {
-    auto self = shared_from_this();
+    auto self = repo_.shared_from_this();
     const bool isProtected = hasNpFlagProtects ? record.isProtected() : record.hasWrap("np");
     if (!npPassword) {
         if (!npKeyB64 || !isProtected) {
             if (isProtected) throw enc_errors::notePasswordRequired();
-            const SecureBytes& mk = requireMk(enc_errors::vaultNotUnlocked);
+            const SecureBytes& mk = repo_.requireMk(enc_errors::vaultNotUnlocked);
             if (!record.hasWrap("mk")) throw enc_errors::noDekWrap();
             co_return crypto_core::unwrapDek(mk, Wrapped::fromJson(record.wraps.at("mk")));
         }
@@ -212,7 +212,7 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
     }
     const IndexRecord record = *known;
 
-    SecureBytes key = co_await openNoteKey(record, npPassword, npKeyB64, false);
+    SecureBytes key = co_await parts_->openNoteKey(record, npPassword, npKeyB64, false);
     Json doc = co_await openNoteJson(std::move(key), std::move(*sealed));
     if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
     co_return doc;
@@ -450,14 +450,14 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     if (later) {
         // Encoding 10,000 records takes milliseconds here: the save is
         // acknowledged first.
-        keepSaving(saveIndex(true));
+        parts_->keepSaving(saveIndex(true));
         co_return;
     }
     co_await *indexSave;
 }
 
-QCoro::Task<void> EncryptedRepo::repairUnsavedRecords(std::optional<QStringList> read) {
-    auto self = shared_from_this();
+QCoro::Task<void> EncryptedRepo::Parts::repairUnsavedRecords(std::optional<QStringList> read) {
+    auto self = repo_.shared_from_this();
     const VaultLayout layout = ctx_->layout;
     QStringList ids;
     if (read) {
@@ -467,15 +467,15 @@ QCoro::Task<void> EncryptedRepo::repairUnsavedRecords(std::optional<QStringList>
         ids = co_await enc_io::run(std::move(readIds));
     }
     if (ids.isEmpty()) co_return;
-    parts_->unsaved_.foundInFile(ids);
+    unsaved_.foundInFile(ids);
     QStringList repaired;
     for (const QString& id : ids) {
-        const IndexRecord* r = findRecord(id);
+        const IndexRecord* r = repo_.findRecord(id);
         if (!r || r->hasWrap("np") || !r->hasWrap("mk")) continue;
         const qint64 recorded = r->updated;
         std::optional<Json> document;
         try {
-            std::optional<Json> read = co_await readPrimaryJson(id);
+            std::optional<Json> read = co_await repo_.readPrimaryJson(id);
             document = std::move(read);
         } catch (const std::exception& e) {
             qWarning().noquote() << "[EncStore] a note listed as unsaved cannot be read; its record stays:" << id << e.what();
@@ -491,8 +491,8 @@ QCoro::Task<void> EncryptedRepo::repairUnsavedRecords(std::optional<QStringList>
         listed_fields::copy(meta, next);
         next.updated = *meta.updatedMs;
         if (next == *r) continue;
-        parts_->index_.update(id, [&](IndexRecord& rec) { rec = next; });
-        parts_->unsaved_.keep(id, parts_->index_.changeMark());
+        index_.update(id, [&](IndexRecord& rec) { rec = next; });
+        unsaved_.keep(id, index_.changeMark());
         repaired << id.left(8);
     }
     if (!repaired.isEmpty()) {
@@ -555,7 +555,7 @@ QCoro::Task<QString> VaultNoteKeys::plain(std::shared_ptr<EncryptedRepo> repo, Q
     };
     std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readFirst));
     if (!sealed) throw enc_errors::noteFileNotFound(noteId);
-    SecureBytes key = co_await repo->openNoteKey(record, npPassword, std::nullopt, false);
+    SecureBytes key = co_await repo->parts_->openNoteKey(record, npPassword, std::nullopt, false);
     QString text = co_await openNoteText(std::move(key), std::move(*sealed));
     co_return text;
 }
@@ -602,7 +602,7 @@ QCoro::Task<std::optional<Json>> VaultNoteKeys::openDocumentFile(std::shared_ptr
         const bool isProtected = record.isProtected();
         std::optional<QString> password = isProtected ? npPassword : std::nullopt;
         std::optional<QString> derivedKey = isProtected ? npKeyB64 : std::nullopt;
-        SecureBytes key = co_await repo->openNoteKey(record, std::move(password), std::move(derivedKey), true);
+        SecureBytes key = co_await repo->parts_->openNoteKey(record, std::move(password), std::move(derivedKey), true);
         Json doc = co_await openNoteJson(std::move(key), std::move(*sealed));
         co_return doc;
     } catch (const std::exception& e) {
@@ -636,9 +636,9 @@ QCoro::Task<QString> VaultNoteKeys::decryptDraftPayloadWithNoteDek(QString noteI
 
 QCoro::Task<QString> VaultNoteKeys::openDraft(std::shared_ptr<EncryptedRepo> repo, QString noteId, QByteArray sealed,
                                               std::optional<QString> npPassword) {
-    std::shared_ptr<IndexRecord> r = co_await repo->getRecordQuiet(noteId);
+    std::shared_ptr<IndexRecord> r = co_await repo->parts_->getRecordQuiet(noteId);
     const IndexRecord record = *r;
-    SecureBytes key = co_await repo->openNoteKey(record, npPassword, std::nullopt, true);
+    SecureBytes key = co_await repo->parts_->openNoteKey(record, npPassword, std::nullopt, true);
     QString text = co_await openNoteText(std::move(key), std::move(sealed));
     co_return text;
 }
@@ -661,6 +661,6 @@ QCoro::Task<SecureBytes> VaultNoteKeys::readKey(std::shared_ptr<EncryptedRepo> r
                                                 std::optional<QString> npPassword, std::optional<QString> npKeyB64) {
     std::shared_ptr<IndexRecord> r = co_await repo->getRecord(noteId);
     const IndexRecord record = *r;
-    SecureBytes key = co_await repo->openNoteKey(record, std::move(npPassword), std::move(npKeyB64), false);
+    SecureBytes key = co_await repo->parts_->openNoteKey(record, std::move(npPassword), std::move(npKeyB64), false);
     co_return key;
 }

@@ -29,7 +29,9 @@ QCoro::Task<T> holding([[maybe_unused]] std::shared_ptr<EncryptedRepo> repo, QCo
 }  // namespace
 
 EncryptedRepo::Parts::Parts(EncryptedRepo& repo, const std::shared_ptr<VaultContext>& ctx)
-    : index_(ctx),
+    : repo_(repo),
+      ctx_(ctx),
+      index_(ctx),
       keyGuard_(ctx),
       recovery_(ctx, keyGuard_),
       blobs_(ctx),

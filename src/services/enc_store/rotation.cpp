@@ -145,12 +145,12 @@ QCoro::Task<void> VaultRotation::changeMasterPassword(QString oldPassword, QStri
     // The old password is proven before its key is used for anything: a wrong
     // one would otherwise re-seal the vault under a key that opens nothing.
     const bool opens = repo->ctx_->mk ? (*repo->ctx_->mk == oldKey)
-                                      : co_await EncryptedRepo::keyOpensVault(repo->ctx_->layout, oldKey);
+                                      : co_await EncryptedRepo::Parts::keyOpensVault(repo->ctx_->layout, oldKey);
     if (!opens) throw enc_errors::passwordIncorrectOrCancelled();
     if (!repo->ctx_->mk) {
         repo->ctx_->mk = oldKey;
         (void)co_await repo->parts_->index_.reload();
-        co_await repo->initOrUnwrapVaultDek();
+        co_await repo->parts_->initOrUnwrapVaultDek();
     }
     const MkKdfParams newParams = MkKdfParams::newDefault(repo->ctx_->options.newVaultIterations);
     SecureBytes newKey = co_await crypto_core::deriveMk(newPassword, newParams);
@@ -163,7 +163,7 @@ QCoro::Task<void> VaultRotation::changeMasterPasswordWithMk(SecureBytes key, QSt
     if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
     RotationRun run(*repo->ctx_);
     co_await run.holdSession(repo->parts_->index_);
-    const bool opens = co_await EncryptedRepo::keyOpensVault(repo->ctx_->layout, key);
+    const bool opens = co_await EncryptedRepo::Parts::keyOpensVault(repo->ctx_->layout, key);
     if (!opens) throw enc_errors::masterKeyIncorrect();
     repo->ctx_->mk = key;
     if (repo->parts_->index_.isEmpty() && QFileInfo::exists(repo->ctx_->layout.indexEnc)) {
@@ -172,7 +172,7 @@ QCoro::Task<void> VaultRotation::changeMasterPasswordWithMk(SecureBytes key, QSt
     if (!repo->ctx_->vaultDek) {
         // On the recovery path the vault data key is not loaded yet; it is
         // carried over so vault blobs stay readable under the new key.
-        co_await repo->initOrUnwrapVaultDek();
+        co_await repo->parts_->initOrUnwrapVaultDek();
     }
     const MkKdfParams newParams = MkKdfParams::newDefault(repo->ctx_->options.newVaultIterations);
     SecureBytes newKey = co_await crypto_core::deriveMk(newPassword, newParams);
