@@ -25,6 +25,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "editor_bench_style.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -178,7 +179,7 @@ void BM_OpenNoteOf5000BlocksAsShown(benchmark::State& state) {
                 top = at;
                 topFrames = frame;
             }
-            if (top && !o.state->isLoading_ && o.state->document()->nodeCount() >= kBlocks) whole = at;
+            if (top && !o.state->loading().isLoading_ && o.state->document()->nodeCount() >= kBlocks) whole = at;
             o.state->runPostFrameCallbacks();
             // The next frame can start once the work queued after this one is done.
             if (whole) settled = seconds(t0, SteadyClock::now()) + waited;

@@ -48,6 +48,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
 #include <QtCore/QVariantAnimation>
@@ -421,12 +422,12 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     };
     host->deleteHrNode = [state](const QString& nodeId) {
         // Ignored while the editor is gone or its document is being replaced.
-        if (!state || !state->editor() || state->isLoading_) return;
+        if (!state || !state->editor() || state->loading().isLoading_) return;
         blocks::deleteHrNodeById(*state->editor(), nodeId);
     };
     host->formulas = formulas_;
     host->editMathBlock = [state](const QString& nodeId, const QString& latex, const QRectF&) {
-        if (!state || !state->editor() || state->isLoading_) return;
+        if (!state || !state->editor() || state->loading().isLoading_) return;
         auto pending = state->math().onBlockMathTap(latex, nodeId);
     };
     host->nowMs = [clock = clock_] { return clock->nowMs(); };
@@ -689,7 +690,7 @@ void RichDocEditor::updateOverlays() {
     // Hidden by another layer, the caret keeps its place, fully transparent.
     caret_->setColor(state_->suppressEditorCaret_ ? QColor(ink.red(), ink.green(), ink.blue(), 0) : ink);
     scrollBar_->setInk(ink, p.fixedPageMode);
-    loading_->setLoadingText(state_->loadingMarkdown_);
+    loading_->setLoadingText(state_->loading().loadingMarkdown_);
     loading_->setVisible(state_->loadingCardShown());
 }
 
@@ -730,7 +731,7 @@ bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
         state_->runDueChangeReactions();
         // Before the surface makes the key's context of the editor it holds now.
         const auto* key = event->type() == QEvent::InputMethod ? nullptr : static_cast<QKeyEvent*>(event);
-        if (key && RichDocEditorState::keyWantsWholeNote(key->key(), key->modifiers())) state_->ensureWholeNote();
+        if (key && EditorLoading::keyWantsWholeNote(key->key(), key->modifiers())) state_->loading().ensureWholeNote();
     }
     return QQuickItem::eventFilter(watched, event);
 }

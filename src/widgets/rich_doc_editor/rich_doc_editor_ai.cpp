@@ -21,6 +21,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -358,7 +359,7 @@ void EditorAi::launchAiExtraction(const QString& key) {
     if (!kind) return;
     docedit::Document* doc = s_.document();
     if (!doc) return;
-    s_.ensureWholeNote();
+    s_.loading().ensureWholeNote();
     QString content;
     for (int i = 0; i < doc->nodeCount(); ++i) {
         const docedit::NodePtr node = doc->nodeAt(i);
@@ -472,7 +473,7 @@ void EditorAi::applyAiWriteback(const QString& rawText, const std::optional<doce
     if (!built || built->isEmpty()) return;
     const std::optional<DocumentSelection> target = selection ? selection : s_.getCurrentSelection();
     if (!target) {
-        s_.ensureWholeNote();
+        s_.loading().ensureWholeNote();
         Document* doc = s_.document();
         int index = doc->nodeCount();
         if (index > 0 && doc->nodeAt(index - 1)->id() == blocks::kVirtualFooterId) --index;
@@ -628,7 +629,7 @@ bool EditorAi::addAiCanvasData(const QVariantMap& data) {
     const Json graph = doc_codec::jsonFromMetaValue(QVariant(data));
     // An empty or malformed graph changes nothing, not even a new block.
     if (!ai_graph_merge::hasMergeableNodes(graph)) return false;
-    s_.ensureWholeNote();
+    s_.loading().ensureWholeNote();
     Document* doc = s_.document();
     const std::optional<DocumentSelection> sel = s_.getCurrentSelection();
     NodePtr target;

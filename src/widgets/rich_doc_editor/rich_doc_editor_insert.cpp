@@ -7,6 +7,7 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 void RichDocEditorState::insertMarkdownAtCursorFromOutside(const QString& markdown) {
     const auto selection = getCurrentSelection();
@@ -41,7 +42,7 @@ void RichDocEditorState::insertMarkdownAtCursorFromOutside(const QString& markdo
 
 void RichDocEditorState::appendMarkdownAtEnd(const QString& markdown) {
     // The end is the whole note's, not that of the top standing for it.
-    ensureWholeNote();
+    parts_->loading_->ensureWholeNote();
     if (!document_) return;
     parts_->history_->pushHistorySnapshot(QStringLiteral("template_snippet_append"));
     const QList<docedit::NodePtr> nodes = markdownToParagraphNodes(markdown);

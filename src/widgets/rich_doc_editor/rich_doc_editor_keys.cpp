@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
@@ -382,7 +383,7 @@ docedit::ExecutionInstruction RichDocEditorState::runKeyHandlers(docedit::KeyCon
 
 bool RichDocEditorState::processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout) {
     // Before the key's context holds the editor the whole note replaces.
-    if (event.type == docedit::KeyEventInfo::Type::Down && keyWantsWholeNote(event.key, event.modifiers)) ensureWholeNote();
+    if (event.type == docedit::KeyEventInfo::Type::Down && EditorLoading::keyWantsWholeNote(event.key, event.modifiers)) parts_->loading_->ensureWholeNote();
     docedit::ImeInputClient* ime = parts_->ime_->imeClient();
     if (!editor_ || !ime) return false;
     docedit::KeyContext ctx{*editor_, *ime, layout};

@@ -1,6 +1,5 @@
-// Loading a note into the rich editor: the first build, installing nodes,
-// Markdown loads (behind a placeholder when large), outside replacements and
-// changes, and the teardown.
+// The rich editor's first build, installing nodes, the parameters' updates
+// and the teardown; what to load and when is the loading part's.
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
@@ -28,6 +27,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
@@ -45,34 +45,58 @@
 namespace detail_rich_doc_editor_loading {
 
 constexpr int kSyncNodeLimit = 200;
-// The blocks a large note shows while the whole of it goes in: more than a
-// tall screen holds, few enough to lay out in a fraction of a frame.
-constexpr qsizetype kPreviewNodeCount = 150;
-constexpr qsizetype kSyncMarkdownLimit = 5000;
-constexpr std::chrono::milliseconds kPlaceholderDelay{50};
-constexpr qint64 kEchoFreshMs = 180'000;
-constexpr qint64 kTableGuardMs = 45'000;
-constexpr qint64 kTypingGuardMs = 5'000;
 // Local images copied into the vault on open: larger files are left where they are.
 constexpr qint64 kLegacyImageCap = 25LL * 1024 * 1024;
 
-bool chinese() { return S::hasCurrent() && S::currentIsChinese(); }
-
-QString loadingText(const QString& amount) {
-    return (chinese() ? QStringLiteral("正在加载文档 (") : QStringLiteral("Loading document (")) + amount + QStringLiteral(")...");
-}
-
 double clampFontSize(double size) { return std::clamp(size, 2.0, 128.0); }
 
-// What an edit of the loading placeholder becomes: it is no part of the note,
-// so nothing typed there could be kept.
-class RefusedEditCommand : public docedit::EditCommand {
+}  // namespace detail_rich_doc_editor_loading
+
+// What the load asks of the core: the installs, ids, tasks and the export.
+class RichDocEditorLoadingHost final : public EditorLoadingHost {
 public:
-    QString name() const override { return QStringLiteral("refused_while_loading"); }
-    void execute(docedit::CommandContext&) override {}
+    explicit RichDocEditorLoadingHost(RichDocEditorState& state) : s_(state) {}
+    void initEditorWithNodes(QList<docedit::NodePtr> nodes, bool skipMathNormalize) override {
+        s_.initEditorWithNodes(std::move(nodes), false, false, skipMathNormalize);
+    }
+    void installDocument(const QList<docedit::NodePtr>& nodes) override { s_.installDocument(nodes, false); }
+    docedit::Editor* editor() const override { return s_.editor_.get(); }
+    void bumpEditorSubtreeEpoch() override { s_.bumpEditorSubtreeEpoch(); }
+    void teardownDoc() override { s_.teardownDoc(); }
+    QString newNodeId() override { return s_.nid(); }
+    QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) override {
+        return s_.markdownToParagraphNodes(markdown);
+    }
+    void post(std::function<void()> fn, std::chrono::milliseconds delay) override { s_.post(std::move(fn), delay); }
+    ExportedMarkdown& lastExportedMarkdown() override { return s_.lastExportedMarkdown_; }
+    blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
+    void emitWrappedMarkdown(const QString& markdown) override { s_.emitWrappedMarkdown(markdown); }
+    quint64 installEditMark() const override { return s_.installEditMark_; }
+    bool focused() const override { return s_.focused_; }
+    std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
+    void rebuildNow() override { Q_EMIT s_.rebuildRequested(); }
+    EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
+    EditorHistory& history() override { return *s_.parts_->history_; }
+    EditorFind& find() override { return *s_.parts_->find_; }
+    EditorTables& tables() override { return *s_.parts_->tables_; }
+    EditorIme& ime() override { return *s_.parts_->ime_; }
+    EditorEmbeddedBlocks& embeddedBlocks() override { return *s_.parts_->embeddedBlocks_; }
+
+private:
+    RichDocEditorState& s_;
 };
 
-}  // namespace detail_rich_doc_editor_loading
+void RichDocEditorState::makeLoading() {
+    parts_->loadingHost_ = std::make_unique<RichDocEditorLoadingHost>(*this);
+    parts_->loading_ = std::make_unique<EditorLoading>(*context_, *parts_->loadingHost_);
+}
+
+EditorLoading& RichDocEditorState::loading() { return *parts_->loading_; }
+const EditorLoading& RichDocEditorState::loading() const { return *parts_->loading_; }
+
+bool RichDocEditorState::loadingCardShown() const {
+    return !parts_->loading_->showingTop() && (!editorReady_ || parts_->loading_->isLoading_);
+}
 
 // ---- First build, update, teardown -----------------------------------------
 
@@ -88,7 +112,7 @@ void RichDocEditorState::initState() {
     addPostFrameCallback([this] { runFirstLoadFinishingSteps(); });
     addPostFrameCallback([this] {
         // A large note's install counts the whole of it; its top alone is no count.
-        if (mounted_ && !isLoading_) parts_->wordCount_->refreshFooterWordCount();
+        if (mounted_ && !parts_->loading_->isLoading_) parts_->wordCount_->refreshFooterWordCount();
     });
 }
 
@@ -134,11 +158,11 @@ void RichDocEditorState::chooseAndLoadInitialContent() {
                              });
     }
     if (!hasNodes || ruleMissing || collapsibleMissing) {
-        buildFromMarkdown(md);
+        parts_->loading_->buildFromMarkdown(md);
     } else if (nodes->size() <= kSyncNodeLimit) {
         initEditorWithNodes(*nodes, false, false, true);
     } else {
-        initEditorWithBlocksNodesAsync(*nodes, md);
+        parts_->loading_->initEditorWithBlocksNodesAsync(*nodes, md);
     }
 }
 
@@ -155,7 +179,7 @@ const Json* RichDocEditorState::initialDraftParsed() {
 void RichDocEditorState::runFirstLoadFinishingSteps() {
     if (!mounted_) return;
     ensureFocus();
-    if (!isLoading_) {
+    if (!parts_->loading_->isLoading_) {
         if (!params_.draftFromStoredBlocks && editor_) {
             const QList<docedit::NodePtr> current = document_->nodes();
             for (const docedit::NodePtr& n : current) {
@@ -175,12 +199,12 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
         parts_->drafts_->setLastDraftJson(params_.initialDraftJson->toUtf8());
         parts_->drafts_->markDraftedUpTo(installEditMark_);
     }
-    if (!isLoading_) parts_->history_->pushHistorySnapshot(QStringLiteral("init"));
+    if (!parts_->loading_->isLoading_) parts_->history_->pushHistorySnapshot(QStringLiteral("init"));
     parts_->history_->updateHistoryVN();
 }
 
 void RichDocEditorState::runInitialDraftDecision() {
-    if (!mounted_ || isLoading_) return;
+    if (!mounted_ || parts_->loading_->isLoading_) return;
     deferExportOfDocument();
     // The note as it opened is stored; keys typed since are not (a large
     // note's whole may have come, and taken them, before this step).
@@ -226,68 +250,13 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
         if (old.controller) old.controller->detach(this);
         if (params_.controller) params_.controller->attach(this);
     }
-    if (params_.initialMarkdown != old.initialMarkdown && !acceptOutsideMarkdown()) return;
+    if (params_.initialMarkdown != old.initialMarkdown && !parts_->loading_->acceptOutsideMarkdown(params_.initialMarkdown)) return;
     if (params_.headerNode && old.headerNode && !params_.headerNode->hasEquivalentContent(*old.headerNode)) {
         updateVirtualHeaderNode(params_.headerNode);
     }
     if (params_.footerNode && old.footerNode && !params_.footerNode->hasEquivalentContent(*old.footerNode)) {
         updateVirtualFooterNode(params_.footerNode);
     }
-}
-
-bool RichDocEditorState::acceptOutsideMarkdown() {
-    using namespace detail_rich_doc_editor_loading;
-    const QString incoming = params_.initialMarkdown;
-    const QString normalized = doc_codec::normalizeMarkdownForLoopGuard(incoming);
-    const qint64 now = nowMs();
-    if (pendingExternalMdEcho_) {
-        const bool fresh = !pendingExternalMdEchoAt_ || now - *pendingExternalMdEchoAt_ < kEchoFreshMs;
-        if (fresh && *pendingExternalMdEcho_ == normalized) {
-            // The pane hands back what the editor gave it as it loaded;
-            // what was typed since is still due.
-            lastExportedMarkdown_ = incoming;
-            parts_->drafts_->markDraftedUpTo(installEditMark_);
-            parts_->drafts_->resetIdleTicks();
-            pendingExternalMdEcho_.reset();
-            pendingExternalMdEchoAt_.reset();
-            return false;
-        }
-        if (!fresh) {
-            pendingExternalMdEcho_.reset();
-            pendingExternalMdEchoAt_.reset();
-        }
-    }
-    if (normalized == doc_codec::normalizeMarkdownForLoopGuard(lastExportedMarkdown_.text())) return false;
-    if (const auto& tableAt = parts_->tables_->lastTableMutationAt_; tableAt && now - *tableAt < kTableGuardMs) {
-        lastExportedMarkdown_ = incoming;
-        parts_->drafts_->setDraftDirty(false);
-        parts_->drafts_->resetIdleTicks();
-        return false;
-    }
-    if (lastUserInputAt_ && now - *lastUserInputAt_ < kTypingGuardMs) {
-        lastExportedMarkdown_ = incoming;
-        return false;
-    }
-    // Work in progress is never replaced under the user's hands.
-    if (focused_) return false;
-
-    reloadInProgress_ = true;
-    const int generation = ++loadGeneration_;
-    parts_->drafts_->stopPolling();
-    parts_->drafts_->keepUnread({});
-    teardownDoc();
-    buildFromMarkdown(incoming, false, [this, generation, incoming] {
-        if (!mounted_ || loadGeneration_ != generation) return;
-        lastExportedMarkdown_ = incoming;
-        addPostFrameCallback([this, generation] {
-            if (mounted_ && loadGeneration_ == generation) {
-                parts_->history_->pushHistorySnapshot(QStringLiteral("external_update"));
-            }
-        });
-        Q_EMIT rebuildRequested();
-        reloadInProgress_ = false;
-    });
-    return true;
 }
 
 void RichDocEditorState::teardownDoc() {
@@ -457,14 +426,10 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
                                       bool skipMathNormalize, bool restoring) {
     usedNodeIds_.clear();
     if (!skipEpochBump) bumpEditorSubtreeEpoch();
-    const bool wasLoading = std::exchange(isLoading_, false);
-    showingTop_ = false;
-    topWhole_.reset();
-    const bool topEdited = std::exchange(topEditCarried_, false);
-    loadingMarkdown_.clear();
+    const auto [wasLoading, topEdited] = parts_->loading_->installing();
     if (wasLoading && params_.forceInitialDraftEmit && !initialDraftEmitted_) {
         addPostFrameCallback([this] {
-            if (!mounted_ || isLoading_ || initialDraftEmitted_) return;
+            if (!mounted_ || parts_->loading_->isLoading_ || initialDraftEmitted_) return;
             lastExportedMarkdown_ = exportMarkdown();
             parts_->drafts_->setDraftDirty(false);
             initialDraftEmitted_ = true;
@@ -550,7 +515,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     };
     // After its frame, the dirty flag it sets would drop an edit the command
     // that wanted the whole note makes next.
-    if (settleInstallNow_) {
+    if (parts_->loading_->settlesNow()) {
         settle();
     } else {
         addPostFrameCallback(std::move(settle));
@@ -565,180 +530,6 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         editorReady_ = true;
         Q_EMIT rebuildRequested();
     }
-}
-
-void RichDocEditorState::installPlaceholder(const QString& text) {
-    bumpEditorSubtreeEpoch();
-    showingTop_ = false;
-    topWhole_.reset();
-    installDocument({std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText(text))}, false);
-    editor_->prependHandler([](const docedit::EditRequest&) -> docedit::CommandPtr {
-        return std::make_unique<detail_rich_doc_editor_loading::RefusedEditCommand>();
-    });
-    if (mounted_) Q_EMIT rebuildRequested();
-}
-
-void RichDocEditorState::installPreview(const QList<docedit::NodePtr>& nodes) {
-    using namespace detail_rich_doc_editor_loading;
-    bumpEditorSubtreeEpoch();
-    QList<docedit::NodePtr> top;
-    if (params_.headerNode) top.append(params_.headerNode);
-    top.append(doc_codec::upgradeInlineFormulasInNodes(nodes.first(std::min(nodes.size(), kPreviewNodeCount))));
-    installDocument(top, false);
-    topRevision_ = document_->revision();
-    // Not ready: what waits for the editor's document waits for the whole note.
-    showingTop_ = true;
-    topWhole_ = nodes;
-    if (mounted_) Q_EMIT rebuildRequested();
-}
-
-void RichDocEditorState::installWholeNote(bool now) {
-    if (!showingTop_ || !topWhole_) return;
-    QList<docedit::NodePtr> nodes = *std::exchange(topWhole_, std::nullopt);
-    // The top took the caret and keys meanwhile: what the user did there
-    // stays, with the caret where it was.
-    const QList<docedit::NodePtr> opened = nodes;
-    topEditCarried_ = carryEditedTop(nodes);
-    // Snapshots taken while the top stood hold the stored draft or whatever
-    // Markdown came with the note (none with some maps: an empty note); one
-    // undo goes back to the note as it opened.
-    parts_->history_->clear();
-    if (topEditCarried_) parts_->history_->undoStack().append(snapshotOfOpenedNote(opened));
-    const std::optional<docedit::DocumentSelection> selection = getCurrentSelection();
-    const bool wasNow = std::exchange(settleInstallNow_, now);
-    initEditorWithNodes(std::move(nodes), false, false, true);
-    settleInstallNow_ = wasNow;
-    if (selection && document_->contains(selection->base.nodeId) && document_->contains(selection->extent.nodeId)) {
-        composer_->setSelection(selection, docedit::reason::kUserInteraction);
-    }
-}
-
-void RichDocEditorState::ensureWholeNote() {
-    if (mounted_) installWholeNote(true);
-}
-
-void RichDocEditorState::ensureWholeNoteIfTopEdited() {
-    if (!mounted_ || !showingTop_ || !topWhole_ || !document_) return;
-    // A table cell's editor may hold what the top has not taken yet.
-    parts_->embeddedBlocks_->commitOpenBlockEdits();
-    if (document_->revision() != topRevision_) installWholeNote(true);
-}
-
-bool RichDocEditorState::keyWantsWholeNote(int key, Qt::KeyboardModifiers modifiers) {
-    if (!commandDown(modifiers)) return false;
-    // Control with End reaches the document's end, with Shift selecting to it.
-    return (key == Qt::Key_A && !(modifiers & Qt::ShiftModifier)) || key == Qt::Key_End;
-}
-
-bool RichDocEditorState::carryEditedTop(QList<docedit::NodePtr>& nodes) {
-    using namespace detail_rich_doc_editor_loading;
-    if (!showingTop_ || !document_) return false;
-    // Text an input method or an open table cell still holds goes into the top first.
-    parts_->ime_->breakImeCompositionSoft();
-    parts_->embeddedBlocks_->commitOpenBlockEdits();
-    if (document_->revision() == topRevision_) return false;
-    // The top is the header and the note's first nodes under the same ids:
-    // what Enter, Backspace or a paste made of them stands for all of them.
-    QList<docedit::NodePtr> whole;
-    QSet<QString> ids;
-    for (const docedit::NodePtr& n : document_->nodes()) {
-        if (blocks::isVirtualNodeId(n->id())) continue;
-        whole.append(n);
-        ids.insert(n->id());
-    }
-    for (qsizetype i = std::min(nodes.size(), kPreviewNodeCount); i < nodes.size(); ++i) {
-        // A document takes an id once; the top's node is the one the user saw.
-        if (!ids.contains(nodes.at(i)->id())) whole.append(nodes.at(i));
-    }
-    nodes = std::move(whole);
-    return true;
-}
-
-DocSnapshot RichDocEditorState::snapshotOfOpenedNote(const QList<docedit::NodePtr>& nodes) {
-    blocks::SideTablesScope tables(sideTables_);
-    DocSnapshot s;
-    // In the form of the live document's capture: "updated_at" 0.
-    s.json = doc_codec::writeDraftJson(doc_codec::upgradeInlineFormulasInNodes(nodes), 0);
-    s.hash = quint64(qHash(s.json));
-    s.selection = getCurrentSelection();
-    return s;
-}
-
-void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> nodes, const QString& markdown) {
-    using namespace detail_rich_doc_editor_loading;
-    const int generation = loadGeneration_;
-    lastExportedMarkdown_ = markdown;
-    parts_->drafts_->setDraftDirty(false);
-    markPendingExternalMdEcho(markdown);
-    isLoading_ = true;
-    loadingMarkdown_ = markdown;
-    // The note's first blocks show in the first frame, where a placeholder
-    // used to; they stand as the placeholder did (no draft, no history)
-    // until the whole note replaces them.
-    if (loadGeneration_ == generation) installPreview(nodes);
-    post(
-        [this, generation] {
-            if (mounted_ && loadGeneration_ == generation) installWholeNote(false);
-        },
-        kPlaceholderDelay);
-}
-
-void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync, std::function<void()> done) {
-    using namespace detail_rich_doc_editor_loading;
-    sideTables_.clearAllTaskReminders();
-    const QString md = params_.firstLineIndent ? doc_codec::stripLeadingFullWidthSpacesFromParagraphs(markdown) : markdown;
-    const int generation = loadGeneration_;
-    if (!isSync && md.size() >= kSyncMarkdownLimit) {
-        lastExportedMarkdown_ = md;
-        parts_->drafts_->setDraftDirty(false);
-        markPendingExternalMdEcho(md);
-        isLoading_ = true;
-        loadingMarkdown_ = md;
-        installPlaceholder(loadingText(QString::number(double(md.size()) / 1024.0, 'f', 1) + QStringLiteral(" KB")));
-        // Let the placeholder paint, then parse in a task of its own.
-        post(
-            [this, generation, md, done] {
-                if (!mounted_ || loadGeneration_ != generation) {
-                    if (done) done();
-                    return;
-                }
-                post([this, generation, md, done] {
-                    if (mounted_ && loadGeneration_ == generation) {
-                        QList<docedit::NodePtr> nodes = markdownToParagraphNodes(md);
-                        if (mounted_ && loadGeneration_ == generation) initEditorWithNodes(std::move(nodes));
-                    }
-                    if (done) done();
-                });
-            },
-            kPlaceholderDelay);
-        return;
-    }
-    QList<docedit::NodePtr> nodes = markdownToParagraphNodes(md);
-    if (loadGeneration_ == generation) initEditorWithNodes(std::move(nodes));
-    if (done) done();
-}
-
-void RichDocEditorState::replaceAllMarkdownFromOutside(const QString& markdown) {
-    // Else the whole note, due after its top, would replace the new text.
-    ensureWholeNote();
-    // The whole body is replaced, what it could not show with it.
-    parts_->drafts_->keepUnread({});
-    if (parts_->find_->panelVisible()) parts_->find_->dismissFindPanel(false);
-    parts_->history_->pushHistorySnapshot(QStringLiteral("template_full"));
-    const QList<DocSnapshot> undo = parts_->history_->undoStack();
-    teardownDoc();
-    buildFromMarkdown(markdown, true);
-    parts_->history_->undoStack() = undo;
-    lastExportedMarkdown_ = markdown;
-    if (params_.onMarkdownChanged) params_.onMarkdownChanged(markdown);
-    emitWrappedMarkdown(markdown);
-    parts_->history_->updateHistoryVN();
-    Q_EMIT rebuildRequested();
-}
-
-void RichDocEditorState::markPendingExternalMdEcho(const QString& markdown) {
-    pendingExternalMdEcho_ = doc_codec::normalizeMarkdownForLoopGuard(markdown);
-    pendingExternalMdEchoAt_ = nowMs();
 }
 
 // ---- Images that name local files --------------------------------------------

@@ -33,6 +33,8 @@ class EditorImeHost;
 class EditorLatexPreview;
 class EditorLinkTyping;
 class EditorLinks;
+class EditorLoading;
+class EditorLoadingHost;
 class EditorLinksHost;
 class EditorMarkdownReactions;
 class EditorMarkdownReactionsHost;
@@ -115,6 +117,8 @@ struct RichDocEditorState::Parts {
     std::unique_ptr<EditorWordCount> wordCount_;
     std::unique_ptr<EditorBlockRevealHost> blockRevealHost_;
     std::unique_ptr<EditorBlockReveal> blockReveal_;
+    std::unique_ptr<EditorLoadingHost> loadingHost_;
+    std::unique_ptr<EditorLoading> loading_;
     // Made last, gone first: its teardown still asks the others.
     std::unique_ptr<EditorAi> ai_;
 };

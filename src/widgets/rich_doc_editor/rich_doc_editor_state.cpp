@@ -26,6 +26,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
@@ -125,7 +126,7 @@ public:
     void execute(const docedit::RequestBatch& batch) override {
         if (s_.editor_) s_.editor_->execute(batch);
     }
-    void ensureWholeNote() override { s_.ensureWholeNote(); }
+    void ensureWholeNote() override { s_.parts_->loading_->ensureWholeNote(); }
     void markEdited() override { s_.parts_->drafts_->markEdited(); }
     void emitDraft(const QString& reason) override { s_.parts_->drafts_->emitDraftNowFromDoc(reason); }
     void pushHistorySnapshot(const QString& tag, bool force) override { s_.parts_->history_->pushHistorySnapshot(tag, force); }
@@ -165,9 +166,9 @@ private:
 class RichDocEditorDraftHost final : public EditorDraftHost {
 public:
     explicit RichDocEditorDraftHost(RichDocEditorState& state) : s_(state) {}
-    bool loadInProgress() const override { return s_.isLoading_; }
-    bool reloadInProgress() const override { return s_.reloadInProgress_; }
-    int loadGeneration() const override { return s_.loadGeneration_; }
+    bool loadInProgress() const override { return s_.parts_->loading_->isLoading_; }
+    bool reloadInProgress() const override { return s_.parts_->loading_->reloadInProgress_; }
+    int loadGeneration() const override { return s_.parts_->loading_->loadGeneration_; }
     bool imeComposing() const override { return s_.parts_->ime_->isMacOSImeComposingActive(); }
     bool focused() const override { return s_.focused_; }
     std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
@@ -499,7 +500,7 @@ public:
     void paste() override { QCoro::Task<> task = s_.pasteFromClipboardFromContextMenu(); }
     void pasteAsPlainText() override { QCoro::Task<> task = s_.pasteAsPlainText(); }
     void selectAllBody() override {
-        s_.ensureWholeNote();
+        s_.parts_->loading_->ensureWholeNote();
         const auto first = s_.parts_->caret_->getFirstBodyPosition();
         const auto last = s_.parts_->caret_->getLastBodyPosition();
         if (first && last) s_.setSelection(docedit::DocumentSelection{*first, *last});
@@ -519,7 +520,7 @@ public:
     explicit RichDocEditorMathHost(RichDocEditorState& state) : s_(state) {}
     QString uniqueNodeId() override { return s_.uniqueNid(); }
     bool historyRestoring() const override { return s_.parts_->history_->undoPhase() == UndoPhase::Restoring; }
-    bool loading() const override { return s_.isLoading_; }
+    bool loading() const override { return s_.parts_->loading_->isLoading_; }
     std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
     void post(std::function<void()> fn, std::chrono::milliseconds delay) override { s_.post(std::move(fn), delay); }
     void ensureFocus() override { s_.ensureFocus(); }
@@ -672,6 +673,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     makeEmbeddedBlocks();
     makeRestore();
     makeStyles();
+    makeLoading();
     parts_->blockDrag_ = std::make_unique<EditorBlockDrag>(*this, timers_);
     parts_->toasts_ = std::make_unique<EditorToasts>(*context_);
     parts_->linkTyping_ = std::make_unique<EditorLinkTyping>(*context_);
@@ -788,7 +790,7 @@ QString RichDocEditorState::exportMarkdown() const {
     blocks::SideTablesScope tables(sideTables_);
     // While a large note loads the document is a placeholder: the Markdown
     // being loaded is still the note's.
-    if (isLoading_) return loadingMarkdown_.isEmpty() ? lastExportedMarkdown_.text() : loadingMarkdown_;
+    if (parts_->loading_->isLoading_) return parts_->loading_->loadingMarkdown_.isEmpty() ? lastExportedMarkdown_.text() : parts_->loading_->loadingMarkdown_;
     return doc_codec::exportMarkdown(nodes());
 }
 

@@ -73,6 +73,7 @@ class EditorSelectionReport;
 class EditorWordCount;
 class EditorOverlay;
 class EditorBlockReveal;
+class EditorLoading;
 
 
 class RichDocEditorState : public QObject, public PlatformUndoClient {
@@ -181,23 +182,9 @@ public:
     // footer; with its composer, editor, caret and poll.
     void initEditorWithNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot = false, bool skipEpochBump = false,
                              bool skipMathNormalize = false);
-    // Markdown of 5,000 UTF-16 units or more loads behind a placeholder
-    // paragraph unless isSync; `done` runs once the document is installed or
-    // the load was overtaken.
-    void buildFromMarkdown(const QString& markdown, bool isSync = false, std::function<void()> done = {});
-    // Replaces the whole document; one undo brings the old one back.
-    void replaceAllMarkdownFromOutside(const QString& markdown);
-    void initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> nodes, const QString& markdown);
-    // A large note's top stands for the whole note for a moment after it
-    // opens. What acts on the whole note (select all, the document's end, an
-    // insert at the end, find) puts the whole note in first, settled at once.
-    void ensureWholeNote();
-    // The same for what reads or saves the note, only once the top took an
-    // edit: an untouched top reads as the note as stored.
-    void ensureWholeNoteIfTopEdited();
-    // Whether the key acts on the whole note (select all, the document's end).
-    static bool keyWantsWholeNote(int key, Qt::KeyboardModifiers modifiers);
-    void markPendingExternalMdEcho(const QString& markdown);
+    // Markdown, a large note's top and Markdown from outside (rich_doc_editor_loading.h).
+    EditorLoading& loading();
+    const EditorLoading& loading() const;
     void bumpEditorSubtreeEpoch();
     void ensureTrailingCaretParagraph();
     void attachDocumentListener();
@@ -282,7 +269,7 @@ public:
     bool editorReady() const { return editorReady_; }
     // The loading card covers the editor until a document is ready; a large
     // note's top, shown while the rest goes in, is not covered.
-    bool loadingCardShown() const { return !showingTop_ && (!editorReady_ || isLoading_); }
+    bool loadingCardShown() const;
     double contentOpacity() const { return contentOpacity_; }
 
     // A short message over the editor (rich_doc_editor_toasts.h).
@@ -386,10 +373,6 @@ public:
     void postTask(std::function<void()> fn) { post(std::move(fn)); }
 
     // ---- Fields other parts of the editor read and set ----------------------
-    bool isLoading_ = false;
-    QString loadingMarkdown_;
-    bool reloadInProgress_ = false;
-    int loadGeneration_ = 0;
     ExportedMarkdown lastExportedMarkdown_;
     std::optional<qint64> lastUserInputAt_;
     bool controlKeyDown_ = false;
@@ -398,7 +381,6 @@ public:
     int editorEpoch_ = 0;
     int documentRevision_ = 0;
     bool editorReady_ = false;
-    bool showingTop_ = false;
     double contentOpacity_ = 1.0;
     double runtimeFontSize_ = 16.0;
     mutable blocks::BlockSideTables sideTables_;
@@ -406,8 +388,6 @@ public:
     bool initialDraftEmitted_ = false;
     bool legacyLinksNormalizedOnLoad_ = false;
     bool legacyResourcesMigrated_ = false;
-    std::optional<QString> pendingExternalMdEcho_;
-    std::optional<qint64> pendingExternalMdEchoAt_;
     // Another layer (decorations, page ink) takes the input.
     bool suppressEditorCaret_ = false;
 
@@ -487,25 +467,6 @@ private:
     void installAppRequestHandlers();
     void installNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump, bool skipMathNormalize,
                       bool restoring);
-    void installPlaceholder(const QString& text);
-    // A large note's top, shown while the whole note waits for its frame.
-    void installPreview(const QList<docedit::NodePtr>& nodes);
-    // The whole note with the top as the user left it in place of its first
-    // blocks; false when the top took no edit.
-    bool carryEditedTop(QList<docedit::NodePtr>& nodes);
-    // The undo step back to a note as stored, before edits made in its top.
-    DocSnapshot snapshotOfOpenedNote(const QList<docedit::NodePtr>& nodes);
-    // The top's document revision as installed: a later one means an edit.
-    quint64 topRevision_ = 0;
-    // The top took an edit the whole note carries: its first draft is due.
-    bool topEditCarried_ = false;
-    // The whole note while its top stands in for it.
-    std::optional<QList<docedit::NodePtr>> topWhole_;
-    // The whole note in place of its top; `now`: settled before returning,
-    // for a command that acts on it next.
-    void installWholeNote(bool now);
-    // An install settles now rather than after its frame.
-    bool settleInstallNow_ = false;
     // The drafts' edit count when the document was installed: the steps
     // queued for the note as it opened take that much for stored, and no
     // edit typed before they run.
@@ -520,7 +481,6 @@ private:
     void runFirstLoadFinishingSteps();
     void runInitialDraftDecision();
     void emitWrappedMarkdown(const QString& markdown);
-    bool acceptOutsideMarkdown();
     void rebuildLowerTitles();
     doc_codec::BlockReadContext blockReadContext();
     docedit::NodePtr caretParagraph();
@@ -560,6 +520,7 @@ private:
     friend class RichDocEditorRoutes;
     friend class RichDocEditorBlockRevealHost;
     friend class RichDocEditorSelectionReportHost;
+    friend class RichDocEditorLoadingHost;
     // The ports in use: the routes to the parts (held with them), or what was put in.
     EditorCommandPort* commandPort_ = nullptr;
     EditorLayersPort* layersPort_ = nullptr;
@@ -568,10 +529,11 @@ private:
     // The parts and their hosts (rich_doc_editor_parts.h).
     struct Parts;
     std::unique_ptr<Parts> parts_;
-    // Made beside their views of the state (rich_doc_editor_hooks.cpp, _undo.cpp, _look.cpp).
+    // Made beside their views of the state (rich_doc_editor_hooks.cpp, _undo.cpp, _look.cpp, _loading.cpp).
     void makeEmbeddedBlocks();
     void makeRestore();
     void makeStyles();
+    void makeLoading();
 
     std::unique_ptr<docedit::Document> document_;
     std::unique_ptr<docedit::DocumentComposer> composer_;

@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 // What the restore reads and changes of the state.
 class RichDocEditorRestoreHost final : public EditorRestoreHost {
@@ -52,7 +53,7 @@ void RichDocEditorState::undoWys() {
     parts_->ime_->breakImeCompositionSoft();
     // A large note's top or placeholder stands for the note: a snapshot taken
     // meanwhile is of no document the note had, and the whole note comes next.
-    if (isLoading_ || parts_->history_->undoStack().isEmpty()) return;
+    if (parts_->loading_->isLoading_ || parts_->history_->undoStack().isEmpty()) return;
     // The capture must see the live document, not the last emitted draft.
     parts_->drafts_->setDraftDirty(true);
     parts_->drafts_->forgetLastDraftJson();
@@ -61,7 +62,7 @@ void RichDocEditorState::undoWys() {
 
 void RichDocEditorState::redoWys() {
     parts_->ime_->breakImeCompositionSoft();
-    if (isLoading_) return;
+    if (parts_->loading_->isLoading_) return;
     parts_->history_->stepForward();
 }
 

@@ -20,6 +20,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/text_replace.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -224,7 +225,7 @@ void WysController::moveBlockDown() {
 
 void WysController::selectAll() {
     safeExecute([](RichDocEditorState& s) {
-        s.ensureWholeNote();
+        s.loading().ensureWholeNote();
         const auto first = s.caret().getFirstBodyPosition();
         const auto last = s.caret().getLastBodyPosition();
         if (!first || !last || !s.editor()) return;
@@ -297,7 +298,7 @@ void WysController::insertMarkdownAtCursor(const QString& markdown) {
 void WysController::replaceAllMarkdown(const QString& markdown) {
     safeExecute([&markdown](RichDocEditorState& s) {
         try {
-            s.replaceAllMarkdownFromOutside(markdown);
+            s.loading().replaceAllMarkdownFromOutside(markdown);
         } catch (const std::exception& e) {
             qDebug() << "[WysController] replaceAllMarkdown failed:" << e.what();
         }
@@ -435,8 +436,8 @@ bool WysController::hasSelection() const {
 bool WysController::flushDraftNow(const QString& reason) {
     // What was typed into a large note's top is saved with the whole note:
     // a close right after the open flushes here.
-    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
-    if (!mountedEditor() || state_->isLoading_) return false;
+    if (mountedEditor()) state_->loading().ensureWholeNoteIfTopEdited();
+    if (!mountedEditor() || state_->loading().isLoading_) return false;
     state_->embeddedBlocks().commitOpenBlockEdits();
     if (!state_->drafts().draftDirty()) return false;
     state_->drafts().emitDraftNowFromDoc(reason);
@@ -444,8 +445,8 @@ bool WysController::flushDraftNow(const QString& reason) {
 }
 
 bool WysController::forceEmitDraft() {
-    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
-    if (!mountedEditor() || state_->isLoading_) return false;
+    if (mountedEditor()) state_->loading().ensureWholeNoteIfTopEdited();
+    if (!mountedEditor() || state_->loading().isLoading_) return false;
     state_->embeddedBlocks().commitOpenBlockEdits();
     state_->drafts().emitDraftNowFromDoc(QStringLiteral("force_cache_refresh"));
     return true;
@@ -456,27 +457,27 @@ void WysController::markMetaDirty() {
 }
 
 std::optional<Json> WysController::getCurrentDraftJson() {
-    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
-    if (!mountedEditor() || state_->isLoading_) return std::nullopt;
+    if (mountedEditor()) state_->loading().ensureWholeNoteIfTopEdited();
+    if (!mountedEditor() || state_->loading().isLoading_) return std::nullopt;
     if (!state_->drafts().lastDraftJson().isEmpty()) return json::parseObject(state_->drafts().lastDraftJson());
     if (auto payload = state_->drafts().peekDraft(true)) return payload->map();
     return std::nullopt;
 }
 
 QString WysController::markdownSnapshot() const {
-    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
-    if (!state_ || state_->isLoading_) return {};
+    if (mountedEditor()) state_->loading().ensureWholeNoteIfTopEdited();
+    if (!state_ || state_->loading().isLoading_) return {};
     return state_->exportMarkdown();
 }
 
 QString WysController::exportMarkdownNow(bool allowCached) {
     if (!mountedEditor()) return {};
     RichDocEditorState& s = *state_;
-    s.ensureWholeNoteIfTopEdited();
-    if (s.isLoading_) return s.loadingMarkdown_.isEmpty() ? s.lastExportedMarkdown_.text() : s.loadingMarkdown_;
+    s.loading().ensureWholeNoteIfTopEdited();
+    if (s.loading().isLoading_) return s.loading().loadingMarkdown_.isEmpty() ? s.lastExportedMarkdown_.text() : s.loading().loadingMarkdown_;
     EditorDrafts& drafts = s.drafts();
     if (allowCached && !drafts.draftDirty() && !drafts.markdownExportDirty() && !s.lastExportedMarkdown_.isEmpty()) {
-        s.markPendingExternalMdEcho(s.lastExportedMarkdown_.text());
+        s.loading().markPendingExternalMdEcho(s.lastExportedMarkdown_.text());
         return s.lastExportedMarkdown_.text();
     }
     const QString md = s.exportMarkdown();
@@ -484,7 +485,7 @@ QString WysController::exportMarkdownNow(bool allowCached) {
     drafts.setMarkdownExportDirty(false);
     // The pane hands this text back as the note's Markdown; the editor must
     // not take it for a change from outside.
-    s.markPendingExternalMdEcho(md);
+    s.loading().markPendingExternalMdEcho(md);
     return md;
 }
 
@@ -493,8 +494,8 @@ QString WysController::exportMarkdownNow(bool allowCached) {
 QString WysController::getLivePlainText() const { return state_ ? state_->wordCount().computeLivePlainText() : QString(); }
 
 std::optional<QList<docedit::NodePtr>> WysController::getDocumentNodes() const {
-    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
-    if (!mountedEditor() || state_->isLoading_) return std::nullopt;
+    if (mountedEditor()) state_->loading().ensureWholeNoteIfTopEdited();
+    if (!mountedEditor() || state_->loading().isLoading_) return std::nullopt;
     return state_->getCurrentBodyNodes();
 }
 

@@ -6,6 +6,7 @@
 
 #include "services/enc_store/enc_store_errors.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/editor_pane/editor_pane_binding.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
@@ -144,7 +145,7 @@ TEST_F(EditorPaneTest, KeysTypedIntoALargeNotesTopAreWrittenWhenThePaneClosesAtO
         SCOPED_TRACE(destroyed ? "pane destroyed" : "save chain flushed");
         auto note = newNote(QStringLiteral("Big"), texts);
         EditorPaneState& pane = mount(note);
-        ASSERT_TRUE(editorOf(pane).isLoading_) << "the top stands";
+        ASSERT_TRUE(editorOf(pane).loading().isLoading_) << "the top stands";
         typeAtEnd(pane, QStringLiteral("!"));
         if (destroyed) {
             panes.clear();
@@ -171,11 +172,11 @@ TEST_F(EditorPaneTest, KeysTypedDuringALargeNotesFirstFrameAreSavedAndReopen) {
         panes.push_back(std::make_unique<EditorPaneState>(argsFor(note), nullptr, timers, clock));
         EditorPaneState& pane = *panes.back();
         runSync(pane.load());
-        ASSERT_TRUE(editorOf(pane).isLoading_) << "the top stands";
+        ASSERT_TRUE(editorOf(pane).loading().isLoading_) << "the top stands";
         typeAtEnd(pane, QStringLiteral("!"));
         if (wholeBeforeTheFrame) {
             timers->advance(60ms);
-            ASSERT_FALSE(editorOf(pane).isLoading_);
+            ASSERT_FALSE(editorOf(pane).loading().isLoading_);
         }
         typeAtEnd(pane, QStringLiteral("?"));
         frame(pane);

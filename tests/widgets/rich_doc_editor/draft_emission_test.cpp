@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 namespace draft_emission_test {
 
@@ -78,11 +79,11 @@ TEST_F(EditorStateTest, AnInputMethodCompositionDefersAllButUrgentEmissions) {
 TEST_F(EditorStateTest, EmissionsStopDuringAReplacementAndALoad) {
     auto& s = make();
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("text"))});
-    s.reloadInProgress_ = true;
+    s.loading().reloadInProgress_ = true;
     s.drafts().emitDraftNowFromDoc(QStringLiteral("manual_flush"));
     EXPECT_TRUE(drafts.isEmpty());
-    s.reloadInProgress_ = false;
-    s.isLoading_ = true;
+    s.loading().reloadInProgress_ = false;
+    s.loading().isLoading_ = true;
     s.drafts().emitDraftNowFromDoc(QStringLiteral("manual_flush"));
     EXPECT_TRUE(drafts.isEmpty());
     EXPECT_FALSE(s.drafts().draftDirty()) << "a load in progress clears the flag without a draft";
@@ -116,7 +117,7 @@ TEST_F(EditorStateTest, MarkdownWrappedAsDrafts) {
     const Json both = *json::parseObject(s.drafts().wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("x")));
     EXPECT_EQ(both["doc"]["root"], parseJson(R"(["p0","p1","_raw_md"])"));
 
-    s.isLoading_ = true;
+    s.loading().isLoading_ = true;
     const Json loading = *json::parseObject(s.drafts().wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("x")));
     EXPECT_EQ(loading["doc"]["root"], parseJson(R"(["b0"])"));
     EXPECT_EQ(loading["format"], "qvnote.draft");
@@ -265,10 +266,10 @@ TEST_F(EditorStateTest, WordCountFollowsTypingOnceTheTickDraftsIt) {
 TEST_F(EditorStateTest, ExportDuringALoadIsTheMarkdownBeingLoaded) {
     auto& s = make();
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("Loading document (12.3 KB)..."))});
-    s.isLoading_ = true;
-    s.loadingMarkdown_ = QStringLiteral("# The real note\n");
+    s.loading().isLoading_ = true;
+    s.loading().loadingMarkdown_ = QStringLiteral("# The real note\n");
     EXPECT_EQ(s.exportMarkdown(), QStringLiteral("# The real note\n"));
-    s.loadingMarkdown_.clear();
+    s.loading().loadingMarkdown_.clear();
     s.lastExportedMarkdown_ = QStringLiteral("last\n");
     EXPECT_EQ(s.exportMarkdown(), QStringLiteral("last\n"));
 }

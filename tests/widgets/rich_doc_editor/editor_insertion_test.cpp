@@ -4,6 +4,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 namespace editor_insertion_test {
 
@@ -87,7 +88,7 @@ TEST_F(EditorInsertionTest, WithoutACaretAtTheEndBeforeTheFooter) {
 
 TEST_F(EditorInsertionTest, ReplacingEverythingIsOneUndoStep) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("mine")), para(QStringLiteral("b"), QStringLiteral("also mine"))});
-    s.replaceAllMarkdownFromOutside(QStringLiteral("# Template\n\nbody\n"));
+    s.loading().replaceAllMarkdownFromOutside(QStringLiteral("# Template\n\nbody\n"));
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("Template"), QStringLiteral("body"), QStringLiteral("<footer>")}));
     EXPECT_EQ(markdownChanges.last(), "# Template\n\nbody\n");
     ASSERT_FALSE(drafts.isEmpty());

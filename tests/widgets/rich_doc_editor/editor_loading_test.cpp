@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -55,7 +56,7 @@ protected:
 TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesShowTheirTopFirst) {
     auto& small = make([](RichDocEditorParams& p) { p.initialDraftJson = draftOf(paragraphs(200)); });
     small.initState();
-    EXPECT_FALSE(small.isLoading_);
+    EXPECT_FALSE(small.loading().isLoading_);
     EXPECT_EQ(bodyTexts().size(), 200);
     EXPECT_EQ(small.document()->nodeAt(0)->id(), "p0") << "stored ids are kept";
 
@@ -64,7 +65,7 @@ TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesShowThe
         p.headerNode = std::make_shared<ParagraphNode>(blocks::kVirtualHeaderId, AttributedText(QStringLiteral("Title")));
     });
     large.initState();
-    EXPECT_TRUE(large.isLoading_);
+    EXPECT_TRUE(large.loading().isLoading_);
     // The first frame shows the note's own first blocks under its header, not a placeholder.
     ASSERT_GE(large.document()->nodeCount(), 50);
     EXPECT_LT(large.document()->nodeCount(), 1000);
@@ -76,9 +77,9 @@ TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesShowThe
     EXPECT_FALSE(large.drafts().assembleIncrementalDraftJson(true));
     EXPECT_TRUE(wordCounts.isEmpty());
     advance(49ms);
-    EXPECT_TRUE(large.isLoading_);
+    EXPECT_TRUE(large.loading().isLoading_);
     advance(1ms);
-    EXPECT_FALSE(large.isLoading_);
+    EXPECT_FALSE(large.loading().isLoading_);
     ASSERT_EQ(bodyTexts().size(), 1000);
     EXPECT_EQ(bodyTexts().last(), "Paragraph 999");
     frame();
@@ -153,15 +154,15 @@ TEST_F(EditorLoadingTest, EditsInALargeNotesTopSurviveTheWholeNotesInstall) {
         s.initState();
         s.setEditorFocused(true);
         frame();
-        ASSERT_TRUE(s.isLoading_);
+        ASSERT_TRUE(s.loading().isLoading_);
         QStringList expected = opened;
         if (c.edit) {
             c.edit(s);
             c.expect(expected);
-            ASSERT_TRUE(s.isLoading_) << "the edit went into the top";
+            ASSERT_TRUE(s.loading().isLoading_) << "the edit went into the top";
         }
         advance(50ms);
-        ASSERT_FALSE(s.isLoading_);
+        ASSERT_FALSE(s.loading().isLoading_);
         EXPECT_EQ(bodyTexts(), expected);
         EXPECT_EQ(*s.composer()->selection(), DocumentSelection::collapsed(c.caret)) << "the caret stays where it was";
         for (int i = 0; i < 10; ++i) {
@@ -259,7 +260,7 @@ TEST_F(EditorLoadingTest, CommandsOnTheWholeNoteWhileItsTopStandsActOnAllOfIt) {
             advance(50ms);
             frame();
         }
-        EXPECT_EQ(s.isLoading_, !whole);
+        EXPECT_EQ(s.loading().isLoading_, !whole);
         c.act(s);
         for (int i = 0; i < 10; ++i) {
             frame();
@@ -297,7 +298,7 @@ TEST_F(EditorLoadingTest, TheLoadingPlaceholderTakesNoEdits) {
     s.initState();
     s.setEditorFocused(true);
     frame();
-    ASSERT_TRUE(s.isLoading_);
+    ASSERT_TRUE(s.loading().isLoading_);
     const QString placeholder = s.document()->nodeAt(0)->id();
     s.composer()->setSelection(DocumentSelection::collapsed(DocumentPosition::text(placeholder, 0)));
     for (const QChar c : QStringLiteral("lost")) s.processKey(KeyEventInfo::down(0, {}, QString(c)));
@@ -308,7 +309,7 @@ TEST_F(EditorLoadingTest, TheLoadingPlaceholderTakesNoEdits) {
 
     advance(50ms);
     advance(0ms);
-    ASSERT_FALSE(s.isLoading_);
+    ASSERT_FALSE(s.loading().isLoading_);
     EXPECT_EQ(bodyTexts().first(), "Placeholder");
     const QString note = s.exportMarkdown();
     EXPECT_FALSE(note.contains(QStringLiteral("lost")) || note.contains(QStringLiteral("pasted"))) << note.left(200).toStdString();
@@ -435,19 +436,19 @@ TEST_F(EditorLoadingTest, MarkdownFrom5000UnitsLoadsBehindAPlaceholder) {
     const QString below = markdownOfSize(QStringLiteral("Below"), 4999);
     auto& s1 = make([&](RichDocEditorParams& p) { p.initialMarkdown = below; });
     s1.initState();
-    EXPECT_FALSE(s1.isLoading_);
+    EXPECT_FALSE(s1.loading().isLoading_);
     EXPECT_EQ(bodyTexts().first(), "Below");
 
     const QString at = markdownOfSize(QStringLiteral("AtLimit"), 5000);
     auto& s2 = make([&](RichDocEditorParams& p) { p.initialMarkdown = at; });
     s2.initState();
-    EXPECT_TRUE(s2.isLoading_);
+    EXPECT_TRUE(s2.loading().isLoading_);
     EXPECT_EQ(bodyTexts(), QStringList{QStringLiteral("Loading document (4.9 KB)...")});
     EXPECT_EQ(s2.exportMarkdown(), at) << "the export is the Markdown being loaded";
     frame();
     EXPECT_TRUE(s2.history().undoStack().isEmpty()) << "no snapshot of the placeholder";
     advance(50ms);
-    EXPECT_FALSE(s2.isLoading_);
+    EXPECT_FALSE(s2.loading().isLoading_);
     EXPECT_EQ(bodyTexts().first(), "AtLimit");
     frame();
     EXPECT_EQ(s2.history().undoStack().size(), 1) << "the installed note is the first history entry";
@@ -467,7 +468,7 @@ TEST_F(EditorLoadingTest, OfTwoOutsideLoadsOnlyTheLaterInstalls) {
     with(markdownOfSize(QStringLiteral("Newer"), 7000));
     advance(500ms);
     frame();
-    EXPECT_FALSE(s.isLoading_);
+    EXPECT_FALSE(s.loading().isLoading_);
     EXPECT_EQ(bodyTexts().first(), "Newer");
     EXPECT_FALSE(bodyTexts().contains(QStringLiteral("Older")));
 }
@@ -515,14 +516,14 @@ TEST_F(EditorLoadingTest, MarkdownFromThePaneReloadsPastTheEchoAndTheGuards) {
     };
 
     // The editor's own export coming back, in another line-ending form.
-    s.markPendingExternalMdEcho(QStringLiteral("echoed\n"));
+    s.loading().markPendingExternalMdEcho(QStringLiteral("echoed\n"));
     advance(179s);
     EXPECT_EQ(hand(QStringLiteral("echoed\r\n\r\n")), "start");
-    EXPECT_FALSE(s.pendingExternalMdEcho_) << "an echo is used once";
+    EXPECT_FALSE(s.loading().pendingExternalMdEcho_) << "an echo is used once";
     EXPECT_TRUE(drafts.isEmpty());
 
     // A stale echo no longer shields.
-    s.markPendingExternalMdEcho(QStringLiteral("late"));
+    s.loading().markPendingExternalMdEcho(QStringLiteral("late"));
     advance(181s);
     EXPECT_EQ(hand(QStringLiteral("late")), "late");
 

@@ -4,6 +4,7 @@
 #include "editor_window_fixture.h"
 
 #include "core/doc_codec/draft_envelope.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 #include <QtGui/QShortcut>
 
@@ -103,9 +104,9 @@ TEST_F(EditorWindowTest, SelectAllInALargeNotesTopSelectsTheWholeNote) {
     p.initialDraftJson = QString::fromUtf8(doc_codec::writeDraftJson(editor_state_fixture::paragraphs(1000), 1));
     openEditor(QSize(800, 500), std::move(p));
     RichDocEditorState& s = *editor->state();
-    ASSERT_TRUE(s.isLoading_) << "the top stands";
+    ASSERT_TRUE(s.loading().isLoading_) << "the top stands";
     QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_FALSE(s.isLoading_);
+    EXPECT_FALSE(s.loading().isLoading_);
     EXPECT_EQ(editor->surface()->editor(), s.editor()) << "the surface holds the whole note's editor";
     QTest::keyClick(&window, Qt::Key_Delete);
     frames();

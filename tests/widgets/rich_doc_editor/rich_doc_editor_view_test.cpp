@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -65,21 +66,21 @@ TEST_F(RichDocEditorViewTest, BodyPaddingsAndInputRole) {
 
 TEST_F(RichDocEditorViewTest, LoadingCardShowsWhileALargeNoteLoads) {
     open(800, QString(6000, QLatin1Char('x')));
-    ASSERT_TRUE(item->state()->isLoading_);
+    ASSERT_TRUE(item->state()->loading().isLoading_);
     EXPECT_TRUE(item->loadingOverlay()->isVisible());
     EXPECT_TRUE(item->loadingOverlay()->title().contains(QStringLiteral("5.9 KB"))) << item->loadingOverlay()->title().toStdString();
-    for (int i = 0; i < 5 && item->state()->isLoading_; ++i) timers->advance(60ms);
-    ASSERT_FALSE(item->state()->isLoading_);
+    for (int i = 0; i < 5 && item->state()->loading().isLoading_; ++i) timers->advance(60ms);
+    ASSERT_FALSE(item->state()->loading().isLoading_);
     EXPECT_FALSE(item->loadingOverlay()->isVisible());
 }
 
 TEST_F(RichDocEditorViewTest, ALargeStoredNoteShowsItsTopUncoveredWhileTheRestGoesIn) {
     open(800, QString(), QString::fromUtf8(doc_codec::writeDraftJson(paragraphs(1000), 1)));
-    ASSERT_TRUE(item->state()->isLoading_);
+    ASSERT_TRUE(item->state()->loading().isLoading_);
     EXPECT_FALSE(item->loadingOverlay()->isVisible());
     EXPECT_EQ(topNodeId(), "p0");
-    for (int i = 0; i < 5 && item->state()->isLoading_; ++i) timers->advance(60ms);
-    ASSERT_FALSE(item->state()->isLoading_);
+    for (int i = 0; i < 5 && item->state()->loading().isLoading_; ++i) timers->advance(60ms);
+    ASSERT_FALSE(item->state()->loading().isLoading_);
     EXPECT_EQ(item->state()->document()->nodeCount(), 1000);
     EXPECT_FALSE(item->loadingOverlay()->isVisible());
     EXPECT_EQ(topNodeId(), "p0");
@@ -100,7 +101,7 @@ TEST_F(RichDocEditorViewTest, ScrollBarThumbFollowsTheScrollAndDragsIt) {
     QStringList lines;
     for (int i = 0; i < 150; ++i) lines << QStringLiteral("Line %1 of a long note").arg(i);
     open(800, lines.join(QStringLiteral("\n\n")));
-    for (int i = 0; i < 5 && item->state()->isLoading_; ++i) timers->advance(60ms);
+    for (int i = 0; i < 5 && item->state()->loading().isLoading_; ++i) timers->advance(60ms);
     item->surface()->updateLayout();
     item->surface()->setContentY(0);
     const QRectF atTop = item->scrollBar()->thumbRect();
