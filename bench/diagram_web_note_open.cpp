@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
@@ -100,7 +101,7 @@ double openUntil(const QString& markdown, const std::function<bool(QQuickWindow&
     // A block that never shows its picture ends the wait rather than the run.
     bool met = false;
     while (t.elapsed() < 120000) {
-        editor->state()->runPostFrameCallbacks();
+        editor->state()->frames().runPostFrameCallbacks();
         timers->advance(0ms);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         editor->surface()->updateLayout();

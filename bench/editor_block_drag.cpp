@@ -14,6 +14,7 @@
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
@@ -46,7 +47,7 @@ struct Open {
         editor->setParams(std::move(p));
         window.show();
         timers->advance(50ms);
-        editor->state()->runPostFrameCallbacks();
+        editor->state()->frames().runPostFrameCallbacks();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(window.grabWindow());
     }
@@ -157,7 +158,7 @@ void BM_AltDownAgainstDraftWrite(benchmark::State& state) {
         state.SetIterationTime(ms(t0, t1) / 1000);
         state.PauseTiming();
         o.timers->advance(16ms);
-        s.runPostFrameCallbacks();
+        s.frames().runPostFrameCallbacks();
         state.ResumeTiming();
     }
     setFloorCounters(state, moveMs, writeMs);

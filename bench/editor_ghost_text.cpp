@@ -7,6 +7,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +45,7 @@ struct Editor {
         p.ghostTextEnabled = ghost;
         state = std::make_unique<RichDocEditorState>(std::move(p), timers, timers->clock());
         state->initEditorWithNodes(editor_bench::makeNote().mid(0, kNoteBlocks));
-        state->runPostFrameCallbacks();
+        state->frames().runPostFrameCallbacks();
         state->ai().setBackend(backend);
         state->setEditorFocused(true);
         const QString last = QStringLiteral("n%1").arg(kNoteBlocks - 1);
@@ -56,7 +57,7 @@ struct Editor {
         const auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < kKeysPerIteration; ++k) {
             state->processKey(KeyEventInfo::down(Qt::Key_A, {}, QStringLiteral("a")));
-            state->runDueChangeReactions();
+            state->frames().runDueChangeReactions();
             if ((k + 1) % kKeysPerPause == 0) {
                 timers->advance(std::chrono::milliseconds(1500));
                 QCoreApplication::processEvents();

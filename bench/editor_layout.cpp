@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "editor_bench_style.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -226,7 +227,7 @@ void BM_KeystrokeWithTypingChain(benchmark::State& state) {
     RichDocEditorState rich{RichDocEditorParams{}};
     rich.initEditorWithNodes(nodes, true);
     rich.setEditorFocused(true);
-    rich.runPostFrameCallbacks();
+    rich.frames().runPostFrameCallbacks();
     DocumentEditorItem item;
     item.setSize(QSizeF(900, 1000));
     item.setEditor(rich.editor());
@@ -245,7 +246,7 @@ void BM_KeystrokeWithTypingChain(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(&item, &press);
-        rich.runPostFrameCallbacks();
+        rich.frames().runPostFrameCallbacks();
         paintFrame(item, target);
         richMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         t0 = std::chrono::steady_clock::now();

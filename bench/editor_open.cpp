@@ -26,6 +26,7 @@
 #include "editor_bench_style.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -142,7 +143,7 @@ void BM_OpenNoteOf5000Blocks(benchmark::State& state) {
         o.state->initState();
         auto t1 = SteadyClock::now();
         o.timers->advance(50ms);  // the placeholder's wait; the real document goes in
-        o.state->runPostFrameCallbacks();
+        o.state->frames().runPostFrameCallbacks();
         auto t2 = SteadyClock::now();
         benchmark::DoNotOptimize(o.state->document()->nodeCount());
         firstFrame += seconds(t0, t1);
@@ -180,7 +181,7 @@ void BM_OpenNoteOf5000BlocksAsShown(benchmark::State& state) {
                 topFrames = frame;
             }
             if (top && !o.state->loading().isLoading_ && o.state->document()->nodeCount() >= kBlocks) whole = at;
-            o.state->runPostFrameCallbacks();
+            o.state->frames().runPostFrameCallbacks();
             // The next frame can start once the work queued after this one is done.
             if (whole) settled = seconds(t0, SteadyClock::now()) + waited;
             o.timers->advance(16ms);
@@ -210,7 +211,7 @@ void BM_UndoOneEditIn5000Blocks(benchmark::State& state) {
     View view(*o.state);
     o.state->initState();
     o.timers->advance(50ms);
-    o.state->runPostFrameCallbacks();
+    o.state->frames().runPostFrameCallbacks();
     o.timers->advance(1s);
     view.item.setContentY(view.item.contentHeight() / 2);
     view.paint();
@@ -223,13 +224,13 @@ void BM_UndoOneEditIn5000Blocks(benchmark::State& state) {
         o.state->history().pushHistorySnapshot(QStringLiteral("paste"));
         o.state->editor()->execute(request<InsertTextRequest>(DocumentPosition::text(id, 0), QStringLiteral("x")));
         view.paint();
-        o.state->runPostFrameCallbacks();
+        o.state->frames().runPostFrameCallbacks();
         const int draftsBefore = drafts;
         auto t0 = SteadyClock::now();
         o.state->undoWys();
         auto t1 = SteadyClock::now();
         view.paint();
-        o.state->runPostFrameCallbacks();
+        o.state->frames().runPostFrameCallbacks();
         auto t2 = SteadyClock::now();
         // Past the cooldown the poll's tick hands on the restored draft;
         // only the tick's own work is timed, not the wait.

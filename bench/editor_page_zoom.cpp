@@ -9,6 +9,7 @@
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
@@ -41,7 +42,7 @@ void BM_ZoomStepOn5000Blocks(benchmark::State& state) {
     editor->setParams(std::move(p));
     window.show();
     timers->advance(50ms);
-    editor->state()->runPostFrameCallbacks();
+    editor->state()->frames().runPostFrameCallbacks();
     QCoreApplication::processEvents();
     RichDocEditorState* const built = editor->state();
     benchmark::DoNotOptimize(window.grabWindow());

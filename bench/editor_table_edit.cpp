@@ -17,6 +17,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/table/qv_table_grid_item.h"
 
 #include <benchmark/benchmark.h>
@@ -63,7 +64,7 @@ struct TableNote {
                                                      AttributedText(QStringLiteral("Paragraph %1 of the note").arg(i)));
         nodes.insert(std::min(3, int(nodes.size())), std::make_shared<table::QVTableNode>(cellGrid(rows, cols), "t"));
         rich.initEditorWithNodes(nodes, true);
-        rich.runPostFrameCallbacks();
+        rich.frames().runPostFrameCallbacks();
         window.resize(900, 1000);
         item = new DocumentEditorItem(window.contentItem());
         item->setSize(QSizeF(900, 1000));
@@ -90,7 +91,7 @@ struct TableNote {
     // What one frame does after an edit: the editor's after-frame steps, the
     // surface's layout, the table's own after-frame work and its paint.
     void frame() {
-        rich.runPostFrameCallbacks();
+        rich.frames().runPostFrameCallbacks();
         QCoreApplication::processEvents();
         item->updateLayout();
         if (QVTableGridItem* g = grid()) {

@@ -17,6 +17,7 @@
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/toolbox/tabs/page_tab.h"
 
 #include <QtCore/QElapsedTimer>
@@ -118,7 +119,7 @@ void BM_StyleTabFontSliderDragInTheGlobalScope(benchmark::State& state) {
     tab.selectSegment(2);
     root->findChild<QQuickItem*>(QStringLiteral("styleTab"))->setProperty("state", QVariant::fromValue(&tab));
     timers->advance(50ms);
-    editor->state()->runPostFrameCallbacks();
+    editor->state()->frames().runPostFrameCallbacks();
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(window->grabWindow());
 

@@ -49,6 +49,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
 #include <QtCore/QVariantAnimation>
@@ -207,7 +208,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     // The painter applies to the selection of the release, once it has settled.
     connect(surface_, &docedit::DocumentEditorItem::pointerReleased, s, [s] {
         if (!s->layers().isFormatPainterArmed()) return;
-        s->addPostFrameCallback([s, sel = s->getCurrentSelection()] { s->formatPainter().applyPainterOnPointerUp(sel); });
+        s->frames().addPostFrameCallback([s, sel = s->getCurrentSelection()] { s->formatPainter().applyPainterOnPointerUp(sel); });
     });
     connect(surface_, &docedit::DocumentEditorItem::viewportChanged, s, [this, s] {
         if (hasPosition() && offset() != ghostScrollOffset_) {
@@ -707,9 +708,9 @@ void RichDocEditor::connectWindow(QQuickWindow* window) {
 void RichDocEditor::onFrameSwapped() {
     if (!state_) return;
     if (touchMode_ || touchHandles_[0]) updateTouchHandles();
-    state_->runPostFrameCallbacks();
+    state_->frames().runPostFrameCallbacks();
     // Work added by these callbacks waits for a frame of its own.
-    if (state_->hasPendingFrameCallbacks() && window()) window()->update();
+    if (state_->frames().hasPendingFrameCallbacks() && window()) window()->update();
 }
 
 bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -728,7 +729,7 @@ bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == surface_ && state_ &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride ||
          event->type() == QEvent::InputMethod)) {
-        state_->runDueChangeReactions();
+        state_->frames().runDueChangeReactions();
         // Before the surface makes the key's context of the editor it holds now.
         const auto* key = event->type() == QEvent::InputMethod ? nullptr : static_cast<QKeyEvent*>(event);
         if (key && EditorLoading::keyWantsWholeNote(key->key(), key->modifiers())) state_->loading().ensureWholeNote();

@@ -5,6 +5,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtCore/QPointer>
 
@@ -149,7 +150,7 @@ void BlockMoveContextImpl::refreshUI() {
     Q_EMIT state_.rebuildRequested();
     state_.notifyViewportChanged();
     QPointer<RichDocEditorState> self(&state_);
-    state_.addPostFrameCallback([self] {
+    state_.frames().addPostFrameCallback([self] {
         if (self && self->mounted()) self->notifyViewportChanged();
     });
 }
@@ -157,7 +158,7 @@ void BlockMoveContextImpl::refreshUI() {
 void BlockMoveContextImpl::ensureNodeVisible(const QString& nodeId) {
     using namespace detail_rich_doc_editor_block_drag;
     QPointer<RichDocEditorState> self(&state_);
-    state_.addPostFrameCallback([self, nodeId] {
+    state_.frames().addPostFrameCallback([self, nodeId] {
         if (!self || !self->mounted() || !self->layoutPort()) return;
         EditorScrollPort* scroll = self->scrollPort();
         const auto box = self->layoutPort()->nodeGlobalRect(nodeId);

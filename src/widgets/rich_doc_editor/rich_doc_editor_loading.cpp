@@ -24,6 +24,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
@@ -193,7 +194,7 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
         auto migration = migrateLegacyResourcesOnOpen();
         Q_UNUSED(migration)
     }
-    postTask([this] { runInitialDraftDecision(); });
+    post([this] { runInitialDraftDecision(); });
     const Json* draft = initialDraftParsed();
     if (parts_->drafts_->lastDraftJson().isEmpty() && draft && doc_codec::isBlocksDraft(*draft)) {
         parts_->drafts_->setLastDraftJson(params_.initialDraftJson->toUtf8());
@@ -287,9 +288,7 @@ void RichDocEditorState::dispose() {
     documentConnections_.clear();
     if (PlatformUndoManager::instance().client() == this) PlatformUndoManager::instance().setClient(nullptr);
     mounted_ = false;
-    tasks_.clear();
-    postFrame_.clear();
-    changeReactions_.clear();
+    parts_->frames_->clear();
     parts_->ime_->attachEditor(nullptr);
     editor_.reset();
     composer_.reset();

@@ -25,6 +25,7 @@ class EditorFind;
 class EditorFormatPainter;
 class EditorFormatPainterHost;
 class EditorFormatting;
+class EditorFrames;
 class EditorFormattingHost;
 class EditorHistory;
 class EditorHistoryHost;
@@ -67,6 +68,7 @@ struct RichDocEditorState::Parts {
 
     // The ports' routes go last, after every part that may still ask them.
     std::unique_ptr<RichDocEditorRoutes> routes_;
+    std::unique_ptr<EditorFrames> frames_;
     // Where the menus, cards and toolbar are placed.
     std::unique_ptr<EditorOverlay> overlay_;
     std::unique_ptr<EditorCaretHost> caretHost_;

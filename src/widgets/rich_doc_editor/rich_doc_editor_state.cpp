@@ -21,6 +21,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
@@ -340,8 +341,7 @@ public:
         return s_.rewritingParagraph_ || s_.replacingViewNode_ || s_.parts_->history_->undoPhase() == UndoPhase::Restoring;
     }
     void queueChangeReaction(std::function<void()> reaction) override {
-        if (s_.changeReactions_.empty()) s_.addPostFrameCallback([this] { s_.runDueChangeReactions(); });
-        s_.changeReactions_.push_back(std::move(reaction));
+        s_.parts_->frames_->queueChangeReaction(std::move(reaction));
     }
     void rewriteParagraph(const docedit::ParagraphNode& paragraph, const QString& text) override {
         RichDocEditorState::SetParagraphTextOptions options;
@@ -627,6 +627,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
       parts_(std::make_unique<Parts>()) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
     parts_->routes_ = std::make_unique<RichDocEditorRoutes>(*this);
+    parts_->frames_ = std::make_unique<EditorFrames>(*timers_, [this] { Q_EMIT frameRequested(); });
     parts_->overlay_ = std::make_unique<EditorOverlay>();
     commandPort_ = parts_->routes_.get();
     layersPort_ = parts_->routes_.get();
@@ -696,7 +697,7 @@ RichDocEditorState::~RichDocEditorState() {
     parts_->history_->cancelCooldown();
     parts_->selectionReport_->cancelPendingReport();
     parts_->toasts_->discard();
-    tasks_.clear();
+    parts_->frames_->cancelTasks();
     // The editor and composer refer to the document: drop them first.
     parts_->ime_->attachEditor(nullptr);
     editor_.reset();
@@ -814,32 +815,12 @@ void RichDocEditorState::setModifierKeys(bool control, bool meta) {
 }
 
 void RichDocEditorState::addPostFrameCallback(std::function<void()> fn) {
-    postFrame_.push_back(std::move(fn));
-    Q_EMIT frameRequested();
+    parts_->frames_->addPostFrameCallback(std::move(fn));
 }
 
-void RichDocEditorState::runPostFrameCallbacks() {
-    // Callbacks added while these run wait for the next frame.
-    std::vector<std::function<void()>> due;
-    due.swap(postFrame_);
-    for (auto& fn : due) fn();
-}
+void RichDocEditorState::post(std::function<void()> fn, Ms delay) { parts_->frames_->post(std::move(fn), delay); }
 
-void RichDocEditorState::runDueChangeReactions() {
-    // Reactions queued while these run wait for the next frame or key.
-    std::vector<std::function<void()>> due;
-    due.swap(changeReactions_);
-    for (auto& fn : due) fn();
-}
-
-void RichDocEditorState::post(std::function<void()> fn, Ms delay) {
-    const quint64 id = ++taskSeq_;
-    tasks_[id] = timers_->startSingleShot(delay, [this, id, fn = std::move(fn)] {
-        auto handle = std::move(tasks_[id]);
-        tasks_.erase(id);
-        fn();
-    });
-}
+EditorFrames& RichDocEditorState::frames() { return *parts_->frames_; }
 
 // The editing operations of copy and paste belong to the clipboard.
 void RichDocEditorState::handleCtrlVPaste() { parts_->clipboard_->handleCtrlVPaste(); }

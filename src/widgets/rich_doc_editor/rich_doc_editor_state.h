@@ -74,6 +74,7 @@ class EditorWordCount;
 class EditorOverlay;
 class EditorBlockReveal;
 class EditorLoading;
+class EditorFrames;
 
 
 class RichDocEditorState : public QObject, public PlatformUndoClient {
@@ -360,17 +361,9 @@ public:
     void dropHeadingBodyStylesFromComposerPreferences();
 
     // ---- Frames ------------------------------------------------------------
-    // Work that waits for the next frame; the view runs it after each frame
-    // (tests run it as a frame step).
-    void addPostFrameCallback(std::function<void()> fn);
-    void runPostFrameCallbacks();
-    bool hasPendingFrameCallbacks() const { return !postFrame_.empty(); }
-    // The reactions to changes still waiting for their frame, run now: the
-    // view calls it before it hands on the next key or input-method event,
-    // so that a fast typist's next key finds the document a slow one would.
-    void runDueChangeReactions();
-    // Runs `fn` as a queued task of the state's timer source.
-    void postTask(std::function<void()> fn) { post(std::move(fn)); }
+    // Work for after the next frame, the reactions waiting for it and queued
+    // tasks (rich_doc_editor_frames.h).
+    EditorFrames& frames();
 
     // ---- Fields other parts of the editor read and set ----------------------
     ExportedMarkdown lastExportedMarkdown_;
@@ -460,8 +453,9 @@ Q_SIGNALS:
     void mouseCursorChanged();
 
 private:
-    // Runs `fn` from the event loop after `delay` (0: as a queued task).
+    // The frames' post and post-frame work, for the state's own steps.
     void post(std::function<void()> fn, Ms delay = Ms(0));
+    void addPostFrameCallback(std::function<void()> fn);
     void installDocument(const QList<docedit::NodePtr>& nodes, bool withAppHandlers);
     // Table and collapsible requests, the table host and the formula click check of a new editor.
     void installAppRequestHandlers();
@@ -559,8 +553,6 @@ private:
     void scheduleTypingSnapshot(const QString& tag);
     void setRuntimeFontSize(double size);
 
-    std::vector<std::function<void()>> postFrame_;
-    std::vector<std::function<void()>> changeReactions_;
     std::function<bool()> focusHeldElsewhere_;
     std::function<bool()> textFieldHasKeyboard_;
     std::function<bool()> dialogOver_;
@@ -578,8 +570,6 @@ private:
     // nodes, so the change is no edit (no draft, no reactions, no undo step).
     bool replacingViewNode_ = false;
     std::optional<docedit::KeyboardActionChain> keyActions_;
-    quint64 taskSeq_ = 0;
-    std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
 
     NoteHeaderComponentBuilder* headerBuilder_ = nullptr;
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.

@@ -21,6 +21,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -89,7 +90,7 @@ void WysController::attach(RichDocEditorState* state) {
     state_ = state;
     if (!state) return;
     QPointer<RichDocEditorState> attached(state);
-    state->postTask([this, attached, guard = QPointer<WysController>(this)] {
+    state->frames().post([this, attached, guard = QPointer<WysController>(this)] {
         if (!guard || !attached || attached != state_ || !attached->mounted()) return;
         const WysUndoState s = attached->history().historyState();
         syncHistoryState(s.canUndo, s.canRedo);

@@ -15,6 +15,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,8 @@ protected:
     }
     void frames() {
         for (int round = 0; round < 4; ++round) {
-            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
-                editor->state()->runPostFrameCallbacks();
+            for (int i = 0; i < 5 && editor->state()->frames().hasPendingFrameCallbacks(); ++i)
+                editor->state()->frames().runPostFrameCallbacks();
             timers->advance(0ms);
             QCoreApplication::processEvents();
             editor->surface()->updateLayout();

@@ -19,6 +19,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "support/coro.h"
 #include "support/json_text.h"
 
@@ -86,7 +87,7 @@ protected:
     }
     void frames() {
         for (int round = 0; round < 6; ++round) {
-            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i) editor->state()->runPostFrameCallbacks();
+            for (int i = 0; i < 5 && editor->state()->frames().hasPendingFrameCallbacks(); ++i) editor->state()->frames().runPostFrameCallbacks();
             timers->advance(0ms);
             QCoreApplication::processEvents();
             editor->surface()->updateLayout();

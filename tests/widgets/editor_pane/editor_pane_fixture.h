@@ -20,6 +20,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -154,7 +155,7 @@ protected:
     }
 
     void frame(EditorPaneState& pane) {
-        if (pane.editorItem() && pane.editorItem()->state()) pane.editorItem()->state()->runPostFrameCallbacks();
+        if (pane.editorItem() && pane.editorItem()->state()) pane.editorItem()->state()->frames().runPostFrameCallbacks();
         advance(0ms);
     }
 

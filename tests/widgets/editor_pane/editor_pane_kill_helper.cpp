@@ -17,6 +17,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -88,7 +89,7 @@ int run(const QStringList& args) {
     // No window draws the editor: its after-frame work runs on a timer.
     QTimer frames;
     QObject::connect(&frames, &QTimer::timeout, [&pane] {
-        if (pane.editorItem() && pane.editorItem()->state()) pane.editorItem()->state()->runPostFrameCallbacks();
+        if (pane.editorItem() && pane.editorItem()->state()) pane.editorItem()->state()->frames().runPostFrameCallbacks();
     });
     frames.start(16);
     if (!pumpUntil([&pane] { return pane.editorItem() && pane.editorItem()->state()->editorReady(); }, 20'000)) return 4;

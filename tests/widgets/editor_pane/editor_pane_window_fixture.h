@@ -5,6 +5,7 @@
 #include "editor_pane_fixture.h"
 
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -30,7 +31,7 @@ protected:
     void frames(EditorPaneState& pane) {
         for (int round = 0; round < 4; ++round) {
             RichDocEditorState* s = pane.editorItem() ? pane.editorItem()->state() : nullptr;
-            for (int i = 0; s && i < 5 && s->hasPendingFrameCallbacks(); ++i) s->runPostFrameCallbacks();
+            for (int i = 0; s && i < 5 && s->frames().hasPendingFrameCallbacks(); ++i) s->frames().runPostFrameCallbacks();
             advance(0ms);
         }
     }

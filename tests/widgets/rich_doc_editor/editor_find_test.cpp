@@ -7,6 +7,7 @@
 #include "core/table/qv_table_node.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 namespace editor_find_test {
 
@@ -227,18 +228,18 @@ TEST_F(FindTest, AnotherEditorsBuildClosesThePanelAfterTheFrame) {
     open({para(QStringLiteral("p"), QStringLiteral("cat"))});
     RichDocEditorState second(RichDocEditorParams(), timers, timers->clock());
     second.initEditorWithNodes({para(QStringLiteral("q"), QStringLiteral("dog"))});
-    second.runPostFrameCallbacks();
+    second.frames().runPostFrameCallbacks();
     state->find().openFindPanel(true, QStringLiteral("cat"));
-    state->runPostFrameCallbacks();
+    state->frames().runPostFrameCallbacks();
 
     state->find().build();
-    state->runPostFrameCallbacks();
+    state->frames().runPostFrameCallbacks();
     EXPECT_TRUE(state->find().panelVisible()) << "its own builds keep the panel";
     EXPECT_EQ(EditorFind::activeFindEditor(), &state->find());
 
     second.find().build();
     EXPECT_TRUE(state->find().panelVisible()) << "nothing closes before the frame";
-    second.runPostFrameCallbacks();
+    second.frames().runPostFrameCallbacks();
     EXPECT_FALSE(state->find().panelVisible());
     EXPECT_TRUE(state->find().findText().isEmpty());
     EXPECT_EQ(EditorFind::activeFindEditor(), nullptr);
@@ -274,7 +275,7 @@ TEST_F(FindTest, AMatchOutOfViewIsScrolledToIn250Ms) {
     for (int i = 0; i < 4; ++i) {
         port.animations.clear();
         state->find().selectMatch(i);
-        state->runPostFrameCallbacks();
+        state->frames().runPostFrameCallbacks();
         EXPECT_EQ(port.animations, want[i]) << i;
     }
     EXPECT_TRUE(port.jumps.isEmpty());

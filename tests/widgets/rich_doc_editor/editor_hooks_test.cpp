@@ -9,6 +9,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QCoro/QCoroTask>
 
@@ -78,7 +79,7 @@ protected:
     void settle() {
         for (int i = 0; i < 10; ++i) {
             advance(0ms);
-            if (!state->hasPendingFrameCallbacks()) break;
+            if (!state->frames().hasPendingFrameCallbacks()) break;
             frame();
         }
     }

@@ -5,6 +5,7 @@
 #include "support/helpers.h"
 #include "support/node_oracle.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 namespace editor_latex_preview_test {
 
@@ -16,7 +17,7 @@ protected:
         auto& s = make();
         // Typed source as it stands: no load-time turning of "$x$" into inline formulas.
         s.initEditorWithNodes(std::move(nodes), false, false, true);
-        for (int i = 0; i < 10 && (advance(0ms), s.hasPendingFrameCallbacks()); ++i) frame();
+        for (int i = 0; i < 10 && (advance(0ms), s.frames().hasPendingFrameCallbacks()); ++i) frame();
         QObject::connect(&s.latexPreview(), &EditorLatexPreview::latexPanelChanged, [this] { ++panelChanges; });
         return s;
     }

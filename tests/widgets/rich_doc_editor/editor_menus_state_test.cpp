@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -110,7 +111,7 @@ protected:
     void settle() {
         for (int i = 0; i < 10; ++i) {
             advance(0ms);
-            if (!state->hasPendingFrameCallbacks()) break;
+            if (!state->frames().hasPendingFrameCallbacks()) break;
             frame();
         }
     }

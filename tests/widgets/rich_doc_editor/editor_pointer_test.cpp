@@ -14,6 +14,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QCoro/QCoroTask>
 
@@ -113,7 +114,7 @@ protected:
     void settle() {
         for (int i = 0; i < 10; ++i) {
             advance(0ms);
-            if (!state->hasPendingFrameCallbacks()) break;
+            if (!state->frames().hasPendingFrameCallbacks()) break;
             frame();
         }
     }
@@ -298,7 +299,7 @@ TEST_F(PointerTest, CommandClickOnWikiLinkGoesToTheHostAndDismissesThePreview) {
     EXPECT_EQ(calls, QStringList{"wiki:Alpha"});
     EXPECT_FALSE(s.links().linkCard());
     // The selection is reported after the frame.
-    EXPECT_TRUE(s.hasPendingFrameCallbacks());
+    EXPECT_TRUE(s.frames().hasPendingFrameCallbacks());
 }
 
 TEST_F(PointerTest, WheelWithControlZoomsAndPinchesNeedHalfAPercent) {

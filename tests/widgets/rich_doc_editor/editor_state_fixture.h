@@ -6,6 +6,7 @@
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ protected:
 
     void advance(std::chrono::milliseconds by) { timers->advance(by); }
     // One frame: the post-frame steps of the state run.
-    void frame() { state->runPostFrameCallbacks(); }
+    void frame() { state->frames().runPostFrameCallbacks(); }
 
     void typeAt(const QString& id, int offset, const QString& text) {
         state->editor()->execute(request<InsertTextRequest>(DocumentPosition::text(id, offset), text));

@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 namespace editor_typing_test {
 
@@ -98,7 +99,7 @@ protected:
     void settle() {
         for (int i = 0; i < 10; ++i) {
             advance(0ms);
-            if (!state->hasPendingFrameCallbacks()) break;
+            if (!state->frames().hasPendingFrameCallbacks()) break;
             frame();
         }
     }
@@ -922,7 +923,7 @@ TEST_F(TypingTest, CaretLeavesTheVirtualHeaderAndFooter) {
     // next go into the body, not into the footer where they were lost.
     auto& early = make(withBlocks(false));
     early.initEditorWithNodes({para("p", "body")});
-    ASSERT_TRUE(early.hasPendingFrameCallbacks()) << "no frame has run yet";
+    ASSERT_TRUE(early.frames().hasPendingFrameCallbacks()) << "no frame has run yet";
     early.editor()->execute(request<ChangeSelectionRequest>(
         DocumentSelection::collapsed({blocks::kVirtualFooterId, NodePosition::upstream()})));
     EXPECT_EQ(caretNode(), "p");

@@ -5,6 +5,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_block_reveal.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 namespace editor_wiki_rename_test {
 
@@ -68,7 +69,7 @@ protected:
     RichDocEditorState& open(QList<NodePtr> nodes) {
         auto& s = make([this](RichDocEditorParams& p) { p.controller = &controller; });
         s.initEditorWithNodes(std::move(nodes));
-        for (int i = 0; i < 10 && (advance(0ms), s.hasPendingFrameCallbacks()); ++i) frame();
+        for (int i = 0; i < 10 && (advance(0ms), s.frames().hasPendingFrameCallbacks()); ++i) frame();
         drafts.clear();
         return s;
     }

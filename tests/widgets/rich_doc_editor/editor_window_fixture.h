@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -39,8 +40,8 @@ protected:
 
     void frames() {
         for (int round = 0; round < 4; ++round) {
-            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
-                editor->state()->runPostFrameCallbacks();
+            for (int i = 0; i < 5 && editor->state()->frames().hasPendingFrameCallbacks(); ++i)
+                editor->state()->frames().runPostFrameCallbacks();
             timers->advance(std::chrono::milliseconds(0));
             QCoreApplication::processEvents();
         }

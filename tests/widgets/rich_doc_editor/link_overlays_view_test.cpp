@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 #include "widgets/rich_doc_editor/wiki_completion_list_model.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtQml/QQmlContext>
@@ -102,7 +103,7 @@ TEST_P(LinkOverlaysView, CompletionListUnderTheCaret) {
     auto timers = std::make_shared<ManualTimerSource>();
     RichDocEditorState state(params, timers, timers->clock());
     state.initEditorWithNodes({std::make_shared<ParagraphNode>("p", AttributedText(QStringLiteral("see ")))});
-    state.runPostFrameCallbacks();
+    state.frames().runPostFrameCallbacks();
     ListLayout layout;
     state.setLayoutPort(&layout);
     state.overlay().setOverlayGeometry(QRectF(0, 0, 520, 400));
@@ -142,7 +143,7 @@ TEST_P(LinkOverlaysView, PreviewCardWithTagsAndWebTooltip) {
     auto timers = std::make_shared<ManualTimerSource>();
     RichDocEditorState state(params, timers, timers->clock());
     state.initEditorWithNodes({std::make_shared<ParagraphNode>("p", AttributedText(QStringLiteral("see Plan")))});
-    state.runPostFrameCallbacks();
+    state.frames().runPostFrameCallbacks();
     state.overlay().setOverlayGeometry(QRectF(0, 0, 640, 420));
 
     EditorMenusModel model(&state);

@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "utils/bilingual.h"
 
 #include <QtCore/QDir>
@@ -50,7 +51,7 @@ protected:
     void frames() {
         for (int round = 0; round < 3; ++round) {
             for (RichDocEditor* e : {first, second}) {
-                for (int i = 0; e && i < 5 && e->state()->hasPendingFrameCallbacks(); ++i) e->state()->runPostFrameCallbacks();
+                for (int i = 0; e && i < 5 && e->state()->frames().hasPendingFrameCallbacks(); ++i) e->state()->frames().runPostFrameCallbacks();
             }
             timers->advance(0ms);
             QCoreApplication::processEvents();

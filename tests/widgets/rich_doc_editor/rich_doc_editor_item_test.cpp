@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "support/json_text.h"
 
 #include <QtQuick/QQuickWindow>
@@ -31,7 +32,7 @@ protected:
         item->setParams(std::move(p));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        item->state()->runPostFrameCallbacks();
+        item->state()->frames().runPostFrameCallbacks();
         timers->advance(0ms);  // the tasks queued by the first frame
         item->surface()->forceActiveFocus();
         ASSERT_TRUE(item->surface()->hasActiveFocus());
@@ -70,13 +71,13 @@ TEST_F(RichDocEditorItemTest, TypedKeysBecomeDraftsAndCtrlZUndoesThem) {
     EXPECT_EQ(draftedText(QStringLiteral("a")), "Hello world");
     EXPECT_EQ(draftedText(QStringLiteral("b")), "second line");
     EXPECT_EQ(drafts.last().map()["doc"]["root"], parseJson(R"(["a","b"])"));
-    s->runPostFrameCallbacks();  // the typing snapshot
+    s->frames().runPostFrameCallbacks();  // the typing snapshot
     timers->advance(1ms);        // the controller publishes in a task of its own
     EXPECT_TRUE(controller.canUndo());
 
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(liveText(QStringLiteral("a")), "Hello");
-    s->runPostFrameCallbacks();
+    s->frames().runPostFrameCallbacks();
     timers->advance(1s);
     EXPECT_EQ(draftedText(QStringLiteral("a")), "Hello") << "the undone state is saved";
     EXPECT_TRUE(controller.canRedo());

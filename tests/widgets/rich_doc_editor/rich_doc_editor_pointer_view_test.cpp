@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPointingDevice>
@@ -193,11 +194,11 @@ TEST_F(PointerViewTest, PointerShapeFollowsCommandOverALinkAndControlClickOpens)
     ASSERT_TRUE(editor->state()->links().isPointerOverLink());
     editor->state()->setModifierKeys(true, false);
     EXPECT_EQ(editor->state()->pointer().mouseCursor(), Qt::IBeamCursor) << "applied after the frame";
-    editor->state()->runPostFrameCallbacks();
+    editor->state()->frames().runPostFrameCallbacks();
     EXPECT_EQ(editor->state()->pointer().mouseCursor(), Qt::PointingHandCursor);
     EXPECT_EQ(editor->surface()->cursor().shape(), Qt::PointingHandCursor);
     editor->state()->setModifierKeys(false, false);
-    editor->state()->runPostFrameCallbacks();
+    editor->state()->frames().runPostFrameCallbacks();
     EXPECT_EQ(editor->surface()->cursor().shape(), Qt::IBeamCursor);
 
     // Clicks read after the keyboard moved on follow by the keys they carried.

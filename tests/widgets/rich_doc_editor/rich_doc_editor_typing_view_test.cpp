@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtGui/QInputMethodEvent>
 #include <QtQuick/QQuickWindow>
@@ -37,7 +38,7 @@ protected:
         ASSERT_TRUE(item->surface()->hasActiveFocus());
     }
     void frames() {
-        for (int i = 0; i < 5 && item->state()->hasPendingFrameCallbacks(); ++i) item->state()->runPostFrameCallbacks();
+        for (int i = 0; i < 5 && item->state()->frames().hasPendingFrameCallbacks(); ++i) item->state()->frames().runPostFrameCallbacks();
         timers->advance(0ms);
     }
     void typeKeys(const QString& text) {

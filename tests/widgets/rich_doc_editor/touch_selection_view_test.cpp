@@ -4,6 +4,7 @@
 #include "editor_window_fixture.h"
 
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
 #include <QtGui/QPointingDevice>
 #include <QtTest/QTest>
@@ -24,8 +25,8 @@ protected:
     // Touch handles and the magnifier follow on the window's own frames.
     void frames() {
         for (int round = 0; round < 4; ++round) {
-            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
-                editor->state()->runPostFrameCallbacks();
+            for (int i = 0; i < 5 && editor->state()->frames().hasPendingFrameCallbacks(); ++i)
+                editor->state()->frames().runPostFrameCallbacks();
             timers->advance(0ms);
             window.update();
             QTest::qWait(20);
