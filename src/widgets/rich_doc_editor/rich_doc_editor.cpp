@@ -200,7 +200,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(s, &RichDocEditorState::focusReleaseRequested, this, [this] { surface_->setFocus(false); });
     connect(s, &RichDocEditorState::rebuildRequested, this, [this] {
         applyBody();
-        surface_->setOpacity(state_->contentOpacity_);
+        surface_->setOpacity(state_->contentOpacity());
         surface_->update();
     });
     // The caret stays, fully transparent, while another layer takes input.

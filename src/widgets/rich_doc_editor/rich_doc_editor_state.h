@@ -268,6 +268,8 @@ public:
     // them the active tables wherever it loads, saves or exports.
     blocks::BlockSideTables& sideTables() const { return sideTables_; }
     bool editorReady() const { return editorReady_; }
+    // A new one each time the view must build its editor afresh.
+    int editorEpoch() const { return editorEpoch_; }
     // The loading card covers the editor until a document is ready; a large
     // note's top, shown while the rest goes in, is not covered.
     bool loadingCardShown() const;
@@ -371,16 +373,8 @@ public:
     bool controlKeyDown_ = false;
     bool metaKeyDown_ = false;
 
-    int editorEpoch_ = 0;
     int documentRevision_ = 0;
-    bool editorReady_ = false;
-    double contentOpacity_ = 1.0;
     double runtimeFontSize_ = 16.0;
-    mutable blocks::BlockSideTables sideTables_;
-    QSet<QString> lowerTitles_;
-    bool initialDraftEmitted_ = false;
-    bool legacyLinksNormalizedOnLoad_ = false;
-    bool legacyResourcesMigrated_ = false;
     // Another layer (decorations, page ink) takes the input.
     bool suppressEditorCaret_ = false;
 
@@ -540,6 +534,16 @@ private:
 
     int seq_ = 0;
     QSet<QString> usedNodeIds_;
+
+    // The core's own: epochs, readiness, the look of a restore, the note's side tables.
+    int editorEpoch_ = 0;
+    bool editorReady_ = false;
+    double contentOpacity_ = 1.0;
+    mutable blocks::BlockSideTables sideTables_;
+    QSet<QString> lowerTitles_;
+    bool initialDraftEmitted_ = false;
+    bool legacyLinksNormalizedOnLoad_ = false;
+    bool legacyResourcesMigrated_ = false;
 
     bool focused_ = false;
     EditorScrollPort* scrollPort_ = nullptr;

@@ -102,7 +102,7 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
                                          {QStringLiteral("c"), QStringLiteral("d")},
                                          {QStringLiteral("e"), QStringLiteral("f")}})});
         const int undoBefore = int(state->history().undoStack().size());
-        const int epochBefore = state->editorEpoch_;
+        const int epochBefore = state->editorEpoch();
         state->drafts().setDraftDirty(false);
         QVTableComponentBuilder::stampCreatedAt(&host(), QStringLiteral("t"), 5);
         c.edit(host());
@@ -115,7 +115,7 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
         // The snapshot waits for the frame, so it holds the edited document.
         EXPECT_EQ(int(state->history().undoStack().size()), undoBefore);
         frame();
-        EXPECT_EQ(state->editorEpoch_ - epochBefore, c.newEpoch ? 1 : 0);
+        EXPECT_EQ(state->editorEpoch() - epochBefore, c.newEpoch ? 1 : 0);
         ASSERT_EQ(int(state->history().undoStack().size()), undoBefore + 1);
         state->undoWys();
         EXPECT_EQ(column(), QStringLiteral("a,c,e"));
