@@ -3,6 +3,7 @@
 #include "utils/json_fast_write.h"
 
 #include <algorithm>
+#include <cstring>
 
 CompactText CompactText::fromUtf8(std::string_view bytes) {
     CompactText out;
@@ -17,6 +18,15 @@ CompactText CompactText::fromUtf8(std::string_view bytes) {
 QString CompactText::toString() const {
     if (!wide_) return QString::fromLatin1(bytes_);
     return QString(reinterpret_cast<const QChar*>(bytes_.constData()), bytes_.size() / 2);
+}
+
+void CompactText::toStringInto(QString& out) const {
+    if (!wide_) {
+        out = QLatin1StringView(bytes_.constData(), bytes_.size());
+        return;
+    }
+    out.resize(bytes_.size() / 2);
+    std::memcpy(out.data(), bytes_.constData(), size_t(bytes_.size() / 2) * sizeof(QChar));
 }
 
 void CompactText::assign(const QString& text) {

@@ -37,6 +37,9 @@ public:
 
     QString toString() const;
     operator QString() const { return toString(); }
+    // toString() into `out`, whose memory is used again when it is large
+    // enough and not shared.
+    void toStringInto(QString& out) const;
 
     // The text as a quoted, escaped JSON string (as json_fast::appendText
     // writes it), without a UTF-16 copy when it is plain ASCII.

@@ -148,8 +148,7 @@ void appendHeadings(QStringList& out, const Json& block) {
 // The stored text around the first match, cut 50 characters either side of
 // it. Positions come from the folded text and are mapped back to the stored
 // one, whose length may differ.
-QString snippetAround(const QString& text, const derived::FoldedText& folded, qsizetype matchAt,
-                      qsizetype matchLength) {
+QString snippetAround(QStringView text, const derived::FoldedText& folded, qsizetype matchAt, qsizetype matchLength) {
     const qsizetype start = folded.originalStart(matchAt);
     const qsizetype end = folded.originalEnd(matchAt + matchLength);
     qsizetype from = std::max<qsizetype>(0, start - kSnippetContext);
@@ -157,11 +156,28 @@ QString snippetAround(const QString& text, const derived::FoldedText& folded, qs
     // Never cut a surrogate pair in half.
     if (from > 0 && text[from].isLowSurrogate() && text[from - 1].isHighSurrogate()) --from;
     if (to < text.size() && to > 0 && text[to - 1].isHighSurrogate() && text[to].isLowSurrogate()) ++to;
-    QString snippet;
-    if (from > 0) snippet += QStringLiteral("...");
-    snippet += QStringView(text).mid(from, to - from);
-    if (to < text.size()) snippet += QStringLiteral("...");
-    return snippet.simplified();
+    // "..." + the cut + "...", simplified() as it is written: one string a
+    // hit instead of three.
+    QString snippet(to - from + 6, Qt::Uninitialized);
+    QChar* const begin = snippet.data();
+    QChar* out = begin;
+    bool space = false;
+    const auto put = [&](QStringView part) {
+        for (const QChar c : part) {
+            if (c.isSpace()) {
+                space = out != begin;
+                continue;
+            }
+            if (space) *out++ = QLatin1Char(' ');
+            space = false;
+            *out++ = c;
+        }
+    };
+    if (from > 0) put(u"...");
+    put(text.mid(from, to - from));
+    if (to < text.size()) put(u"...");
+    snippet.truncate(out - begin);
+    return snippet;
 }
 
 }  // namespace
@@ -216,12 +232,20 @@ QList<SearchResult> SearchIndexBuilder::search(const SearchMap& map, const QStri
     if (query.isEmpty()) return hits;
     const QString q = derived::lowerForSearch(query);
     const derived::QueryPairs pairs(q);
+    // The text of each note the sketches let through and its folds, in
+    // memory used again from note to note: made afresh (and the text decoded
+    // twice), they were most of what a query spent past the sketches.
+    QString text;
+    QString title;
+    derived::FoldedText folded;
+    bool ordered = true;
     map.forEach([&](const QString&, const SearchIndexEntry& entry) {
         if (!entry.mayHold(pairs)) return;
-        const SearchFold folded = entry.fold();
-        const SearchFold* fold = &folded;
-        const bool titleMatch = fold->title.lower().contains(q);
-        const qsizetype at = fold->plainText.lower().indexOf(q);
+        derived::lowerForSearchInto(entry.title, title);
+        entry.plainText.toStringInto(text);
+        folded.assign(text);
+        const bool titleMatch = title.contains(q);
+        const qsizetype at = folded.lower().indexOf(q);
         const bool contentMatch = at >= 0;
         if (!titleMatch && !contentMatch) return;
         SearchResult r;
@@ -229,12 +253,16 @@ QList<SearchResult> SearchIndexBuilder::search(const SearchMap& map, const QStri
         r.title = entry.title;
         r.titleMatch = titleMatch;
         r.contentMatch = contentMatch;
-        r.score = (titleMatch ? 10 : 0) + (contentMatch ? 1 : 0) + (fold->title.lower() == q ? 20 : 0);
-        if (contentMatch) r.snippet = snippetAround(entry.plainText.toString(), fold->plainText, at, q.size());
+        r.score = (titleMatch ? 10 : 0) + (contentMatch ? 1 : 0) + (title == q ? 20 : 0);
+        if (contentMatch) r.snippet = snippetAround(text, folded, at, q.size());
+        if (!hits.isEmpty() && hits.back().score < r.score) ordered = false;
         hits.append(std::move(r));
     });
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const SearchResult& a, const SearchResult& b) { return a.score > b.score; });
+    // Most queries find notes of one kind of match, already in order.
+    if (!ordered) {
+        std::stable_sort(hits.begin(), hits.end(),
+                         [](const SearchResult& a, const SearchResult& b) { return a.score > b.score; });
+    }
     if (limit >= 0 && hits.size() > limit) hits.resize(limit);
     return hits;
 }

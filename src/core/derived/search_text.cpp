@@ -156,6 +156,14 @@ FoldedText::FoldedText(QStringView original) : originalLength_(original.size()) 
     lowerInto(original, lower_, &starts_, &ends_);
 }
 
+void FoldedText::assign(QStringView original) {
+    // Only a text whose length changes fills the maps again.
+    starts_.clear();
+    ends_.clear();
+    originalLength_ = original.size();
+    lowerInto(original, lower_, &starts_, &ends_);
+}
+
 qsizetype FoldedText::originalStart(qsizetype i) const {
     if (starts_.empty()) return qBound<qsizetype>(0, i, originalLength_);
     if (i <= 0) return 0;

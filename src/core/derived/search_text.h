@@ -21,6 +21,9 @@ class FoldedText {
 public:
     FoldedText() = default;
     explicit FoldedText(QStringView original);
+    // Folds `original` in place of the text before, in its memory: a search
+    // reads one note after another.
+    void assign(QStringView original);
 
     const QString& lower() const { return lower_; }
     qsizetype originalLength() const { return originalLength_; }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 Json parse(const char* text) { return parseJson(text); }
@@ -196,8 +198,43 @@ INSTANTIATE_TEST_SUITE_P(
                     "..." + QString(50, 'y') + QStringLiteral("GROẞE Straße") + QString(43, 'z') + "..."},
         // A surrogate pair at the edge of the cut is kept whole.
         SnippetCase{"emoji_at_the_edge", QStringLiteral("aaa😀") + QString(49, 'c') + "needle" + QString(10, 'b'),
-                    "needle", QStringLiteral("...😀") + QString(49, 'c') + "needle" + QString(10, 'b')}),
+                    "needle", QStringLiteral("...😀") + QString(49, 'c') + "needle" + QString(10, 'b')},
+        // Every kind of space is one space between words and none at the ends,
+        // also where the cut begins or ends in a run of them.
+        SnippetCase{"unicode_spaces", QStringLiteral(" \u00A0a\u00A0\u00A0b\u3000c\u2028d\r\nneedle\t\u3000"),
+                    "needle", QStringLiteral("a b c d needle")},
+        SnippetCase{"spaces_at_the_cut", QString(60, 'a') + QString(3, ' ') + QString(47, 'b') + "needle" +
+                                             QString(48, 'c') + "  \t" + QString(20, 'd'),
+                    "needle", "... " + QString(47, 'b') + "needle" + QString(48, 'c') + " ..."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One search reads note after note: what one note's text leaves behind
+// (a longer or wider text, positions of a text that grew when lower-cased)
+// must not change the next one's match or snippet.
+TEST(NoteSearch, EachNoteFindsInOneSearchWhatItFindsAlone) {
+    const QList<NoteSearchData> notes{
+        note("grown", "a", QString(40, QChar(0x130)) + " seed " + QString(80, QChar(0x130))),
+        note("plain_after_grown", "b", QString(30, 'x') + " seed " + QString(10, 'y')),
+        note("wide_long", QStringLiteral("种子 Seed"), QString(90, QChar(0x82B1)) + QStringLiteral(" seed 番茄")),
+        note("latin_short", "c", "seed"),
+        note("title_only", "seed", "nothing"),
+        note("grown_last", "d", QStringLiteral("İİ seed İ")),
+    };
+    const QList<SearchResult> together = SearchIndexBuilder().search(mapOf(notes), "SEED", 50);
+    ASSERT_EQ(together.size(), notes.size());
+    for (const SearchResult& hit : together) {
+        const auto self = std::find_if(notes.begin(), notes.end(), [&](const NoteSearchData& n) { return n.noteId == hit.noteId; });
+        ASSERT_NE(self, notes.end());
+        const QList<SearchResult> alone = SearchIndexBuilder().search(mapOf({*self}), "SEED", 50);
+        ASSERT_EQ(alone.size(), 1) << hit.noteId.toStdString();
+        EXPECT_EQ(hit.snippet, alone[0].snippet) << hit.noteId.toStdString();
+        EXPECT_EQ(hit, alone[0]) << hit.noteId.toStdString();
+    }
+    EXPECT_EQ(together[0].noteId, "title_only") << "title matches first";
+    EXPECT_EQ(together[1].noteId, "wide_long");
+    EXPECT_EQ(together[2].snippet, QString(40, QChar(0x130)) + " seed " + QString(49, QChar(0x130)) + "...");
+    EXPECT_EQ(together[3].snippet, QString(30, 'x') + " seed " + QString(10, 'y'));
+}
 
 TEST(NoteSearch, MatchesInsideGrownTextAreFoundAtAll) {
     // Title and query fold alike even where folding changes lengths.
