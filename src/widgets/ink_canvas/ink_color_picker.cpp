@@ -181,4 +181,7 @@ void InkColorPicker::hydrateRecentColors() {
 void InkColorPicker::resetRecentColorsForTests() {
     icp_detail::g_recent.clear();
     icp_detail::g_hydrated = false;
+    // What an earlier test remembered was stored as well, and the next
+    // picker would read it back.
+    auto storing = icp_detail::storeRecent({});
 }
