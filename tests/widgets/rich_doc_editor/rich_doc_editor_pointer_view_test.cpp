@@ -38,6 +38,9 @@ protected:
         p.onPagePinchUpdate = [this](double s) { pinches << s; };
         p.onLinkClick = [this](const QString& t) { wikiClicks << t; };
         openEditor({1000, 700}, std::move(p));
+        // The pointer starts over no text: a move to where an earlier test
+        // left it is no move at all, and its hover never comes.
+        QTest::mouseMove(&window, QPoint(1, 1));
     }
     void TearDown() override {
         EditorWindowTest::TearDown();

@@ -54,6 +54,9 @@ protected:
         if (!root_) {
             load("import QtQuick\nWindow { width: 800; height: 700; color: 'white'\n"
                  "  Item { objectName: 'host'; anchors.fill: parent } }");
+            // The pointer starts below the header, where no test leaves it:
+            // a move to where an earlier test left it is no move at all.
+            QTest::mouseMove(window(), QPoint(4, 696));
         }
         builder = std::make_shared<NoteHeaderComponentBuilder>();
         builder->paperColorHex = QStringLiteral("#FFFFFF");
