@@ -38,6 +38,8 @@ protected:
         keychain = kc.get();
         Keychain::setInstance(std::move(kc));
         setInterfaceChinese(false);
+        // The service's usage is the whole run's: earlier tests' calls count.
+        AiService::instance().clearUsage();
     }
     void TearDown() override {
         dialog.reset();
