@@ -79,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qint64 next = 1;
     for (const InkStroke& s : strokes) {
         for (const InkStroke& piece : InkStrokeSplitter::split(eraser, [&next] { return next++; }, s)) {
-            if (piece.points.size() < 2 && !(piece == s)) std::abort();
+            // Untouched, the stroke comes back as it was: its id and all its
+            // points (a new piece has fewer). Not ==, which a width that is
+            // not a number never meets.
+            const bool untouched = piece.id == s.id && piece.points.size() == s.points.size();
+            if (piece.points.size() < 2 && !untouched) std::abort();
         }
     }
     return 0;
