@@ -45,7 +45,6 @@
 
 namespace detail_rich_doc_editor_loading {
 
-constexpr int kSyncNodeLimit = 200;
 // Local images copied into the vault on open: larger files are left where they are.
 constexpr qint64 kLegacyImageCap = 25LL * 1024 * 1024;
 
@@ -82,6 +81,15 @@ public:
     EditorTables& tables() override { return *s_.parts_->tables_; }
     EditorIme& ime() override { return *s_.parts_->ime_; }
     EditorEmbeddedBlocks& embeddedBlocks() override { return *s_.parts_->embeddedBlocks_; }
+    QString exportMarkdown() const override { return s_.exportMarkdown(); }
+    void deferExportOfDocument() override { s_.deferExportOfDocument(); }
+    doc_codec::BlockReadContext blockReadContext() override { return s_.blockReadContext(); }
+    bool isHrNode(const docedit::ParagraphNode& paragraph) const override { return s_.isHrNode(paragraph); }
+    void ensureFocus() override { s_.ensureFocus(); }
+    void migrateLegacyResources() override {
+        auto migration = s_.migrateLegacyResourcesOnOpen();
+        Q_UNUSED(migration)
+    }
 
 private:
     RichDocEditorState& s_;
@@ -108,9 +116,9 @@ void RichDocEditorState::initState() {
         if (mounted_ && !focused_ && !loadingLeavesKeyboard()) Q_EMIT focusRequested();
     });
     rebuildLowerTitles();
-    chooseAndLoadInitialContent();
+    parts_->loading_->chooseAndLoadInitialContent();
     if (params_.controller) params_.controller->attach(this);
-    addPostFrameCallback([this] { runFirstLoadFinishingSteps(); });
+    addPostFrameCallback([this] { parts_->loading_->runFirstLoadFinishingSteps(); });
     addPostFrameCallback([this] {
         // A large note's install counts the whole of it; its top alone is no count.
         if (mounted_ && !parts_->loading_->isLoading_) parts_->wordCount_->refreshFooterWordCount();
@@ -120,104 +128,6 @@ void RichDocEditorState::initState() {
 void RichDocEditorState::rebuildLowerTitles() {
     lowerTitles_.clear();
     for (const QString& t : params_.existingNoteTitles) lowerTitles_.insert(t.toLower());
-}
-
-void RichDocEditorState::chooseAndLoadInitialContent() {
-    blocks::SideTablesScope tables(sideTables_);
-    using namespace detail_rich_doc_editor_loading;
-    std::optional<QList<docedit::NodePtr>> nodes;
-    std::optional<QString> markdown;
-    // What the note holds and the editor cannot show goes back into every draft.
-    doc_codec::UnreadEntries unread;
-    if (params_.initialDraftMap) {
-        nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*params_.initialDraftMap, blockReadContext(), true, &unread);
-        markdown = doc_codec::extractMarkdownFromDraftMap(*params_.initialDraftMap);
-        parts_->drafts_->keepUnread(std::move(unread));
-    } else if (params_.initialDraftJson) {
-        if (const Json* draft = initialDraftParsed()) {
-            nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*draft, blockReadContext(), true, &unread);
-            markdown = doc_codec::extractMarkdownFromDraftMap(*draft);
-            parts_->drafts_->keepUnread(std::move(unread));
-        } else {
-            blocks::qvClearAllTaskReminders();  // as a whole note's read does when its draft is unreadable
-        }
-    }
-    const QString md = markdown.value_or(params_.initialMarkdown);
-    const bool hasNodes = nodes && !nodes->isEmpty();
-    // A draft that lost rules or collapsible blocks the Markdown still holds
-    // is older than the Markdown: the Markdown wins.
-    bool ruleMissing = false;
-    bool collapsibleMissing = false;
-    if (hasNodes) {
-        ruleMissing = doc_codec::mdHasHrOutsideFrontYaml(md) && std::none_of(nodes->cbegin(), nodes->cend(), [this](const docedit::NodePtr& n) {
-                          auto* p = docedit::nodeAs<docedit::ParagraphNode>(n);
-                          return p && isHrNode(*p);
-                      });
-        collapsibleMissing = doc_codec::mdHasCollapsibleOutsideFrontYaml(md) &&
-                             std::none_of(nodes->cbegin(), nodes->cend(), [](const docedit::NodePtr& n) {
-                                 return docedit::nodeAs<blocks::QVCollapsibleBlockNode>(n) != nullptr;
-                             });
-    }
-    if (!hasNodes || ruleMissing || collapsibleMissing) {
-        parts_->loading_->buildFromMarkdown(md);
-    } else if (nodes->size() <= kSyncNodeLimit) {
-        initEditorWithNodes(*nodes, false, false, true);
-    } else {
-        parts_->loading_->initEditorWithBlocksNodesAsync(*nodes, md);
-    }
-}
-
-const Json* RichDocEditorState::initialDraftParsed() {
-    if (!params_.initialDraftJson || params_.initialDraftJson->isEmpty()) return nullptr;
-    if (!initialDraftRead_ || initialDraftSource_ != *params_.initialDraftJson) {
-        initialDraftSource_ = *params_.initialDraftJson;
-        initialDraftValue_ = json::parseObject(initialDraftSource_.toUtf8());
-        initialDraftRead_ = true;
-    }
-    return initialDraftValue_ ? &*initialDraftValue_ : nullptr;
-}
-
-void RichDocEditorState::runFirstLoadFinishingSteps() {
-    if (!mounted_) return;
-    ensureFocus();
-    if (!parts_->loading_->isLoading_) {
-        if (!params_.draftFromStoredBlocks && editor_) {
-            const QList<docedit::NodePtr> current = document_->nodes();
-            for (const docedit::NodePtr& n : current) {
-                if (!docedit::nodeAs<docedit::ParagraphNode>(n)) continue;
-                if (doc_codec::normalizeLegacyLinksToNativeInParagraphOnLoad(*editor_, n->id())) {
-                    legacyLinksNormalizedOnLoad_ = true;
-                }
-            }
-        }
-        // Runs on by itself; it checks that the editor is still there after every wait.
-        auto migration = migrateLegacyResourcesOnOpen();
-        Q_UNUSED(migration)
-    }
-    post([this] { runInitialDraftDecision(); });
-    const Json* draft = initialDraftParsed();
-    if (parts_->drafts_->lastDraftJson().isEmpty() && draft && doc_codec::isBlocksDraft(*draft)) {
-        parts_->drafts_->setLastDraftJson(params_.initialDraftJson->toUtf8());
-        parts_->drafts_->markDraftedUpTo(installEditMark_);
-    }
-    if (!parts_->loading_->isLoading_) parts_->history_->pushHistorySnapshot(QStringLiteral("init"));
-    parts_->history_->updateHistoryVN();
-}
-
-void RichDocEditorState::runInitialDraftDecision() {
-    if (!mounted_ || parts_->loading_->isLoading_) return;
-    deferExportOfDocument();
-    // The note as it opened is stored; keys typed since are not (a large
-    // note's whole may have come, and taken them, before this step).
-    parts_->drafts_->markDraftedUpTo(installEditMark_);
-    const Json* draft = initialDraftParsed();
-    const bool due = params_.forceInitialDraftEmit ||
-                     (params_.initialDraftJson && (legacyLinksNormalizedOnLoad_ || !draft || !doc_codec::isBlocksDraft(*draft) ||
-                                                   !doc_codec::hasStructuredBlocksInDraftMap(*draft)));
-    if (!due || initialDraftEmitted_) return;
-    initialDraftEmitted_ = true;
-    qDebug() << "[F] RichDocEditor: emitting initial draft (forceInitialDraftEmit=" << params_.forceInitialDraftEmit << ")";
-    emitWrappedMarkdown(lastExportedMarkdown_.text());
 }
 
 void RichDocEditorState::deferExportOfDocument() { lastExportedMarkdown_.defer(nodes(), sideTables_); }
@@ -425,17 +335,8 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
                                       bool skipMathNormalize, bool restoring) {
     usedNodeIds_.clear();
     if (!skipEpochBump) bumpEditorSubtreeEpoch();
-    const auto [wasLoading, topEdited] = parts_->loading_->installing();
-    if (wasLoading && params_.forceInitialDraftEmit && !initialDraftEmitted_) {
-        addPostFrameCallback([this] {
-            if (!mounted_ || parts_->loading_->isLoading_ || initialDraftEmitted_) return;
-            lastExportedMarkdown_ = exportMarkdown();
-            parts_->drafts_->setDraftDirty(false);
-            initialDraftEmitted_ = true;
-            qDebug() << "[F] RichDocEditor: deferred initial draft emit after async load";
-            emitWrappedMarkdown(lastExportedMarkdown_.text());
-        });
-    }
+    // The load ends here; what the top took is due for saving.
+    const bool topEdited = parts_->loading_->installing();
     if (!skipMathNormalize) nodes = doc_codec::normalizeLegacyInlineMathDollarInNodes(nodes);
     // Formulas in the forms older notes and "$…$" text read back in would
     // show as nothing: they are drawn from placeholders.

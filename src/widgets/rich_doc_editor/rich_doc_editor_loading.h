@@ -5,6 +5,7 @@
 // The core installs the documents; this decides what and when.
 #include "core/doc_editor/document_position.h"
 #include "core/doc_editor/nodes.h"
+#include "utils/json.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -26,8 +27,12 @@ struct DocSnapshot;
 namespace blocks {
 class BlockSideTables;
 }
+namespace doc_codec {
+struct BlockReadContext;
+}
 namespace docedit {
 class Editor;
+class ParagraphNode;
 }
 
 // What the load asks of the core that installs documents.
@@ -48,6 +53,13 @@ public:
     virtual ExportedMarkdown& lastExportedMarkdown() = 0;
     virtual blocks::BlockSideTables& sideTables() const = 0;
     virtual void emitWrappedMarkdown(const QString& markdown) = 0;
+    virtual QString exportMarkdown() const = 0;
+    virtual void deferExportOfDocument() = 0;
+    virtual doc_codec::BlockReadContext blockReadContext() = 0;
+    virtual bool isHrNode(const docedit::ParagraphNode& paragraph) const = 0;
+    virtual void ensureFocus() = 0;
+    // Images that name local files become attachments (runs on by itself).
+    virtual void migrateLegacyResources() = 0;
     // The drafts' edit count when the document was installed.
     virtual quint64 installEditMark() const = 0;
     virtual bool focused() const = 0;
@@ -65,6 +77,14 @@ public:
 class EditorLoading {
 public:
     EditorLoading(EditorContext& context, EditorLoadingHost& host);
+
+    // The first build's content: the draft map or text, else the Markdown
+    // (also when the draft lost rules or collapsible blocks it holds); a
+    // note of more than 200 blocks as its top first.
+    void chooseAndLoadInitialContent();
+    // After the first frame: focus, old links made native, the first
+    // snapshot, and the decision whether the opened note is drafted at once.
+    void runFirstLoadFinishingSteps();
 
     // Markdown of 5,000 UTF-16 units or more loads behind a placeholder
     // paragraph unless isSync; `done` runs once the document is installed or
@@ -90,13 +110,9 @@ public:
     // Whether the key acts on the whole note (select all, the document's end).
     static bool keyWantsWholeNote(int key, Qt::KeyboardModifiers modifiers);
 
-    // A document of the note goes in: the load is over, and whether the
-    // top it replaces took an edit (then due for saving).
-    struct Installing {
-        bool wasLoading = false;
-        bool topEdited = false;
-    };
-    Installing installing();
+    // A document of the note goes in: the load is over. True when the top
+    // it replaces took an edit (then due for saving).
+    bool installing();
     // An install settles now rather than after its frame.
     bool settlesNow() const { return settleInstallNow_; }
     bool showingTop() const { return showingTop_; }
@@ -109,6 +125,10 @@ public:
     std::optional<QString> pendingExternalMdEcho_;
 
 private:
+    void runInitialDraftDecision();
+    // The initial draft text, parsed once: the load and the first-frame
+    // decisions each read it, and a long note's draft takes a while to parse.
+    const Json* initialDraftParsed();
     void installPlaceholder(const QString& text);
     // A large note's top, shown while the whole note waits for its frame.
     void installPreview(const QList<docedit::NodePtr>& nodes);
@@ -133,4 +153,9 @@ private:
     std::optional<QList<docedit::NodePtr>> topWhole_;
     bool settleInstallNow_ = false;
     std::optional<qint64> pendingExternalMdEchoAt_;
+    QString initialDraftSource_;
+    std::optional<Json> initialDraftValue_;
+    bool initialDraftRead_ = false;
+    bool initialDraftEmitted_ = false;
+    bool legacyLinksNormalizedOnLoad_ = false;
 };

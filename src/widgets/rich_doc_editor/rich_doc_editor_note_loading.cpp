@@ -1,9 +1,12 @@
-// Loading a note's content: Markdown behind a placeholder when large, a large
-// note's top while the whole of it waits, and Markdown from outside.
+// Loading a note's content: the first load's choice and its finishing steps,
+// Markdown behind a placeholder when large, a large note's top while the
+// whole of it waits, and Markdown from outside.
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 
 #include "core/blocks/block_side_data.h"
+#include "core/blocks/collapsible_block_node.h"
 #include "core/blocks/virtual_nodes.h"
+#include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/legacy_normalization.h"
 #include "core/doc_codec/markdown_load_utils.h"
@@ -19,12 +22,14 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QSet>
 
 namespace detail_rich_doc_editor_note_loading {
 
 // The blocks a large note shows while the whole of it goes in: more than a
 // tall screen holds, few enough to lay out in a fraction of a frame.
+constexpr int kSyncNodeLimit = 200;
 constexpr qsizetype kPreviewNodeCount = 150;
 constexpr qsizetype kSyncMarkdownLimit = 5000;
 constexpr std::chrono::milliseconds kPlaceholderDelay{50};
@@ -55,15 +60,130 @@ std::optional<docedit::DocumentSelection> EditorLoading::currentSelection() cons
     return composer ? composer->selection() : std::nullopt;
 }
 
-EditorLoading::Installing EditorLoading::installing() {
-    Installing out;
-    out.wasLoading = std::exchange(isLoading_, false);
+bool EditorLoading::installing() {
+    const bool wasLoading = std::exchange(isLoading_, false);
+    if (wasLoading && context_.params().forceInitialDraftEmit && !initialDraftEmitted_) {
+        context_.addPostFrameCallback([this] {
+            if (!context_.mounted() || isLoading_ || initialDraftEmitted_) return;
+            host_.lastExportedMarkdown() = host_.exportMarkdown();
+            host_.drafts().setDraftDirty(false);
+            initialDraftEmitted_ = true;
+            qDebug() << "[F] RichDocEditor: deferred initial draft emit after async load";
+            host_.emitWrappedMarkdown(host_.lastExportedMarkdown().text());
+        });
+    }
     showingTop_ = false;
     topWhole_.reset();
-    out.topEdited = std::exchange(topEditCarried_, false);
+    const bool topEdited = std::exchange(topEditCarried_, false);
     loadingMarkdown_.clear();
-    return out;
+    return topEdited;
 }
+
+// ---- The first load ------------------------------------------------------------
+
+void EditorLoading::chooseAndLoadInitialContent() {
+    const RichDocEditorParams& p = context_.params();
+    blocks::SideTablesScope tables(host_.sideTables());
+    using namespace detail_rich_doc_editor_note_loading;
+    std::optional<QList<docedit::NodePtr>> nodes;
+    std::optional<QString> markdown;
+    // What the note holds and the editor cannot show goes back into every draft.
+    doc_codec::UnreadEntries unread;
+    if (p.initialDraftMap) {
+        nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*p.initialDraftMap, host_.blockReadContext(), true,
+                                                                        &unread);
+        markdown = doc_codec::extractMarkdownFromDraftMap(*p.initialDraftMap);
+        host_.drafts().keepUnread(std::move(unread));
+    } else if (p.initialDraftJson) {
+        if (const Json* draft = initialDraftParsed()) {
+            nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*draft, host_.blockReadContext(), true, &unread);
+            markdown = doc_codec::extractMarkdownFromDraftMap(*draft);
+            host_.drafts().keepUnread(std::move(unread));
+        } else {
+            blocks::qvClearAllTaskReminders();  // as a whole note's read does when its draft is unreadable
+        }
+    }
+    const QString md = markdown.value_or(p.initialMarkdown);
+    const bool hasNodes = nodes && !nodes->isEmpty();
+    // A draft that lost rules or collapsible blocks the Markdown still holds
+    // is older than the Markdown: the Markdown wins.
+    bool ruleMissing = false;
+    bool collapsibleMissing = false;
+    if (hasNodes) {
+        ruleMissing = doc_codec::mdHasHrOutsideFrontYaml(md) && std::none_of(nodes->cbegin(), nodes->cend(), [this](const docedit::NodePtr& n) {
+                          auto* p = docedit::nodeAs<docedit::ParagraphNode>(n);
+                          return p && host_.isHrNode(*p);
+                      });
+        collapsibleMissing = doc_codec::mdHasCollapsibleOutsideFrontYaml(md) &&
+                             std::none_of(nodes->cbegin(), nodes->cend(), [](const docedit::NodePtr& n) {
+                                 return docedit::nodeAs<blocks::QVCollapsibleBlockNode>(n) != nullptr;
+                             });
+    }
+    if (!hasNodes || ruleMissing || collapsibleMissing) {
+        buildFromMarkdown(md);
+    } else if (nodes->size() <= kSyncNodeLimit) {
+        host_.initEditorWithNodes(*nodes, true);
+    } else {
+        initEditorWithBlocksNodesAsync(*nodes, md);
+    }
+}
+
+const Json* EditorLoading::initialDraftParsed() {
+    const RichDocEditorParams& p = context_.params();
+    if (!p.initialDraftJson || p.initialDraftJson->isEmpty()) return nullptr;
+    if (!initialDraftRead_ || initialDraftSource_ != *p.initialDraftJson) {
+        initialDraftSource_ = *p.initialDraftJson;
+        initialDraftValue_ = json::parseObject(initialDraftSource_.toUtf8());
+        initialDraftRead_ = true;
+    }
+    return initialDraftValue_ ? &*initialDraftValue_ : nullptr;
+}
+
+void EditorLoading::runFirstLoadFinishingSteps() {
+    const RichDocEditorParams& p = context_.params();
+    if (!context_.mounted()) return;
+    host_.ensureFocus();
+    if (!isLoading_) {
+        if (!p.draftFromStoredBlocks && host_.editor()) {
+            const QList<docedit::NodePtr> current = context_.document()->nodes();
+            for (const docedit::NodePtr& n : current) {
+                if (!docedit::nodeAs<docedit::ParagraphNode>(n)) continue;
+                if (doc_codec::normalizeLegacyLinksToNativeInParagraphOnLoad(*host_.editor(), n->id())) {
+                    legacyLinksNormalizedOnLoad_ = true;
+                }
+            }
+        }
+        // Runs on by itself; it checks that the editor is still there after every wait.
+        host_.migrateLegacyResources();
+    }
+    host_.post([this] { runInitialDraftDecision(); }, std::chrono::milliseconds(0));
+    const Json* draft = initialDraftParsed();
+    if (host_.drafts().lastDraftJson().isEmpty() && draft && doc_codec::isBlocksDraft(*draft)) {
+        host_.drafts().setLastDraftJson(p.initialDraftJson->toUtf8());
+        host_.drafts().markDraftedUpTo(host_.installEditMark());
+    }
+    if (!isLoading_) host_.history().pushHistorySnapshot(QStringLiteral("init"));
+    host_.history().updateHistoryVN();
+}
+
+void EditorLoading::runInitialDraftDecision() {
+    const RichDocEditorParams& p = context_.params();
+    if (!context_.mounted() || isLoading_) return;
+    host_.deferExportOfDocument();
+    // The note as it opened is stored; keys typed since are not (a large
+    // note's whole may have come, and taken them, before this step).
+    host_.drafts().markDraftedUpTo(host_.installEditMark());
+    const Json* draft = initialDraftParsed();
+    const bool due = p.forceInitialDraftEmit ||
+                     (p.initialDraftJson && (legacyLinksNormalizedOnLoad_ || !draft || !doc_codec::isBlocksDraft(*draft) ||
+                                             !doc_codec::hasStructuredBlocksInDraftMap(*draft)));
+    if (!due || initialDraftEmitted_) return;
+    initialDraftEmitted_ = true;
+    qDebug() << "[F] RichDocEditor: emitting initial draft (forceInitialDraftEmit=" << p.forceInitialDraftEmit << ")";
+    host_.emitWrappedMarkdown(host_.lastExportedMarkdown().text());
+}
+
+// ---- A large note's top -----------------------------------------------------------
 
 void EditorLoading::installPlaceholder(const QString& text) {
     host_.bumpEditorSubtreeEpoch();

@@ -459,15 +459,6 @@ private:
     // queued for the note as it opened take that much for stored, and no
     // edit typed before they run.
     quint64 installEditMark_ = 0;
-    void chooseAndLoadInitialContent();
-    // The initial draft text, parsed once: the load and the first-frame
-    // decisions each read it, and a long note's draft takes a while to parse.
-    const Json* initialDraftParsed();
-    QString initialDraftSource_;
-    std::optional<Json> initialDraftValue_;
-    bool initialDraftRead_ = false;
-    void runFirstLoadFinishingSteps();
-    void runInitialDraftDecision();
     void emitWrappedMarkdown(const QString& markdown);
     void rebuildLowerTitles();
     doc_codec::BlockReadContext blockReadContext();
@@ -541,8 +532,6 @@ private:
     double contentOpacity_ = 1.0;
     mutable blocks::BlockSideTables sideTables_;
     QSet<QString> lowerTitles_;
-    bool initialDraftEmitted_ = false;
-    bool legacyLinksNormalizedOnLoad_ = false;
     bool legacyResourcesMigrated_ = false;
 
     bool focused_ = false;
