@@ -2,8 +2,106 @@
 
 #include "utils/json_fast_write.h"
 
+#include <QtCore/QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool fitsLatin1(QStringView text) {
+    const char16_t* const units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: one above U+00FF rules Latin-1 out.
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    }
+#endif
+    return std::none_of(units + i, units + n, [](char16_t c) { return c > 0xFF; });
+}
+
+// Bytes of the text in UTF-8; a surrogate pair takes four, two a unit.
+qsizetype utf8Bytes(QStringView text) {
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return bytes;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+CompactText::Form CompactText::formOf(QStringView text) {
+    if (fitsLatin1(text)) return Form::Latin1;
+    // A lone surrogate has no UTF-8 form to come back from.
+    if (!text.isValidUtf16()) return Form::Utf16;
+    return utf8Bytes(text) < 2 * text.size() ? Form::Utf8 : Form::Utf16;
+}
+
+qsizetype CompactText::bytesIn(QStringView text, Form form) {
+    switch (form) {
+    case Form::Latin1: return text.size();
+    case Form::Utf16: return 2 * text.size();
+    case Form::Utf8: return utf8Bytes(text);
+    }
+    return 0;
+}
+
+void CompactText::writeIn(QStringView text, Form form, char* out) {
+    const char16_t* const units = text.utf16();
+    const qsizetype n = text.size();
+    switch (form) {
+    case Form::Latin1: {
+        qsizetype k = 0;
+#if defined(__SSE2__)
+        for (; k + 8 <= n; k += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(v, v));
+        }
+#endif
+        std::transform(units + k, units + n, out + k, [](char16_t c) { return char(c); });
+        return;
+    }
+    case Form::Utf16:
+        std::copy_n(reinterpret_cast<const char*>(units), 2 * n, out);
+        return;
+    case Form::Utf8:
+        // Only valid UTF-16 is kept so (formOf).
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t c = units[i];
+            if (QChar::isHighSurrogate(c) && i + 1 < n) c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+            if (c < 0x80) {
+                *out++ = char(c);
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else {
+                *out++ = char(0xF0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3F));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        return;
+    }
+}
 
 CompactText CompactText::fromUtf8(std::string_view bytes) {
     CompactText out;
@@ -16,44 +114,70 @@ CompactText CompactText::fromUtf8(std::string_view bytes) {
 }
 
 QString CompactText::toString() const {
-    if (!wide_) return QString::fromLatin1(bytes_);
-    return QString(reinterpret_cast<const QChar*>(bytes_.constData()), bytes_.size() / 2);
+    switch (form_) {
+    case Form::Latin1: return QString::fromLatin1(bytes_);
+    case Form::Utf16: return QString(reinterpret_cast<const QChar*>(bytes_.constData()), bytes_.size() / 2);
+    case Form::Utf8: return QString::fromUtf8(bytes_);
+    }
+    return {};
+}
+
+qsizetype CompactText::size() const {
+    switch (form_) {
+    case Form::Latin1: return bytes_.size();
+    case Form::Utf16: return bytes_.size() / 2;
+    case Form::Utf8: {
+        // A unit for each character but for the continuation bytes, two for one of four bytes.
+        qsizetype units = 0;
+        for (const char c : bytes_) {
+            const auto b = static_cast<unsigned char>(c);
+            units += (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+        }
+        return units;
+    }
+    }
+    return 0;
 }
 
 void CompactText::toStringInto(QString& out) const {
-    if (!wide_) {
+    switch (form_) {
+    case Form::Latin1:
         out = QLatin1StringView(bytes_.constData(), bytes_.size());
         return;
+    case Form::Utf16:
+        out.resize(bytes_.size() / 2);
+        std::memcpy(out.data(), bytes_.constData(), size_t(bytes_.size() / 2) * sizeof(QChar));
+        return;
+    case Form::Utf8: {
+        // Never more units than bytes.
+        out.resize(bytes_.size());
+        QStringDecoder decode(QStringDecoder::Utf8);
+        QChar* const end = decode.appendToBuffer(out.data(), QByteArrayView(bytes_));
+        out.resize(end - out.constData());
+        return;
     }
-    out.resize(bytes_.size() / 2);
-    std::memcpy(out.data(), bytes_.constData(), size_t(bytes_.size() / 2) * sizeof(QChar));
+    }
 }
 
 void CompactText::assign(const QString& text) {
-    // One representation per text, so equal texts have equal bytes.
-    wide_ = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
-    if (wide_) {
-        bytes_ = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    } else {
-        bytes_ = text.toLatin1();
-    }
+    form_ = formOf(text);
+    bytes_ = QByteArray(bytesIn(text, form_), Qt::Uninitialized);
+    writeIn(text, form_, bytes_.data());
 }
 
 void CompactText::appendJsonText(QByteArray& out) const {
     // Latin-1 above ASCII is no UTF-8 (and a pair of such bytes may look like it).
-    const bool ascii = !wide_ && std::all_of(bytes_.cbegin(), bytes_.cend(),
-                                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii && json_fast::appendEscaped(out, bytes_.constData(), bytes_.size())) return;
+    const bool utf8 = form_ == Form::Utf8 || (form_ == Form::Latin1 && isAscii(bytes_));
+    if (utf8 && json_fast::appendEscaped(out, bytes_.constData(), bytes_.size())) return;
     json_fast::appendText(out, toString());
 }
 
 void CompactText::appendJsonText(json_fast::Writer& out) const {
-    const bool ascii = !wide_ && std::all_of(bytes_.cbegin(), bytes_.cend(),
-                                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii && out.escaped(bytes_.constData(), bytes_.size())) return;
+    const bool utf8 = form_ == Form::Utf8 || (form_ == Form::Latin1 && isAscii(bytes_));
+    if (utf8 && out.escaped(bytes_.constData(), bytes_.size())) return;
     // Wide text is written from its own units: a copy of a note's whole text
     // for each save cost as much as the writing.
-    if (wide_) {
+    if (form_ == Form::Utf16) {
         out.text(QStringView(reinterpret_cast<const char16_t*>(bytes_.constData()), bytes_.size() / 2));
         return;
     }

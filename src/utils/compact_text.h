@@ -1,10 +1,12 @@
 #pragma once
 // Text held for a long time that is mostly read whole: one byte a character
-// when every character fits in Latin-1 (most notes' text), else UTF-16 as
-// QString keeps it. Half the memory of a QString for such text, the same
-// characters back.
+// when every character fits in Latin-1 (most notes' text); else UTF-8 when
+// that is shorter than UTF-16 (Latin text with a few other characters, such
+// as a Chinese line in an English note), else UTF-16 as QString keeps it.
+// Half the memory of a QString for such text, the same characters back.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringView>
 
 #include <string_view>
 #include <utility>
@@ -22,16 +24,23 @@ public:
         return *this;
     }
 
+    // The one form a text is kept in, so that equal texts have equal bytes.
+    enum class Form : unsigned char { Latin1, Utf16, Utf8 };
+    static Form formOf(QStringView text);
+    // The bytes of the text in `form`, and the text written so into `out`
+    // (that many bytes, UTF-16 at an even address).
+    static qsizetype bytesIn(QStringView text, Form form);
+    static void writeIn(QStringView text, Form form, char* out);
+
     // UTF-8 bytes; text of ASCII only is kept without a detour through
     // UTF-16.
     static CompactText fromUtf8(std::string_view bytes);
-    // Bytes already in the one form assign() gives a text: Latin-1, or
-    // UTF-16 when a character is above U+00FF (`wide`). A part of a block
-    // shared with other texts keeps the block.
-    static CompactText fromForm(QByteArray bytes, bool wide) {
+    // Bytes already in the text's form (formOf). A part of a block shared
+    // with other texts keeps the block.
+    static CompactText fromForm(QByteArray bytes, Form form) {
         CompactText out;
         out.bytes_ = std::move(bytes);
-        out.wide_ = wide;
+        out.form_ = form;
         return out;
     }
 
@@ -50,14 +59,14 @@ public:
     const char* constData() const { return bytes_.constData(); }
     bool isEmpty() const { return bytes_.isEmpty(); }
     // Characters (UTF-16 code units).
-    qsizetype size() const { return wide_ ? bytes_.size() / 2 : bytes_.size(); }
+    qsizetype size() const;
 
-    bool operator==(const CompactText& o) const { return wide_ == o.wide_ && bytes_ == o.bytes_; }
+    bool operator==(const CompactText& o) const { return form_ == o.form_ && bytes_ == o.bytes_; }
     bool operator==(const QString& o) const { return toString() == o; }
 
 private:
     void assign(const QString& text);
 
     QByteArray bytes_;
-    bool wide_ = false;
+    Form form_ = Form::Latin1;
 };

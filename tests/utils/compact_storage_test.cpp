@@ -43,6 +43,45 @@ TEST(CompactText, GivesBackTheSameCharactersAndEqualTextsCompareEqual) {
     EXPECT_FALSE(CompactText(QStringLiteral("ÿ")) == CompactText(QString(QChar(0x0100))));
 }
 
+// Each text is kept in its shortest form that gives it back: UTF-8 only when
+// shorter than UTF-16, and never for a lone surrogate, which UTF-8 cannot hold.
+TEST(CompactText, KeepsEachTextInItsShortestFormThatGivesItBack) {
+    using Form = CompactText::Form;
+    const struct {
+        QString text;
+        Form form;
+        qsizetype bytes;
+    } cases[] = {
+        {QStringLiteral("café"), Form::Latin1, 4},
+        {QStringLiteral("Weekly review\n周报：本周完成"), Form::Utf8, 14 + 7 * 3},
+        {QStringLiteral("emoji 😀"), Form::Utf8, 6 + 4},
+        {QStringLiteral("ab中"), Form::Utf8, 5},
+        {QStringLiteral("周报：本周完成了工作"), Form::Utf16, 20},
+        {QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral(" high surrogate"), Form::Utf16, 2 * 21},
+        {QStringLiteral("lone low ") + QChar(0xDC00), Form::Utf16, 2 * 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(CompactText::formOf(c.text), c.form);
+        EXPECT_EQ(CompactText::bytesIn(c.text, c.form), c.bytes);
+        const CompactText kept(c.text);
+        EXPECT_EQ(kept.toString(), c.text);
+        EXPECT_EQ(kept.size(), c.text.size());
+        // Into a buffer a longer text used before.
+        QString buffer(64, QLatin1Char('z'));
+        kept.toStringInto(buffer);
+        EXPECT_EQ(buffer, c.text);
+        // Written into a caller's room it is the same value.
+        QByteArray room(c.bytes, Qt::Uninitialized);
+        CompactText::writeIn(c.text, c.form, room.data());
+        if (c.form == Form::Utf8) {
+            EXPECT_EQ(room, c.text.toUtf8());
+        }
+        EXPECT_EQ(CompactText::fromForm(room, c.form), kept);
+        EXPECT_EQ(CompactText::fromForm(room, c.form).toString(), c.text);
+    }
+}
+
 TEST(BoxedOptional, ReadsAndWritesAsAnOptional) {
     BoxedOptional<QString> box;
     EXPECT_FALSE(box.has_value());

@@ -352,45 +352,23 @@ constexpr qsizetype kSharedBlockBytes = 8 * 1024;
 CompactText compactOf(const QString& text) {
     SharedTextBlocks::Held* shared = SharedTextBlocks::held();
     const qsizetype n = text.size();
-    const char16_t* const units = reinterpret_cast<const char16_t*>(text.constData());
-    qsizetype i = 0;
-    bool wide = false;
-#if defined(__SSE2__)
-    // Eight units at a time: one above U+00FF makes the text wide.
-    for (; !wide && i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00)));
-        wide = _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF;
-    }
-#endif
-    wide = wide || std::any_of(units + i, units + n, [](char16_t c) { return c > 0xFF; });
-    const qsizetype size = wide ? 2 * n : n;
+    const CompactText::Form form = CompactText::formOf(text);
+    const qsizetype size = CompactText::bytesIn(text, form);
     if (!shared || n == 0 || size > kSharedBlockBytes / 8) return CompactText(text);
     // UTF-16 is read in place, so it starts at an even byte.
-    qsizetype at = shared->bytesUsed + (wide ? shared->bytesUsed % 2 : 0);
+    qsizetype at = shared->bytesUsed + (form == CompactText::Form::Utf16 ? shared->bytesUsed % 2 : 0);
     if (shared->bytes.isNull() || at + size + 1 > shared->bytes.size()) {
         shared->bytes = QByteArray(kSharedBlockBytes, Qt::Uninitialized);
         at = 0;
     }
     char* const out = const_cast<char*>(shared->bytes.constData()) + at;
-    if (wide) {
-        std::copy_n(reinterpret_cast<const char*>(units), size, out);
-    } else {
-        qsizetype k = 0;
-#if defined(__SSE2__)
-        for (; k + 8 <= n; k += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(v, v));
-        }
-#endif
-        std::transform(units + k, units + n, out + k, [](char16_t c) { return char(c); });
-    }
+    CompactText::writeIn(text, form, out);
     out[size] = '\0';
     shared->bytesUsed = at + size + 1;
     QByteArray piece = shared->bytes;
     piece.data_ptr().ptr += at;
     piece.data_ptr().size = size;
-    return CompactText::fromForm(std::move(piece), wide);
+    return CompactText::fromForm(std::move(piece), form);
 }
 
 // A date the tree reads as an integer; "-0" is a real there but an integer

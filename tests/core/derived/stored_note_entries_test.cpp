@@ -231,14 +231,16 @@ TEST(StoredNoteEntriesTest, NotesReadInOneScopeKeepTheirOwnTexts) {
     for (const TextCase& c : cases()) {
         if (c.direct) notes.emplace_back(QString::fromUtf8(c.name), QByteArray::fromStdString(c.text));
     }
-    // Enough notes for several blocks, each of its own texts.
+    // Enough notes for several blocks, each of its own texts; their search
+    // texts in each form a block holds side by side (Latin-1, UTF-8, UTF-16).
+    const std::string after[] = {" now", " now 现在", "现在看看这个笔记吧好"};
     for (int i = 0; i < 40; ++i) {
         const std::string n = std::to_string(i);
         notes.emplace_back(QStringLiteral("many-%1").arg(i),
                            QByteArray::fromStdString(R"({"format":"qvnote.primary","meta":{"title":"note )" + n +
                                                      R"( 笔记","updated_at":1)" + n +
                                                      R"(},"doc":{"blocks":{"p":{"type":"paragraph","content":{"text":"see [[t)" + n +
-                                                     R"(]] now","spans":[{"kind":"wiki","data":{"target":"t)" + n +
+                                                     "]]" + after[i % 3] + R"(","spans":[{"kind":"wiki","data":{"target":"t)" + n +
                                                      R"("}}]}}}},"tags":{"tag_ids":["tag-)" + n + R"("]}})"));
     }
     notes.emplace_back(QStringLiteral("large"), QByteArray::fromStdString(R"({"format":"qvnote.primary","meta":{"title":")" +
