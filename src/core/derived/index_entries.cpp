@@ -40,8 +40,7 @@ void SearchIndexEntry::prepareFold(QStringView plain) {
     derived::lowerForSearchInto(title, lowerTitle);
     derived::lowerForSearchInto(plain, lowerText);
     pairs = derived::PairSketch({QStringView(lowerTitle), QStringView(lowerText)});
-    derived::PairSignature full({QStringView(lowerTitle), QStringView(lowerText)});
-    signature = full.isEmpty() ? nullptr : std::make_shared<const derived::PairSignature>(std::move(full));
+    signature = derived::PairSignature({QStringView(lowerTitle), QStringView(lowerText)});
     // A long note's text is not held by the thread after it.
     for (QString* held : {&lowerTitle, &lowerText}) {
         if (held->capacity() > 64 * 1024) *held = QString();

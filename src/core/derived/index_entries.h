@@ -37,7 +37,7 @@ struct SearchIndexEntry : IndexEntry {
     // texts are made only for the few notes a query gets past both: kept,
     // they took as much memory as the texts.
     derived::PairSketch pairs;
-    std::shared_ptr<const derived::PairSignature> signature;
+    derived::PairSignature signature;
 
     // Sets `pairs` and `signature` from the title and text.
     void prepareFold();
@@ -45,7 +45,7 @@ struct SearchIndexEntry : IndexEntry {
     void prepareFold(QStringView text);
     // Whether the note may hold the query; false only when it cannot.
     bool mayHold(const derived::QueryPairs& query) const {
-        return pairs.mayHold(query) && (!signature || signature->mayHold(query));
+        return pairs.mayHold(query) && signature.mayHold(query);
     }
     // The lower-cased title and text, made now.
     SearchFold fold() const { return SearchFold::of(title, plainText.toString()); }

@@ -224,8 +224,9 @@ PairSignature::PairSignature(std::initializer_list<QStringView> folded) {
     int log2 = 6;
     while (log2 < 22 && (qsizetype(1) << log2) < units * 4) ++log2;
     shift_ = 64 - log2;
-    bits_.assign(size_t(1) << (log2 - 6), 0);
-    quint64* const bits = bits_.data();
+    // Zeroed.
+    std::shared_ptr<quint64[]> made = std::make_shared<quint64[]>(size_t(1) << (log2 - 6));
+    quint64* const bits = made.get();
     const int shift = shift_;
     for (QStringView t : folded) {
         forEachPairHash(t, [bits, shift](quint64 h) {
@@ -233,10 +234,11 @@ PairSignature::PairSignature(std::initializer_list<QStringView> folded) {
             bits[bit >> 6] |= quint64(1) << (bit & 63);
         });
     }
+    bits_ = std::move(made);
 }
 
 bool PairSignature::mayHold(const QueryPairs& query) const {
-    if (bits_.empty()) return true;
+    if (!bits_) return true;
     for (const quint64 h : query.hashes()) {
         const quint64 bit = h >> shift_;
         if (!(bits_[bit >> 6] & (quint64(1) << (bit & 63)))) return false;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace derived {
@@ -60,6 +61,8 @@ private:
 // reading their text; a set bit may be another pair's (the text is then read
 // and decides), a clear bit never lies. Empty (letting everything through)
 // for a text short enough for the entry's sketch.
+// Copies share the bits, which never change; they and their count are one
+// allocation (a hundred thousand notes each held a second one).
 class PairSignature {
 public:
     PairSignature() = default;
@@ -67,10 +70,10 @@ public:
     explicit PairSignature(std::initializer_list<QStringView> folded);
     bool mayHold(const QueryPairs& query) const;
     // True for a text short enough for the sketch alone.
-    bool isEmpty() const { return bits_.empty(); }
+    bool isEmpty() const { return !bits_; }
 
 private:
-    std::vector<quint64> bits_;
+    std::shared_ptr<const quint64[]> bits_;
     int shift_ = 64;
 };
 

@@ -121,7 +121,7 @@ TEST(DerivedIndexFile, TheSavedTextIsTheTreesTextByteForByte) {
     read.search().forEach([&](const QString& key, const SearchIndexEntry& e) {
         SearchIndexEntry bare = e;
         bare.pairs = {};
-        bare.signature = nullptr;
+        bare.signature = {};
         unprepared.mutableSearch().insert(key, bare);
     });
     for (const QString query : {"QUOTE \"", "\t", "中文 ·", "😀😀", "</SCRIPT>", "文文文\"éé", "\n\n\n", "b"}) {
