@@ -534,16 +534,18 @@ void appendPlainText(QString& out, const Block& block) {
     }
 }
 
-void appendHeadings(QStringList& out, const Block& block) {
+// The headings go into the note's kept texts: a string of its own for each
+// note's few headings cost more than their characters.
+void appendHeadings(std::vector<KeptTexts::Piece>& out, KeptTexts& texts, const Block& block) {
     if (!block.isObject) return;
     const std::optional<std::string_view>& type = block.type;
     if (type && (type->substr(0, 6) == "header" || *type == "heading")) {
         QString owned;
         const QStringView text = blockText(block, owned);
-        if (!text.isEmpty()) out << (owned.isNull() ? text.toString() : owned);
+        if (!text.isEmpty()) out.push_back(texts.add(text));
     }
     if (const auto& children = block.children) {
-        for (element child : asArray(*children)) appendHeadings(out, Block(child));
+        for (element child : asArray(*children)) appendHeadings(out, texts, Block(child));
     }
 }
 
@@ -822,6 +824,12 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
     // lane filing it, and each copy's count change took its cache line from
     // the other core.
     const KeptTexts::Piece idPiece = texts.add(noteId);
+    thread_local std::vector<KeptTexts::Piece> headingTexts;
+    headingTexts.clear();
+    for (const Block& b : blocks) {
+        appendPlainText(text, b);
+        appendHeadings(headingTexts, texts, b);
+    }
     texts.seal();
     out.noteId = texts.text(idPiece);
     const QString& id = out.noteId;
@@ -832,11 +840,6 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
     s.noteId = texts.text(idPiece);
     s.updatedAt = updatedAt;
     s.title = titleText ? texts.text(titlePiece) : QStringLiteral("Untitled");
-    QStringList headings;
-    for (const Block& b : blocks) {
-        appendPlainText(text, b);
-        appendHeadings(headings, b);
-    }
     // Trimmed in place, as trimmed() would cut it.
     const QStringView kept = QStringView(text).trimmed();
     if (kept.isEmpty()) {
@@ -847,7 +850,12 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
         text.remove(0, keptFrom);
     }
     s.plainText = compactOf(text);
-    if (!headings.isEmpty()) s.headings = std::move(headings);
+    if (!headingTexts.empty()) {
+        QStringList headings;
+        headings.reserve(qsizetype(headingTexts.size()));
+        for (const KeptTexts::Piece& p : headingTexts) headings << texts.text(p);
+        s.headings = std::move(headings);
+    }
     s.prepareFold(text);
 }
 

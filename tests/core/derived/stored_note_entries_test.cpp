@@ -239,7 +239,8 @@ TEST(StoredNoteEntriesTest, NotesReadInOneScopeKeepTheirOwnTexts) {
         notes.emplace_back(QStringLiteral("many-%1").arg(i),
                            QByteArray::fromStdString(R"({"format":"qvnote.primary","meta":{"title":"note )" + n +
                                                      R"( 笔记","updated_at":1)" + n +
-                                                     R"(},"doc":{"blocks":{"p":{"type":"paragraph","content":{"text":"see [[t)" + n +
+                                                     R"(},"doc":{"blocks":{"h":{"type":"heading","content":{"text":"head )" + n +
+                                                     R"("}},"p":{"type":"paragraph","content":{"text":"see [[t)" + n +
                                                      "]]" + after[i % 3] + R"(","spans":[{"kind":"wiki","data":{"target":"t)" + n +
                                                      R"("}}]}}}},"tags":{"tag_ids":["tag-)" + n + R"("]}})"));
     }
@@ -288,6 +289,10 @@ TEST(StoredNoteEntriesTest, NotesReadInOneScopeKeepTheirOwnTexts) {
     const NoteIndexEntries& next = got[got.size() - 41];
     first.refLinks[0].targetNoteId.append(QStringLiteral(" and more"));
     first.search.title.append(QStringLiteral(" and more"));
+    ASSERT_TRUE(first.search.headings && next.search.headings);
+    first.search.headings->first().append(QStringLiteral(" and more"));
+    EXPECT_EQ(*first.search.headings, QStringList{QStringLiteral("head 0 and more")});
+    EXPECT_EQ(*next.search.headings, QStringList{QStringLiteral("head 1")});
     EXPECT_EQ(first.refLinks[0].targetNoteId, "t0 and more");
     EXPECT_EQ(next.refLinks[0].targetNoteId, "t1");
     EXPECT_EQ(next.refLinks[0].refId, "ref_many-1_0");
