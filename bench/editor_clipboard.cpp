@@ -38,7 +38,7 @@ void BM_CopyWholeNoteVsSerialise(benchmark::State& state) {
     double floor = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        coro::waitFor(editor.copySelectionToClipboardFromContextMenu());
+        coro::waitFor(editor.clipboard().copySelectionToClipboardFromContextMenu());
         ours += msSince(start);
         start = std::chrono::steady_clock::now();
         blocks::BlockSideTables tables;

@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,7 @@ struct Editor {
     double type() {
         const auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < kKeysPerIteration; ++k) {
-            state->processKey(KeyEventInfo::down(Qt::Key_A, {}, QStringLiteral("a")));
+            state->typing().processKey(KeyEventInfo::down(Qt::Key_A, {}, QStringLiteral("a")));
             state->frames().runDueChangeReactions();
             if ((k + 1) % kKeysPerPause == 0) {
                 timers->advance(std::chrono::milliseconds(1500));

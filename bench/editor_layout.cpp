@@ -11,6 +11,7 @@
 #include "editor_bench_style.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -233,7 +234,7 @@ void BM_KeystrokeWithTypingChain(benchmark::State& state) {
     item.setEditor(rich.editor());
     item.ime()->setDeltaInterceptor(rich.ime().imeInterceptor().asInterceptor());
     item.keyboardActions().prepend(QStringLiteral("richEditorKeys"),
-                                   [&rich](KeyContext& ctx, const KeyEventInfo& e) { return rich.runKeyHandlers(ctx, e); });
+                                   [&rich](KeyContext& ctx, const KeyEventInfo& e) { return rich.typing().runKeyHandlers(ctx, e); });
     const QString richId = placeCaret(item, *rich.editor());
 
     auto trim = [](Editor& editor, const QString& id) {

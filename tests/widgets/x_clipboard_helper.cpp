@@ -123,7 +123,7 @@ TEST_F(XEditor, CopyReachesOtherProgramsAndTheirHtmlPastesFormatted) {
     InternalRichClipboard::clear();
     open({para("a", "first line"), para("b", "second line"), para("x", "")});
     state->setSelection(DocumentSelection{DocumentPosition::text("a", 6), DocumentPosition::text("b", 6)});
-    coro::waitFor(state->copySelectionToClipboardFromContextMenu());
+    coro::waitFor(state->clipboard().copySelectionToClipboardFromContextMenu());
     EXPECT_EQ(QString::fromUtf8(readBack("UTF8_STRING")), "line\nsecond");
 
     offer("text/html", "<p>Some <b>bold</b> words</p>");

@@ -28,6 +28,7 @@
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
@@ -96,7 +97,7 @@ void EditorPaneHeader::buildingEditor(RichDocEditorParams& p) {
 }
 
 void EditorPaneHeader::editorBuilt() {
-    if (RichDocEditor* item = pane().editorItem()) item->state()->setHeaderBuilder(headerBuilder_.get());
+    if (RichDocEditor* item = pane().editorItem()) item->state()->virtualHeader().setHeaderBuilder(headerBuilder_.get());
 }
 
 QList<blocks::BacklinkEntry> EditorPaneHeader::incomingBacklinks() const {

@@ -33,6 +33,7 @@ public:
     virtual docedit::DocumentComposer* composer() const = 0;
     // Runs a request batch on the present editor; nothing without one.
     virtual void execute(const docedit::RequestBatch& batch) = 0;
+    void execute(const docedit::RequestPtr& request) { execute(docedit::RequestBatch{request}); }
     // A large note's top gives way to the whole note, for work on all of it.
     virtual void ensureWholeNote() = 0;
     // A feature's edit went in: the next tick drafts and exports it.

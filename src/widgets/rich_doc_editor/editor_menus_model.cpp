@@ -85,8 +85,8 @@ EditorMenusModel::EditorMenusModel(RichDocEditorState* state, QObject* parent) :
     if (state) connect(state, &RichDocEditorState::linkCardChanged, this, &EditorMenusModel::linkCardChanged);
 }
 
-QColor EditorMenusModel::paper() const { return state_ ? state_->menuPaperColor() : QColor(Qt::white); }
-QColor EditorMenusModel::ink() const { return state_ ? state_->menuInkColor() : QColor(Qt::black); }
+QColor EditorMenusModel::paper() const { return state_ ? state_->menus().menuPaperColor() : QColor(Qt::white); }
+QColor EditorMenusModel::ink() const { return state_ ? state_->menus().menuInkColor() : QColor(Qt::black); }
 
 bool EditorMenusModel::contextMenuVisible() const { return state_ && state_->menus().contextMenu().has_value(); }
 

@@ -50,6 +50,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
 #include <QtCore/QVariantAnimation>
@@ -133,7 +134,7 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     surface_->keyboardActions().prepend(
         QStringLiteral("richEditorKeys"), [this](docedit::KeyContext& ctx, const docedit::KeyEventInfo& e) {
             if (!state_ || !state_->editor()) return docedit::ExecutionInstruction::NotHandled;
-            return state_->runKeyHandlers(ctx, e);
+            return state_->typing().runKeyHandlers(ctx, e);
         });
     // Made with a parent already in a window, the scene change came before
     // this item could hear it: frames must still run the state's steps.
@@ -232,7 +233,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         if (window()) window()->update();
     });
     connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->takeKeyboardFocus(); });
-    s->setFocusHeldElsewhere([self] {
+    s->ime().setFocusHeldElsewhere([self] {
         QQuickWindow* w = self ? self->window() : nullptr;
         QQuickItem* f = w ? w->activeFocusItem() : nullptr;
         if (!f || !f->isVisible() || f == self.data()) return false;
@@ -387,9 +388,9 @@ void RichDocEditor::applyBody() {
         sheet.placeholders = blocks::buildInlineMathWidgetBuilder(formulas_);
         surface_->setStylesheet(std::move(sheet));
     }
-    if (buildersFor_ != &p || buildersFontSize_ != state_->runtimeFontSize()) {
+    if (buildersFor_ != &p || buildersFontSize_ != state_->styles().runtimeFontSize()) {
         buildersFor_ = &p;
-        buildersFontSize_ = state_->runtimeFontSize();
+        buildersFontSize_ = state_->styles().runtimeFontSize();
         QList<docedit::BuilderPtr> builders;
         for (const auto& named : editorComponentBuilders(p, makeBlockHost())) builders << named.builder;
         surface_->setComponentBuilders(builders);
@@ -404,7 +405,7 @@ void RichDocEditor::applyBody() {
 
 blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     const RichDocEditorParams& p = state_->params();
-    auto host = std::const_pointer_cast<blocks::BlockBuilderHost>(blockHostFromParams(p, state_->runtimeFontSize()));
+    auto host = std::const_pointer_cast<blocks::BlockBuilderHost>(blockHostFromParams(p, state_->styles().runtimeFontSize()));
     QPointer<RichDocEditorState> state(state_.get());
     host->typography = [state]() -> std::optional<EditorTypography> {
         if (!state) return std::nullopt;
@@ -496,10 +497,10 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (state) state->embeddedBlocks().onInkCanvasDeleteBlock(id);
         };
         ink->onEmbeddedFocus = [state] {
-            if (state) state->embeddedFocusTaken();
+            if (state) state->embeddedBlocks().embeddedFocusTaken();
         };
         ink->onEmbeddedFocusReturn = [state] {
-            if (state) state->handleEmbeddedFocusReturn();
+            if (state) state->embeddedBlocks().handleEmbeddedFocusReturn();
         };
         ink->registerBlockMenu = [state](const QString& id, blocks::InkCanvasBlockHooks::MenuOpener opener) {
             if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
@@ -534,10 +535,10 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (auto* b = blocksOf()) b->onDiagramDuplicate(nodeId);
         };
         h.embeddedFocus = [state] {
-            if (state) state->embeddedFocusTaken();
+            if (state) state->embeddedBlocks().embeddedFocusTaken();
         };
         h.focusReturn = [state] {
-            if (state) state->handleEmbeddedFocusReturn();
+            if (state) state->embeddedBlocks().handleEmbeddedFocusReturn();
         };
         h.showMenu = [state](QList<BlockMenuItem> items, QPointF at, std::function<void(std::optional<QString>)> done) {
             if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
@@ -568,10 +569,10 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (auto* b = blocksOf()) b->deleteBlockFromEmbedded(nodeId);
         };
         h.embeddedFocus = [state] {
-            if (state) state->embeddedFocusTaken();
+            if (state) state->embeddedBlocks().embeddedFocusTaken();
         };
         h.focusReturn = [state] {
-            if (state) state->handleEmbeddedFocusReturn();
+            if (state) state->embeddedBlocks().handleEmbeddedFocusReturn();
         };
         h.showMenu = [state](QList<BlockMenuItem> items, QPointF at, std::function<void(std::optional<QString>)> done) {
             if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
@@ -676,7 +677,7 @@ void RichDocEditor::updateBackdrop() {
         l.color = colorFromHex(p.lineColor, Qt::black);
         l.lineStyle = p.lineStyle;
         l.devicePixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-        l.dropBelowBaseline = 0.12 * state_->runtimeFontSize();
+        l.dropBelowBaseline = 0.12 * state_->styles().runtimeFontSize();
         lines = l;
     }
     backdrop_->setLines(lines);

@@ -17,6 +17,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
@@ -125,7 +126,7 @@ void EditorAi::showSnack(const QString& message) {
 
 QColor EditorAi::panelPaper() const {
     const RichDocEditorParams& p = s_.params();
-    if (!p.paperColorHex.isEmpty()) return s_.menuPaperColor();
+    if (!p.paperColorHex.isEmpty()) return s_.menus().menuPaperColor();
     // No paper of the note's own: the theme's, which its light text tells on a dark theme.
     const QColor font = QVcolorWithFallback(p.fontColorHex, Qt::black);
     return QVrelativeLuminance(font) > 0.5 ? QColor(0x24, 0x25, 0x28) : QColor(Qt::white);
@@ -135,7 +136,7 @@ QColor EditorAi::panelInk() const {
     const RichDocEditorParams& p = s_.params();
     if (p.paperColorHex.isEmpty() && QVrelativeLuminance(QVcolorWithFallback(p.fontColorHex, Qt::black)) > 0.5)
         return QVcolorWithFallback(p.fontColorHex, Qt::white);
-    return s_.menuInkColor();
+    return s_.menus().menuInkColor();
 }
 
 QPointF EditorAi::overlayAnchor() const {
@@ -215,7 +216,7 @@ void EditorAi::launchAiWritingAction(AiWritingAction action, LaunchOptions optio
     QString text;
     if (options.preSelectedText) text = *options.preSelectedText;
     else if (current && current->isCollapsed()) text = contextBeforeCursor(*current);
-    else if (current) text = s_.getSelectedTextMultiNode();
+    else if (current) text = s_.clipboard().getSelectedTextMultiNode();
     if (text.isEmpty() && action != AiWritingAction::continueWriting) return;
 
     std::optional<DocumentSelection> selection = options.preSelection ? *options.preSelection : current;
@@ -318,7 +319,7 @@ void EditorAi::showAiCustomInstructionDialog() {
     const std::optional<docedit::DocumentSelection> current = s_.getCurrentSelection();
     QString text;
     if (current && current->isCollapsed()) text = contextBeforeCursor(*current);
-    else if (current) text = s_.getSelectedTextMultiNode();
+    else if (current) text = s_.clipboard().getSelectedTextMultiNode();
     if (instruction_) {
         instruction_->cancel();
     }
@@ -872,6 +873,8 @@ void EditorAi::teardown() {
     if (templateDialog_) templateDialog_->close();
 }
 
-// ---- The key handler's view of ghost text ------------------------------------------------
+// ---- Whether the writing actions show ---------------------------------------------------
 
-void RichDocEditorState::resetGhostTextTimer() { parts_->ai_->resetGhostTextTimer(); }
+bool EditorAi::aiWritingAvailable() const {
+    return backend_->providerConfigured() && !s_.params().noteHasPassword;
+}

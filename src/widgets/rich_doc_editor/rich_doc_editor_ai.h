@@ -59,6 +59,9 @@ public:
 
     void setBackend(std::shared_ptr<EditorAiBackend> backend);
     EditorAiBackend& backend() const { return *backend_; }
+    // The AI button and rows show with a provider (the writing rows, not for
+    // a note with its own password).
+    bool aiWritingAvailable() const;
 
     // ---- Writing actions and extractions ------------------------------------
     struct LaunchOptions {

@@ -4,6 +4,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -62,7 +63,7 @@ void RichDocEditor::paintGhostText(QPainter* painter) {
     const RichDocEditorParams& p = state_->params();
     QFont font;
     if (!p.fontFamily.isEmpty()) font.setFamily(p.fontFamily);
-    font.setPixelSize(qRound(state_->runtimeFontSize()));
+    font.setPixelSize(qRound(state_->styles().runtimeFontSize()));
     font.setItalic(true);
     font.setUnderline(false);
     font.setStrikeOut(false);

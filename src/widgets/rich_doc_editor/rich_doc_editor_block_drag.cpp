@@ -4,6 +4,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
@@ -118,7 +119,7 @@ QString BlockDragLayoutProviderImpl::getNodePreviewText(const QString& nodeId) c
 
 docedit::Document* BlockMoveContextImpl::document() const { return state_.document(); }
 
-int BlockMoveContextImpl::virtualHeaderOffset() const { return state_.virtualHeaderOffsetValue(); }
+int BlockMoveContextImpl::virtualHeaderOffset() const { return state_.virtualHeader().virtualHeaderOffsetValue(); }
 
 std::optional<docedit::DocumentSelection> BlockMoveContextImpl::getCurrentSelection() const {
     return state_.getCurrentSelection();

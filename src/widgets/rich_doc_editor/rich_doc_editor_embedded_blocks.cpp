@@ -1,5 +1,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 
+#include "models/resource_urls.h"
+
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
@@ -16,6 +18,32 @@ EditorEmbeddedBlocks::EditorEmbeddedBlocks(EditorContext& context, EditorEmbedde
 void EditorEmbeddedBlocks::markDirty() {
     host_.drafts().setDraftDirty(true);
     host_.drafts().setMarkdownExportDirty(true);
+}
+
+void EditorEmbeddedBlocks::setSuppressEditorCaret(bool value) {
+    if (host_.editorCaretSuppressed() == value) return;
+    host_.setEditorCaretSuppressed(value);
+    if (!value) return;
+    if (host_.focused()) host_.releaseFocus();
+    host_.clearSelection();
+}
+
+void EditorEmbeddedBlocks::anchorSelectionToNode(const QString& nodeId, bool after) {
+    if (host_.editorCaretSuppressed()) return;
+    context_.setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition{
+        nodeId, after ? docedit::NodePosition::downstream() : docedit::NodePosition::upstream()}));
+}
+
+void EditorEmbeddedBlocks::embeddedFocusTaken() {
+    // Focus stays where the block put it: only the caret goes.
+    if (!host_.editorCaretSuppressed()) host_.setEditorCaretSuppressed(true);
+    embeddedEditingActive_ = true;
+    host_.clearSelection();
+}
+
+void EditorEmbeddedBlocks::handleEmbeddedFocusReturn() {
+    if (host_.editorCaretSuppressed()) host_.setEditorCaretSuppressed(false);
+    embeddedEditingActive_ = false;
 }
 
 void EditorEmbeddedBlocks::registerEmbeddedBlockMenu(const QString& blockId, EmbeddedMenuCallback callback) {
@@ -303,4 +331,26 @@ QCoro::Task<> EditorEmbeddedBlocks::handleSetTaskReminder(QString blockId,
     if (!context_.mounted()) co_return;
     context_.requestRebuild();
     host_.drafts().emitDraftNowFromDoc(QStringLiteral("taskReminderChanged"));
+}
+
+QList<QPair<QString, QString>> EditorEmbeddedBlocks::getImageResources() const {
+    QList<QPair<QString, QString>> out;
+    const docedit::Document* document = context_.document();
+    if (!document) return out;
+    for (const auto& node : document->nodes()) {
+        const auto* image = docedit::nodeAs<docedit::ImageNode>(node);
+        if (!image) continue;
+        QString id;
+        if (image->metadata().contains(QStringLiteral("resource_id"))) {
+            id = image->meta(QStringLiteral("resource_id")).toString().trimmed();
+        } else if (image->imageUrl().startsWith(u"att://")) {
+            id = image->imageUrl().mid(6);
+        } else if (image->imageUrl().startsWith(u"qv://asset/")) {
+            id = image->imageUrl().mid(11);
+        }
+        if (id.isEmpty()) continue;
+        const QString mime = links::guessMimeFromName(id);
+        if (mime.startsWith(u"image/")) out.append({mime, id});
+    }
+    return out;
 }

@@ -4,8 +4,7 @@
 // editor and write back into it: their own menus, edits still open in them,
 // the scroll pin, deletion, image replacement and imports, attachments and
 // the paper settings; canvas, ink canvas and diagram changes and a task's
-// due date. The caret's hand-over to a block stays with the editor, which
-// every layer reads.
+// due date; and the caret's hand-over to a block that takes the input.
 #include "core/blocks/block_side_data.h"
 #include "core/doc_editor/nodes.h"
 #include "models/ink/ink_canvas_attrs.h"
@@ -47,6 +46,13 @@ public:
     virtual void ensureFocus() = 0;
     // The document changed under the view's blocks.
     virtual void bumpDocumentRevision() = 0;
+    // The editor's caret hidden while another layer takes the input; every
+    // layer reads it, so the editor keeps it and tells the view.
+    virtual bool editorCaretSuppressed() const = 0;
+    virtual void setEditorCaretSuppressed(bool suppressed) = 0;
+    virtual bool focused() const = 0;
+    virtual void releaseFocus() = 0;
+    virtual void clearSelection() = 0;
 };
 
 // A QObject only so that a coroutine can tell it went while it waited.
@@ -72,6 +78,15 @@ public:
     void pinFromEmbeddedPointerDown() {}
     int embeddedScrollPinSeq() const { return embeddedScrollPinSeq_; }
 
+    // ---- The caret's hand-over to a block
+    // Another layer (decorations, page ink) takes the input: the caret goes.
+    void setSuppressEditorCaret(bool value);
+    void anchorSelectionToNode(const QString& nodeId, bool after);
+    // A block took the keyboard for an edit of its own, and gave it back.
+    void embeddedFocusTaken();
+    void handleEmbeddedFocusReturn();
+    bool embeddedEditingActive() const { return embeddedEditingActive_; }
+
     // ---- What a block asks of the note
     void deleteBlockFromEmbedded(const QString& blockId);
     QCoro::Task<std::optional<QString>> replaceEmbeddedImage(QString source, QString nodeId);
@@ -79,6 +94,8 @@ public:
     QCoro::Task<std::optional<QByteArray>> embeddedAttachmentBytes(QString resourceId);
     void openEmbeddedAttachment(const QString& resourceId);
     void openReferenceLink(const std::optional<QString>& target);
+    // The pictures of the note that are attachments: (MIME type, resource id).
+    QList<QPair<QString, QString>> getImageResources() const;
     // Drawings read these whenever they need them: always the present values.
     struct DrawingSettingsGetters {
         std::function<QString()> noteId, lineColor, lineStyle, paperStyle, paperColorHex, none;
@@ -120,4 +137,5 @@ private:
     QHash<QString, std::function<void()>> openBlockEdits_;
     int embeddedScrollPinSeq_ = 0;
     DueDatePicker dueDatePicker_;
+    bool embeddedEditingActive_ = false;
 };

@@ -44,6 +44,6 @@ void EditorIme::resumeImeAfterOverlay() {
     // A cell committed because the user clicked another field must not pull
     // the keyboard back from that field.
     context_.addPostFrameCallback([this] {
-        if (context_.mounted() && !host_.editorFocused() && !host_.focusHeldElsewhere()) host_.requestFocus();
+        if (context_.mounted() && !host_.editorFocused() && !(focusHeldElsewhere_ && focusHeldElsewhere_())) host_.requestFocus();
     });
 }

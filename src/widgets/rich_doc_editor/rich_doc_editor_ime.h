@@ -5,6 +5,7 @@
 // some keys, and the counted overlays of other layers that take the keyboard.
 #include "widgets/rich_doc_editor/tessik_ime_delta_interceptor.h"
 
+#include <functional>
 #include <memory>
 
 class EditorContext;
@@ -20,8 +21,6 @@ public:
     // The editor gives up the keyboard, or asks for it back.
     virtual void releaseFocus() = 0;
     virtual void requestFocus() = 0;
-    // The keyboard rests on an item outside the editor (a field the user went to).
-    virtual bool focusHeldElsewhere() const = 0;
     // The platform's input method should commit what it composes.
     virtual void requestPlatformCommit() = 0;
 };
@@ -57,6 +56,9 @@ public:
     void suspendImeForOverlay();
     void resumeImeAfterOverlay();
     int imeOverlaySuspendCount() const { return imeOverlaySuspendCount_; }
+    // Answers whether the keyboard focus now rests on an item outside the
+    // editor (a field the user went to): the end of an overlay leaves it there.
+    void setFocusHeldElsewhere(std::function<bool()> query) { focusHeldElsewhere_ = std::move(query); }
 
 private:
     EditorContext& context_;
@@ -64,4 +66,5 @@ private:
     TessikImeDeltaInterceptor imeInterceptor_;
     std::unique_ptr<docedit::ImeInputClient> client_;
     int imeOverlaySuspendCount_ = 0;
+    std::function<bool()> focusHeldElsewhere_;
 };

@@ -1,6 +1,7 @@
 // Text put in at the caret without the input method: a symbol or template
 // text from the pane, and plain text from the clipboard.
-#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include "core/doc_editor/edit_requests.h"
@@ -30,19 +31,19 @@ NodePtr sameKindWithText(const NodePtr& node, const AttributedText& text) {
 
 }  // namespace detail_rich_doc_editor_insertion
 
-void RichDocEditorState::insertCharacter(const QString& text) {
-    if (!document_ || !composer_) return;
-    auto ctx = parts_->caret_->paragraphCtx();
+void EditorTyping::insertCharacter(const QString& text) {
+    if (!context_.document() || !context_.composer()) return;
+    auto ctx = context_.caret().paragraphCtx();
     if (!ctx) {
-        const auto& sel = composer_->selection();
+        const auto& sel = context_.composer()->selection();
         if (sel && sel->base.nodeId == sel->extent.nodeId) {
-            const auto node = document_->nodeById(sel->extent.nodeId);
+            const auto node = context_.document()->nodeById(sel->extent.nodeId);
             if (docedit::nodeAs<docedit::ListItemNode>(node) || docedit::nodeAs<docedit::TaskNode>(node)) {
                 insertCharacterInNonParagraphTextNode(node, *sel, text);
                 return;
             }
         }
-        auto last = std::dynamic_pointer_cast<const docedit::ParagraphNode>(document_->lastNode());
+        auto last = std::dynamic_pointer_cast<const docedit::ParagraphNode>(context_.document()->lastNode());
         if (!last) return;
         const int end = last->text().length();
         ctx = EditorCaret::ParagraphCtx{last, end, end, true};
@@ -65,27 +66,27 @@ void RichDocEditorState::insertCharacter(const QString& text) {
         o.recordHistory = true;
         setParagraphText(*ctx->node, plain.left(c) + text + plain.mid(d), o);
     }
-    Q_EMIT focusRequested();
+    host_.requestFocus();
 }
 
-void RichDocEditorState::insertTextInParagraphPreservingAttributions(const docedit::ParagraphNode& paragraph,
+void EditorTyping::insertTextInParagraphPreservingAttributions(const docedit::ParagraphNode& paragraph,
                                                                      int caretAfter, int end, const QString& text,
                                                                      int start) {
-    if (parts_->history_->undoPhase() != UndoPhase::Restoring) {
-        parts_->history_->pushHistorySnapshot(QStringLiteral("_insertCharPreserveAttrs"));
+    if (host_.history().undoPhase() != UndoPhase::Restoring) {
+        host_.history().pushHistorySnapshot(QStringLiteral("_insertCharPreserveAttrs"));
     }
     const auto newText = replaceKeepingAttributions(paragraph.text(), start, end, text);
     const QString id = paragraph.id();
-    editor_->execute(docedit::RequestBatch{
+    context_.execute(docedit::RequestBatch{
         docedit::request<docedit::ReplaceNodeRequest>(
             id, std::make_shared<docedit::ParagraphNode>(id, newText, paragraph.metadata())),
         docedit::request<docedit::ChangeSelectionRequest>(
             docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(id, caretAfter)),
             docedit::reason::kUserInteraction)});
-    if (mounted_) Q_EMIT rebuildRequested();
+    context_.requestRebuild();
 }
 
-void RichDocEditorState::insertCharacterInNonParagraphTextNode(const docedit::NodePtr& node,
+void EditorTyping::insertCharacterInNonParagraphTextNode(const docedit::NodePtr& node,
                                                                const docedit::DocumentSelection& selection,
                                                                const QString& text) {
     const auto* t = docedit::asText(node);
@@ -94,36 +95,36 @@ void RichDocEditorState::insertCharacterInNonParagraphTextNode(const docedit::No
     const int from = std::clamp(std::min(selection.base.position.offset, selection.extent.position.offset), 0, len);
     const auto [c, d] = detail_rich_doc_editor_insertion::insertionRange(
         t->text(), from, std::clamp(std::max(selection.base.position.offset, selection.extent.position.offset), from, len));
-    if (parts_->history_->undoPhase() != UndoPhase::Restoring) {
-        parts_->history_->pushHistorySnapshot(QStringLiteral("_insertCharTextNode"));
+    if (host_.history().undoPhase() != UndoPhase::Restoring) {
+        host_.history().pushHistorySnapshot(QStringLiteral("_insertCharTextNode"));
     }
     auto replacement = detail_rich_doc_editor_insertion::sameKindWithText(
         node, replaceKeepingAttributions(t->text(), c, d, text));
     if (!replacement) return;
-    editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(node->id(), replacement));
-    composer_->setSelection(
+    context_.execute(docedit::request<docedit::ReplaceNodeRequest>(node->id(), replacement));
+    context_.composer()->setSelection(
         docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(node->id(), c + int(text.size()))));
-    if (mounted_) Q_EMIT rebuildRequested();
-    parts_->drafts_->emitDraftNowFromDoc(QStringLiteral("insertCharTextNode"));
-    Q_EMIT focusRequested();
+    context_.requestRebuild();
+    host_.drafts().emitDraftNowFromDoc(QStringLiteral("insertCharTextNode"));
+    host_.requestFocus();
 }
 
-void RichDocEditorState::insertPlainTextAtCaret(const QString& text) {
-    if (!document_ || !composer_) return;
+void EditorTyping::insertPlainTextAtCaret(const QString& text) {
+    if (!context_.document() || !context_.composer()) return;
     suppressMdPrefixOnce_ = true;
     suppressBlockAutoConvertOnce_ = true;
-    if (!focused_) Q_EMIT focusRequested();
-    if (const auto& sel = composer_->selection(); sel && !sel->isCollapsed() && sel->base.nodeId != sel->extent.nodeId)
-        editor_->execute(docedit::request<docedit::DeleteContentRequest>(docedit::normalize(*document_, *sel)));
+    if (!host_.focused()) host_.requestFocus();
+    if (const auto& sel = context_.composer()->selection(); sel && !sel->isCollapsed() && sel->base.nodeId != sel->extent.nodeId)
+        context_.execute(docedit::request<docedit::DeleteContentRequest>(docedit::normalize(*context_.document(), *sel)));
     const QStringList lines = text.split(u'\n');
     if (lines.size() == 1) {
         insertCharacter(text);
         return;
     }
-    const auto& sel = composer_->selection();
-    const auto n = sel ? document_->nodeById(sel->extent.nodeId) : docedit::NodePtr();
+    const auto& sel = context_.composer()->selection();
+    const auto n = sel ? context_.document()->nodeById(sel->extent.nodeId) : docedit::NodePtr();
     if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(n);
-        p && (isCodeBlockNode(*p) || p->metaIsAttribution(QStringLiteral("blockType"), QStringLiteral("blockquote")))) {
+        p && (host_.isCodeBlockNode(*p) || p->metaIsAttribution(QStringLiteral("blockType"), QStringLiteral("blockquote")))) {
         insertCharacter(text);
         return;
     }
@@ -133,7 +134,7 @@ void RichDocEditorState::insertPlainTextAtCaret(const QString& text) {
         const int o = sel->extent.position.offset;
         if (o < t->text().length()) {
             tail = t->text().copy(o, t->text().length());
-            editor_->execute(docedit::request<docedit::DeleteContentRequest>(docedit::DocumentRange{
+            context_.execute(docedit::request<docedit::DeleteContentRequest>(docedit::DocumentRange{
                 docedit::DocumentPosition::text(n->id(), o), docedit::DocumentPosition::text(n->id(), t->text().length())}));
             // Typed text rejoins the flags' one-shot path below.
             suppressMdPrefixOnce_ = true;
@@ -142,7 +143,7 @@ void RichDocEditorState::insertPlainTextAtCaret(const QString& text) {
     }
     if (!lines.first().isEmpty()) insertCharacter(lines.first());
     for (int i = 1; i < lines.size(); ++i) {
-        const auto& cur = composer_->selection();
+        const auto& cur = context_.composer()->selection();
         if (!cur) return;
         const QString& line = lines.at(i);
         const QString id = docedit::newNodeId();
@@ -157,7 +158,7 @@ void RichDocEditorState::insertPlainTextAtCaret(const QString& text) {
         } else {
             fresh = std::make_shared<docedit::ParagraphNode>(id, body);
         }
-        editor_->execute(docedit::RequestBatch{
+        context_.execute(docedit::RequestBatch{
             docedit::request<docedit::InsertNodeAfterRequest>(cur->extent.nodeId, fresh),
             docedit::request<docedit::ChangeSelectionRequest>(
                 docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(id, caretAt)),

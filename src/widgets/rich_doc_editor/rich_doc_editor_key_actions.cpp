@@ -3,7 +3,10 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/editor_command_port.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
@@ -63,19 +66,19 @@ void removeHeadingBodies(AttributedText& text) {
 
 }  // namespace detail_rich_doc_editor_key_actions
 
-void RichDocEditorState::buildKeyboardActions() {
+void EditorTyping::buildKeyboardActions() {
     using namespace detail_rich_doc_editor_key_actions;
     keyActions_.emplace();
     auto& chain = *keyActions_;
 
     // The wiki link list takes its keys while it is up.
     chain.append(QStringLiteral("wikiLinkCompletion"),
-                 [this](KeyContext& ctx, const KeyEventInfo& e) { return parts_->links_->wikiLinkKeyboardAction(ctx, e); });
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return host_.links().wikiLinkKeyboardAction(ctx, e); });
     // Link syntax moves and goes as one unit, before any other action sees the key.
     chain.append(QStringLiteral("linkDeletionProtection"),
-                 [this](KeyContext& ctx, const KeyEventInfo& e) { return parts_->linkTyping_->fixLinkDeletionProtection(ctx, e); });
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return host_.linkTyping().fixLinkDeletionProtection(ctx, e); });
     chain.append(QStringLiteral("linkNavigation"),
-                 [this](KeyContext& ctx, const KeyEventInfo& e) { return parts_->linkTyping_->fixLinkNavigationAtomically(ctx, e); });
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return host_.linkTyping().fixLinkNavigationAtomically(ctx, e); });
 
     chain.append(QStringLiteral("atomicDeletion"), [this](KeyContext& ctx, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || (e.key != Qt::Key_Backspace && e.key != Qt::Key_Delete)) return EI::NotHandled;
@@ -83,7 +86,7 @@ void RichDocEditorState::buildKeyboardActions() {
         const auto* p = c ? nodeAs<ParagraphNode>(c->node) : nullptr;
         if (!p) return EI::NotHandled;
         auto deleteNode = [&ctx](const QString& id) { ctx.editor.execute(request<DeleteNodeRequest>(id)); };
-        if (isHrNode(*p)) {
+        if (host_.isHrNode(*p)) {
             deleteNode(p->id());
             return EI::Handled;
         }
@@ -108,29 +111,29 @@ void RichDocEditorState::buildKeyboardActions() {
             return EI::NotHandled;
         }
         if (back && o == 0) {
-            if (isAtomicParagraphNode(*p)) {
+            if (host_.isAtomicParagraphNode(*p)) {
                 deleteNode(p->id());
                 return EI::Handled;
             }
             const auto before = ctx.document().nodeBefore(p->id());
             if (!before) return EI::NotHandled;
             if (before->id() == blocks::kVirtualHeaderId) {
-                if (params_.onFocusTitleAtEnd) params_.onFocusTitleAtEnd();
+                if (context_.params().onFocusTitleAtEnd) context_.params().onFocusTitleAtEnd();
                 return EI::Handled;
             }
-            if (const auto* bp = nodeAs<ParagraphNode>(before); bp && isAtomicParagraphNode(*bp)) {
+            if (const auto* bp = nodeAs<ParagraphNode>(before); bp && host_.isAtomicParagraphNode(*bp)) {
                 deleteNode(bp->id());
                 return EI::Handled;
             }
             return EI::NotHandled;
         }
         if (!back && o >= T.size()) {
-            if (isAtomicParagraphNode(*p)) {
+            if (host_.isAtomicParagraphNode(*p)) {
                 deleteNode(p->id());
                 return EI::Handled;
             }
             const auto after = ctx.document().nodeAfter(p->id());
-            if (const auto* ap = nodeAs<ParagraphNode>(after); ap && isAtomicParagraphNode(*ap)) {
+            if (const auto* ap = nodeAs<ParagraphNode>(after); ap && host_.isAtomicParagraphNode(*ap)) {
                 deleteNode(ap->id());
                 return EI::Handled;
             }
@@ -143,7 +146,7 @@ void RichDocEditorState::buildKeyboardActions() {
             return EI::NotHandled;
         const auto c = caretOf(ctx);
         const auto* task = c ? nodeAs<TaskNode>(c->node) : nullptr;
-        parts_->history_->pushHistorySnapshot(QStringLiteral("enter"), true);
+        host_.history().pushHistorySnapshot(QStringLiteral("enter"), true);
         if (task && !task->text().isEmpty() && c->offset == task->text().length()) {
             const QString id = newNodeId();
             ctx.editor.execute(RequestBatch{
@@ -161,12 +164,12 @@ void RichDocEditorState::buildKeyboardActions() {
         auto p = c ? std::dynamic_pointer_cast<const ParagraphNode>(c->node) : nullptr;
         if (!p) return EI::NotHandled;
         const bool quote = doc_codec::blockTypeIs(*p, doc_codec::ids::kBlockquote);
-        const auto level = headingLevelOf(*p);
+        const auto level = EditorMarkdownReactions::headingLevelOf(*p);
         if (!quote && !level) return EI::NotHandled;
-        parts_->ime_->breakImeCompositionSoft();
+        host_.ime().breakImeCompositionSoft();
         const QString id = p->id();
         const int k = std::clamp(c->offset, 0, p->text().length());
-        const bool empty = isEffectivelyEmptyText(p->text().text());
+        const bool empty = host_.isEffectivelyEmptyText(p->text().text());
         if (empty) {
             Metadata meta = p->metadata();
             meta.remove(kBlockType);
@@ -181,7 +184,7 @@ void RichDocEditorState::buildKeyboardActions() {
             dropHeadingBodyStylesFromComposerPreferences();
             return EI::Handled;
         }
-        auto [first, second] = splitAttributedTextKeepingSpans(p->text(), k);
+        auto [first, second] = host_.splitKeepingSpans(p->text(), k);
         Metadata m1 = p->metadata();
         Metadata m2 = p->metadata();
         if (level) {
@@ -197,7 +200,7 @@ void RichDocEditorState::buildKeyboardActions() {
             m1.remove(kHeadingLevel);
             m2.remove(kHeadingLevel);
         }
-        const QString fresh = nid();
+        const QString fresh = host_.newNodeId();
         ctx.editor.execute(RequestBatch{
             request<ReplaceNodeRequest>(id, std::make_shared<ParagraphNode>(id, first, m1)),
             request<InsertNodeAfterRequest>(id, std::make_shared<ParagraphNode>(fresh, second, m2)),
@@ -229,47 +232,47 @@ void RichDocEditorState::buildKeyboardActions() {
         if (p->text().text().indexOf(u'\n', c->offset) >= 0) return EI::NotHandled;
         const NodePtr after = ctx.document().nodeAfter(p->id());
         if (after && after->id() != blocks::kVirtualFooterId) return EI::NotHandled;
-        const NodePtr line = caretParagraph();
+        const NodePtr line = host_.caretParagraph();
         ctx.editor.execute({request<InsertNodeAfterRequest>(p->id(), line), placeCaret(line->id(), 0)});
         return EI::Handled;
     });
 
     chain.append(QStringLiteral("findReplace"),
-                 [this](KeyContext&, const KeyEventInfo& e) { return parts_->find_->findReplaceKeyboardAction(e); });
-    chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return parts_->find_->findNavKeyboardAction(e); });
+                 [this](KeyContext&, const KeyEventInfo& e) { return host_.find().findReplaceKeyboardAction(e); });
+    chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return host_.find().findNavKeyboardAction(e); });
     // Escape closes an open context menu before the editor sees the key.
     chain.append(QStringLiteral("contextMenus"), [this](KeyContext&, const KeyEventInfo& e) {
-        if (!e.isDownOrRepeat() || e.key != Qt::Key_Escape || (!parts_->menus_->contextMenu() && !parts_->menus_->headerFieldMenu()))
+        if (!e.isDownOrRepeat() || e.key != Qt::Key_Escape || (!host_.menus().contextMenu() && !host_.menus().headerFieldMenu()))
             return EI::NotHandled;
-        parts_->menus_->closeAllContextMenus();
-        parts_->menus_->hideHeaderFieldMenu();
+        host_.menus().closeAllContextMenus();
+        host_.menus().hideHeaderFieldMenu();
         return EI::Handled;
     });
     chain.append(QStringLiteral("slashMenu"), [this](KeyContext&, const KeyEventInfo& e) {
-        if (!e.isDownOrRepeat() || !parts_->slashMenu_->slashMenu_.showing) return EI::NotHandled;
-        const QStringList items = layers().filterInsertMenuItems(parts_->slashMenu_->slashMenu_.query);
+        if (!e.isDownOrRepeat() || !host_.slashMenu().slashMenu_.showing) return EI::NotHandled;
+        const QStringList items = host_.layers().filterInsertMenuItems(host_.slashMenu().slashMenu_.query);
         const int n = int(items.size());
         if (e.key == Qt::Key_Down || e.key == Qt::Key_Up) {
             if (n > 0) {
-                parts_->slashMenu_->slashMenu_.highlighted = (parts_->slashMenu_->slashMenu_.highlighted + (e.key == Qt::Key_Down ? 1 : n - 1)) % n;
-                if (mounted_) Q_EMIT rebuildRequested();
+                host_.slashMenu().slashMenu_.highlighted = (host_.slashMenu().slashMenu_.highlighted + (e.key == Qt::Key_Down ? 1 : n - 1)) % n;
+                context_.requestRebuild();
             }
             return EI::Handled;
         }
         if (e.isEnter() || e.key == Qt::Key_Tab) {
             if (n > 0) {
-                layers().applySlashSelection(items.at(std::clamp(parts_->slashMenu_->slashMenu_.highlighted, 0, n - 1)));
+                host_.layers().applySlashSelection(items.at(std::clamp(host_.slashMenu().slashMenu_.highlighted, 0, n - 1)));
             } else {
-                hideWysInsertMenu();
+                host_.slashMenu().hideWysInsertMenu();
             }
             return EI::Handled;
         }
         if (e.key == Qt::Key_Escape) {
-            hideWysInsertMenu();
+            host_.slashMenu().hideWysInsertMenu();
             return EI::Handled;
         }
         // A space ends the command and is typed.
-        if (e.key == Qt::Key_Space) hideWysInsertMenu();
+        if (e.key == Qt::Key_Space) host_.slashMenu().hideWysInsertMenu();
         return EI::NotHandled;
     });
 
@@ -278,9 +281,9 @@ void RichDocEditorState::buildKeyboardActions() {
             mods(e) != Qt::AltModifier)
             return EI::NotHandled;
         if (e.key == Qt::Key_Up) {
-            parts_->formatting_->handleMoveBlockUp();
+            host_.formatting().handleMoveBlockUp();
         } else {
-            parts_->formatting_->handleMoveBlockDown();
+            host_.formatting().handleMoveBlockDown();
         }
         return EI::Handled;
     });
@@ -389,8 +392,8 @@ void RichDocEditorState::buildKeyboardActions() {
     // The framework's cut: the clipboard layer performs it.
     chain.append(QStringLiteral("cut"), [this](KeyContext&, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || e.key != Qt::Key_X || !commandDown(e.modifiers)) return EI::NotHandled;
-        if (suppressEditorCaret_) return EI::NotHandled;
-        auto task = cutSelectionToClipboardFromContextMenu();
+        if (host_.suppressEditorCaret()) return EI::NotHandled;
+        auto task = host_.clipboard().cutSelectionToClipboardFromContextMenu();
         Q_UNUSED(task)
         return EI::Handled;
     });

@@ -2,7 +2,12 @@
 // shortcuts, then the ordered chain of keyboard actions (atomic deletion,
 // Enter in tasks, headings, quotes and code, block moves, indents), then the
 // framework's defaults and its text-input stage.
-#include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/editor_command_port.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
@@ -14,6 +19,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
@@ -62,62 +68,61 @@ RequestPtr placeCaret(const QString& id, int offset) {
                                            reason::kUserInteraction);
 }
 
-bool isEffectivelyEmpty(const AttributedText& t) { return RichDocEditorState::isEffectivelyEmptyText(t.text()); }
-
 }  // namespace detail_rich_doc_editor_keys
 
-int RichDocEditorState::lineStartOf(const QString& text, int offset) {
+int EditorTyping::lineStartOf(const QString& text, int offset) {
     const int from = std::max(offset - 1, 0);
     if (text.isEmpty()) return 0;
     const int at = int(text.lastIndexOf(u'\n', std::min(from, int(text.size()) - 1)));
     return at < 0 ? 0 : at + 1;
 }
 
-void RichDocEditorState::selectWholeBlock(const QString& nodeId, int start, int end) {
-    editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
+void EditorTyping::selectWholeBlock(const QString& nodeId, int start, int end) {
+    context_.execute(docedit::request<docedit::ChangeSelectionRequest>(
         docedit::DocumentSelection{docedit::DocumentPosition::text(nodeId, start),
                                    docedit::DocumentPosition::text(nodeId, end)},
         docedit::reason::kUserInteraction));
-    composer_->clearTypingStyles();
+    context_.composer()->clearTypingStyles();
 }
 
-void RichDocEditorState::scheduleTypingSnapshot(const QString& tag) {
+void EditorTyping::scheduleTypingSnapshot(const QString& tag) {
     // After the key's own edits, so the snapshot holds them.
-    post([this, tag] {
-        if (mounted_ && parts_->history_->undoPhase() != UndoPhase::Restoring) parts_->history_->pushHistorySnapshot(tag, true);
+    host_.postTask([this, tag] {
+        if (context_.mounted() && host_.history().undoPhase() != UndoPhase::Restoring) host_.history().pushHistorySnapshot(tag, true);
     });
 }
 
-bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
+bool EditorTyping::onKeyEvent(const docedit::KeyEventInfo& e) {
     using namespace detail_rich_doc_editor_keys;
     if (e.type != docedit::KeyEventInfo::Type::Repeat) {
         const bool down = e.type == docedit::KeyEventInfo::Type::Down;
-        if (e.key == Qt::Key_Control) ctrlHeld_ = controlKeyDown_ = down;
-        if (e.key == Qt::Key_Meta) metaHeld_ = metaKeyDown_ = down;
+        if (e.key == Qt::Key_Control) ctrlHeld_ = down;
+        if (e.key == Qt::Key_Meta) metaHeld_ = down;
+        if (e.key == Qt::Key_Control || e.key == Qt::Key_Meta) host_.commandKeyChanged(e.key, down);
         // Over a link the hand shows while the key that opens it is held.
-        if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && parts_->links_->isPointerOverLink() && !layers().isFormatPainterArmed()) {
-            parts_->pointer_->scheduleCursorUpdate(controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && host_.links().isPointerOverLink() && !host_.layers().isFormatPainterArmed()) {
+            host_.pointer().scheduleCursorUpdate(host_.commandKeyHeld() ? Qt::PointingHandCursor : Qt::IBeamCursor);
         }
     }
-    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && layers().isLinkPreviewShowing()) {
-        layers().dismissLinkPreview();
+    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && host_.layers().isLinkPreviewShowing()) {
+        host_.layers().dismissLinkPreview();
         return true;
     }
     // An unpinned LaTeX preview closes as its close button does.
-    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && parts_->latexPreview_->latexPanel() &&
-        !parts_->latexPreview_->latexPreviewPinned()) {
-        parts_->latexPreview_->closeLatexPanel();
+    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && host_.latexPreview().latexPanel() &&
+        !host_.latexPreview().latexPreviewPinned()) {
+        host_.latexPreview().closeLatexPanel();
         return true;
     }
-    if (!focused_ || e.type != docedit::KeyEventInfo::Type::Down || !editor_) return false;
+    if (!host_.focused() || e.type != docedit::KeyEventInfo::Type::Down || !host_.editor()) return false;
     if (e.key == Qt::Key_Escape) {
-        if (parts_->selectionReport_->lastReportedSelectionRect()) {
-            parts_->selectionReport_->keepReportedSelectionRect(std::nullopt);
-            layers().updateSelectionToolbarWys(std::nullopt);
+        if (host_.selectionReport().lastReportedSelectionRect()) {
+            host_.selectionReport().keepReportedSelectionRect(std::nullopt);
+            host_.layers().updateSelectionToolbarWys(std::nullopt);
             return true;
         }
-        if (layers().isFormatPainterArmed()) {
-            layers().disarmFormatPainter();
+        if (host_.layers().isFormatPainterArmed()) {
+            host_.layers().disarmFormatPainter();
             return true;
         }
     }
@@ -125,44 +130,44 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     const bool shift = shiftDown(e);
     const bool alt = altDown(e);
     if (e.key == Qt::Key_I && shift && cmd) {
-        if (params_.onTogglePenMode) params_.onTogglePenMode();
+        if (context_.params().onTogglePenMode) context_.params().onTogglePenMode();
         return true;
     }
-    noteUserInput();
-    if (layers().isGhostTextShowing()) {
+    host_.noteUserInput();
+    if (host_.layers().isGhostTextShowing()) {
         // Control, Command (Meta here) and Alt with Tab keep their own meaning.
         if (e.key == Qt::Key_Tab && !cmd && !alt && !(e.modifiers & Qt::MetaModifier)) {
-            layers().acceptGhostText();
+            host_.layers().acceptGhostText();
             tabSwallowPending_ = true;
             return true;
         }
-        layers().dismissGhostText();
+        host_.layers().dismissGhostText();
     }
-    resetGhostTextTimer();
+    host_.ai().resetGhostTextTimer();
 
     if (cmd && e.key == Qt::Key_Z && !shift) {
-        if (suppressEditorCaret_) return false;
-        if (params_.interceptUndo && params_.interceptUndo()) return true;
-        parts_->ime_->breakImeCompositionSoft();
-        commands().undoWys();
+        if (host_.suppressEditorCaret()) return false;
+        if (context_.params().interceptUndo && context_.params().interceptUndo()) return true;
+        host_.ime().breakImeCompositionSoft();
+        host_.commands().undoWys();
         return true;
     }
     if (cmd && (e.key == Qt::Key_Y || (e.key == Qt::Key_Z && shift))) {
-        if (suppressEditorCaret_) return false;
-        if (params_.interceptRedo && params_.interceptRedo()) return true;
-        parts_->ime_->breakImeCompositionSoft();
-        commands().redoWys();
+        if (host_.suppressEditorCaret()) return false;
+        if (context_.params().interceptRedo && context_.params().interceptRedo()) return true;
+        host_.ime().breakImeCompositionSoft();
+        host_.commands().redoWys();
         return true;
     }
     if (e.isEnter() && !cmd && !shift && !alt) {
-        if (parts_->ime_->isMacOSImeComposingActive()) return false;
+        if (host_.ime().isMacOSImeComposingActive()) return false;
         // Inside a marked formula the line break belongs to the formula's text.
-        if (parts_->math_->isCaretInsideMathSpan()) return false;
-        parts_->ime_->breakImeCompositionSoft();
-        const auto& sel = composer_->selection();
+        if (host_.math().isCaretInsideMathSpan()) return false;
+        host_.ime().breakImeCompositionSoft();
+        const auto& sel = context_.composer()->selection();
         if (sel && sel->isCollapsed() && sel->extent.position.isText()) {
             const auto paragraph =
-                std::dynamic_pointer_cast<const docedit::ParagraphNode>(document_->nodeById(sel->extent.nodeId));
+                std::dynamic_pointer_cast<const docedit::ParagraphNode>(context_.document()->nodeById(sel->extent.nodeId));
             if (paragraph && isKind(*paragraph, QStringLiteral("code_block"))) {
                 // A code block takes the line break itself and is never split.
                 const QString plain = paragraph->text().text();
@@ -172,23 +177,23 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
                 opts.allowMdPrefixAutoConvert = false;
                 setParagraphText(*paragraph, plain.left(o) + u'\n' + plain.mid(o), opts);
                 const QString id = paragraph->id();
-                addPostFrameCallback([this, id, o] {
-                    if (mounted_ && document_ && document_->contains(id))
-                        editor_->execute(placeCaret(id, o + 1));
+                context_.addPostFrameCallback([this, id, o] {
+                    if (context_.mounted() && context_.document() && context_.document()->contains(id))
+                        context_.execute(placeCaret(id, o + 1));
                 });
                 return true;
             }
             if (paragraph && isKind(*paragraph, QStringLiteral("diagram"))) {
-                if (auto next = document_->nodeAfter(paragraph->id())) {
-                    editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
+                if (auto next = context_.document()->nodeAfter(paragraph->id())) {
+                    context_.execute(docedit::request<docedit::ChangeSelectionRequest>(
                         docedit::DocumentSelection::collapsed({next->id(), next->beginningPosition()}),
                         docedit::reason::kUserInteraction));
                 }
                 return true;
             }
         }
-        addPostFrameCallback([this] {
-            if (mounted_) clearInlineFormattingOnEmptyNewParagraph();
+        context_.addPostFrameCallback([this] {
+            if (context_.mounted()) clearInlineFormattingOnEmptyNewParagraph();
         });
         if (smartListEnter()) return true;
     }
@@ -199,18 +204,18 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
             std::function<void()> run;
         };
         const std::initializer_list<Shortcut> table = {
-            {Qt::Key_QuoteLeft, false, [this] { commands().toggleInlineAttribution(QStringLiteral("inline_code")); }},
-            {Qt::Key_Q, std::nullopt, [this] { parts_->formatting_->toggleBlockquoteNode(); }},
-            {Qt::Key_8, true, [this] { parts_->formatting_->toggleUnorderedListNode(); }},
-            {Qt::Key_Asterisk, true, [this] { parts_->formatting_->toggleUnorderedListNode(); }},
-            {Qt::Key_7, true, [this] { parts_->formatting_->toggleOrderedListNode(); }},
-            {Qt::Key_Ampersand, true, [this] { parts_->formatting_->toggleOrderedListNode(); }},
-            {Qt::Key_T, std::nullopt, [this] { parts_->formatting_->toggleTaskNode(); }},
-            {Qt::Key_QuoteLeft, true, [this] { commands().toggleCodeBlockNode(); }},
-            {Qt::Key_AsciiTilde, true, [this] { commands().toggleCodeBlockNode(); }},
-            {Qt::Key_L, true, [this] { parts_->formatting_->setBlockAlign(QStringLiteral("left")); }},
-            {Qt::Key_E, true, [this] { parts_->formatting_->setBlockAlign(QStringLiteral("center")); }},
-            {Qt::Key_R, true, [this] { parts_->formatting_->setBlockAlign(QStringLiteral("right")); }},
+            {Qt::Key_QuoteLeft, false, [this] { host_.commands().toggleInlineAttribution(QStringLiteral("inline_code")); }},
+            {Qt::Key_Q, std::nullopt, [this] { host_.formatting().toggleBlockquoteNode(); }},
+            {Qt::Key_8, true, [this] { host_.formatting().toggleUnorderedListNode(); }},
+            {Qt::Key_Asterisk, true, [this] { host_.formatting().toggleUnorderedListNode(); }},
+            {Qt::Key_7, true, [this] { host_.formatting().toggleOrderedListNode(); }},
+            {Qt::Key_Ampersand, true, [this] { host_.formatting().toggleOrderedListNode(); }},
+            {Qt::Key_T, std::nullopt, [this] { host_.formatting().toggleTaskNode(); }},
+            {Qt::Key_QuoteLeft, true, [this] { host_.commands().toggleCodeBlockNode(); }},
+            {Qt::Key_AsciiTilde, true, [this] { host_.commands().toggleCodeBlockNode(); }},
+            {Qt::Key_L, true, [this] { host_.formatting().setBlockAlign(QStringLiteral("left")); }},
+            {Qt::Key_E, true, [this] { host_.formatting().setBlockAlign(QStringLiteral("center")); }},
+            {Qt::Key_R, true, [this] { host_.formatting().setBlockAlign(QStringLiteral("right")); }},
         };
         for (const auto& s : table) {
             if (e.key == s.key && (!s.shift || *s.shift == shift)) {
@@ -220,19 +225,19 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         }
         if (e.key == Qt::Key_A && shift) return false;
         if (alt && e.key >= Qt::Key_0 && e.key <= Qt::Key_6) {
-            commands().safeHeading(e.key - Qt::Key_0);
+            host_.commands().safeHeading(e.key - Qt::Key_0);
             return true;
         }
         if (e.key == Qt::Key_Equal || (e.key == Qt::Key_Plus && e.keypad)) {
-            setRuntimeFontSize(runtimeFontSize_ + 1);
+            host_.styles().setRuntimeFontSize(host_.styles().runtimeFontSize() + 1);
             return true;
         }
         if (e.key == Qt::Key_Minus) {
-            setRuntimeFontSize(runtimeFontSize_ - 1);
+            host_.styles().setRuntimeFontSize(host_.styles().runtimeFontSize() - 1);
             return true;
         }
         if (e.key == Qt::Key_0 && !alt) {
-            setRuntimeFontSize(params_.fontSize);
+            host_.styles().setRuntimeFontSize(context_.params().fontSize);
             return true;
         }
     }
@@ -240,44 +245,44 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         scheduleTypingSnapshot(e.isEnter() ? QStringLiteral("enter") : QStringLiteral("backspace/delete"));
     if (cmd) {
         if (e.key == Qt::Key_C && !shift) {
-            if (suppressEditorCaret_ || !focused_) return false;
-            auto task = copySelectionToClipboardFromContextMenu();
+            if (host_.suppressEditorCaret() || !host_.focused()) return false;
+            auto task = host_.clipboard().copySelectionToClipboardFromContextMenu();
             Q_UNUSED(task)
             return true;
         }
         if (e.key == Qt::Key_X) {
-            if (suppressEditorCaret_) return false;
+            if (host_.suppressEditorCaret()) return false;
             // The next snapshot comes from the live document, not a cached draft.
-            parts_->drafts_->forgetLastDraftJson();
-            parts_->history_->pushHistorySnapshot(QStringLiteral("cut"), true);
+            host_.drafts().forgetLastDraftJson();
+            host_.history().pushHistorySnapshot(QStringLiteral("cut"), true);
             return false;
         }
         if (e.key == Qt::Key_V) {
-            if (suppressEditorCaret_) return false;
+            if (host_.suppressEditorCaret()) return false;
             if (shift) {
-                auto task = pasteAsPlainText();
+                auto task = host_.clipboard().pasteAsPlainText();
                 Q_UNUSED(task)
             } else {
-                handleCtrlVPaste();
+                host_.clipboard().handleCtrlVPaste();
             }
             return true;
         }
         if (e.key == Qt::Key_Home || e.key == Qt::Key_End) {
             // The document's edges are the virtual header and footer: the body's count.
-            const auto to = e.key == Qt::Key_Home ? parts_->caret_->getFirstBodyPosition() : parts_->caret_->getLastBodyPosition();
-            const auto& sel = composer_->selection();
+            const auto to = e.key == Qt::Key_Home ? context_.caret().getFirstBodyPosition() : context_.caret().getLastBodyPosition();
+            const auto& sel = context_.composer()->selection();
             if (!to) return false;
-            editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
+            context_.execute(docedit::request<docedit::ChangeSelectionRequest>(
                 shift && sel ? docedit::DocumentSelection{sel->base, *to} : docedit::DocumentSelection::collapsed(*to),
                 docedit::reason::kUserInteraction));
             return true;
         }
         if (e.key == Qt::Key_A) {
-            if (suppressEditorCaret_) return false;
-            const auto first = parts_->caret_->getFirstBodyPosition();
-            const auto last = parts_->caret_->getLastBodyPosition();
+            if (host_.suppressEditorCaret()) return false;
+            const auto first = context_.caret().getFirstBodyPosition();
+            const auto last = context_.caret().getLastBodyPosition();
             if (first && last)
-                editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
+                context_.execute(docedit::request<docedit::ChangeSelectionRequest>(
                     docedit::DocumentSelection{*first, *last}, docedit::reason::kUserInteraction));
             return true;
         }
@@ -285,8 +290,8 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     return false;
 }
 
-bool RichDocEditorState::smartListEnter() {
-    const auto ctx = parts_->caret_->paragraphCtx();
+bool EditorTyping::smartListEnter() {
+    const auto ctx = context_.caret().paragraphCtx();
     if (!ctx) return false;
     const QString T = ctx->node->text().text();
     const int a = ctx->end;
@@ -322,20 +327,20 @@ bool RichDocEditorState::smartListEnter() {
         SetParagraphTextOptions opts;
         opts.suppressCaretRestoreOnce = true;
         setParagraphText(*ctx->node, T.left(b) + I + M + R.left(k), opts);
-        const QString fresh = nid();
+        const QString fresh = host_.newNodeId();
         const QString newText = I + next + R.mid(k) + following;
-        const int at = document_->indexOf(id);
+        const int at = context_.document()->indexOf(id);
         {
             // Put in directly: this change runs no typing reactions of its own.
             const bool was = std::exchange(rewritingParagraph_, true);
             const auto restore = qScopeGuard([this, was] { rewritingParagraph_ = was; });
-            document_->insertNodeAt(at + 1,
+            context_.document()->insertNodeAt(at + 1,
                                     std::make_shared<docedit::ParagraphNode>(fresh, doc_codec::toDisplayWithStyling(newText)));
-            parts_->drafts_->markMdDirty();
+            host_.drafts().markMdDirty();
         }
-        composer_->setSelection(docedit::DocumentSelection::collapsed(
+        context_.composer()->setSelection(docedit::DocumentSelection::collapsed(
             docedit::DocumentPosition::text(fresh, int(I.size() + next.size()))));
-        if (mounted_) Q_EMIT rebuildRequested();
+        context_.requestRebuild();
         return true;
     }
     // An empty list line ends the list: the line goes, break included.
@@ -346,33 +351,33 @@ bool RichDocEditorState::smartListEnter() {
     const QString rest = T.left(b) + T.mid(removeEnd);
     setParagraphText(*ctx->node, rest, opts);
     const int caretAt = std::min(b, int(rest.size()));
-    composer_->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(id, caretAt)));
-    if (mounted_) Q_EMIT rebuildRequested();
+    context_.composer()->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(id, caretAt)));
+    context_.requestRebuild();
     return true;
 }
 
-void RichDocEditorState::clearInlineFormattingOnEmptyNewParagraph() {
+void EditorTyping::clearInlineFormattingOnEmptyNewParagraph() {
     using namespace detail_rich_doc_editor_keys;
-    if (!composer_ || !document_) return;
-    const auto& sel = composer_->selection();
+    if (!context_.composer() || !context_.document()) return;
+    const auto& sel = context_.composer()->selection();
     if (!sel || !sel->isCollapsed() || !sel->extent.position.isText() || sel->extent.position.offset != 0) return;
-    const auto node = document_->nodeById(sel->extent.nodeId);
+    const auto node = context_.document()->nodeById(sel->extent.nodeId);
     const auto* t = docedit::asText(node);
     if (!t) return;
     if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
-        if (!qvBlockType(*p).isEmpty() || headingLevelOf(*p) ||
+        if (!qvBlockType(*p).isEmpty() || EditorMarkdownReactions::headingLevelOf(*p) ||
             doc_codec::blockTypeIs(*p, doc_codec::ids::kBlockquote))
             return;
     }
-    if (isEffectivelyEmpty(t->text())) clearInlineFormattingFromPreferences();
+    if (host_.isEffectivelyEmptyText(t->text().text())) clearInlineFormattingFromPreferences();
 }
 
-const docedit::KeyboardActionChain& RichDocEditorState::keyboardActions() {
+const docedit::KeyboardActionChain& EditorTyping::keyboardActions() {
     if (!keyActions_) buildKeyboardActions();
     return *keyActions_;
 }
 
-docedit::ExecutionInstruction RichDocEditorState::runKeyHandlers(docedit::KeyContext& ctx,
+docedit::ExecutionInstruction EditorTyping::runKeyHandlers(docedit::KeyContext& ctx,
                                                                  const docedit::KeyEventInfo& event) {
     const bool used = onKeyEvent(event);
     const auto result = keyboardActions().run(ctx, event);
@@ -381,12 +386,13 @@ docedit::ExecutionInstruction RichDocEditorState::runKeyHandlers(docedit::KeyCon
     return result.instruction;
 }
 
-bool RichDocEditorState::processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout) {
+bool EditorTyping::processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout) {
     // Before the key's context holds the editor the whole note replaces.
-    if (event.type == docedit::KeyEventInfo::Type::Down && EditorLoading::keyWantsWholeNote(event.key, event.modifiers)) parts_->loading_->ensureWholeNote();
-    docedit::ImeInputClient* ime = parts_->ime_->imeClient();
-    if (!editor_ || !ime) return false;
-    docedit::KeyContext ctx{*editor_, *ime, layout};
+    if (event.type == docedit::KeyEventInfo::Type::Down) host_.prepareWholeNoteForKey(event.key, event.modifiers);
+    docedit::ImeInputClient* ime = host_.ime().imeClient();
+    docedit::Editor* editor = host_.editor();
+    if (!editor || !ime) return false;
+    docedit::KeyContext ctx{*editor, *ime, layout};
     if (runKeyHandlers(ctx, event) == docedit::ExecutionInstruction::Handled) return true;
     return docedit::applyTextInputKey(ctx, event);
 }

@@ -47,6 +47,8 @@ QCoro::Task<std::optional<UniversalLinkResult>> EditorLinks::showUniversalLinkDi
     co_return result;
 }
 
+void EditorLinks::insertUniversalLink() { auto running = insertUniversalLinkAsync(); }
+
 QCoro::Task<> EditorLinks::insertUniversalLinkAsync() {
     QPointer<EditorLinks> self(this);
     if (!context_.document() || !context_.composer()) co_return;

@@ -151,6 +151,8 @@ public:
     UniversalLinkDialogState* linkDialog() const { return linkDialog_.get(); }
     // The command behind the toolbar's link button.
     QCoro::Task<> insertUniversalLinkAsync();
+    // The same, for a caller that does not wait for it (the menus, Ctrl+K).
+    void insertUniversalLink();
     // Writes a dialog result at a paragraph range [start, end).
     void writeUniversalLinkResult(const UniversalLinkResult& result, const QString& nodeId, int start, int end);
     void removeLinkFromComposerPreferences();

@@ -37,6 +37,8 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -111,7 +113,7 @@ bool RichDocEditorState::loadingCardShown() const {
 
 void RichDocEditorState::initState() {
     using namespace detail_rich_doc_editor_loading;
-    runtimeFontSize_ = clampFontSize(params_.fontSize);
+    parts_->styles_->takeFontSize(clampFontSize(params_.fontSize));
     addPostFrameCallback([this] {
         if (mounted_ && !focused_ && !loadingLeavesKeyboard()) Q_EMIT focusRequested();
     });
@@ -145,11 +147,7 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
     if (params_.noteId != old.noteId && parts_->find_->panelVisible()) parts_->find_->dismissFindPanel(true);
     parts_->ime_->setSmartPunctuation(params_.smartPunctuation);
     if (params_.fontSize != old.fontSize) {
-        const double size = clampFontSize(params_.fontSize);
-        if (size != runtimeFontSize_) {
-            runtimeFontSize_ = size;
-            Q_EMIT rebuildRequested();
-        }
+        if (parts_->styles_->takeFontSize(clampFontSize(params_.fontSize))) Q_EMIT rebuildRequested();
     }
     if (params_.existingNoteTitles != old.existingNoteTitles) rebuildLowerTitles();
     if (params_.noteTitle != old.noteTitle) {
@@ -163,10 +161,10 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
     }
     if (params_.initialMarkdown != old.initialMarkdown && !parts_->loading_->acceptOutsideMarkdown(params_.initialMarkdown)) return;
     if (params_.headerNode && old.headerNode && !params_.headerNode->hasEquivalentContent(*old.headerNode)) {
-        updateVirtualHeaderNode(params_.headerNode);
+        parts_->virtualHeader_->updateVirtualHeaderNode(params_.headerNode);
     }
     if (params_.footerNode && old.footerNode && !params_.footerNode->hasEquivalentContent(*old.footerNode)) {
-        updateVirtualFooterNode(params_.footerNode);
+        parts_->virtualHeader_->updateVirtualFooterNode(params_.footerNode);
     }
 }
 
@@ -421,7 +419,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         addPostFrameCallback(std::move(settle));
     }
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] {
-        if (replacingViewNode_) return;
+        if (parts_->virtualHeader_->replacingViewNode()) return;
         parts_->drafts_->markMdDirty();
         // The first change after a lone snapshot makes undo available at once.
         parts_->history_->noteDocumentChanged();

@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
@@ -26,6 +27,16 @@ void call(const std::function<void()>& fn) {
 EditorMenus::EditorMenus(EditorContext& context, EditorMenusHost& host) : context_(context), host_(host) {}
 
 EditorMenus::~EditorMenus() = default;
+
+QColor EditorMenus::menuPaperColor() const {
+    const RichDocEditorParams& p = context_.params();
+    return p.paperColorHex.isEmpty() ? QColor(Qt::white) : colorFromHex(p.paperColorHex, Qt::white);
+}
+
+QColor EditorMenus::menuInkColor() const {
+    const RichDocEditorParams& p = context_.params();
+    return inkColorFor(p.paperColorHex, p.fontColorHex);
+}
 
 bool EditorMenus::clipboardHasPasteable() {
     Clipboard& clipboard = Clipboard::instance();
@@ -318,8 +329,8 @@ void EditorMenus::showHeaderFieldContextMenuAt(const QPointF& globalPosition) {
     const QRectF local =
         editor_menus::placeHeaderFieldMenu(screen, host_.toOverlay(globalPosition), int(menu.rows.size()));
     menu.box = overlay ? local.translated(overlay->topLeft()) : local;
-    menu.surface = host_.menuPaperColor();
-    menu.ink = host_.menuInkColor();
+    menu.surface = menuPaperColor();
+    menu.ink = menuInkColor();
     headerFieldMenu_ = menu;
     host_.menusChanged();
 }

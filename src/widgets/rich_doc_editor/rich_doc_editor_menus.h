@@ -49,8 +49,6 @@ public:
         std::optional<QString> textColorHex;
     };
     virtual Styles activeStylesAtSelection() const = 0;
-    virtual QColor menuPaperColor() const = 0;
-    virtual QColor menuInkColor() const = 0;
     virtual std::optional<qint64> listStartNumber(const QString& itemId) const = 0;
     // The virtual header's builder the pane set; none in the classic layout.
     virtual NoteHeaderComponentBuilder* headerBuilder() const = 0;
@@ -116,6 +114,10 @@ public:
     QCoro::Task<> showSetListStartNumberDialog(QString nodeId);
     // Clipboard probe: plain text, else a PNG or JPEG image, else a file URL.
     static bool clipboardHasPasteable();
+
+    // The paper and ink the menus, cards and toolbar are drawn in: the note's.
+    QColor menuPaperColor() const;
+    QColor menuInkColor() const;
 
     // ---- The header field menu over the virtual header's fields --------------
     struct HeaderFieldMenu {

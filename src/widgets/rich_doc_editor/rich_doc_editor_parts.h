@@ -59,6 +59,9 @@ class EditorStylesHost;
 class EditorTables;
 class EditorTablesHost;
 class EditorToasts;
+class EditorTyping;
+class EditorTypingHost;
+class EditorVirtualHeader;
 class EditorWordCount;
 class RichDocEditorRoutes;
 
@@ -121,6 +124,9 @@ struct RichDocEditorState::Parts {
     std::unique_ptr<EditorBlockReveal> blockReveal_;
     std::unique_ptr<EditorLoadingHost> loadingHost_;
     std::unique_ptr<EditorLoading> loading_;
+    std::unique_ptr<EditorTypingHost> typingHost_;
+    std::unique_ptr<EditorTyping> typing_;
+    std::unique_ptr<EditorVirtualHeader> virtualHeader_;
     // Made last, gone first: its teardown still asks the others.
     std::unique_ptr<EditorAi> ai_;
 };

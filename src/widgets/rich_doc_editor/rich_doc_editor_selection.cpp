@@ -1,4 +1,4 @@
-// The editor's reaction to focus, and the controller's calls that end here.
+// The editor's reaction to focus.
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "core/blocks/virtual_nodes.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
@@ -20,11 +20,3 @@ void RichDocEditorState::onFocusChange(bool focused) {
     if (parts_->selectionReport_->lastReportedSelectionRect()) layers().updateSelectionToolbarWys(std::nullopt);
     if (!parts_->latexPreview_->latexPreviewPinned()) parts_->latexPreview_->dismissLatexPreview();
 }
-
-// ---- Operations of the editing-behaviour and paste layers -------------------
-// They land with those layers; until then the controller's calls end here.
-
-void RichDocEditorState::insertLink() { insertUniversalLink(); }
-void RichDocEditorState::insertUniversalLink() { auto running = parts_->links_->insertUniversalLinkAsync(); }
-QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return parts_->ai_->canvasLabels(); }
-bool RichDocEditorState::addAiCanvasDataFromOutside(const QVariantMap& data) { return parts_->ai_->addAiCanvasData(data); }

@@ -40,6 +40,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -120,6 +122,7 @@ private:
 class RichDocEditorContext final : public EditorContext {
 public:
     explicit RichDocEditorContext(RichDocEditorState& state) : s_(state) {}
+    using EditorContext::execute;
     bool mounted() const override { return s_.mounted_; }
     const RichDocEditorParams& params() const override { return s_.params_; }
     docedit::Document* document() const override { return s_.document_.get(); }
@@ -216,10 +219,10 @@ public:
     std::optional<QRectF> overlayRect() const override { return s_.parts_->overlay_->overlayRect(); }
     void rewriteParagraph(const docedit::ParagraphNode& paragraph, const QString& text,
                           const docedit::DocumentSelection& after) override {
-        RichDocEditorState::SetParagraphTextOptions options;
+        EditorTyping::SetParagraphTextOptions options;
         options.recordHistory = true;
         options.explicitSelectionAfterEdit = after;
-        s_.setParagraphText(paragraph, text, options);
+        s_.parts_->typing_->setParagraphText(paragraph, text, options);
     }
     QString newNodeId() override { return s_.nid(); }
     QCoro::Task<> insertRefBlock(QString blockId, QString text, QString refMode, QString previewMode,
@@ -227,7 +230,7 @@ public:
         return s_.parts_->blockInsertion_->insertRefBlockNodeAtCaret(std::move(blockId), std::move(text), std::move(refMode),
                                                              std::move(previewMode), std::move(targetTitle));
     }
-    void insertUniversalLink() override { s_.insertUniversalLink(); }
+    void insertUniversalLink() override { s_.parts_->links_->insertUniversalLink(); }
     void ensureFocus() override { s_.ensureFocus(); }
     void removeSelectionToolbar() override { s_.parts_->selectionToolbar_->removeSelectionToolbarWys(true); }
 
@@ -275,10 +278,10 @@ public:
     }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     void markMdDirty() override { s_.parts_->drafts_->markMdDirty(); }
-    void insertPlainTextAtCaret(const QString& text) override { s_.insertPlainTextAtCaret(text); }
+    void insertPlainTextAtCaret(const QString& text) override { s_.parts_->typing_->insertPlainTextAtCaret(text); }
     void insertCharacterInNonParagraphTextNode(const docedit::NodePtr& node, const docedit::DocumentSelection& selection,
                                                const QString& text) override {
-        s_.insertCharacterInNonParagraphTextNode(node, selection, text);
+        s_.parts_->typing_->insertCharacterInNonParagraphTextNode(node, selection, text);
     }
     void insertAssetBlockNodeAtCaret(const QString& name, const QString& mime, const QString& resourceId,
                                      std::optional<qint64> sizeBytes) override {
@@ -338,15 +341,15 @@ class RichDocEditorMarkdownReactionsHost final : public EditorMarkdownReactionsH
 public:
     explicit RichDocEditorMarkdownReactionsHost(RichDocEditorState& state) : s_(state) {}
     bool reactionsPaused() const override {
-        return s_.rewritingParagraph_ || s_.replacingViewNode_ || s_.parts_->history_->undoPhase() == UndoPhase::Restoring;
+        return s_.parts_->typing_->rewritingParagraph() || s_.parts_->virtualHeader_->replacingViewNode() || s_.parts_->history_->undoPhase() == UndoPhase::Restoring;
     }
     void queueChangeReaction(std::function<void()> reaction) override {
         s_.parts_->frames_->queueChangeReaction(std::move(reaction));
     }
     void rewriteParagraph(const docedit::ParagraphNode& paragraph, const QString& text) override {
-        RichDocEditorState::SetParagraphTextOptions options;
+        EditorTyping::SetParagraphTextOptions options;
         options.recordHistory = true;
-        s_.setParagraphText(paragraph, text, options);
+        s_.parts_->typing_->setParagraphText(paragraph, text, options);
     }
     void scheduleWikiLinkRepairIfNeeded(const QString& nodeId) override { s_.parts_->linkTyping_->scheduleWikiLinkRepairIfNeeded(nodeId); }
     bool applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId) override {
@@ -382,34 +385,32 @@ public:
     double overlayTopPadding() const override { return s_.parts_->overlay_->topPadding(); }
     double overlayBottomPadding() const override { return s_.parts_->overlay_->bottomPadding(); }
     QPointF toOverlay(const QPointF& global) const override { return s_.parts_->overlay_->toOverlay(global); }
-    void hideInsertMenu() override { s_.hideWysInsertMenu(); }
+    void hideInsertMenu() override { s_.parts_->slashMenu_->hideWysInsertMenu(); }
     void removeSelectionToolbar() override { s_.parts_->selectionToolbar_->removeSelectionToolbarWys(); }
     void post(std::function<void()> fn) override { s_.post(std::move(fn)); }
     bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
         return s_.isAtomicParagraphNode(paragraph);
     }
     std::optional<int> headingLevelOf(const docedit::DocumentNode& node) const override {
-        return RichDocEditorState::headingLevelOf(node);
+        return EditorMarkdownReactions::headingLevelOf(node);
     }
     Styles activeStylesAtSelection() const override {
         const EditorFormatting::ActiveStyles styles = s_.parts_->formatting_->getActiveStylesAtSelection();
         return {styles.fontScale, styles.highlightHex, styles.textColorHex};
     }
-    QColor menuPaperColor() const override { return s_.menuPaperColor(); }
-    QColor menuInkColor() const override { return s_.menuInkColor(); }
     std::optional<qint64> listStartNumber(const QString& itemId) const override {
         return s_.sideTables_.listStartNumber(itemId);
     }
-    NoteHeaderComponentBuilder* headerBuilder() const override { return s_.headerBuilder_; }
+    NoteHeaderComponentBuilder* headerBuilder() const override { return s_.parts_->virtualHeader_->headerBuilder(); }
     bool formulaEditorAvailable() const override { return bool(s_.parts_->math_->mathEditDialogPresenter); }
     bool aiActionsAvailable() const override {
         return s_.ai().backend().providerConfigured();
     }
     void runAiAction(const QString& id) override { s_.ai().runMenuAction(id); }
-    QCoro::Task<> cutSelection() override { return s_.cutSelectionToClipboardFromContextMenu(); }
-    QCoro::Task<> copySelection() override { return s_.copySelectionToClipboardFromContextMenu(); }
-    QCoro::Task<> paste() override { return s_.pasteFromClipboardFromContextMenu(); }
-    QCoro::Task<> pasteAsPlainText() override { return s_.pasteAsPlainText(); }
+    QCoro::Task<> cutSelection() override { return s_.parts_->clipboard_->cutSelectionToClipboardFromContextMenu(); }
+    QCoro::Task<> copySelection() override { return s_.parts_->clipboard_->copySelectionToClipboardFromContextMenu(); }
+    QCoro::Task<> paste() override { return s_.parts_->clipboard_->pasteFromClipboardFromContextMenu(); }
+    QCoro::Task<> pasteAsPlainText() override { return s_.parts_->clipboard_->pasteAsPlainText(); }
     void toggleInlineAttribution(const QString& name) override { s_.commands().toggleInlineAttribution(name); }
     void clearInlineFormatting() override { s_.parts_->formatting_->clearInlineFormatting(); }
     void applyHighlightFromMenu(const std::optional<QString>& hex) override {
@@ -423,7 +424,7 @@ public:
     }
     void removeAttributionOfType(const QString& kind) override { s_.commands().removeAttributionOfType(kind); }
     void setBlockAlign(const QString& align) override { s_.parts_->formatting_->setBlockAlign(align); }
-    void insertLink() override { s_.insertLink(); }
+    void insertLink() override { s_.parts_->links_->insertUniversalLink(); }
     void insertHrBlock() override { s_.parts_->blockInsertion_->insertHrBlock(); }
     QCoro::Task<> openFormulaEditorFromMenu() override { return s_.parts_->math_->openFormulaEditorFromMenu(); }
     void setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number) override {
@@ -446,9 +447,10 @@ public:
     EditorLinks& links() override { return *s_.parts_->links_; }
     EditorFormatPainter& formatPainter() override { return *s_.parts_->formatPainter_; }
     NoteHeaderComponentBuilder* headerBuilder() const override {
-        return s_.headerBuilder_ ? s_.headerBuilder_ : s_.findHeaderBuilder();
+        return s_.parts_->virtualHeader_->headerBuilder() ? s_.parts_->virtualHeader_->headerBuilder()
+                                                         : s_.parts_->virtualHeader_->findHeaderBuilder();
     }
-    NoteHeaderComponentBuilder* findHeaderBuilder() const override { return s_.findHeaderBuilder(); }
+    NoteHeaderComponentBuilder* findHeaderBuilder() const override { return s_.parts_->virtualHeader_->findHeaderBuilder(); }
     void showHeaderFieldContextMenuAt(const QPointF& globalPosition) override {
         s_.parts_->menus_->showHeaderFieldContextMenuAt(globalPosition);
     }
@@ -474,7 +476,7 @@ public:
     std::optional<QRectF> overlayRect() const override { return s_.parts_->overlay_->overlayRect(); }
     QPointF toOverlay(const QPointF& global) const override { return s_.parts_->overlay_->toOverlay(global); }
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
-    bool aiWritingAvailable() const override { return s_.aiWritingAvailable(); }
+    bool aiWritingAvailable() const override { return s_.parts_->ai_->aiWritingAvailable(); }
     void runAiAction(const QString& id) override { s_.ai().runMenuAction(id); }
     bool formatPainterArmed() const override { return s_.parts_->formatPainter_->isFormatPainterArmed(); }
     bool formatPainterLocked() const override { return s_.parts_->formatPainter_->isFormatPainterLocked(); }
@@ -494,11 +496,11 @@ public:
     }
     void toggleInlineAttribution(const QString& attribution) override { s_.commands().toggleInlineAttribution(attribution); }
     void clearInlineFormatting() override { s_.parts_->formatting_->clearInlineFormatting(); }
-    void insertLink() override { s_.insertLink(); }
-    void copySelection() override { QCoro::Task<> task = s_.copySelectionToClipboardFromContextMenu(); }
-    void cutSelection() override { QCoro::Task<> task = s_.cutSelectionToClipboardFromContextMenu(); }
-    void paste() override { QCoro::Task<> task = s_.pasteFromClipboardFromContextMenu(); }
-    void pasteAsPlainText() override { QCoro::Task<> task = s_.pasteAsPlainText(); }
+    void insertLink() override { s_.parts_->links_->insertUniversalLink(); }
+    void copySelection() override { QCoro::Task<> task = s_.parts_->clipboard_->copySelectionToClipboardFromContextMenu(); }
+    void cutSelection() override { QCoro::Task<> task = s_.parts_->clipboard_->cutSelectionToClipboardFromContextMenu(); }
+    void paste() override { QCoro::Task<> task = s_.parts_->clipboard_->pasteFromClipboardFromContextMenu(); }
+    void pasteAsPlainText() override { QCoro::Task<> task = s_.parts_->clipboard_->pasteAsPlainText(); }
     void selectAllBody() override {
         s_.parts_->loading_->ensureWholeNote();
         const auto first = s_.parts_->caret_->getFirstBodyPosition();
@@ -544,15 +546,15 @@ public:
     }
     void noteFormatToggle() override { s_.parts_->history_->noteFormatToggle(); }
     void showToast(const QString& message, const QString& icon) override { s_.parts_->toasts_->showEditorToast(message, icon); }
-    void clearInlineFormattingFromPreferences() override { s_.clearInlineFormattingFromPreferences(); }
+    void clearInlineFormattingFromPreferences() override { s_.parts_->typing_->clearInlineFormattingFromPreferences(); }
     std::optional<int> headingLevelOf(const docedit::DocumentNode& node) const override {
-        return RichDocEditorState::headingLevelOf(node);
+        return EditorMarkdownReactions::headingLevelOf(node);
     }
     docedit::AttributionPtr headingBodyAttrForLevel(int level) const override {
-        return RichDocEditorState::headingBodyAttrForLevel(level);
+        return EditorMarkdownReactions::headingBodyAttrForLevel(level);
     }
     double headingSizeForLevel(int level) const override { return s_.parts_->styles_->headingSizeForLevel(level); }
-    double runtimeFontSize() const override { return s_.runtimeFontSize_; }
+    double runtimeFontSize() const override { return s_.parts_->styles_->runtimeFontSize(); }
     bool isCodeBlockNode(const docedit::ParagraphNode& paragraph) const override {
         return RichDocEditorState::isCodeBlockNode(paragraph);
     }
@@ -567,7 +569,7 @@ public:
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
     QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
-    int virtualHeaderOffset() const override { return s_.virtualHeaderOffset(); }
+    int virtualHeaderOffset() const override { return s_.parts_->virtualHeader_->virtualHeaderOffsetValue(); }
     QString newNodeId() override { return s_.nid(); }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     void moveBlocks(const QStringList& ids, int delta) override {
@@ -592,7 +594,6 @@ public:
     }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
-    bool focusHeldElsewhere() const override { return s_.focusHeldElsewhere_ && s_.focusHeldElsewhere_(); }
     void requestPlatformCommit() override { Q_EMIT s_.imeCommitRequested(); }
 
 private:
@@ -616,6 +617,63 @@ public:
     void applyTableMutation(const std::function<void()>& action, const QString& tag) override {
         s_.parts_->tables_->applyTableMutation(action, tag);
     }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// What a key reaches of the core and its parts.
+class RichDocEditorTypingHost final : public EditorTypingHost {
+public:
+    explicit RichDocEditorTypingHost(RichDocEditorState& state) : s_(state) {}
+    docedit::Editor* editor() const override { return s_.editor_.get(); }
+    bool focused() const override { return s_.focused_; }
+    bool suppressEditorCaret() const override { return s_.suppressEditorCaret_; }
+    void noteUserInput() override { s_.noteUserInput(); }
+    void commandKeyChanged(int key, bool down) override {
+        if (key == Qt::Key_Control) s_.controlKeyDown_ = down;
+        if (key == Qt::Key_Meta) s_.metaKeyDown_ = down;
+    }
+    bool commandKeyHeld() const override { return s_.controlKeyDown_ || s_.metaKeyDown_; }
+    EditorStyles& styles() override { return *s_.parts_->styles_; }
+    void prepareWholeNoteForKey(int key, Qt::KeyboardModifiers modifiers) override {
+        if (EditorLoading::keyWantsWholeNote(key, modifiers)) s_.parts_->loading_->ensureWholeNote();
+    }
+    void postTask(std::function<void()> fn) override { s_.post(std::move(fn)); }
+    void requestFocus() override { Q_EMIT s_.focusRequested(); }
+    QString newNodeId() override { return s_.nid(); }
+    docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
+    bool isHrNode(const docedit::ParagraphNode& paragraph) const override { return s_.isHrNode(paragraph); }
+    bool isCodeBlockNode(const docedit::ParagraphNode& paragraph) const override {
+        return RichDocEditorState::isCodeBlockNode(paragraph);
+    }
+    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
+        return s_.isAtomicParagraphNode(paragraph);
+    }
+    bool isEffectivelyEmptyText(const QString& text) const override {
+        return RichDocEditorState::isEffectivelyEmptyText(text);
+    }
+    std::pair<docedit::AttributedText, docedit::AttributedText> splitKeepingSpans(const docedit::AttributedText& text,
+                                                                                  int offset) const override {
+        return RichDocEditorState::splitAttributedTextKeepingSpans(text, offset);
+    }
+    EditorCommandPort& commands() override { return s_.commands(); }
+    EditorLayersPort& layers() override { return s_.layers(); }
+    EditorAi& ai() override { return *s_.parts_->ai_; }
+    EditorClipboard& clipboard() override { return *s_.parts_->clipboard_; }
+    EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
+    EditorFind& find() override { return *s_.parts_->find_; }
+    EditorFormatting& formatting() override { return *s_.parts_->formatting_; }
+    EditorHistory& history() override { return *s_.parts_->history_; }
+    EditorIme& ime() override { return *s_.parts_->ime_; }
+    EditorLatexPreview& latexPreview() override { return *s_.parts_->latexPreview_; }
+    EditorLinkTyping& linkTyping() override { return *s_.parts_->linkTyping_; }
+    EditorLinks& links() override { return *s_.parts_->links_; }
+    EditorMath& math() override { return *s_.parts_->math_; }
+    EditorMenus& menus() override { return *s_.parts_->menus_; }
+    EditorPointer& pointer() override { return *s_.parts_->pointer_; }
+    EditorSelectionReport& selectionReport() override { return *s_.parts_->selectionReport_; }
+    EditorSlashMenu& slashMenu() override { return *s_.parts_->slashMenu_; }
 
 private:
     RichDocEditorState& s_;
@@ -683,6 +741,9 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     parts_->wordCount_ = std::make_unique<EditorWordCount>(*context_);
     parts_->blockRevealHost_ = std::make_unique<RichDocEditorBlockRevealHost>(*this);
     parts_->blockReveal_ = std::make_unique<EditorBlockReveal>(*context_, *parts_->blockRevealHost_);
+    parts_->typingHost_ = std::make_unique<RichDocEditorTypingHost>(*this);
+    parts_->typing_ = std::make_unique<EditorTyping>(*context_, *parts_->typingHost_);
+    parts_->virtualHeader_ = std::make_unique<EditorVirtualHeader>(*context_);
     parts_->ai_ = std::make_unique<EditorAi>(*this);
     connect(this, &RichDocEditorState::rebuildRequested, this, [this] { parts_->pointer_->notifyCursorDelegatesChanged(); });
 }
@@ -755,6 +816,10 @@ EditorOverlay& RichDocEditorState::overlay() { return *parts_->overlay_; }
 const EditorOverlay& RichDocEditorState::overlay() const { return *parts_->overlay_; }
 EditorBlockDrag& RichDocEditorState::blockDrag() { return *parts_->blockDrag_; }
 EditorBlockReveal& RichDocEditorState::blockReveal() { return *parts_->blockReveal_; }
+EditorTyping& RichDocEditorState::typing() { return *parts_->typing_; }
+const EditorTyping& RichDocEditorState::typing() const { return *parts_->typing_; }
+EditorVirtualHeader& RichDocEditorState::virtualHeader() { return *parts_->virtualHeader_; }
+const EditorVirtualHeader& RichDocEditorState::virtualHeader() const { return *parts_->virtualHeader_; }
 
 QString RichDocEditorState::nid() {
     // Real ids carry microseconds; under a driven clock its milliseconds.
@@ -822,58 +887,12 @@ void RichDocEditorState::post(std::function<void()> fn, Ms delay) { parts_->fram
 
 EditorFrames& RichDocEditorState::frames() { return *parts_->frames_; }
 
-// The editing operations of copy and paste belong to the clipboard.
-void RichDocEditorState::handleCtrlVPaste() { parts_->clipboard_->handleCtrlVPaste(); }
-
-QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() {
-    return parts_->clipboard_->pasteFromClipboardFromContextMenu();
-}
-
-QCoro::Task<> RichDocEditorState::pasteAsPlainText() { return parts_->clipboard_->pasteAsPlainText(); }
-
-QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() {
-    return parts_->clipboard_->cutSelectionToClipboardFromContextMenu();
-}
-
-QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() {
-    return parts_->clipboard_->copySelectionToClipboardFromContextMenu();
-}
-
-QString RichDocEditorState::getSelectedTextMultiNode() const { return parts_->clipboard_->getSelectedTextMultiNode(); }
-
-void RichDocEditorState::hideWysInsertMenu() { parts_->slashMenu_->hideWysInsertMenu(); }
-
-QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
-    QList<QPair<QString, QString>> out;
-    if (!document_) return out;
-    for (const auto& node : document_->nodes()) {
-        const auto* image = docedit::nodeAs<docedit::ImageNode>(node);
-        if (!image) continue;
-        QString id;
-        if (image->metadata().contains(QStringLiteral("resource_id"))) {
-            id = image->meta(QStringLiteral("resource_id")).toString().trimmed();
-        } else if (image->imageUrl().startsWith(u"att://")) {
-            id = image->imageUrl().mid(6);
-        } else if (image->imageUrl().startsWith(u"qv://asset/")) {
-            id = image->imageUrl().mid(11);
-        }
-        if (id.isEmpty()) continue;
-        const QString mime = links::guessMimeFromName(id);
-        if (mime.startsWith(u"image/")) out.append({mime, id});
-    }
-    return out;
-}
-
 // ---- The menus' teardown -------------------------------------------------------
-
-void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) {
-    parts_->pointer_->onContentSecondaryClick(globalPosition);
-}
 
 void RichDocEditorState::closeMenusForTeardown() {
     parts_->menus_->closeAllContextMenus();
     parts_->menus_->hideHeaderFieldMenu();
-    hideWysInsertMenu();
+    parts_->slashMenu_->hideWysInsertMenu();
     parts_->selectionToolbar_->closeForTeardown();
 }
 
@@ -881,6 +900,3 @@ void RichDocEditorState::closeMenusForTeardown() {
 
 void RichDocEditorState::setCommandPort(EditorCommandPort* port) { commandPort_ = port ? port : parts_->routes_.get(); }
 void RichDocEditorState::setLayersPort(EditorLayersPort* port) { layersPort_ = port ? port : parts_->routes_.get(); }
-
-bool RichDocEditorState::isFormatPainterLocked() const { return parts_->formatPainter_->isFormatPainterLocked(); }
-bool RichDocEditorState::toggleFormatPainter(bool locked) { return parts_->formatPainter_->toggleFormatPainter(locked); }

@@ -42,7 +42,6 @@
 #include <memory>
 #include <optional>
 
-class NoteHeaderComponentBuilder;
 struct DocSnapshot;
 class EditorDrafts;
 class EditorHistory;
@@ -75,6 +74,8 @@ class EditorOverlay;
 class EditorBlockReveal;
 class EditorLoading;
 class EditorFrames;
+class EditorTyping;
+class EditorVirtualHeader;
 
 
 class RichDocEditorState : public QObject, public PlatformUndoClient {
@@ -260,10 +261,10 @@ public:
     QList<docedit::NodePtr> getCurrentBodyNodes() const { return currentBodyNodes(); }
 
     // ---- Styles ----------------------------------------------------------------
-    // The stylesheet, link colour, line metrics and typography (rich_doc_editor_styles.h).
+    // The stylesheet, link colour, line metrics, typography and the body's
+    // font size as zoomed (rich_doc_editor_styles.h).
     EditorStyles& styles();
     const EditorStyles& styles() const;
-    double runtimeFontSize() const { return runtimeFontSize_; }
     // This note's task reminders and list start numbers; the state makes
     // them the active tables wherever it loads, saves or exports.
     blocks::BlockSideTables& sideTables() const { return sideTables_; }
@@ -279,88 +280,27 @@ public:
     EditorToasts& toasts();
 
     // ---- Editing operations the controller calls -----------------------------
-    bool toggleFormatPainter(bool locked);
-    bool isFormatPainterLocked() const;
-    void insertCharacter(const QString& text);
-    void insertLink();
-    void insertUniversalLink();
-    QCoro::Task<> pasteFromClipboardFromContextMenu();
-    QCoro::Task<> pasteAsPlainText();
-    QCoro::Task<> cutSelectionToClipboardFromContextMenu();
-    QCoro::Task<> copySelectionToClipboardFromContextMenu();
-    // Answers whether the keyboard focus now rests on an item outside the
-    // editor (a field the user went to): the end of an overlay leaves it there.
-    void setFocusHeldElsewhere(std::function<bool()> query) { focusHeldElsewhere_ = std::move(query); }
+    // They are the parts': copy and paste the clipboard's, links the links',
+    // the format painter its own, the AI's writing and whiteboards the AI's,
+    // the note's pictures the embedded blocks'.
     // Answers whether a text field outside the editor holds the keyboard.
     void setTextFieldHasKeyboard(std::function<bool()> query) { textFieldHasKeyboard_ = std::move(query); }
     // Whether a modal dialog is open over the editor's window.
     void setDialogOver(std::function<bool()> query) { dialogOver_ = std::move(query); }
-    QString getSelectedTextMultiNode() const;
-    QList<QPair<QString, QString>> getImageResources() const;
-    QStringList getCanvasLabelsFromOutside() const;
-    bool addAiCanvasDataFromOutside(const QVariantMap& data);
 
     // Links in text while it is edited (rich_doc_editor_link_typing.h).
     EditorLinkTyping& linkTyping();
 
-    // ---- Typing: keys, Markdown shortcuts -------------------------------------
-    // (_keys.cpp, _insertion.cpp, _reactions.cpp; the caret is the caret's,
-    // rich_doc_editor_caret.h, and the input method its own, rich_doc_editor_ime.h)
+    // ---- Typing -----------------------------------------------------------------
+    // Keys, the action chain, text put in at the caret and the paragraph
+    // rewrite (rich_doc_editor_typing.h).
+    EditorTyping& typing();
+    const EditorTyping& typing() const;
 
     // Block kinds nearly every part asks about (rich_doc_editor_loading.cpp).
     static bool isCodeBlockNode(const docedit::ParagraphNode& paragraph);
     bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const;
     static bool isEmbeddedBlockNode(const docedit::NodePtr& node);
-
-    // The global key handler: the editor's own shortcuts; true when it used
-    // the key. Runs before the action chain, which runs whatever it answers.
-    bool onKeyEvent(const docedit::KeyEventInfo& event);
-    // The app's actions, the combination block and the framework defaults.
-    const docedit::KeyboardActionChain& keyboardActions();
-    // Handler and chain together: Handled when either used the key, Blocked
-    // or NotHandled when it goes on to text input.
-    docedit::ExecutionInstruction runKeyHandlers(docedit::KeyContext& ctx, const docedit::KeyEventInfo& event);
-    // The whole path of a key without a view: handler, chain, text input.
-    bool processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout = nullptr);
-    bool smartListEnter();
-    static int lineStartOf(const QString& text, int offset);
-    void clearInlineFormattingOnEmptyNewParagraph();
-    void selectWholeBlock(const QString& nodeId, int start, int end);
-    void resetGhostTextTimer();
-    void handleCtrlVPaste();
-    // The slash menu's close (its commands are the layers port's).
-    void hideWysInsertMenu();
-    bool tabSwallowPending_ = false;
-    bool ctrlHeld_ = false;
-    bool metaHeld_ = false;
-
-    // Text put in at the caret without the input method.
-    void insertPlainTextAtCaret(const QString& text);
-    void insertTextInParagraphPreservingAttributions(const docedit::ParagraphNode& paragraph, int caretAfter, int end,
-                                                     const QString& text, int start);
-    void insertCharacterInNonParagraphTextNode(const docedit::NodePtr& node,
-                                               const docedit::DocumentSelection& selection, const QString& text);
-    bool suppressMdPrefixOnce_ = false;
-    bool suppressBlockAutoConvertOnce_ = false;
-
-    // The heading helpers many commands share (rich_doc_editor_markdown_reactions.h).
-    static std::optional<int> headingLevelOf(const docedit::DocumentNode& node);
-    static docedit::AttributionPtr headingBodyAttrForLevel(int level);
-    struct SetParagraphTextOptions {
-        bool allowBlockAutoConvert = true;
-        bool allowMdPrefixAutoConvert = true;
-        std::optional<docedit::DocumentSelection> explicitSelectionAfterEdit;
-        bool recordHistory = false;
-        bool suppressCaretRestoreOnce = false;
-    };
-    void setParagraphText(const docedit::ParagraphNode& paragraph, const QString& text,
-                          const SetParagraphTextOptions& options);
-    void setParagraphText(const docedit::ParagraphNode& paragraph, const QString& text) {
-        setParagraphText(paragraph, text, SetParagraphTextOptions());
-    }
-    void syncComposerStylesAtCaret();
-    void clearInlineFormattingFromPreferences();
-    void dropHeadingBodyStylesFromComposerPreferences();
 
     // ---- Frames ------------------------------------------------------------
     // Work for after the next frame, the reactions waiting for it and queued
@@ -374,43 +314,23 @@ public:
     bool metaKeyDown_ = false;
 
     int documentRevision_ = 0;
-    double runtimeFontSize_ = 16.0;
     // Another layer (decorations, page ink) takes the input.
     bool suppressEditorCaret_ = false;
 
-    // ---- The menus' overlay and the selection toolbar (rich_doc_editor_toolbar.cpp)
+    // ---- The menus' overlay and the selection toolbar ---------------------------
     // Where the menus, cards and toolbar are placed (rich_doc_editor_overlay.h).
     EditorOverlay& overlay();
     const EditorOverlay& overlay() const;
+    // The context menu, the header field menu, a block's own menu, the start
+    // number dialog and the colours they are drawn in are the menus'
+    // (rich_doc_editor_menus.h); a secondary click is the pointer's; the
+    // selection toolbar is the toolbar's (rich_doc_editor_selection_toolbar.h).
 
-    // The context menu, the header field menu, a block's own menu and the
-    // start number dialog are the menus' (rich_doc_editor_menus.h).
-
-    // The virtual header's builder; none in the classic layout.
-    void setHeaderBuilder(NoteHeaderComponentBuilder* builder) { headerBuilder_ = builder; }
-    NoteHeaderComponentBuilder* headerBuilder() const { return headerBuilder_; }
-    // A secondary click: header field, else the editor's menu.
-    void handleSecondaryClick(const QPointF& globalPosition);
-
-    // The selection toolbar is the toolbar's (rich_doc_editor_selection_toolbar.h);
-    // what it and the context menu reflect of the selection and apply, with
-    // the colours they last used, is the formatting part's.
-    // The AI button and rows show with a provider (the writing rows, not for
-    // a note with its own password).
-    bool aiWritingAvailable() const;
-    QColor menuPaperColor() const;
-    QColor menuInkColor() const;
-
-    // ---- Embedded-block hooks and the virtual header (rich_doc_editor_hooks.cpp)
-    void setSuppressEditorCaret(bool value);
-    void anchorSelectionToNode(const QString& nodeId, bool after);
-    void embeddedFocusTaken();
-    void handleEmbeddedFocusReturn();
-    bool embeddedEditingActive() const { return embeddedEditingActive_; }
-    int virtualHeaderOffsetValue() const { return virtualHeaderOffset(); }
-    NoteHeaderComponentBuilder* findHeaderBuilder() const;
-    void updateVirtualHeaderNode(const docedit::NodePtr& node);
-    void updateVirtualFooterNode(const docedit::NodePtr& node);
+    // ---- Embedded-block hooks and the virtual header ----------------------------
+    // The caret's hand-over to a block is the embedded blocks' part's.
+    // The virtual header and footer and the header's builder (rich_doc_editor_virtual_header.h).
+    EditorVirtualHeader& virtualHeader();
+    const EditorVirtualHeader& virtualHeader() const;
     void notifyViewportChanged();
     // The block drag's and the move engine's view of this editor and the
     // gutter's drag controller (rich_doc_editor_block_drag.h).
@@ -465,7 +385,6 @@ private:
     docedit::NodePtr caretParagraph();
     DocSnapshot currentSnapshot();
     QList<docedit::NodePtr> currentBodyNodes() const;
-    int virtualHeaderOffset() const;
     void finishOutsideMarkdownChange();
     qint64 nowMs() const { return clock_->nowMs(); }
     QList<docedit::NodePtr> nodes() const;
@@ -500,6 +419,7 @@ private:
     friend class RichDocEditorBlockRevealHost;
     friend class RichDocEditorSelectionReportHost;
     friend class RichDocEditorLoadingHost;
+    friend class RichDocEditorTypingHost;
     // The ports in use: the routes to the parts (held with them), or what was put in.
     EditorCommandPort* commandPort_ = nullptr;
     EditorLayersPort* layersPort_ = nullptr;
@@ -542,11 +462,7 @@ private:
 
     void installTypingListeners();
     void installSelectionListeners();
-    void buildKeyboardActions();
-    void scheduleTypingSnapshot(const QString& tag);
-    void setRuntimeFontSize(double size);
 
-    std::function<bool()> focusHeldElsewhere_;
     std::function<bool()> textFieldHasKeyboard_;
     std::function<bool()> dialogOver_;
     // The editor asks for the keyboard on its own: not from a field, for one
@@ -556,17 +472,8 @@ private:
         if (dialogOver_ && dialogOver_()) return true;
         return params_.leavesKeyboardToAField && textFieldHasKeyboard_ && textFieldHasKeyboard_();
     }
-    // Set while a paragraph is rewritten in place: its own change runs no
-    // reactions.
-    bool rewritingParagraph_ = false;
-    // Set while the virtual header or footer is replaced: the view's own
-    // nodes, so the change is no edit (no draft, no reactions, no undo step).
-    bool replacingViewNode_ = false;
-    std::optional<docedit::KeyboardActionChain> keyActions_;
 
-    NoteHeaderComponentBuilder* headerBuilder_ = nullptr;
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();
 
-    bool embeddedEditingActive_ = false;
 };

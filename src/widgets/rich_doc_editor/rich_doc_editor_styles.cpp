@@ -6,11 +6,13 @@
 
 #include <QtCore/QPointer>
 
+#include <algorithm>
+
 EditorStyles::EditorStyles(EditorContext& context, EditorStylesHost& host) : context_(context), host_(host) {}
 
 const RichDocStylesheet& EditorStyles::getOrBuildStylesheet() {
     RichDocStyleInputs in;
-    in.runtimeFontSize = host_.runtimeFontSize();
+    in.runtimeFontSize = runtimeFontSize_;
     in.fontFamily = context_.params().fontFamily;
     in.lineHeight = context_.params().lineHeight;
     in.ligature = context_.params().ligature;
@@ -31,7 +33,7 @@ const RichDocStylesheet& EditorStyles::getOrBuildStylesheet() {
 
 double EditorStyles::headingSizeForLevel(int level) const {
     static const double kScale[] = {2.0, 1.8, 1.6, 1.4, 1.2};
-    return host_.runtimeFontSize() * (level >= 1 && level <= 5 ? kScale[level - 1] : 1.0);
+    return runtimeFontSize_ * (level >= 1 && level <= 5 ? kScale[level - 1] : 1.0);
 }
 
 QColor EditorStyles::linkColor() const {
@@ -91,7 +93,7 @@ docedit::Stylesheet EditorStyles::surfaceStylesheet() {
 }
 
 EditorLineMetrics EditorStyles::lineMetrics(double textScale) {
-    const double scaled = host_.runtimeFontSize() * textScale;
+    const double scaled = runtimeFontSize_ * textScale;
     const auto key = std::make_tuple(context_.params().fontFamily, scaled, context_.params().lineHeight);
     if (lineMetricsKey_ != key) {
         lineMetricsKey_ = key;
@@ -102,11 +104,25 @@ EditorLineMetrics EditorStyles::lineMetrics(double textScale) {
 
 EditorTypography EditorStyles::typography() {
     EditorTypography t;
-    t.fontSize = host_.runtimeFontSize();
+    t.fontSize = runtimeFontSize_;
     t.lineHeight = context_.params().lineHeight;
     t.lined = context_.params().lined;
     t.paperColor = QVcolorWithFallback(context_.params().paperColorHex, Qt::white);
     t.inkColor = colorFromHex(context_.params().fontColorHex, inkColorFor(context_.params().paperColorHex, context_.params().fontColorHex));
     t.ruleUnitPx = lineMetrics().lineHeight;
     return t;
+}
+
+void EditorStyles::setRuntimeFontSize(double size) {
+    size = std::clamp(size, 2.0, 128.0);
+    if (size == runtimeFontSize_) return;
+    runtimeFontSize_ = size;
+    context_.requestRebuild();
+    if (context_.params().onFontSizeChanged) context_.params().onFontSizeChanged(size);
+}
+
+bool EditorStyles::takeFontSize(double size) {
+    if (size == runtimeFontSize_) return false;
+    runtimeFontSize_ = size;
+    return true;
 }

@@ -23,8 +23,6 @@ class EditorContext;
 class EditorStylesHost {
 public:
     virtual ~EditorStylesHost() = default;
-    // The body's font size as the user zoomed it.
-    virtual double runtimeFontSize() const = 0;
     // The vault's note titles, lower-cased: a wiki link to none is faded.
     virtual const QSet<QString>& lowerTitles() const = 0;
     // Another layer (decorations, page ink) takes the input: no caret drawn.
@@ -47,6 +45,12 @@ public:
     RichTextStyle styleRunForSurface(const docedit::AttributionList& attributions, RichTextStyle style) const;
     double headingSizeForLevel(int level) const;
     QColor linkColor() const;
+    // The body's font size as the user zoomed it, from the pane's size.
+    double runtimeFontSize() const { return runtimeFontSize_; }
+    // The user's zoom (2 to 128): the view rebuilds and the pane hears it.
+    void setRuntimeFontSize(double size);
+    // The pane's size, clamped by the caller; true when it changed.
+    bool takeFontSize(double size);
     // How many times the stylesheet was built (a changed key builds anew).
     int stylesheetBuilds() const { return stylesheetBuilds_; }
     // Measured once per font family, scaled size and line-height factor.
@@ -63,4 +67,5 @@ private:
     mutable QColor linkColor_;
     std::optional<std::tuple<QString, double, double>> lineMetricsKey_;
     EditorLineMetrics cachedLineMetrics_;
+    double runtimeFontSize_ = 16.0;
 };

@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 // What the restore reads and changes of the state.
 class RichDocEditorRestoreHost final : public EditorRestoreHost {
@@ -20,7 +21,7 @@ public:
     EditorHistory& history() override { return *s_.parts_->history_; }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
-    int virtualHeaderOffset() const override { return s_.virtualHeaderOffset(); }
+    int virtualHeaderOffset() const override { return s_.parts_->virtualHeader_->virtualHeaderOffsetValue(); }
     doc_codec::BlockReadContext blockReadContext() override { return s_.blockReadContext(); }
     void teardownDoc() override { s_.teardownDoc(); }
     void installRestored(const QList<docedit::NodePtr>& nodes) override { s_.installNodes(nodes, true, true, false, true); }
@@ -82,8 +83,6 @@ docedit::NodePtr RichDocEditorState::tryGetNodeById(const QString& id) const {
     }
     return nullptr;
 }
-
-int RichDocEditorState::virtualHeaderOffset() const { return params_.headerNode ? 1 : 0; }
 
 void RichDocEditorState::clearSelection() {
     if (composer_) composer_->clearSelection();

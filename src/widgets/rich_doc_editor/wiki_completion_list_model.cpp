@@ -2,6 +2,7 @@
 
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 WikiCompletionListModel::WikiCompletionListModel(RichDocEditorState* state, QObject* parent)
     : QObject(parent), state_(state) {
@@ -32,9 +33,9 @@ int WikiCompletionListModel::selected() const { return state_ ? state_->links().
 
 double WikiCompletionListModel::scroll() const { return state_ ? state_->links().wikiCompletion().scroll : 0; }
 
-QColor WikiCompletionListModel::paper() const { return state_ ? state_->menuPaperColor() : QColor(Qt::white); }
+QColor WikiCompletionListModel::paper() const { return state_ ? state_->menus().menuPaperColor() : QColor(Qt::white); }
 
-QColor WikiCompletionListModel::ink() const { return state_ ? state_->menuInkColor() : QColor(Qt::black); }
+QColor WikiCompletionListModel::ink() const { return state_ ? state_->menus().menuInkColor() : QColor(Qt::black); }
 
 void WikiCompletionListModel::choose(int index) {
     if (!state_) return;

@@ -22,6 +22,10 @@
 #include "widgets/rich_doc_editor/text_replace.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -193,9 +197,9 @@ void WysController::clearInlineFormatting() {
     if (state_) state_->formatting().clearInlineFormatting();
 }
 
-bool WysController::toggleFormatPainter(bool locked) { return state_ ? state_->toggleFormatPainter(locked) : false; }
+bool WysController::toggleFormatPainter(bool locked) { return state_ ? state_->formatPainter().toggleFormatPainter(locked) : false; }
 
-bool WysController::isFormatPainterLocked() const { return state_ ? state_->isFormatPainterLocked() : false; }
+bool WysController::isFormatPainterLocked() const { return state_ ? state_->formatPainter().isFormatPainterLocked() : false; }
 
 void WysController::heading(int level) {
     const int clamped = std::clamp(level, 0, 6);
@@ -241,7 +245,7 @@ void WysController::insertTable(int rows, int columns) {
     safeExecute([=](RichDocEditorState& s) { s.blockInsertion().insertTableNodeAtCaret(rows, columns); });
 }
 void WysController::insertCharacter(const QString& text) {
-    safeExecute([&text](RichDocEditorState& s) { s.insertCharacter(text); });
+    safeExecute([&text](RichDocEditorState& s) { s.typing().insertCharacter(text); });
 }
 void WysController::insertMathInline(const QString& latex) {
     safeExecute([&latex](RichDocEditorState& s) { s.math().insertLatexFromToolbar(latex, false); });
@@ -286,10 +290,10 @@ void WysController::insertAsset(const QString& fileName, const QString& resource
 }
 
 void WysController::link() {
-    safeExecute([](RichDocEditorState& s) { s.insertLink(); });
+    safeExecute([](RichDocEditorState& s) { s.links().insertUniversalLink(); });
 }
 void WysController::universalLink() {
-    safeExecute([](RichDocEditorState& s) { s.insertUniversalLink(); });
+    safeExecute([](RichDocEditorState& s) { s.links().insertUniversalLink(); });
 }
 
 void WysController::insertMarkdownAtCursor(const QString& markdown) {
@@ -345,16 +349,16 @@ bool WysController::addWikiLinkToText(const QString& text, int occurrence, const
 // ---- Clipboard, history, find ---------------------------------------------------
 
 QCoro::Task<> WysController::paste() {
-    if (QPointer<RichDocEditorState> s = state_) co_await s->pasteFromClipboardFromContextMenu();
+    if (QPointer<RichDocEditorState> s = state_) co_await s->clipboard().pasteFromClipboardFromContextMenu();
 }
 QCoro::Task<> WysController::pasteAsPlainText() {
-    if (QPointer<RichDocEditorState> s = state_) co_await s->pasteAsPlainText();
+    if (QPointer<RichDocEditorState> s = state_) co_await s->clipboard().pasteAsPlainText();
 }
 QCoro::Task<> WysController::cut() {
-    if (QPointer<RichDocEditorState> s = state_) co_await s->cutSelectionToClipboardFromContextMenu();
+    if (QPointer<RichDocEditorState> s = state_) co_await s->clipboard().cutSelectionToClipboardFromContextMenu();
 }
 QCoro::Task<> WysController::copy() {
-    if (QPointer<RichDocEditorState> s = state_) co_await s->copySelectionToClipboardFromContextMenu();
+    if (QPointer<RichDocEditorState> s = state_) co_await s->clipboard().copySelectionToClipboardFromContextMenu();
 }
 
 void WysController::undo() {
@@ -500,16 +504,16 @@ std::optional<QList<docedit::NodePtr>> WysController::getDocumentNodes() const {
     return state_->getCurrentBodyNodes();
 }
 
-QString WysController::getSelectedTextMultiNode() const { return state_ ? state_->getSelectedTextMultiNode() : QString(); }
+QString WysController::getSelectedTextMultiNode() const { return state_ ? state_->clipboard().getSelectedTextMultiNode() : QString(); }
 
 QList<QPair<QString, QString>> WysController::getImageResources() const {
-    return state_ ? state_->getImageResources() : QList<QPair<QString, QString>>();
+    return state_ ? state_->embeddedBlocks().getImageResources() : QList<QPair<QString, QString>>();
 }
 
-QStringList WysController::getCanvasLabels() const { return state_ ? state_->getCanvasLabelsFromOutside() : QStringList(); }
+QStringList WysController::getCanvasLabels() const { return state_ ? state_->ai().canvasLabels() : QStringList(); }
 
 bool WysController::addAiCanvasData(const QVariantMap& data) {
-    return state_ ? state_->addAiCanvasDataFromOutside(data) : false;
+    return state_ ? state_->ai().addAiCanvasData(data) : false;
 }
 
 std::optional<QString> WysController::blockTypeOf(const QString& blockId) const {

@@ -209,11 +209,11 @@ TEST_F(CanvasBlockWindowTest, ABlockWithoutABoardShowsTheEmptyGuide) {
     // A live board taken out of the note gives the keyboard back to the text.
     controller()->activate();
     frames();
-    ASSERT_TRUE(state()->embeddedEditingActive());
+    ASSERT_TRUE(state()->embeddedBlocks().embeddedEditingActive());
     state()->embeddedBlocks().deleteBlockFromEmbedded(QStringLiteral("c"));
     frames();
     EXPECT_FALSE(state()->document()->nodeById(QStringLiteral("c")));
-    EXPECT_FALSE(state()->embeddedEditingActive()) << "the editor's caret is not left hidden";
+    EXPECT_FALSE(state()->embeddedBlocks().embeddedEditingActive()) << "the editor's caret is not left hidden";
 }
 
 TEST_F(CanvasBlockWindowTest, ABoardThatDidNotFullyReadIsShownReadOnlyAndNeverWritten) {

@@ -20,6 +20,7 @@
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_binding.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDirIterator>
@@ -88,7 +89,7 @@ TEST_F(EditorPaneHeaderTest, ModernLayoutShowsHeaderFirstAndFooterLastClassicSho
     ASSERT_EQ(s.params().virtualBlockBuilders.size(), 2);
     // The editor's header field menu reaches the same builder the pane keeps.
     ASSERT_NE(modern.part<EditorPaneHeader>()->headerBuilder(), nullptr);
-    EXPECT_EQ(s.headerBuilder(), modern.part<EditorPaneHeader>()->headerBuilder());
+    EXPECT_EQ(s.virtualHeader().headerBuilder(), modern.part<EditorPaneHeader>()->headerBuilder());
     // The header and footer never reach the stored text.
     EXPECT_EQ(modern.paragraphs(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 
@@ -98,7 +99,7 @@ TEST_F(EditorPaneHeaderTest, ModernLayoutShowsHeaderFirstAndFooterLastClassicSho
     EXPECT_EQ(shownHeader(classic), nullptr);
     EXPECT_TRUE(c.params().virtualBlockBuilders.isEmpty());
     EXPECT_FALSE(c.params().footerNode);
-    EXPECT_EQ(c.headerBuilder(), nullptr);
+    EXPECT_EQ(c.virtualHeader().headerBuilder(), nullptr);
 }
 
 TEST_F(EditorPaneHeaderTest, HeaderBuilderTakesMarginFamilyAndColoursFromTheSettings) {

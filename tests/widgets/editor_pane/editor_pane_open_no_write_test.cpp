@@ -6,6 +6,7 @@
 #include "support/json_text.h"
 #include "core/blocks/virtual_nodes.h"
 #include "widgets/editor_pane/editor_pane_header.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 #include <QtCore/QFileInfo>
 
@@ -106,7 +107,7 @@ protected:
             // busy machine seconds after the note opened.
             if (i == 1 || i == 5) {
                 const QList<blocks::BacklinkEntry> incoming{{QStringLiteral("other-%1").arg(i), QStringLiteral("Linking note")}};
-                editorOf(pane).updateVirtualFooterNode(std::make_shared<blocks::NoteFooterNode>(note->id(), incoming));
+                editorOf(pane).virtualHeader().updateVirtualFooterNode(std::make_shared<blocks::NoteFooterNode>(note->id(), incoming));
                 pane.part<EditorPaneHeader>()->linkIndexChanged();
             }
             frame(pane);

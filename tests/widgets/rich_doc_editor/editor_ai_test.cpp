@@ -9,6 +9,7 @@
 #include "core/doc_codec/node_serializer.h"
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
 #include "core/ai/writing/ai_graph_merge.h"
 #include "utils/bilingual.h"
@@ -420,18 +421,18 @@ TEST_F(EditorAiTest, TabTakesGhostTextAsOneStepAndOtherKeysDropIt) {
     for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::MetaModifier),
                                        Qt::KeyboardModifiers(Qt::AltModifier)}) {
         showSuggestion(QStringLiteral(" and more"));
-        state->onKeyEvent(KeyEventInfo::down(Qt::Key_Tab, mods));
+        state->typing().onKeyEvent(KeyEventInfo::down(Qt::Key_Tab, mods));
         EXPECT_FALSE(ai().ghost().isVisible()) << int(mods);
         EXPECT_EQ(textOf(QStringLiteral("a")), QStringLiteral("Hello world")) << int(mods);
     }
     showSuggestion(QStringLiteral(" x"));
-    state->onKeyEvent(KeyEventInfo::down(Qt::Key_Escape));
+    state->typing().onKeyEvent(KeyEventInfo::down(Qt::Key_Escape));
     EXPECT_FALSE(ai().ghost().isVisible());
     EXPECT_EQ(textOf(QStringLiteral("a")), QStringLiteral("Hello world"));
 
     showSuggestion(QStringLiteral(" and\nmore"));
     const int depth = int(state->history().undoStack().size());
-    EXPECT_TRUE(state->onKeyEvent(KeyEventInfo::down(Qt::Key_Tab, Qt::ShiftModifier)));
+    EXPECT_TRUE(state->typing().onKeyEvent(KeyEventInfo::down(Qt::Key_Tab, Qt::ShiftModifier)));
     EXPECT_EQ(textOf(QStringLiteral("a")), QStringLiteral("Hello world and more"));
     EXPECT_EQ(state->getCurrentSelection()->extent.position.offset, 20);
     EXPECT_EQ(int(state->history().undoStack().size()), depth + 1);
@@ -457,7 +458,7 @@ TEST_F(EditorAiTest, GhostTextAsksOnlyAtAParagraphEndAndDropsLateAnswers) {
     const QString job = ai().ghostRequestId();
     ASSERT_FALSE(job.isEmpty());
     auto late = backend->last().handle.stream;
-    state->onKeyEvent(KeyEventInfo::down(Qt::Key_Left));
+    state->typing().onKeyEvent(KeyEventInfo::down(Qt::Key_Left));
     EXPECT_TRUE(backend->cancelled.contains(job));
     late->add(QStringLiteral("too late"));
     late->close();

@@ -110,8 +110,8 @@ protected:
         }
         return out;
     }
-    void copy() { coro::waitFor(state->copySelectionToClipboardFromContextMenu()); }
-    void cut() { coro::waitFor(state->cutSelectionToClipboardFromContextMenu()); }
+    void copy() { coro::waitFor(state->clipboard().copySelectionToClipboardFromContextMenu()); }
+    void cut() { coro::waitFor(state->clipboard().cutSelectionToClipboardFromContextMenu()); }
     void paste() {
         coro::waitFor(state->clipboard().handleCtrlVPasteAsync());
         frame();
@@ -611,7 +611,7 @@ TEST_F(ClipboardTest, AnEarlierCopyStillReadingPicturesNeverReplacesALaterOne) {
     frame();
 
     selectPositions(DocumentPosition::text("a", 0), {"i", NodePosition::downstream()});
-    auto first = state->copySelectionToClipboardFromContextMenu();
+    auto first = state->clipboard().copySelectionToClipboardFromContextMenu();
     select("b", 0, "b", 5);
     copy();
     ASSERT_EQ(clip->text(), "Later");

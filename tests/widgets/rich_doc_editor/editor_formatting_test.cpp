@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
 namespace editor_formatting_test {
 
@@ -524,9 +525,9 @@ TEST_F(FormattingTest, PainterPressesArmOnceLockAndDisarm) {
          [&disarms](RichDocEditorParams& p) { p.onFormatPainterDisarmed = [&disarms] { ++disarms; }; });
     caret(QStringLiteral("a"), 1);
     EXPECT_TRUE(controller.toggleFormatPainter(false));
-    EXPECT_FALSE(state->isFormatPainterLocked());
+    EXPECT_FALSE(state->formatPainter().isFormatPainterLocked());
     EXPECT_TRUE(controller.toggleFormatPainter(true));  // a quick second press locks
-    EXPECT_TRUE(state->isFormatPainterLocked());
+    EXPECT_TRUE(state->formatPainter().isFormatPainterLocked());
     EXPECT_FALSE(controller.toggleFormatPainter(true));  // a locked painter switches off
     EXPECT_FALSE(state->layers().isFormatPainterArmed());
     EXPECT_TRUE(controller.toggleFormatPainter(false));
@@ -535,7 +536,7 @@ TEST_F(FormattingTest, PainterPressesArmOnceLockAndDisarm) {
     // Escape switches an armed painter off.
     controller.toggleFormatPainter(true);
     state->setEditorFocused(true);
-    state->processKey(KeyEventInfo::down(Qt::Key_Escape));
+    state->typing().processKey(KeyEventInfo::down(Qt::Key_Escape));
     EXPECT_FALSE(state->layers().isFormatPainterArmed());
 }
 
@@ -547,7 +548,7 @@ TEST_F(FormattingTest, PainterCopiesAHeadingAndBoldOntoAParagraph) {
           para(QStringLiteral("p"), styled(QStringLiteral("plain text"), {{it, 0, 9}}),
                {{QStringLiteral("textAlign"), QStringLiteral("right")}})});
     caret(QStringLiteral("h"), 2);
-    state->toggleFormatPainter(false);
+    state->formatPainter().toggleFormatPainter(false);
     // Releasing on the selection the painter was armed with applies nothing.
     state->formatPainter().applyPainterOnPointerUp(state->getCurrentSelection());
     EXPECT_TRUE(state->layers().isFormatPainterArmed());
@@ -593,7 +594,7 @@ TEST_F(FormattingTest, LockedPainterAcrossBlocksChangesOnlyInlineFormatting) {
         QStringLiteral("b"), std::make_shared<ListItemNode>(QStringLiteral("b"), ListItemType::Unordered,
                                                             styled(QStringLiteral("link"), {{link, 0, 3}, {kBoldA, 0, 3}}))));
     caret(QStringLiteral("src"), 2);
-    EXPECT_TRUE(state->toggleFormatPainter(true));
+    EXPECT_TRUE(state->formatPainter().toggleFormatPainter(true));
     select(QStringLiteral("a"), 2, QStringLiteral("c"), 3);
     state->formatPainter().applyPainterOnPointerUp(state->getCurrentSelection());
     EXPECT_EQ(marks(QStringLiteral("a"), kBoldA), QStringLiteral("xx.."));

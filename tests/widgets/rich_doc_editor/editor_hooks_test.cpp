@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 #include <QCoro/QCoroTask>
 
@@ -97,26 +98,26 @@ TEST_F(HooksTest, SuppressedCaretClearsTheSelectionOnceAndRefusesAnchoring) {
     caret("a", 2);
     int changes = 0;
     QObject::connect(&s, &RichDocEditorState::suppressEditorCaretChanged, [&] { ++changes; });
-    s.setSuppressEditorCaret(true);
+    s.embeddedBlocks().setSuppressEditorCaret(true);
     EXPECT_FALSE(s.getCurrentSelection());
-    s.setSuppressEditorCaret(true);
+    s.embeddedBlocks().setSuppressEditorCaret(true);
     EXPECT_EQ(changes, 1) << "the second call changes nothing";
 
-    s.anchorSelectionToNode("img", true);
+    s.embeddedBlocks().anchorSelectionToNode("img", true);
     EXPECT_FALSE(s.getCurrentSelection()) << "anchoring is refused while suppressed";
-    s.setSuppressEditorCaret(false);
-    s.anchorSelectionToNode("img", true);
+    s.embeddedBlocks().setSuppressEditorCaret(false);
+    s.embeddedBlocks().anchorSelectionToNode("img", true);
     ASSERT_TRUE(s.getCurrentSelection());
     EXPECT_EQ(s.getCurrentSelection()->extent, (DocumentPosition{"img", NodePosition::downstream()}));
 
     // An embedded block's own input: caret hidden, selection gone, both back together.
-    s.embeddedFocusTaken();
+    s.embeddedBlocks().embeddedFocusTaken();
     EXPECT_TRUE(s.suppressEditorCaret_);
-    EXPECT_TRUE(s.embeddedEditingActive());
+    EXPECT_TRUE(s.embeddedBlocks().embeddedEditingActive());
     EXPECT_FALSE(s.getCurrentSelection());
-    s.handleEmbeddedFocusReturn();
+    s.embeddedBlocks().handleEmbeddedFocusReturn();
     EXPECT_FALSE(s.suppressEditorCaret_);
-    EXPECT_FALSE(s.embeddedEditingActive());
+    EXPECT_FALSE(s.embeddedBlocks().embeddedEditingActive());
 }
 
 TEST_F(HooksTest, MenusRegisterReplaceAndRemoveAndPinsCount) {
@@ -191,14 +192,14 @@ TEST_F(HooksTest, ImageReplacementEmitsADraftAtOnce) {
 
 TEST_F(HooksTest, VirtualHeaderOffsetBuilderAndUpdate) {
     auto& plain = open({para("a", "x")});
-    EXPECT_EQ(plain.virtualHeaderOffsetValue(), 0);
-    EXPECT_EQ(plain.findHeaderBuilder(), nullptr);
+    EXPECT_EQ(plain.virtualHeader().virtualHeaderOffsetValue(), 0);
+    EXPECT_EQ(plain.virtualHeader().findHeaderBuilder(), nullptr);
 
     auto& s = open({}, [](RichDocEditorParams& p) { p.headerNode = std::make_shared<blocks::NoteHeaderNode>(); });
-    EXPECT_EQ(s.virtualHeaderOffsetValue(), 1) << "also for an empty body";
+    EXPECT_EQ(s.virtualHeader().virtualHeaderOffsetValue(), 1) << "also for an empty body";
     const int before = s.history().undoStack().size();
     auto next = std::make_shared<blocks::NoteHeaderNode>(blocks::NoteHeaderFields{}, Metadata{{"marker", 1}});
-    s.updateVirtualHeaderNode(next);
+    s.virtualHeader().updateVirtualHeaderNode(next);
     EXPECT_EQ(s.document()->nodeAt(0), next);
     EXPECT_EQ(s.history().undoStack().size(), before) << "no history for the header";
     EXPECT_TRUE(drafts.isEmpty());

@@ -6,6 +6,7 @@
 #include "support/node_oracle.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
 namespace editor_latex_preview_test {
 
@@ -158,7 +159,7 @@ TEST_F(LatexTest, ShowsOncePerFrameAndClosesUnpinnedOnly) {
     s.latexPreview().maybeShowLatexPreview(QRectF(10, 10, 2, 20));
     frame();
     ASSERT_TRUE(s.latexPreview().latexPanel());
-    s.processKey(KeyEventInfo::down(Qt::Key_Escape));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Escape));
     EXPECT_FALSE(s.latexPreview().latexPanel());
 }
 

@@ -8,6 +8,7 @@
 #include "utils/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
@@ -34,7 +35,7 @@ protected:
     NodePtr node(const QString& id) const { return state->document()->nodeById(id); }
     const AttributedText& textAt(const QString& id) const { return asText(node(id))->text(); }
     DocumentPosition caretNow() const { return state->composer()->selection()->extent; }
-    bool key(int k) { return state->processKey(KeyEventInfo::down(k)); }
+    bool key(int k) { return state->typing().processKey(KeyEventInfo::down(k)); }
     std::optional<QString> wikiTargetAt(const QString& id, int offset) const {
         for (const auto& a : textAt(id).attributionsAt(offset)) {
             if (const auto* w = dynamic_cast<const WikiLinkAttribution*>(a.get())) return w->target();
@@ -444,7 +445,7 @@ TEST_F(LinkEditsTest, LinkUnderThePointerAndItsCards) {
     EXPECT_EQ(state->links().linkCard()->target, QStringLiteral("Plan"));
     EXPECT_EQ(state->links().linkCard()->tags, (QStringList{"work", "q3"}));
     EXPECT_EQ(contentAsked, QStringList{"Plan"});
-    EXPECT_TRUE(state->onKeyEvent(KeyEventInfo::down(Qt::Key_Escape)));
+    EXPECT_TRUE(state->typing().onKeyEvent(KeyEventInfo::down(Qt::Key_Escape)));
     EXPECT_FALSE(state->links().linkCard()) << "Escape closes the card";
 
     // In a list item only the address is shown.

@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
 namespace editor_links_test {
 
@@ -135,7 +136,7 @@ TEST_F(LinksTest, ArrowsStepOverLinkSyntax) {
     for (const auto& c : cases) {
         open({para("p", QString::fromUtf8(c.text))});
         caret("p", c.from);
-        state->processKey(KeyEventInfo::down(c.key));
+        state->typing().processKey(KeyEventInfo::down(c.key));
         const int expected = c.to.value_or(c.key == Qt::Key_Right ? c.from + 1 : c.from - 1);
         EXPECT_EQ(sel()->extent.position.offset, expected) << c.text << " from " << c.from;
     }
@@ -144,12 +145,12 @@ TEST_F(LinksTest, ArrowsStepOverLinkSyntax) {
 TEST_F(LinksTest, BackspaceSelectsAWholeWikiLinkFirstAndDeletesItNext) {
     open({para("p", "see [[Note]] now")});
     caret("p", 12);
-    state->processKey(KeyEventInfo::down(Qt::Key_Backspace));
+    state->typing().processKey(KeyEventInfo::down(Qt::Key_Backspace));
     ASSERT_TRUE(sel());
     EXPECT_EQ(sel()->base, DocumentPosition::text("p", 4));
     EXPECT_EQ(sel()->extent, DocumentPosition::text("p", 12));
     EXPECT_EQ(textOf("p").text(), "see [[Note]] now");
-    state->processKey(KeyEventInfo::down(Qt::Key_Backspace));
+    state->typing().processKey(KeyEventInfo::down(Qt::Key_Backspace));
     EXPECT_EQ(textOf("p").text(), "see  now");
 }
 

@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -101,7 +102,7 @@ TEST_F(EditorLoadingTest, EditsInALargeNotesTopSurviveTheWholeNotesInstall) {
         DocumentPosition caret;
     };
     auto key = [this](int k, const QString& text = {}) {
-        state->processKey(KeyEventInfo::down(k, {}, text));
+        state->typing().processKey(KeyEventInfo::down(k, {}, text));
         frame();
     };
     const Case cases[] = {
@@ -199,7 +200,7 @@ TEST_F(EditorLoadingTest, EditsInALargeNotesTopSurviveTheWholeNotesInstall) {
 TEST_F(EditorLoadingTest, CommandsOnTheWholeNoteWhileItsTopStandsActOnAllOfIt) {
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     auto key = [this](int k, Qt::KeyboardModifiers m = {}, const QString& text = {}) {
-        state->processKey(KeyEventInfo::down(k, m, text));
+        state->typing().processKey(KeyEventInfo::down(k, m, text));
     };
     struct Case {
         const char* name;
@@ -301,8 +302,8 @@ TEST_F(EditorLoadingTest, TheLoadingPlaceholderTakesNoEdits) {
     ASSERT_TRUE(s.loading().isLoading_);
     const QString placeholder = s.document()->nodeAt(0)->id();
     s.composer()->setSelection(DocumentSelection::collapsed(DocumentPosition::text(placeholder, 0)));
-    for (const QChar c : QStringLiteral("lost")) s.processKey(KeyEventInfo::down(0, {}, QString(c)));
-    s.processKey(KeyEventInfo::down(Qt::Key_Return));
+    for (const QChar c : QStringLiteral("lost")) s.typing().processKey(KeyEventInfo::down(0, {}, QString(c)));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Return));
     s.editor()->execute(request<InsertTextRequest>(DocumentPosition::text(placeholder, 0), QStringLiteral("pasted")));
     frame();
     EXPECT_EQ(bodyTexts(), QStringList{QStringLiteral("Loading document (5.9 KB)...")});
@@ -315,7 +316,7 @@ TEST_F(EditorLoadingTest, TheLoadingPlaceholderTakesNoEdits) {
     EXPECT_FALSE(note.contains(QStringLiteral("lost")) || note.contains(QStringLiteral("pasted"))) << note.left(200).toStdString();
     // The note itself takes keys again.
     caret(s.document()->nodeAt(0)->id(), 0);
-    s.processKey(KeyEventInfo::down(0, {}, QStringLiteral("k")));
+    s.typing().processKey(KeyEventInfo::down(0, {}, QStringLiteral("k")));
     EXPECT_EQ(bodyTexts().first(), "kPlaceholder");
 }
 

@@ -19,6 +19,10 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -239,7 +243,7 @@ TEST_F(MenusTest, ToolbarSwatchesRecordRecentAndLastUsedColours) {
 TEST_F(MenusTest, SizeChoicesAgainstParagraphsAndHeadings) {
     auto& s = open({para("p", "Plain text"), para("h", "Heading", {{"qvHeadingLevel", 1}}),
                     para("x", "Header", {{"blockType", QVariant::fromValue(named("header1"))}})});
-    ASSERT_DOUBLE_EQ(s.runtimeFontSize(), 16);
+    ASSERT_DOUBLE_EQ(s.styles().runtimeFontSize(), 16);
     // 16 in a paragraph at body size 16: scale 1 removes the size.
     select("p", 0, 5);
     s.formatting().chooseFontSize(24);
@@ -268,7 +272,7 @@ TEST_F(MenusTest, PainterDoubleTapLocksWithin400Ms) {
     advance(399ms);
     s.formatPainter().tapFormatPainter();
     EXPECT_TRUE(s.layers().isFormatPainterArmed());
-    EXPECT_TRUE(s.isFormatPainterLocked());
+    EXPECT_TRUE(s.formatPainter().isFormatPainterLocked());
     advance(1000ms);
     s.formatPainter().tapFormatPainter();
     EXPECT_FALSE(s.layers().isFormatPainterArmed());
@@ -470,9 +474,9 @@ TEST_F(MenusTest, TeardownClosesTheMenusAndALateDialogChangesNothing) {
 TEST_F(MenusTest, HeaderFieldMenuRowsHeightsAndActions) {
     auto& s = open({para("a", "Hello")});
     FakeHeader header;
-    s.setHeaderBuilder(&header);
+    s.virtualHeader().setHeaderBuilder(&header);
     // Empty title, empty clipboard: only Select All.
-    s.handleSecondaryClick({400, 50});
+    s.pointer().onContentSecondaryClick({400, 50});
     ASSERT_TRUE(s.menus().headerFieldMenu());
     EXPECT_FALSE(s.menus().contextMenu());
     EXPECT_EQ(s.menus().headerFieldMenu()->rows.size(), 1);
@@ -480,7 +484,7 @@ TEST_F(MenusTest, HeaderFieldMenuRowsHeightsAndActions) {
 
     header.selection = true;
     clipboard->setText("two\nlines");
-    s.handleSecondaryClick({400, 60});
+    s.pointer().onContentSecondaryClick({400, 60});
     EXPECT_EQ(s.menus().headerFieldMenu()->rows.size(), 4);
     EXPECT_DOUBLE_EQ(s.menus().headerFieldMenu()->box.height(), 176);
     s.menus().runHeaderFieldMenuAction("paste");
@@ -489,18 +493,18 @@ TEST_F(MenusTest, HeaderFieldMenuRowsHeightsAndActions) {
 
     // Below the header: the editor's own menu, which closes the header's.
     s.menus().showHeaderFieldContextMenuAt({400, 50});
-    s.handleSecondaryClick({400, 205});
+    s.pointer().onContentSecondaryClick({400, 205});
     EXPECT_FALSE(s.menus().headerFieldMenu());
     EXPECT_TRUE(s.menus().contextMenu());
     // Escape closes either menu, and the key goes no further.
     s.menus().openContextSubmenu(QStringLiteral("format"));
-    EXPECT_TRUE(s.processKey(KeyEventInfo::down(Qt::Key_Escape)));
+    EXPECT_TRUE(s.typing().processKey(KeyEventInfo::down(Qt::Key_Escape)));
     EXPECT_FALSE(s.menus().contextMenu());
     s.menus().showHeaderFieldContextMenuAt({400, 50});
     ASSERT_TRUE(s.menus().headerFieldMenu());
-    s.processKey(KeyEventInfo::down(Qt::Key_Escape));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Escape));
     EXPECT_FALSE(s.menus().headerFieldMenu());
-    s.handleSecondaryClick({400, 205});
+    s.pointer().onContentSecondaryClick({400, 205});
     EXPECT_TRUE(s.menus().contextMenu());
     EXPECT_TRUE(s.selectionReport().contextMenuOpen_);
     advance(500ms);
@@ -596,7 +600,7 @@ TEST_F(MenusTest, TheSlashMenuListsOnlyBlocksWithAnAction) {
     caret("p", 5);
     ASSERT_TRUE(s.slashMenu().slashMenu_.showing);
     EXPECT_TRUE(s.layers().filterInsertMenuItems(s.slashMenu().slashMenu_.query).isEmpty());
-    s.processKey(KeyEventInfo::down(Qt::Key_Return));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Return));
     settle();
     EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     EXPECT_TRUE(calls.isEmpty());
@@ -611,12 +615,12 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
     caret("p", 3);
     ASSERT_TRUE(s.slashMenu().slashMenu_.showing);
     // "ta": Horizontal Rule, Table, Attachment.
-    s.processKey(KeyEventInfo::down(Qt::Key_Up));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Up));
     EXPECT_EQ(s.slashMenu().slashMenu_.highlighted, 2);  // wraps to the last row
-    s.processKey(KeyEventInfo::down(Qt::Key_Down));
-    s.processKey(KeyEventInfo::down(Qt::Key_Down));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Down));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Down));
     EXPECT_EQ(s.slashMenu().slashMenu_.highlighted, 1);
-    s.processKey(KeyEventInfo::down(Qt::Key_Return));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Return));
     settle();
     EXPECT_EQ(calls, QStringList{"insert:table"});
     EXPECT_EQ(text("p").text(), "");
@@ -624,12 +628,12 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
     typeAt("p", 0, "/");
     caret("p", 1);
     ASSERT_TRUE(s.slashMenu().slashMenu_.showing);
-    s.processKey(KeyEventInfo::down(Qt::Key_Escape));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Escape));
     EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     caret("p", 0);
     caret("p", 1);
     ASSERT_TRUE(s.slashMenu().slashMenu_.showing);
-    s.processKey(KeyEventInfo::down(Qt::Key_Space, {}, " "));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Space, {}, " "));
     EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     EXPECT_EQ(text("p").text(), "/ ");
 

@@ -15,6 +15,9 @@
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 #include <QCoro/QCoroTask>
 
@@ -156,7 +159,7 @@ TEST_F(PointerTest, WikiPreviewAfter600MsAndWebTooltipAfter350Ms) {
     EXPECT_EQ(s.links().linkCard()->icon, "open_in_new");
 
     // Escape closes it through the key handler.
-    EXPECT_TRUE(s.processKey(KeyEventInfo::down(Qt::Key_Escape)));
+    EXPECT_TRUE(s.typing().processKey(KeyEventInfo::down(Qt::Key_Escape)));
     EXPECT_FALSE(s.links().linkCard());
 }
 
@@ -199,7 +202,7 @@ TEST_F(PointerTest, PreviewOfALinkLeftMeanwhileIsNotShown) {
     EXPECT_FALSE(s.links().linkCard());
     // A link menu open: hovering changes nothing, not even the pointer shape.
     ASSERT_TRUE(s.links().openLinkMenuAt(at(lineOf("a"), 16)));
-    s.toggleFormatPainter(false);
+    s.formatPainter().toggleFormatPainter(false);
     s.pointer().onContentHover(at(lineOf("a"), 5));
     advance(1000ms);
     frame();
@@ -229,15 +232,15 @@ TEST_F(PointerTest, CursorKindsAppliedOncePerFrame) {
 
     // Command held over a link: the hand at once from the key, text again on release.
     s.pointer().onContentHover(at(line, 5));
-    s.processKey(KeyEventInfo::down(Qt::Key_Meta));
+    s.typing().processKey(KeyEventInfo::down(Qt::Key_Meta));
     frame();
     EXPECT_EQ(s.pointer().mouseCursor(), Qt::PointingHandCursor);
-    s.processKey(KeyEventInfo{KeyEventInfo::Type::Up, Qt::Key_Meta, {}, {}, false});
+    s.typing().processKey(KeyEventInfo{KeyEventInfo::Type::Up, Qt::Key_Meta, {}, {}, false});
     frame();
     EXPECT_EQ(s.pointer().mouseCursor(), Qt::IBeamCursor);
 
     // The painter armed: the crosshair over links, text and header alike.
-    s.toggleFormatPainter(false);
+    s.formatPainter().toggleFormatPainter(false);
     for (const QPointF& p : {at(line, 5), at(line, 1), at(0, 1)}) {
         s.pointer().onContentHover(p);
         frame();
@@ -330,7 +333,7 @@ TEST_F(PointerTest, WheelWithControlZoomsAndPinchesNeedHalfAPercent) {
 TEST_F(PointerTest, SecondaryClicksRouteToEmbeddedHeaderLinkOrEditorMenu) {
     HeaderFields header;
     auto& s = open({linked("a"), para("b", "plain")});
-    s.setHeaderBuilder(&header);
+    s.virtualHeader().setHeaderBuilder(&header);
     s.setEditorFocused(true);
 
     // An embedded block claimed it: no menu of the editor's; the next one on text shows it.
@@ -368,7 +371,7 @@ TEST_F(PointerTest, SecondaryClicksRouteToEmbeddedHeaderLinkOrEditorMenu) {
 TEST_F(PointerTest, HeaderOutsideItsFieldsShowsNothing) {
     HeaderFields header;
     auto& s = open({para("a", "x")}, [](RichDocEditorParams& p) { p.headerNode = std::make_shared<blocks::NoteHeaderNode>(); });
-    s.setHeaderBuilder(&header);
+    s.virtualHeader().setHeaderBuilder(&header);
     // Line 0 is the header; its lower half is outside the fields.
     s.pointer().onContentSecondaryClick(at(0, 2) + QPointF(0, 5));
     EXPECT_FALSE(s.menus().headerFieldMenu());

@@ -13,6 +13,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 
 namespace editor_typing_test {
 
@@ -104,14 +106,14 @@ protected:
         }
     }
     bool key(int k, Qt::KeyboardModifiers mods = {}, const QString& text = {}) {
-        const bool used = state->processKey(KeyEventInfo::down(k, mods, text));
+        const bool used = state->typing().processKey(KeyEventInfo::down(k, mods, text));
         settle();
         return used;
     }
     // Each chunk is typed between two frames.
     void type(const QStringList& chunks) {
         for (const QString& chunk : chunks) {
-            for (const QChar c : chunk) state->processKey(KeyEventInfo::down(0, {}, QString(c)));
+            for (const QChar c : chunk) state->typing().processKey(KeyEventInfo::down(0, {}, QString(c)));
             settle();
         }
     }
@@ -280,7 +282,7 @@ TEST_F(TypingTest, RuleShortcutMakesARuleAndACaretParagraphWhereNeeded) {
 }
 
 TEST_F(TypingTest, ParagraphRewrite) {
-    using Options = RichDocEditorState::SetParagraphTextOptions;
+    using Options = EditorTyping::SetParagraphTextOptions;
     AttributedText heading("Old");
     heading.addAttribution(named("h3_body"), 0, 2);
     AttributedText fence("```");
@@ -317,7 +319,7 @@ TEST_F(TypingTest, ParagraphRewrite) {
         Options o;
         if (c.explicitCaret)
             o.explicitSelectionAfterEdit = DocumentSelection::collapsed(DocumentPosition::text("p", *c.explicitCaret));
-        state->setParagraphText(*nodeAs<ParagraphNode>(node("p")), c.text, o);
+        state->typing().setParagraphText(*nodeAs<ParagraphNode>(node("p")), c.text, o);
         settle();
         const NodePtr p = node("p");
         EXPECT_EQ(asText(p)->text().text(), c.textAfter);
@@ -720,7 +722,7 @@ TEST_F(TypingTest, FontZoomStaysWithin2And128) {
         p.fontSize = 127;
         p.onFontSizeChanged = [&](double size) { reported << size; };
     });
-    s.runtimeFontSize_ = 127;
+    s.styles().takeFontSize(127);
     caret("p", 1);
     EXPECT_TRUE(key(Qt::Key_Equal, Qt::ControlModifier));
     EXPECT_TRUE(key(Qt::Key_Equal, Qt::ControlModifier)) << "at 128 the key is still used";
@@ -775,7 +777,7 @@ TEST_F(TypingTest, GhostTextTakesTabOnlyWithoutModifiers) {
     rec.ghost = true;
     EXPECT_TRUE(key(Qt::Key_Tab));
     EXPECT_EQ(nodeAs<ListItemNode>(node("l"))->indent(), 0) << "the accepting Tab does not indent";
-    EXPECT_FALSE(s.tabSwallowPending_);
+    EXPECT_FALSE(s.typing().tabSwallowPending_);
     rec.ghost = true;
     key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(rec.calls, (QStringList{"acceptGhost", "dismissGhost"}));
@@ -1016,7 +1018,7 @@ TEST_F(TypingTest, PlainTextPastes) {
         SCOPED_TRACE(c.name);
         open({c.start});
         caret("n", c.caret);
-        state->insertPlainTextAtCaret(c.pasted);
+        state->typing().insertPlainTextAtCaret(c.pasted);
         settle();
         EXPECT_EQ(texts(), c.texts);
         EXPECT_EQ(caretNode(), nodeAt(c.caretIndex)->id());
@@ -1040,7 +1042,7 @@ TEST_F(TypingTest, InsertedTextAndTheMarksAroundIt) {
         SCOPED_TRACE(c.name);
         open({std::make_shared<ParagraphNode>("p", t)});
         caret("p", c.at);
-        state->insertPlainTextAtCaret("X");
+        state->typing().insertPlainTextAtCaret("X");
         EXPECT_EQ(asText(node("p"))->text().hasAttributionIdAt(c.at, "bold"), c.bold);
     }
     // A paragraph keeps its inline formulas through a plain paste.
@@ -1048,7 +1050,7 @@ TEST_F(TypingTest, InsertedTextAndTheMarksAroundIt) {
     withFormula.insertPlaceholder(1, std::make_shared<InlineMathPlaceholder>("x^2"));
     open({std::make_shared<ParagraphNode>("p", withFormula)});
     caret("p", 4);
-    state->insertPlainTextAtCaret("Y");
+    state->typing().insertPlainTextAtCaret("Y");
     const auto& after = asText(node("p"))->text();
     EXPECT_EQ(after.text(), QString("a\uFFFC bY"));
     EXPECT_TRUE(after.placeholderAt(1));
@@ -1062,7 +1064,7 @@ TEST_F(TypingTest, InsertedTextAndTheMarksAroundIt) {
         open({std::make_shared<ListItemNode>("l", ListItemType::Unordered, li, 1)});
         state->editor()->execute(
             request<ChangeSelectionRequest>(DocumentSelection{DocumentPosition::text("l", 4), DocumentPosition::text("l", 8)}));
-        state->insertCharacter(replacement);
+        state->typing().insertCharacter(replacement);
         const auto& out = asText(node("l"))->text();
         QList<AttributionSpan> bold;
         for (const auto& sp : out.spans()) {
@@ -1083,21 +1085,21 @@ TEST_F(TypingTest, CharacterInsertionWithTheCaretOnABlock) {
     open({std::make_shared<ImageNode>("img", "att://x"), para("last", "end")});
     state->editor()->execute(
         request<ChangeSelectionRequest>(DocumentSelection::collapsed({"img", NodePosition::downstream()})));
-    state->insertCharacter("!");
+    state->typing().insertCharacter("!");
     EXPECT_EQ(asText(node("last"))->text().text(), "end!") << "the last paragraph takes it";
 
     open({std::make_shared<ImageNode>("img", "att://x"), para("last", "end")},
          [](RichDocEditorParams& p) { p.footerNode = std::make_shared<blocks::NoteFooterNode>(); });
     state->editor()->execute(
         request<ChangeSelectionRequest>(DocumentSelection::collapsed({"img", NodePosition::downstream()})));
-    state->insertCharacter("!");
+    state->typing().insertCharacter("!");
     EXPECT_EQ(asText(node("last"))->text().text(), "end") << "the footer is last: nothing goes in";
 }
 
 TEST_F(TypingTest, CharacterInsertionReadsMarkdownPrefixesWithoutAPaste) {
     open({para("p", "")});
     caret("p", 0);
-    state->insertCharacter("> quoted");
+    state->typing().insertCharacter("> quoted");
     settle();
     EXPECT_EQ(asText(node("p"))->text().text(), "quoted");
     EXPECT_EQ(meta(node("p"), "blockType"), "blockquote");
@@ -1204,7 +1206,7 @@ TEST_F(TypingTest, EnterDuringACompositionIsLeftToTheInputMethod) {
     auto& s = open({para("p", "\u2022 a")});
     caret("p", 3);
     s.ime().imeClient()->applyInputMethodUpdate("", 0, 0, "x", 1);
-    EXPECT_FALSE(s.onKeyEvent(KeyEventInfo::down(Qt::Key_Return)));
+    EXPECT_FALSE(s.typing().onKeyEvent(KeyEventInfo::down(Qt::Key_Return)));
     EXPECT_EQ(state->document()->nodeCount(), 1);
 }
 
@@ -1241,7 +1243,7 @@ TEST_F(TypingTest, AnOverlayEndingLeavesTheFocusOnAFieldTheUserWentTo) {
     int focusRequests = 0;
     QObject::connect(&s, &RichDocEditorState::focusRequested, [&] { ++focusRequests; });
     bool elsewhere = true;
-    s.setFocusHeldElsewhere([&] { return elsewhere; });
+    s.ime().setFocusHeldElsewhere([&] { return elsewhere; });
     s.ime().suspendImeForOverlay();
     s.setEditorFocused(false);
     s.ime().resumeImeAfterOverlay();

@@ -170,7 +170,7 @@ TEST_F(LinkCommandTest, ACaretInABoldWebLinkReplacesTheWholeLinkAndKeepsTheBold)
     t.addAttribution(std::make_shared<LinkAttribution>("https://old"), 9, 12);
     open({std::make_shared<ParagraphNode>("p", t)});
     caret("p", 11);
-    state->insertUniversalLink();
+    state->links().insertUniversalLink();
     auto* dialog = state->links().linkDialog();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->target().isEmpty()) << "a caret pre-fills nothing";
@@ -194,7 +194,7 @@ TEST_F(LinkCommandTest, ACaretInABoldWebLinkReplacesTheWholeLinkAndKeepsTheBold)
 TEST_F(LinkCommandTest, TheDialogInsertsAHeadingLinkOverTheSelection) {
     open({para("p", "see intro here")});
     select("p", 4, 9);
-    state->insertUniversalLink();
+    state->links().insertUniversalLink();
     auto* dialog = state->links().linkDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->displayText(), QStringLiteral("intro"));
@@ -217,7 +217,7 @@ TEST_F(LinkCommandTest, CancelWritesNothingAndAnEmptyDocumentGetsAParagraph) {
     open({});
     const int before = state->document()->nodeCount();
     state->editor()->execute(request<ChangeSelectionRequest>(std::optional<DocumentSelection>()));
-    state->insertUniversalLink();
+    state->links().insertUniversalLink();
     ASSERT_TRUE(state->links().linkDialog());
     state->links().linkDialog()->cancel();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -226,7 +226,7 @@ TEST_F(LinkCommandTest, CancelWritesNothingAndAnEmptyDocumentGetsAParagraph) {
     const QString textBefore = textOf(last);
 
     state->editor()->execute(request<ChangeSelectionRequest>(std::optional<DocumentSelection>()));
-    state->insertUniversalLink();
+    state->links().insertUniversalLink();
     state->links().linkDialog()->editTarget("Plan");
     state->links().linkDialog()->settleTarget();
     ASSERT_TRUE(state->links().linkDialog()->confirm());

@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 #include "widgets/rich_doc_editor/wiki_completion_list_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtQml/QQmlContext>
@@ -110,7 +111,7 @@ TEST_P(LinkOverlaysView, CompletionListUnderTheCaret) {
     state.editor()->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text("p", 4))));
     state.editor()->execute(request<InsertTextRequest>(DocumentPosition::text("p", 4), QStringLiteral("[[Pl")));
     ASSERT_TRUE(state.links().wikiCompletion().showing);
-    state.processKey(KeyEventInfo::down(Qt::Key_Down));
+    state.typing().processKey(KeyEventInfo::down(Qt::Key_Down));
 
     WikiCompletionListModel model(&state);
     engine_.rootContext()->setContextProperty(QStringLiteral("listModel"), &model);

@@ -143,7 +143,7 @@ TEST_F(LinksViewTest, LinkMenuRemoveAndTheDialogOverTheEditor) {
     s->editor()->execute(request<ChangeSelectionRequest>(
         DocumentSelection{DocumentPosition::text(id, 0), DocumentPosition::text(id, 5)}));
     frames();
-    s->insertUniversalLink();
+    s->links().insertUniversalLink();
     frames();
     ASSERT_TRUE(find(QStringLiteral("universalLinkDialog")));
     s->links().linkDialog()->editTarget(QStringLiteral("Plan"));
@@ -160,7 +160,7 @@ TEST_F(LinksViewTest, LinkMenuRemoveAndTheDialogOverTheEditor) {
 
 TEST_F(LinksViewTest, TheDialogTakesTheKeyboardAndEscapeLeavesTheTextAlone) {
     RichDocEditorState* s = editor->state();
-    s->insertUniversalLink();
+    s->links().insertUniversalLink();
     frames();
     QQuickItem* field = find(QStringLiteral("linkTargetField"));
     ASSERT_TRUE(field);

@@ -11,6 +11,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 
 #include <QtGui/QInputMethodEvent>
 #include <QtQuick/QQuickWindow>
@@ -140,7 +142,7 @@ TEST_F(RichDocEditorTypingViewTest, KeysTheHandlerUsesAreNotTyped) {
     QTest::keyClick(&window, Qt::Key_Tab);
     frames();
     EXPECT_EQ(firstParagraph()->text().text(), QStringLiteral("x    ")) << "Tab puts in four spaces, Ctrl+= types nothing";
-    EXPECT_EQ(item->state()->runtimeFontSize(), 17);
+    EXPECT_EQ(item->state()->styles().runtimeFontSize(), 17);
 }
 
 TEST_F(RichDocEditorTypingViewTest, FormattingShortcutsChangeTheDocument) {
@@ -177,7 +179,7 @@ TEST_F(RichDocEditorTypingViewTest, ThePainterAppliesWhenThePointerIsReleased) {
     typeKeys(QStringLiteral("Head"));
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
     frames();
-    ASSERT_TRUE(item->state()->toggleFormatPainter(false));
+    ASSERT_TRUE(item->state()->formatPainter().toggleFormatPainter(false));
     QTest::keyClick(&window, Qt::Key_End);
     QTest::keyClick(&window, Qt::Key_Return);
     frames();

@@ -268,7 +268,7 @@ TEST_F(EditorStylesheetStateTest, StylesheetIsRebuiltOnlyForItsSevenValues) {
     EXPECT_TRUE(s.styles().styleRunForSurface({std::make_shared<WikiSyntaxAttribution>()}, base).collapsed);
 
     const EditorTypography t = s.styles().typography();
-    EXPECT_DOUBLE_EQ(t.ruleUnitPx, s.runtimeFontSize() * s.params().lineHeight);
+    EXPECT_DOUBLE_EQ(t.ruleUnitPx, s.styles().runtimeFontSize() * s.params().lineHeight);
     EXPECT_EQ(t.inkColor, QColor(0x44, 0x44, 0x44));
     EXPECT_EQ(t.lined, s.params().lined);
 }
