@@ -232,7 +232,12 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(s, &RichDocEditorState::frameRequested, this, [this] {
         if (window()) window()->update();
     });
-    connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->takeKeyboardFocus(); });
+    // Not while hidden: Qt gives the keys to an item that is not shown, and
+    // a hidden tab whose editor was built again (a sync round replaced its
+    // note) took the shown note's typing into a note nobody sees.
+    connect(s, &RichDocEditorState::focusRequested, this, [this] {
+        if (isVisible()) surface_->takeKeyboardFocus();
+    });
     s->ime().setFocusHeldElsewhere([self] {
         QQuickWindow* w = self ? self->window() : nullptr;
         QQuickItem* f = w ? w->activeFocusItem() : nullptr;

@@ -201,4 +201,29 @@ TEST_F(RichDocEditorTypingViewTest, ThePainterAppliesWhenThePointerIsReleased) {
     EXPECT_FALSE(item->state()->layers().isFormatPainterArmed());
 }
 
+// A tab that is not shown builds its editor again (a sync round replaced its
+// note): that editor asks for the keyboard after its first frame as any new
+// one does, but keys given to it would go into a note nobody sees, and the
+// shown note's typing went there.
+TEST_F(RichDocEditorTypingViewTest, AnEditorBuiltInAHiddenTabLeavesTheKeysWithTheShownOne) {
+    typeKeys(QStringLiteral("ab"));
+    QQuickItem hiddenTab(window.contentItem());
+    hiddenTab.setVisible(false);
+    auto* other = new RichDocEditor(&hiddenTab);
+    other->setSize(QSizeF(800, 500));
+    other->setTimerSource(timers, timers->clock());
+    RichDocEditorParams p;
+    p.noteId = QStringLiteral("note-hidden");
+    p.initialMarkdown = QStringLiteral("Hidden");
+    other->setParams(std::move(p));
+    for (int i = 0; i < 5 && other->state()->frames().hasPendingFrameCallbacks(); ++i) other->state()->frames().runPostFrameCallbacks();
+    frames();
+    EXPECT_TRUE(item->surface()->hasActiveFocus());
+    EXPECT_FALSE(other->surface()->hasActiveFocus());
+    typeKeys(QStringLiteral("cd"));
+    ASSERT_TRUE(firstParagraph());
+    EXPECT_EQ(firstParagraph()->text().text(), QStringLiteral("abcd"));
+    delete other;
+}
+
 }  // namespace rich_doc_editor_typing_view_test
