@@ -163,6 +163,60 @@ TEST_P(SyncOpenNotesJourney, AnEditIsPushedAboutEightSecondsAfterTheLastKeystrok
     });
 }
 
+// The text of the editor block, shown or in a tab not shown, that starts so.
+std::optional<QString> blockStarting(const ItemMap& m, const QString& start) {
+    for (int i = 0; i < 8; ++i) {
+        for (const Item& b : m.all(QStringLiteral("editorBlock%1").arg(i))) {
+            if (b.text.startsWith(start)) return b.text;
+        }
+    }
+    return std::nullopt;
+}
+
+// The second device types in one tab while its own round, started by that
+// typing, brings the other device's change of a note open in a tab behind
+// it: that tab's editor is built again, and the keys typed after it stay in
+// the tab shown (they went into the hidden note's start).
+TEST_P(SyncOpenNotesJourney, TypingGoesOnInTheShownTabWhileTheRoundReplacesAHiddenOne) {
+    const Params p = GetParam();
+    if (const QString why = TwoHomes::missing(p.backend); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    TwoHomes h(p.backend, p.language);
+    const QString fromA = QStringLiteral(" FROM-A-4");
+    h.run([&] {
+        h.writeNote(*h.appA, QStringLiteral("Behind"), {QStringLiteral("Behind line")});
+        h.writeNote(*h.appA, QStringLiteral("Front"), {QStringLiteral("Front line")});
+    }, [&] {
+        AppRun& a = *h.appA;
+        AppRun& b = *h.appB;
+        h.b.step("the second device opens both notes, the second in front", [&] {
+            h.openNote(b, QStringLiteral("Behind"));
+            paragraph(b, QStringLiteral("Behind line"));
+            h.openNote(b, QStringLiteral("Front"));
+            paragraph(b, QStringLiteral("Front line"));
+        });
+        h.a.step("the first device changes the note behind and syncs", [&] {
+            h.openNote(a, QStringLiteral("Behind"));
+            h.appendTo(a, QStringLiteral("Behind line"), fromA);
+            h.syncNow(a);
+        });
+        h.b.step("the second device types in front; its own round brings the change behind", [&] {
+            h.appendTo(b, QStringLiteral("Front line"), QStringLiteral(" B-one-5"));
+            b.waitUntil([&](const ItemMap& m) { return blockStarting(m, QStringLiteral("Behind line") + fromA).has_value(); },
+                        QStringLiteral("the tab behind showing the first device's change"), 90000);
+        });
+        h.b.step("typing goes on in the note in front", [&] {
+            h.type(b, QStringLiteral(" B-two-6"));
+            paragraph(b, QStringLiteral("Front line B-one-5 B-two-6"));
+            const ItemMap m = b.settledMap();
+            const std::optional<QString> behind = blockStarting(m, QStringLiteral("Behind line"));
+            check(behind && *behind == QStringLiteral("Behind line") + fromA,
+                  QStringLiteral("the note behind reads \"%1\"").arg(behind.value_or(QStringLiteral("nothing"))));
+            check(!blockStarting(m, QStringLiteral(" B-two")).has_value() && !blockStarting(m, QStringLiteral("B-two")).has_value(),
+                  QStringLiteral("the typing went into another block"));
+        });
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(TwoHomes, SyncOpenNotesJourney, ::testing::ValuesIn(allParams()),
                          [](const ::testing::TestParamInfo<Params>& i) { return paramName(i.param); });
 
