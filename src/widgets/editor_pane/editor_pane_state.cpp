@@ -437,7 +437,7 @@ void EditorPaneState::setParagraph(int index, const QString& text) {
         }
         if (!text.isEmpty()) s->editor()->execute(request<InsertTextRequest>(DocumentPosition::text(node->id(), 0), text));
     }
-    s->noteUserInput();
+    s->drafts().noteUserInput();
 }
 
 Json EditorPaneState::blockDocument() const { return part<EditorPaneSaveChain>()->blockDocument(); }

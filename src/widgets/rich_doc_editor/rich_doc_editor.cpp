@@ -729,8 +729,8 @@ bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
         bool meta = key->modifiers().testFlag(Qt::MetaModifier);
         if (key->key() == Qt::Key_Control) control = press;
         if (key->key() == Qt::Key_Meta) meta = press;
-        state_->setModifierKeys(control, meta);
-        if (event->type() == QEvent::KeyPress) state_->noteUserInput();
+        state_->pointer().setModifierKeys(control, meta);
+        if (event->type() == QEvent::KeyPress) state_->drafts().noteUserInput();
     }
     if (watched == surface_ && state_ &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride ||

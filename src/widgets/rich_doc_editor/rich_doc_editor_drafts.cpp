@@ -224,7 +224,7 @@ void EditorDrafts::onTick() {
     }
     const int generation = host_.loadGeneration();
     const qint64 now = context_.nowMs();
-    const std::optional<qint64> lastUserInputAt = host_.lastUserInputAt();
+    const std::optional<qint64> lastUserInputAt = lastUserInputAt_;
     ++tickCount_;
     ++ticksSinceFullRebuild_;
 
@@ -269,3 +269,5 @@ void EditorDrafts::onTick() {
     ++idleTickCount_;
     maybeAdjustPollingInterval();
 }
+
+void EditorDrafts::noteUserInput() { lastUserInputAt_ = context_.nowMs(); }

@@ -36,7 +36,6 @@ public:
     virtual int loadGeneration() const = 0;
     virtual bool imeComposing() const = 0;
     virtual bool focused() const = 0;
-    virtual std::optional<qint64> lastUserInputAt() const = 0;
     virtual blocks::BlockSideTables& sideTables() const = 0;
     // The note's Markdown as last exported: a snapshot's text when no draft can be made.
     virtual QString lastExportedMarkdown() const = 0;
@@ -124,6 +123,10 @@ public:
     Ms activePollInterval() const { return activePollInterval_; }
     int tickCount() const { return tickCount_; }
     int ticksSinceFullRebuild() const { return ticksSinceFullRebuild_; }
+
+    // A key or edit command: typing holds draft emissions back for a moment.
+    void noteUserInput();
+    std::optional<qint64> lastUserInputAt_;
 
 private:
     void armPoll();

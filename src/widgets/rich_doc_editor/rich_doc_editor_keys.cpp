@@ -98,10 +98,10 @@ bool EditorTyping::onKeyEvent(const docedit::KeyEventInfo& e) {
         const bool down = e.type == docedit::KeyEventInfo::Type::Down;
         if (e.key == Qt::Key_Control) ctrlHeld_ = down;
         if (e.key == Qt::Key_Meta) metaHeld_ = down;
-        if (e.key == Qt::Key_Control || e.key == Qt::Key_Meta) host_.commandKeyChanged(e.key, down);
+        if (e.key == Qt::Key_Control || e.key == Qt::Key_Meta) host_.pointer().commandKeyChanged(e.key, down);
         // Over a link the hand shows while the key that opens it is held.
         if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && host_.links().isPointerOverLink() && !host_.layers().isFormatPainterArmed()) {
-            host_.pointer().scheduleCursorUpdate(host_.commandKeyHeld() ? Qt::PointingHandCursor : Qt::IBeamCursor);
+            host_.pointer().scheduleCursorUpdate(host_.pointer().commandKeyDown() ? Qt::PointingHandCursor : Qt::IBeamCursor);
         }
     }
     if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && host_.layers().isLinkPreviewShowing()) {
@@ -133,7 +133,7 @@ bool EditorTyping::onKeyEvent(const docedit::KeyEventInfo& e) {
         if (context_.params().onTogglePenMode) context_.params().onTogglePenMode();
         return true;
     }
-    host_.noteUserInput();
+    host_.drafts().noteUserInput();
     if (host_.layers().isGhostTextShowing()) {
         // Control, Command (Meta here) and Alt with Tab keep their own meaning.
         if (e.key == Qt::Key_Tab && !cmd && !alt && !(e.modifiers & Qt::MetaModifier)) {

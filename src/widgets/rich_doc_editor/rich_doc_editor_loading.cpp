@@ -75,7 +75,7 @@ public:
     void emitWrappedMarkdown(const QString& markdown) override { s_.emitWrappedMarkdown(markdown); }
     quint64 installEditMark() const override { return s_.installEditMark_; }
     bool focused() const override { return s_.focused_; }
-    std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
+    std::optional<qint64> lastUserInputAt() const override { return s_.parts_->drafts_->lastUserInputAt_; }
     void rebuildNow() override { Q_EMIT s_.rebuildRequested(); }
     EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
     EditorHistory& history() override { return *s_.parts_->history_; }

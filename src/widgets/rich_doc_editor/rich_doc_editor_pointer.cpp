@@ -86,7 +86,7 @@ void EditorPointer::onContentHover(const QPointF& globalPosition) {
     Qt::CursorShape cursor = Qt::IBeamCursor;
     if (host_.isFormatPainterArmed()) cursor = Qt::CrossCursor;
     else if (!links.isPointerOverLink()) cursor = isPositionOverHeaderNode(globalPosition) ? Qt::ArrowCursor : Qt::IBeamCursor;
-    else cursor = host_.linkModifierHeld() ? Qt::PointingHandCursor : Qt::IBeamCursor;
+    else cursor = commandKeyDown() ? Qt::PointingHandCursor : Qt::IBeamCursor;
     if (cursor != mouseCursor_) scheduleCursorUpdate(cursor);
 }
 
@@ -200,4 +200,18 @@ void EditorPointer::onMagnifierVisibilityChanged(bool firstVisible, bool secondV
         if (context_.mounted()) host_.replaceSelectionToolbar();
     });
     context_.requestFrame();
+}
+
+void EditorPointer::setModifierKeys(bool control, bool meta) {
+    const bool changed = controlKeyDown_ != control || metaKeyDown_ != meta;
+    controlKeyDown_ = control;
+    metaKeyDown_ = meta;
+    if (changed && host_.links().isPointerOverLink() && !host_.isFormatPainterArmed()) {
+        scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    }
+}
+
+void EditorPointer::commandKeyChanged(int key, bool down) {
+    if (key == Qt::Key_Control) controlKeyDown_ = down;
+    if (key == Qt::Key_Meta) metaKeyDown_ = down;
 }

@@ -31,8 +31,6 @@ public:
     // Asks the view for the keyboard (the view decides).
     virtual void requestFocus() = 0;
     virtual void ensureFocus() = 0;
-    // Control or Command is down now.
-    virtual bool linkModifierHeld() const = 0;
     virtual bool isFormatPainterArmed() const = 0;
     virtual EditorLinks& links() = 0;
     virtual EditorFormatPainter& formatPainter() = 0;
@@ -90,10 +88,19 @@ public:
     // A block's own item took the current secondary click; the editor's menu stays shut.
     bool blockHandledSecondaryClick_ = false;
 
+    // Control and Command as the view reports them with each event; over a
+    // link the hand shows while one is held.
+    void setModifierKeys(bool control, bool meta);
+    // The key handler saw one go down or up.
+    void commandKeyChanged(int key, bool down);
+    bool commandKeyDown() const { return controlKeyDown_ || metaKeyDown_; }
+
 private:
     EditorContext& context_;
     EditorPointerHost& host_;
     bool magnifierShown_ = false;
+    bool controlKeyDown_ = false;
+    bool metaKeyDown_ = false;
     Qt::CursorShape mouseCursor_ = Qt::IBeamCursor;
     std::optional<Qt::CursorShape> pendingMouseCursor_;
     bool cursorUpdateScheduled_ = false;

@@ -175,11 +175,10 @@ public:
     int loadGeneration() const override { return s_.parts_->loading_->loadGeneration_; }
     bool imeComposing() const override { return s_.parts_->ime_->isMacOSImeComposingActive(); }
     bool focused() const override { return s_.focused_; }
-    std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     QString lastExportedMarkdown() const override { return s_.lastExportedMarkdown_.text(); }
     bool historyBusy() const override { return s_.parts_->history_->undoPhase() != UndoPhase::Idle; }
-    void typingDrafted() override { s_.parts_->history_->typingDrafted(s_.lastUserInputAt_); }
+    void typingDrafted() override { s_.parts_->history_->typingDrafted(s_.parts_->drafts_->lastUserInputAt_); }
     void draftEmitted() override { s_.parts_->wordCount_->refreshFooterWordCount(); }
 
 private:
@@ -198,7 +197,7 @@ public:
         if (s_.suppressEditorCaret_) s_.clearSelection();
     }
     bool draftDirty() const override { return s_.parts_->drafts_->draftDirty(); }
-    bool commandKeyDown() const override { return s_.controlKeyDown_ || s_.metaKeyDown_; }
+    bool commandKeyDown() const override { return s_.parts_->pointer_->commandKeyDown(); }
     void historyStateChanged(const WysUndoState& state) override {
         Q_EMIT s_.historyChanged(state);
         if (s_.params_.controller) s_.params_.controller->syncHistoryState(state.canUndo, state.canRedo);
@@ -308,7 +307,7 @@ public:
     void ensureFocus() override { s_.ensureFocus(); }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
     QString uniqueNodeId() override { return s_.uniqueNid(); }
-    void noteUserInput() override { s_.lastUserInputAt_ = s_.nowMs(); }
+    void noteUserInput() override { s_.parts_->drafts_->noteUserInput(); }
     void markMdDirty() override { s_.parts_->drafts_->markMdDirty(); }
     void pollAtActiveRate() override {
         EditorDrafts& drafts = *s_.parts_->drafts_;
@@ -442,7 +441,6 @@ public:
     bool focused() const override { return s_.focused_; }
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
     void ensureFocus() override { s_.ensureFocus(); }
-    bool linkModifierHeld() const override { return s_.controlKeyDown_ || s_.metaKeyDown_; }
     bool isFormatPainterArmed() const override { return s_.layers().isFormatPainterArmed(); }
     EditorLinks& links() override { return *s_.parts_->links_; }
     EditorFormatPainter& formatPainter() override { return *s_.parts_->formatPainter_; }
@@ -523,7 +521,7 @@ public:
     QString uniqueNodeId() override { return s_.uniqueNid(); }
     bool historyRestoring() const override { return s_.parts_->history_->undoPhase() == UndoPhase::Restoring; }
     bool loading() const override { return s_.parts_->loading_->isLoading_; }
-    std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
+    std::optional<qint64> lastUserInputAt() const override { return s_.parts_->drafts_->lastUserInputAt_; }
     void post(std::function<void()> fn, std::chrono::milliseconds delay) override { s_.post(std::move(fn), delay); }
     void ensureFocus() override { s_.ensureFocus(); }
     bool selectionReported() const override { return s_.parts_->selectionReport_->lastReportedSelectionRect().has_value(); }
@@ -629,12 +627,6 @@ public:
     docedit::Editor* editor() const override { return s_.editor_.get(); }
     bool focused() const override { return s_.focused_; }
     bool suppressEditorCaret() const override { return s_.suppressEditorCaret_; }
-    void noteUserInput() override { s_.noteUserInput(); }
-    void commandKeyChanged(int key, bool down) override {
-        if (key == Qt::Key_Control) s_.controlKeyDown_ = down;
-        if (key == Qt::Key_Meta) s_.metaKeyDown_ = down;
-    }
-    bool commandKeyHeld() const override { return s_.controlKeyDown_ || s_.metaKeyDown_; }
     EditorStyles& styles() override { return *s_.parts_->styles_; }
     void prepareWholeNoteForKey(int key, Qt::KeyboardModifiers modifiers) override {
         if (EditorLoading::keyWantsWholeNote(key, modifiers)) s_.parts_->loading_->ensureWholeNote();
@@ -865,18 +857,6 @@ void RichDocEditorState::setEditorFocused(bool focused) {
     if (focused_ == focused) return;
     focused_ = focused;
     parts_->drafts_->maybeAdjustPollingInterval();
-}
-
-void RichDocEditorState::noteUserInput() { lastUserInputAt_ = nowMs(); }
-
-void RichDocEditorState::setModifierKeys(bool control, bool meta) {
-    const bool changed = controlKeyDown_ != control || metaKeyDown_ != meta;
-    controlKeyDown_ = control;
-    metaKeyDown_ = meta;
-    // Over a link the hand shows while the key that opens it is held.
-    if (changed && parts_->links_->isPointerOverLink() && !layers().isFormatPainterArmed()) {
-        parts_->pointer_->scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
-    }
 }
 
 void RichDocEditorState::addPostFrameCallback(std::function<void()> fn) {

@@ -242,9 +242,8 @@ public:
     // ---- Input the view reports --------------------------------------------
     bool editorHasFocus() const { return focused_; }
     void setEditorFocused(bool focused);
-    // A key or edit command: typing holds draft emissions back.
-    void noteUserInput();
-    void setModifierKeys(bool control, bool meta);
+    // A key or edit command is the drafts' (`drafts().noteUserInput()`); the
+    // keys held are the pointer's (`pointer().setModifierKeys`).
     void setScrollPort(EditorScrollPort* port) { scrollPort_ = port; }
 
     // ---- Layout and the selection report -----------------------------------
@@ -309,9 +308,6 @@ public:
 
     // ---- Fields other parts of the editor read and set ----------------------
     ExportedMarkdown lastExportedMarkdown_;
-    std::optional<qint64> lastUserInputAt_;
-    bool controlKeyDown_ = false;
-    bool metaKeyDown_ = false;
 
     int documentRevision_ = 0;
     // Another layer (decorations, page ink) takes the input.

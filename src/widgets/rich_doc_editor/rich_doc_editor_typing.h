@@ -46,11 +46,6 @@ public:
     virtual bool focused() const = 0;
     // Another layer (decorations, page ink) takes the input.
     virtual bool suppressEditorCaret() const = 0;
-    // A key or edit command: typing holds draft emissions back.
-    virtual void noteUserInput() = 0;
-    // Control or Command went down or up; whether either is held now.
-    virtual void commandKeyChanged(int key, bool down) = 0;
-    virtual bool commandKeyHeld() const = 0;
     // Before a key that acts on the whole note, the whole note goes in.
     virtual void prepareWholeNoteForKey(int key, Qt::KeyboardModifiers modifiers) = 0;
     // Runs `fn` as a queued task, after the key's own edits.

@@ -137,7 +137,7 @@ void WysController::safeExecute(const std::function<void(RichDocEditorState&)>& 
             }
         }
     }
-    s.noteUserInput();
+    s.drafts().noteUserInput();
     command(s);
 }
 

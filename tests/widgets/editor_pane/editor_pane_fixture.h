@@ -21,6 +21,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -168,7 +169,7 @@ protected:
         for (const NodePtr& n : s.document()->nodes()) {
             if (const TextNode* t = asText(n)) {
                 s.editor()->execute(request<InsertTextRequest>(DocumentPosition::text(n->id(), t->text().length()), text));
-                s.noteUserInput();
+                s.drafts().noteUserInput();
                 return;
             }
         }

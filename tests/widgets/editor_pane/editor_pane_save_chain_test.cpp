@@ -380,7 +380,7 @@ TEST_F(EditorPaneTest, AnEditTakenBackAfterItsDraftLeavesANoteOnlyReadAsStored) 
                      const int end = int(t->text().length());
                      s.editor()->execute(request<DeleteContentRequest>(
                          DocumentRange{DocumentPosition::text(n->id(), end - 1), DocumentPosition::text(n->id(), end)}));
-                     s.noteUserInput();
+                     s.drafts().noteUserInput();
                      return;
                  }
              }

@@ -213,7 +213,7 @@ TEST_F(EditorStateTest, FullAssemblyOnItsCadence) {
     QList<int> serialised;
     for (int tick = 1; tick <= 50; ++tick) {
         typeAt(QStringLiteral("p3"), 0, QStringLiteral("z"));
-        s.lastUserInputAt_.reset();
+        s.drafts().lastUserInputAt_.reset();
         advance(120ms);
         serialised << s.drafts().blockCache().serializedInLastAssembly();
     }
@@ -231,7 +231,7 @@ TEST_F(EditorStateTest, NoTickWorksDuringTheUndoCooldown) {
     ASSERT_TRUE(drafts.isEmpty());
     s.history().startCooldown();
     typeAt(QStringLiteral("p0"), 0, QStringLiteral("x"));
-    s.lastUserInputAt_.reset();
+    s.drafts().lastUserInputAt_.reset();
     advance(480ms);
     EXPECT_TRUE(drafts.isEmpty());
     advance(120ms);

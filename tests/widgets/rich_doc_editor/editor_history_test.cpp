@@ -10,6 +10,7 @@
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 
 namespace editor_history_test {
 
@@ -76,13 +77,13 @@ TEST_F(EditorHistoryTest, TypingSnapshotsAreThrottled) {
     advance(3s);
     frame();  // the poll's own typing snapshot of that edit
     edit();
-    s.setModifierKeys(true, false);
+    s.pointer().setModifierKeys(true, false);
     s.history().pushHistorySnapshot(kAuto);
     EXPECT_EQ(s.history().undoStack().size(), 3);
-    s.setModifierKeys(false, true);
+    s.pointer().setModifierKeys(false, true);
     s.history().pushHistorySnapshot(kAuto);
     EXPECT_EQ(s.history().undoStack().size(), 3);
-    s.setModifierKeys(false, false);
+    s.pointer().setModifierKeys(false, false);
 
     // A format toggle pushes its own snapshot; typing right after adds none.
     s.history().noteFormatToggle();

@@ -535,7 +535,7 @@ TEST_F(EditorLoadingTest, MarkdownFromThePaneReloadsPastTheEchoAndTheGuards) {
     advance(2s);
     EXPECT_EQ(hand(QStringLiteral("table again")), "table again");
 
-    s.noteUserInput();
+    s.drafts().noteUserInput();
     advance(4900ms);
     EXPECT_EQ(hand(QStringLiteral("typed")), "table again");
     advance(200ms);

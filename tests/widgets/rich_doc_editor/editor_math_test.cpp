@@ -7,6 +7,7 @@
 #include "core/table/qv_table_node.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -176,7 +177,7 @@ TEST_F(MathTest, ASecondClickBesideAFormulaWithin400msOpensTheMathEditor) {
     advance(1s);
     caret(QStringLiteral("p"), 3);
     advance(100ms);
-    state->noteUserInput();
+    state->drafts().noteUserInput();
     caret(QStringLiteral("p"), 2);
     settle();
     EXPECT_EQ(opened.size(), 1);

@@ -7,6 +7,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ protected:
 
     void typeAt(const QString& id, int offset, const QString& text) {
         state->editor()->execute(request<InsertTextRequest>(DocumentPosition::text(id, offset), text));
-        state->noteUserInput();
+        state->drafts().noteUserInput();
     }
     void caret(const QString& id, int offset) {
         state->editor()->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(id, offset))));

@@ -195,12 +195,12 @@ TEST_F(PointerViewTest, PointerShapeFollowsCommandOverALinkAndControlClickOpens)
     // Control held (as the key handler reports it): the hand, on the surface too.
     editor->state()->pointer().onContentHover(window.mapToGlobal(QPointF(over("visit", 8))));
     ASSERT_TRUE(editor->state()->links().isPointerOverLink());
-    editor->state()->setModifierKeys(true, false);
+    editor->state()->pointer().setModifierKeys(true, false);
     EXPECT_EQ(editor->state()->pointer().mouseCursor(), Qt::IBeamCursor) << "applied after the frame";
     editor->state()->frames().runPostFrameCallbacks();
     EXPECT_EQ(editor->state()->pointer().mouseCursor(), Qt::PointingHandCursor);
     EXPECT_EQ(editor->surface()->cursor().shape(), Qt::PointingHandCursor);
-    editor->state()->setModifierKeys(false, false);
+    editor->state()->pointer().setModifierKeys(false, false);
     editor->state()->frames().runPostFrameCallbacks();
     EXPECT_EQ(editor->surface()->cursor().shape(), Qt::IBeamCursor);
 
