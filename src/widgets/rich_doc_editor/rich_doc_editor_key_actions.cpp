@@ -1,5 +1,6 @@
 // The editor's keyboard actions in the order they run, and the block moves
 // the Alt arrows and the pane's commands share.
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
