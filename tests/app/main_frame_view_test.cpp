@@ -953,10 +953,17 @@ TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
     }
 }
 
+// Waits until the pane has slid to x (at most 10 s): a fixed 400 ms was
+// outlasted by the slide beside a CPU hog.
+bool slidTo(QQuickItem* pane, double x) {
+    return pane && QTest::qWaitFor([&] { return pane->x() == x; }, 10000);
+}
+
 TEST_F(MainFrameView, NarrowFrameAt400) {
     openVault(10);
     show(400, 700);
     pump(400);
+    slidTo(item("editorPane"), 0);
     EXPECT_TRUE(shown("narrowFrame"));
     EXPECT_FALSE(shown("wideFrame"));
     EXPECT_TRUE(layout->narrowLayout());
@@ -966,6 +973,8 @@ TEST_F(MainFrameView, NarrowFrameAt400) {
 
     layout->setSidebarCollapsed(false);
     pump(400);
+    slidTo(item("listPane"), 0);
+    slidTo(item("editorPane"), 400);
     EXPECT_EQ(item("listPane")->x(), 0);
     EXPECT_EQ(item("editorPane")->x(), 400);
     EXPECT_TRUE(shown("scrim"));
@@ -982,10 +991,12 @@ TEST_F(MainFrameView, NarrowFrameAt400) {
     ASSERT_GE(rowEnd.x(), closeStrip->mapToScene(QPointF(0, 0)).x()) << "the row's end lies under the strip";
     QTest::mouseClick(window(), Qt::LeftButton, {}, rowEnd.toPoint());
     pump(400);
+    slidTo(item(QStringLiteral("editorPane")), 0);
     EXPECT_TRUE(layout->sidebarCollapsed()) << "the tap stopped at the strip";
     EXPECT_EQ(item(QStringLiteral("editorPane"))->x(), 0);
     layout->setSidebarCollapsed(false);
     pump(400);
+    slidTo(item(QStringLiteral("listPane")), 0);
     ASSERT_EQ(item(QStringLiteral("listPane"))->x(), 0);
 
     // Dragging the close strip half way and letting go closes the pane.
@@ -997,6 +1008,7 @@ TEST_F(MainFrameView, NarrowFrameAt400) {
     }
     QTest::mouseRelease(window(), Qt::LeftButton, {}, strip - QPoint(200, 0));
     pump(400);
+    slidTo(item("editorPane"), 0);
     EXPECT_TRUE(layout->sidebarCollapsed());
     EXPECT_EQ(item("editorPane")->x(), 0);
     EXPECT_FALSE(shown("scrim"));
