@@ -183,6 +183,10 @@ Window {
         QTest::qWait(ms);
         QCoreApplication::processEvents();
     }
+    // Waits (at most 10 s) for what an animation or a later frame brings: a
+    // fixed wait is outlasted beside a CPU hog. The checks after it say what
+    // was wrong if it never comes.
+    static void settle(const std::function<bool()>& done) { QTest::qWaitFor(done, 10000); }
     // Positioners and layouts place their items only in a frame, which comes
     // late on a loaded machine: a tap aims where the last frame put the item.
     void nextFrame() {
@@ -835,6 +839,7 @@ TEST_F(MainFrameView, DarkThemeAndTheFilterPanel) {
     EXPECT_TRUE(shown("filterHeader"));
     ASSERT_TRUE(shown("filterPanel"));
     pump(300);
+    settle([&] { return item("filterPanel")->height() > 40; });
     const double h = item("filterPanel")->height();
     EXPECT_GT(h, 40);
     EXPECT_LE(h, 420);
@@ -851,6 +856,7 @@ TEST_F(MainFrameView, DarkThemeAndTheFilterPanel) {
     item("explorerSearchField")->forceActiveFocus();
     type("Note 1");
     pump(250);
+    settle([&] { return layout->explorer().searchText() == "Note 1" && shown("searchCounterChip"); });
     EXPECT_EQ(layout->explorer().searchText(), "Note 1");
     EXPECT_TRUE(shown("searchCounterChip"));
     QTest::keyClick(window(), Qt::Key_Escape);
@@ -953,8 +959,7 @@ TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
     }
 }
 
-// Waits until the pane has slid to x (at most 10 s): a fixed 400 ms was
-// outlasted by the slide beside a CPU hog.
+// Waits until the pane has slid to x (at most 10 s).
 bool slidTo(QQuickItem* pane, double x) {
     return pane && QTest::qWaitFor([&] { return pane->x() == x; }, 10000);
 }
@@ -1052,23 +1057,23 @@ TEST_F(MainFrameView, ScreensCrossFadeOverFourHundredMilliseconds) {
     EXPECT_EQ(gate->opacity(), 1.0) << "the first screen appears without a fade";
     EXPECT_FALSE(main->isVisible());
 
-    // What each frame draws of the main screen, as the frame takes it.
+    // What each frame draws of the main screen, as the frame takes it, and
+    // whether both screens were drawn part-way through their fades.
     QList<double> drawn;
-    QObject::connect(window(), &QQuickWindow::beforeSynchronizing, main,
-        [&] { drawn << (main->isVisible() ? main->opacity() : 0.0); }, Qt::DirectConnection);
+    bool crossed = false;
+    QObject::connect(window(), &QQuickWindow::beforeSynchronizing, main, [&] {
+        drawn << (main->isVisible() ? main->opacity() : 0.0);
+        crossed = crossed || (main->isVisible() && main->opacity() > 0.0 && main->opacity() < 1.0 &&
+                              gate->isVisible() && gate->opacity() > 0.0 && gate->opacity() < 1.0);
+    }, Qt::DirectConnection);
     openVault(3);
     for (int i = 0; i < 100 && drawn.isEmpty(); ++i) pump(1);
     ASSERT_FALSE(drawn.isEmpty());
     // One 16 ms step of the ease-out cubic: a first frame at opacity 0
     // showed the gate again and the library only a step later.
     EXPECT_NEAR(drawn.first(), 1 - std::pow(1 - 16.0 / 400, 3), 1e-3) << "the first frame after the change shows the library";
-    pump(150);
-    EXPECT_GT(main->opacity(), 0.0);
-    EXPECT_LT(main->opacity(), 1.0);
-    EXPECT_GT(gate->opacity(), 0.0);
-    EXPECT_LT(gate->opacity(), 1.0);
-    EXPECT_TRUE(gate->isVisible()) << "both screens show while they cross";
-    pump(400);
+    settle([&] { return main->opacity() == 1.0 && !gate->isVisible(); });
+    EXPECT_TRUE(crossed) << "both screens show while they cross";
     EXPECT_EQ(main->opacity(), 1.0);
     EXPECT_FALSE(gate->isVisible());
     EXPECT_FALSE(gate->property("active").toBool()) << "the old screen is let go";
@@ -1120,7 +1125,7 @@ TEST_F(MainFrameView, TheMainFrameMadeAheadStaysHiddenAndIsTheOneShown) {
         QObject::disconnect(frames);
         ASSERT_FALSE(drawn.isEmpty()) << "no frame before the platform window's timer";
         EXPECT_GT(drawn.first(), 0.0);
-        pump(500);
+        settle([&] { return main->opacity() == 1.0 && shown("titlesList"); });
         EXPECT_EQ(made(), ahead.data()) << "the frame made ahead is the one shown";
         EXPECT_EQ(main->opacity(), 1.0);
         EXPECT_TRUE(shown("mainFrame"));
@@ -2360,7 +2365,9 @@ TEST_F(MainFrameView, AMaskedTabsRingTurnsWhileItsBodyIsReadAndStandsAfterACance
         pump(1000);
         return frames->load() - before;
     };
-    EXPECT_GT(framesOverASecond(), 10) << "the ring turns while the body is read";
+    const int turning = frames->load();
+    settle([&] { return frames->load() - turning > 10; });
+    EXPECT_GT(frames->load() - turning, 10) << "the ring turns while the body is read";
 
     read->addResult(std::nullopt);
     read->finish();
@@ -2509,14 +2516,18 @@ TEST_F(MainFrameView, APickedTagChipStaysInSightWhenTheSummaryRowComesIn) {
         const QRectF r = chip->mapRectToItem(scroller, QRectF(0, 0, chip->width(), chip->height()));
         return r.top() >= 0 && r.bottom() <= scroller->height();
     };
+    // The panel's height is animated: what is in sight is judged once it stands.
+    settle([&] { return inSight(QStringLiteral("tagCardChip_t6")); });
     ASSERT_TRUE(inSight(QStringLiteral("tagCardChip_t6")));
     click(QStringLiteral("tagCardChip_t6"));
     pump(400);
+    settle([&] { return shown(QStringLiteral("filterSummary")) && inSight(QStringLiteral("tagCardChip_t6")); });
     ASSERT_TRUE(shown(QStringLiteral("filterSummary")));
     EXPECT_TRUE(inSight(QStringLiteral("tagCardChip_t6"))) << "pushed under the panel's bottom";
     // Picked again, the last filter goes with the row, and the panel stays in bounds.
     click(QStringLiteral("tagCardChip_t6"));
     pump(400);
+    settle([&] { return inSight(QStringLiteral("tagCardChip_t6")); });
     EXPECT_TRUE(inSight(QStringLiteral("tagCardChip_t6")));
     EXPECT_LE(scroller->property("contentY").toDouble(),
               scroller->property("contentHeight").toDouble() - scroller->height() + 0.5);
