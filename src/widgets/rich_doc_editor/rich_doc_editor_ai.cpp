@@ -661,7 +661,7 @@ bool EditorAi::addAiCanvasData(const QVariantMap& data) {
         s_.context().requestRebuild();
     }
     const Json canvas = canvasOf(doc->nodeById(target->id())).value_or(Json::object());
-    const auto merged = ai_graph_merge::merge(canvas, graph, s_.nowMs() * 1000);
+    const auto merged = ai_graph_merge::merge(canvas, graph, s_.context().nowMs() * 1000);
     if (!merged) return false;
     s_.embeddedBlocks().onCanvasDataChanged(target->id(), *merged);
     return true;

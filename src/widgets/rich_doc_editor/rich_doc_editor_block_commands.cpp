@@ -11,6 +11,7 @@
 #include "core/editor/block_move.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -99,7 +100,7 @@ void EditorFormatting::toggleCodeBlockNode() {
     if (nodes.isEmpty()) return;
     const bool allCode = std::all_of(nodes.begin(), nodes.end(), [this](const docedit::NodePtr& n) {
         const auto* p = docedit::nodeAs<docedit::ParagraphNode>(n);
-        return p && host_.isCodeBlockNode(*p);
+        return p && isCodeBlockNode(*p);
     });
     if (allCode) {
         for (int i = last; i >= first; --i) splitOneCodeBlockToParagraphs(context_.document()->nodeAt(i), i);

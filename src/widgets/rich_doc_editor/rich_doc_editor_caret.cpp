@@ -10,6 +10,7 @@
 #include "core/doc_editor/document.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include <QtCore/QStringList>
@@ -27,7 +28,7 @@ QString qvBlockType(const docedit::DocumentNode& node) {
 EditorCaret::EditorCaret(EditorContext& context, EditorCaretHost& host) : context_(context), host_(host) {}
 
 bool EditorCaret::refusesCaret(const docedit::ParagraphNode& p) const {
-    if (host_.isHrNode(p)) return true;
+    if (isHrNode(p)) return true;
     static const QStringList kinds = {QStringLiteral("asset"), QStringLiteral("math_block"), QStringLiteral("diagram")};
     return kinds.contains(detail_rich_doc_editor_caret::qvBlockType(p));
 }

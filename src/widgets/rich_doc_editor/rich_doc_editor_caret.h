@@ -20,8 +20,6 @@ class EditorContext;
 class EditorCaretHost {
 public:
     virtual ~EditorCaretHost() = default;
-    // A rule the caret cannot rest in.
-    virtual bool isHrNode(const docedit::ParagraphNode& paragraph) const = 0;
     // Another layer (decorations, page ink) takes the input: no caret.
     virtual bool suppressEditorCaret() const = 0;
     // The document's nodes without the virtual header and footer.

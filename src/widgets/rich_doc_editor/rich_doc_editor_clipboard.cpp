@@ -15,6 +15,7 @@
 #include "utils/bilingual.h"
 #include "utils/uri_component.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
@@ -329,7 +330,7 @@ void EditorClipboard::deleteSelectionForContextMenuCut(const docedit::DocumentSe
                                         : QString();
     const bool holdsText =
         startParagraph && (kind == u"code_block" || kind == u"math_block" || kind == u"diagram");
-    const bool wholeAtomic = startParagraph && host_.isAtomicParagraphNode(*startParagraph) && !holdsText;
+    const bool wholeAtomic = startParagraph && isAtomicParagraphNode(*startParagraph) && !holdsText;
 
     if (si == context_.document()->indexOf(end.nodeId) && (!bothText || wholeAtomic)) {
         if (!skipSnapshot) context_.pushHistorySnapshot(QStringLiteral("cut"));

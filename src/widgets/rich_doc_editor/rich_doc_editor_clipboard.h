@@ -42,9 +42,6 @@ public:
     // A draft doc ({root, blocks}) read as nodes the way this note reads them.
     virtual std::optional<QList<docedit::NodePtr>> readBlocks(const Json& doc) = 0;
     virtual QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) = 0;
-    // Rules and embedded blocks are atomic (where the caret may go is the
-    // context's caret).
-    virtual bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const = 0;
     virtual void ensureTrailingCaretParagraph() = 0;
     // The document changed: the next tick drafts it.
     virtual void markMdDirty() = 0;

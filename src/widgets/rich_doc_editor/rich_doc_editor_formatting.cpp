@@ -11,6 +11,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/editor/editor_menus.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -487,7 +488,7 @@ void EditorFormatting::applyBlockFormat(const docedit::NodePtr& node, const Bloc
     // Atomic, embedded and reference blocks hold their data in metadata
     // (canvas, resource, source): painting a kind on them would lose it.
     if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
-        if (host_.isAtomicParagraphNode(*p) || host_.isEmbeddedBlockNode(node) ||
+        if (isAtomicParagraphNode(*p) || isEmbeddedBlockNode(node) ||
             p->meta(QStringLiteral("qvBlockType")) == QStringLiteral("ref_block")) {
             return;
         }

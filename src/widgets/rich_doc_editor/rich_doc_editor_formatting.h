@@ -44,9 +44,6 @@ public:
     virtual docedit::AttributionPtr headingBodyAttrForLevel(int level) const = 0;
     virtual double headingSizeForLevel(int level) const = 0;
     virtual double runtimeFontSize() const = 0;
-    virtual bool isCodeBlockNode(const docedit::ParagraphNode& paragraph) const = 0;
-    virtual bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const = 0;
-    virtual bool isEmbeddedBlockNode(const docedit::NodePtr& node) const = 0;
     // This note's task reminders and list start numbers.
     virtual blocks::BlockSideTables& sideTables() const = 0;
     virtual bool focused() const = 0;

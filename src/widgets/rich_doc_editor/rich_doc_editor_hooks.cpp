@@ -5,9 +5,9 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 
 // What the embedded blocks' part reads and changes of the state.
-class RichDocEditorEmbeddedBlocksHost final : public EditorEmbeddedBlocksHost {
+class RichDocEditorState::Parts::EmbeddedBlocksHost final : public EditorEmbeddedBlocksHost {
 public:
-    explicit RichDocEditorEmbeddedBlocksHost(RichDocEditorState& state) : s_(state) {}
+    explicit EmbeddedBlocksHost(RichDocEditorState& state) : s_(state) {}
     docedit::Editor* editor() const override { return s_.editor_.get(); }
     EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
     EditorHistory& history() override { return *s_.parts_->history_; }
@@ -29,7 +29,7 @@ private:
 };
 
 void RichDocEditorState::makeEmbeddedBlocks() {
-    parts_->embeddedBlocksHost_ = std::make_unique<RichDocEditorEmbeddedBlocksHost>(*this);
+    parts_->embeddedBlocksHost_ = std::make_unique<Parts::EmbeddedBlocksHost>(*this);
     parts_->embeddedBlocks_ = std::make_unique<EditorEmbeddedBlocks>(*context_, *parts_->embeddedBlocksHost_);
 }
 

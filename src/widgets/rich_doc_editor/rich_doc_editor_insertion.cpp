@@ -2,6 +2,7 @@
 // text from the pane, and plain text from the clipboard.
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include "core/doc_editor/edit_requests.h"
@@ -124,7 +125,7 @@ void EditorTyping::insertPlainTextAtCaret(const QString& text) {
     const auto& sel = context_.composer()->selection();
     const auto n = sel ? context_.document()->nodeById(sel->extent.nodeId) : docedit::NodePtr();
     if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(n);
-        p && (host_.isCodeBlockNode(*p) || p->metaIsAttribution(QStringLiteral("blockType"), QStringLiteral("blockquote")))) {
+        p && (isCodeBlockNode(*p) || p->metaIsAttribution(QStringLiteral("blockType"), QStringLiteral("blockquote")))) {
         insertCharacter(text);
         return;
     }

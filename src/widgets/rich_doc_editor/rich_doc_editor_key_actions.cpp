@@ -1,6 +1,7 @@
 // The editor's keyboard actions in the order they run, and the block moves
 // the Alt arrows and the pane's commands share.
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
@@ -87,7 +88,7 @@ void EditorTyping::buildKeyboardActions() {
         const auto* p = c ? nodeAs<ParagraphNode>(c->node) : nullptr;
         if (!p) return EI::NotHandled;
         auto deleteNode = [&ctx](const QString& id) { ctx.editor.execute(request<DeleteNodeRequest>(id)); };
-        if (host_.isHrNode(*p)) {
+        if (isHrNode(*p)) {
             deleteNode(p->id());
             return EI::Handled;
         }
@@ -112,7 +113,7 @@ void EditorTyping::buildKeyboardActions() {
             return EI::NotHandled;
         }
         if (back && o == 0) {
-            if (host_.isAtomicParagraphNode(*p)) {
+            if (isAtomicParagraphNode(*p)) {
                 deleteNode(p->id());
                 return EI::Handled;
             }
@@ -122,19 +123,19 @@ void EditorTyping::buildKeyboardActions() {
                 if (context_.params().onFocusTitleAtEnd) context_.params().onFocusTitleAtEnd();
                 return EI::Handled;
             }
-            if (const auto* bp = nodeAs<ParagraphNode>(before); bp && host_.isAtomicParagraphNode(*bp)) {
+            if (const auto* bp = nodeAs<ParagraphNode>(before); bp && isAtomicParagraphNode(*bp)) {
                 deleteNode(bp->id());
                 return EI::Handled;
             }
             return EI::NotHandled;
         }
         if (!back && o >= T.size()) {
-            if (host_.isAtomicParagraphNode(*p)) {
+            if (isAtomicParagraphNode(*p)) {
                 deleteNode(p->id());
                 return EI::Handled;
             }
             const auto after = ctx.document().nodeAfter(p->id());
-            if (const auto* ap = nodeAs<ParagraphNode>(after); ap && host_.isAtomicParagraphNode(*ap)) {
+            if (const auto* ap = nodeAs<ParagraphNode>(after); ap && isAtomicParagraphNode(*ap)) {
                 deleteNode(ap->id());
                 return EI::Handled;
             }

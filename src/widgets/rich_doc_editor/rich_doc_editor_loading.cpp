@@ -1,6 +1,7 @@
 // The rich editor's first build, installing nodes, the parameters' updates
 // and the teardown; what to load and when is the loading part's.
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "core/blocks/block_side_data.h"
@@ -55,9 +56,9 @@ double clampFontSize(double size) { return std::clamp(size, 2.0, 128.0); }
 }  // namespace detail_rich_doc_editor_loading
 
 // What the load asks of the core: the installs, ids, tasks and the export.
-class RichDocEditorLoadingHost final : public EditorLoadingHost {
+class RichDocEditorState::Parts::LoadingHost final : public EditorLoadingHost {
 public:
-    explicit RichDocEditorLoadingHost(RichDocEditorState& state) : s_(state) {}
+    explicit LoadingHost(RichDocEditorState& state) : s_(state) {}
     void initEditorWithNodes(QList<docedit::NodePtr> nodes, bool skipMathNormalize) override {
         s_.initEditorWithNodes(std::move(nodes), false, false, skipMathNormalize);
     }
@@ -86,7 +87,6 @@ public:
     QString exportMarkdown() const override { return s_.exportMarkdown(); }
     void deferExportOfDocument() override { s_.deferExportOfDocument(); }
     doc_codec::BlockReadContext blockReadContext() override { return s_.blockReadContext(); }
-    bool isHrNode(const docedit::ParagraphNode& paragraph) const override { return s_.isHrNode(paragraph); }
     void ensureFocus() override { s_.ensureFocus(); }
     void migrateLegacyResources() override {
         auto migration = s_.migrateLegacyResourcesOnOpen();
@@ -98,7 +98,7 @@ private:
 };
 
 void RichDocEditorState::makeLoading() {
-    parts_->loadingHost_ = std::make_unique<RichDocEditorLoadingHost>(*this);
+    parts_->loadingHost_ = std::make_unique<Parts::LoadingHost>(*this);
     parts_->loading_ = std::make_unique<EditorLoading>(*context_, *parts_->loadingHost_);
 }
 
@@ -230,39 +230,6 @@ void RichDocEditorState::attachDocumentListener() {
     if (document_) {
         viewportConnection_ = connect(document_.get(), &docedit::Document::changed, this, [this] { Q_EMIT viewportChanged(); });
     }
-}
-
-bool RichDocEditorState::isHrNode(const docedit::ParagraphNode& p) const {
-    if (doc_codec::metaString(p, QStringLiteral("qvBlockType")) == QStringLiteral("hr")) return true;
-    if (p.text().length() > 0 && p.text().hasAttributionIdAt(0, doc_codec::ids::kHrLine)) return true;
-    QString t = p.text().text();
-    if (t == doc_codec::kZwsp) t.clear();
-    t = doc_codec::codecTrimmed(t);
-    return !t.isEmpty() && doc_codec::codecPattern(QStringLiteral("hr_text")).match(t).hasMatch();
-}
-
-// What kind of block a paragraph is: nearly every part of the editor asks.
-bool RichDocEditorState::isCodeBlockNode(const docedit::ParagraphNode& p) {
-    return doc_codec::metaString(p, QStringLiteral("qvBlockType")).value_or(QString()) == QStringLiteral("code_block");
-}
-
-bool RichDocEditorState::isAtomicParagraphNode(const docedit::ParagraphNode& p) const {
-    if (isHrNode(p)) return true;
-    static const QStringList kinds = {QStringLiteral("hr"),      QStringLiteral("asset"),
-                                      QStringLiteral("math_block"), QStringLiteral("code_block"),
-                                      QStringLiteral("diagram"), QStringLiteral("canvas"),
-                                      QStringLiteral("ink_canvas")};
-    return kinds.contains(doc_codec::metaString(p, QStringLiteral("qvBlockType")).value_or(QString()));
-}
-
-bool RichDocEditorState::isEmbeddedBlockNode(const docedit::NodePtr& node) {
-    if (!node) return false;
-    if (docedit::nodeAs<docedit::ImageNode>(node)) return true;
-    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
-    if (!p) return false;
-    if (p->metaIsAttribution(QStringLiteral("blockType"), QStringLiteral("diagram"))) return true;
-    const QString kind = doc_codec::metaString(*p, QStringLiteral("qvBlockType")).value_or(QString());
-    return kind == QStringLiteral("canvas") || kind == QStringLiteral("ink_canvas");
 }
 
 docedit::NodePtr RichDocEditorState::caretParagraph() {

@@ -56,7 +56,6 @@ public:
     virtual QString exportMarkdown() const = 0;
     virtual void deferExportOfDocument() = 0;
     virtual doc_codec::BlockReadContext blockReadContext() = 0;
-    virtual bool isHrNode(const docedit::ParagraphNode& paragraph) const = 0;
     virtual void ensureFocus() = 0;
     // Images that name local files become attachments (runs on by itself).
     virtual void migrateLegacyResources() = 0;

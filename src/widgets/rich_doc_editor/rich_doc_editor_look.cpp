@@ -4,9 +4,9 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 
 // What the styles read of the state.
-class RichDocEditorStylesHost final : public EditorStylesHost {
+class RichDocEditorState::Parts::StylesHost final : public EditorStylesHost {
 public:
-    explicit RichDocEditorStylesHost(RichDocEditorState& state) : s_(state) {}
+    explicit StylesHost(RichDocEditorState& state) : s_(state) {}
     const QSet<QString>& lowerTitles() const override { return s_.lowerTitles_; }
     bool suppressEditorCaret() const override { return s_.suppressEditorCaret_; }
 
@@ -15,6 +15,6 @@ private:
 };
 
 void RichDocEditorState::makeStyles() {
-    parts_->stylesHost_ = std::make_unique<RichDocEditorStylesHost>(*this);
+    parts_->stylesHost_ = std::make_unique<Parts::StylesHost>(*this);
     parts_->styles_ = std::make_unique<EditorStyles>(*context_, *parts_->stylesHost_);
 }

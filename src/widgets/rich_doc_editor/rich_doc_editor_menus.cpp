@@ -7,6 +7,7 @@
 #include "platform/clipboard.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -64,7 +65,7 @@ void EditorMenus::maybeSelectAtomicNodeForContextMenu(const QPointF& globalPosit
     if (!node) return;
     bool accept = docedit::nodeAs<docedit::ImageNode>(node) != nullptr;
     if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
-        accept = host_.isAtomicParagraphNode(*p) && p->meta(QStringLiteral("qvBlockType")).toString() != QLatin1String("code_block");
+        accept = isAtomicParagraphNode(*p) && p->meta(QStringLiteral("qvBlockType")).toString() != QLatin1String("code_block");
     }
     if (!accept) return;
     const docedit::DocumentSelection whole{docedit::DocumentPosition{node->id(), node->beginningPosition()},

@@ -40,7 +40,6 @@ public:
     virtual void removeSelectionToolbar() = 0;
     // Runs `fn` from the event loop; nothing once the editor is gone.
     virtual void post(std::function<void()> fn) = 0;
-    virtual bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const = 0;
     virtual std::optional<int> headingLevelOf(const docedit::DocumentNode& node) const = 0;
     // Font scale, highlight and text colour at the selection.
     struct Styles {

@@ -14,6 +14,7 @@
 #include "l10n/s.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/exported_markdown.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
@@ -112,7 +113,7 @@ void EditorLoading::chooseAndLoadInitialContent() {
     if (hasNodes) {
         ruleMissing = doc_codec::mdHasHrOutsideFrontYaml(md) && std::none_of(nodes->cbegin(), nodes->cend(), [this](const docedit::NodePtr& n) {
                           auto* p = docedit::nodeAs<docedit::ParagraphNode>(n);
-                          return p && host_.isHrNode(*p);
+                          return p && isHrNode(*p);
                       });
         collapsibleMissing = doc_codec::mdHasCollapsibleOutsideFrontYaml(md) &&
                              std::none_of(nodes->cbegin(), nodes->cend(), [](const docedit::NodePtr& n) {

@@ -63,14 +63,42 @@ class EditorTyping;
 class EditorTypingHost;
 class EditorVirtualHeader;
 class EditorWordCount;
-class RichDocEditorRoutes;
 
 struct RichDocEditorState::Parts {
     Parts();
     ~Parts();
 
+    // The core's side of the features' context, of the ports and of each
+    // part's host: members here, so they reach the core's private steps and
+    // a new host adds no line to the state's header.
+    class Context;
+    class Routes;
+    class BlockInsertionHost;
+    class BlockRevealHost;
+    class CaretHost;
+    class ClipboardHost;
+    class DraftHost;
+    class EmbeddedBlocksHost;
+    class FormatPainterHost;
+    class FormattingHost;
+    class HistoryHost;
+    class ImeHost;
+    class LinksHost;
+    class LoadingHost;
+    class MarkdownReactionsHost;
+    class MathHost;
+    class MenusHost;
+    class PointerHost;
+    class RestoreHost;
+    class SelectionReportHost;
+    class SelectionToolbarHost;
+    class SlashMenuHost;
+    class StylesHost;
+    class TablesHost;
+    class TypingHost;
+
     // The ports' routes go last, after every part that may still ask them.
-    std::unique_ptr<RichDocEditorRoutes> routes_;
+    std::unique_ptr<Routes> routes_;
     std::unique_ptr<EditorFrames> frames_;
     // Where the menus, cards and toolbar are placed.
     std::unique_ptr<EditorOverlay> overlay_;

@@ -4,6 +4,7 @@
 #include "widgets/rich_doc_editor/editor_command_port.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -81,7 +82,7 @@ void EditorSelectionReport::computeAndReportSelectionRect() {
     const auto extentRect = layoutPort->rectForPosition(sel->extent);
     if (!baseRect || !extentRect) return layers.updateSelectionToolbarWys(std::nullopt);
     // Images, diagrams and canvases take a ranged selection of their own: no toolbar.
-    if (sel->base.nodeId == sel->extent.nodeId && host_.isEmbeddedBlockNode(document->nodeById(sel->base.nodeId))) {
+    if (sel->base.nodeId == sel->extent.nodeId && isEmbeddedBlockNode(document->nodeById(sel->base.nodeId))) {
         return layers.updateSelectionToolbarWys(std::nullopt);
     }
     // From the top of the base's caret line to the bottom of the extent's,

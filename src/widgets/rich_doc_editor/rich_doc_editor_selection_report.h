@@ -22,8 +22,6 @@ public:
     // Where the box goes: the toolbar's input, or a test's port.
     virtual EditorLayersPort& layers() = 0;
     virtual EditorLatexPreview& latexPreview() = 0;
-    // Images, diagrams and canvases take a ranged selection of their own.
-    virtual bool isEmbeddedBlockNode(const docedit::NodePtr& node) const = 0;
 };
 
 class EditorSelectionReport {

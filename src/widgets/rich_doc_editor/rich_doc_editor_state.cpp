@@ -57,9 +57,9 @@ bool chineseInterface() { return S::hasCurrent() && S::currentIsChinese(); }
 
 // What the controller and the key handler run and close, sent to the parts
 // that own it.
-class RichDocEditorRoutes final : public EditorCommandPort, public EditorLayersPort {
+class RichDocEditorState::Parts::Routes final : public EditorCommandPort, public EditorLayersPort {
 public:
-    explicit RichDocEditorRoutes(RichDocEditorState& state) : s_(state) {}
+    explicit Routes(RichDocEditorState& state) : s_(state) {}
     void undoWys() override { s_.undoWys(); }
     void redoWys() override { s_.redoWys(); }
     void toggleInlineAttribution(const QString& name) override { s_.parts_->formatting_->toggleInlineAttribution(name); }
@@ -93,23 +93,20 @@ private:
 };
 
 // Where the selection report goes and what it asks of the parts.
-class RichDocEditorSelectionReportHost final : public EditorSelectionReportHost {
+class RichDocEditorState::Parts::SelectionReportHost final : public EditorSelectionReportHost {
 public:
-    explicit RichDocEditorSelectionReportHost(RichDocEditorState& state) : s_(state) {}
+    explicit SelectionReportHost(RichDocEditorState& state) : s_(state) {}
     EditorLayersPort& layers() override { return s_.layers(); }
     EditorLatexPreview& latexPreview() override { return *s_.parts_->latexPreview_; }
-    bool isEmbeddedBlockNode(const docedit::NodePtr& node) const override {
-        return RichDocEditorState::isEmbeddedBlockNode(node);
-    }
 
 private:
     RichDocEditorState& s_;
 };
 
 // The reveal asks for the keyboard only when the editor has not got it.
-class RichDocEditorBlockRevealHost final : public EditorBlockRevealHost {
+class RichDocEditorState::Parts::BlockRevealHost final : public EditorBlockRevealHost {
 public:
-    explicit RichDocEditorBlockRevealHost(RichDocEditorState& state) : s_(state) {}
+    explicit BlockRevealHost(RichDocEditorState& state) : s_(state) {}
     void focusEditor() override {
         if (!s_.focused_) Q_EMIT s_.focusRequested();
     }
@@ -119,9 +116,9 @@ private:
 };
 
 // The features' view of the state: the few services they may use.
-class RichDocEditorContext final : public EditorContext {
+class RichDocEditorState::Parts::Context final : public EditorContext {
 public:
-    explicit RichDocEditorContext(RichDocEditorState& state) : s_(state) {}
+    explicit Context(RichDocEditorState& state) : s_(state) {}
     using EditorContext::execute;
     bool mounted() const override { return s_.mounted_; }
     const RichDocEditorParams& params() const override { return s_.params_; }
@@ -154,10 +151,9 @@ private:
 };
 
 // What the caret reads of the body and the layers over it.
-class RichDocEditorCaretHost final : public EditorCaretHost {
+class RichDocEditorState::Parts::CaretHost final : public EditorCaretHost {
 public:
-    explicit RichDocEditorCaretHost(RichDocEditorState& state) : s_(state) {}
-    bool isHrNode(const docedit::ParagraphNode& paragraph) const override { return s_.isHrNode(paragraph); }
+    explicit CaretHost(RichDocEditorState& state) : s_(state) {}
     bool suppressEditorCaret() const override { return s_.suppressEditorCaret_; }
     QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
     docedit::NodePtr tryGetNodeById(const QString& id) const override { return s_.tryGetNodeById(id); }
@@ -167,9 +163,9 @@ private:
 };
 
 // What the drafts read of the load, the input and the history.
-class RichDocEditorDraftHost final : public EditorDraftHost {
+class RichDocEditorState::Parts::DraftHost final : public EditorDraftHost {
 public:
-    explicit RichDocEditorDraftHost(RichDocEditorState& state) : s_(state) {}
+    explicit DraftHost(RichDocEditorState& state) : s_(state) {}
     bool loadInProgress() const override { return s_.parts_->loading_->isLoading_; }
     bool reloadInProgress() const override { return s_.parts_->loading_->reloadInProgress_; }
     int loadGeneration() const override { return s_.parts_->loading_->loadGeneration_; }
@@ -186,9 +182,9 @@ private:
 };
 
 // What the history reads of the document and hands back to restore.
-class RichDocEditorHistoryHost final : public EditorHistoryHost {
+class RichDocEditorState::Parts::HistoryHost final : public EditorHistoryHost {
 public:
-    explicit RichDocEditorHistoryHost(RichDocEditorState& state) : s_(state) {}
+    explicit HistoryHost(RichDocEditorState& state) : s_(state) {}
     DocSnapshot currentSnapshot() override { return s_.currentSnapshot(); }
     void restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present) override {
         s_.parts_->restore_->restoreSnapshot(snapshot, present);
@@ -211,9 +207,9 @@ private:
 };
 
 // What links use of the overlay, the rewriting path and the commands.
-class RichDocEditorLinksHost final : public EditorLinksHost {
+class RichDocEditorState::Parts::LinksHost final : public EditorLinksHost {
 public:
-    explicit RichDocEditorLinksHost(RichDocEditorState& state) : s_(state) {}
+    explicit LinksHost(RichDocEditorState& state) : s_(state) {}
     QPointF toOverlay(const QPointF& global) const override { return s_.parts_->overlay_->toOverlay(global); }
     std::optional<QRectF> overlayRect() const override { return s_.parts_->overlay_->overlayRect(); }
     void rewriteParagraph(const docedit::ParagraphNode& paragraph, const QString& text,
@@ -238,9 +234,9 @@ private:
 };
 
 // What the format painter copies at the caret and how it paints.
-class RichDocEditorFormatPainterHost final : public EditorFormatPainterHost {
+class RichDocEditorState::Parts::FormatPainterHost final : public EditorFormatPainterHost {
 public:
-    explicit RichDocEditorFormatPainterHost(RichDocEditorState& state) : s_(state) {}
+    explicit FormatPainterHost(RichDocEditorState& state) : s_(state) {}
     std::pair<std::optional<BlockFormat>, docedit::AttributionList> formatAtCursor() const override {
         auto format = s_.parts_->formatting_->getFormatAtCursor();
         return {std::move(format.block), std::move(format.inlineAttributions)};
@@ -255,9 +251,9 @@ private:
 };
 
 // What copy and paste read of the caret and hand back to insert.
-class RichDocEditorClipboardHost final : public EditorClipboardHost {
+class RichDocEditorState::Parts::ClipboardHost final : public EditorClipboardHost {
 public:
-    explicit RichDocEditorClipboardHost(RichDocEditorState& state) : s_(state) {}
+    explicit ClipboardHost(RichDocEditorState& state) : s_(state) {}
     bool focused() const override { return s_.focused_; }
     void ensureFocus() override { s_.ensureFocus(); }
     void showToast(const QString& message, const QString& icon) override { s_.parts_->toasts_->showEditorToast(message, icon); }
@@ -271,9 +267,6 @@ public:
     }
     QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) override {
         return s_.markdownToParagraphNodes(markdown);
-    }
-    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
-        return s_.isAtomicParagraphNode(paragraph);
     }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     void markMdDirty() override { s_.parts_->drafts_->markMdDirty(); }
@@ -300,9 +293,9 @@ private:
 };
 
 // What tables use of the focus, the poll, the view and undo.
-class RichDocEditorTablesHost final : public EditorTablesHost {
+class RichDocEditorState::Parts::TablesHost final : public EditorTablesHost {
 public:
-    explicit RichDocEditorTablesHost(RichDocEditorState& state) : s_(state) {}
+    explicit TablesHost(RichDocEditorState& state) : s_(state) {}
     bool focused() const override { return s_.focused_; }
     void ensureFocus() override { s_.ensureFocus(); }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
@@ -336,9 +329,9 @@ private:
 };
 
 // What the Markdown reactions hold back on, queue on and rewrite through.
-class RichDocEditorMarkdownReactionsHost final : public EditorMarkdownReactionsHost {
+class RichDocEditorState::Parts::MarkdownReactionsHost final : public EditorMarkdownReactionsHost {
 public:
-    explicit RichDocEditorMarkdownReactionsHost(RichDocEditorState& state) : s_(state) {}
+    explicit MarkdownReactionsHost(RichDocEditorState& state) : s_(state) {}
     bool reactionsPaused() const override {
         return s_.parts_->typing_->rewritingParagraph() || s_.parts_->virtualHeader_->replacingViewNode() || s_.parts_->history_->undoPhase() == UndoPhase::Restoring;
     }
@@ -363,9 +356,9 @@ private:
 };
 
 // The slash menu's offered items, the overlay it is placed in, its redraw.
-class RichDocEditorSlashMenuHost final : public EditorSlashMenuHost {
+class RichDocEditorState::Parts::SlashMenuHost final : public EditorSlashMenuHost {
 public:
-    explicit RichDocEditorSlashMenuHost(RichDocEditorState& state) : s_(state) {}
+    explicit SlashMenuHost(RichDocEditorState& state) : s_(state) {}
     QStringList offeredInsertMenuItems(const QString& query) const override { return s_.layers().filterInsertMenuItems(query); }
     std::optional<QRectF> overlayRect() const override { return s_.parts_->overlay_->overlayRect(); }
     QPointF toOverlay(const QPointF& global) const override { return s_.parts_->overlay_->toOverlay(global); }
@@ -376,9 +369,9 @@ private:
 };
 
 // What the menus read of the overlay and the caret, and the commands their rows run.
-class RichDocEditorMenusHost final : public EditorMenusHost {
+class RichDocEditorState::Parts::MenusHost final : public EditorMenusHost {
 public:
-    explicit RichDocEditorMenusHost(RichDocEditorState& state) : s_(state) {}
+    explicit MenusHost(RichDocEditorState& state) : s_(state) {}
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
     std::optional<QRectF> overlayRect() const override { return s_.parts_->overlay_->overlayRect(); }
     double overlayTopPadding() const override { return s_.parts_->overlay_->topPadding(); }
@@ -387,9 +380,6 @@ public:
     void hideInsertMenu() override { s_.parts_->slashMenu_->hideWysInsertMenu(); }
     void removeSelectionToolbar() override { s_.parts_->selectionToolbar_->removeSelectionToolbarWys(); }
     void post(std::function<void()> fn) override { s_.post(std::move(fn)); }
-    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
-        return s_.isAtomicParagraphNode(paragraph);
-    }
     std::optional<int> headingLevelOf(const docedit::DocumentNode& node) const override {
         return EditorMarkdownReactions::headingLevelOf(node);
     }
@@ -435,9 +425,9 @@ private:
 };
 
 // What the pointer opens, focuses and asks of the keys and the header.
-class RichDocEditorPointerHost final : public EditorPointerHost {
+class RichDocEditorState::Parts::PointerHost final : public EditorPointerHost {
 public:
-    explicit RichDocEditorPointerHost(RichDocEditorState& state) : s_(state) {}
+    explicit PointerHost(RichDocEditorState& state) : s_(state) {}
     bool focused() const override { return s_.focused_; }
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
     void ensureFocus() override { s_.ensureFocus(); }
@@ -465,9 +455,9 @@ private:
 };
 
 // What the selection toolbar reads of the editor, and the commands its buttons run.
-class RichDocEditorSelectionToolbarHost final : public EditorSelectionToolbarHost {
+class RichDocEditorState::Parts::SelectionToolbarHost final : public EditorSelectionToolbarHost {
 public:
-    explicit RichDocEditorSelectionToolbarHost(RichDocEditorState& state) : s_(state) {}
+    explicit SelectionToolbarHost(RichDocEditorState& state) : s_(state) {}
     bool contextMenuOpen() const override { return s_.parts_->selectionReport_->contextMenuOpen_; }
     bool findPanelVisible() const override { return s_.parts_->find_->panelVisible(); }
     bool magnifierShown() const override { return s_.parts_->pointer_->isMagnifierShown(); }
@@ -515,9 +505,9 @@ private:
 
 // What formulas read of the load, the input and the history, and the
 // services they share with the core.
-class RichDocEditorMathHost final : public EditorMathHost {
+class RichDocEditorState::Parts::MathHost final : public EditorMathHost {
 public:
-    explicit RichDocEditorMathHost(RichDocEditorState& state) : s_(state) {}
+    explicit MathHost(RichDocEditorState& state) : s_(state) {}
     QString uniqueNodeId() override { return s_.uniqueNid(); }
     bool historyRestoring() const override { return s_.parts_->history_->undoPhase() == UndoPhase::Restoring; }
     bool loading() const override { return s_.parts_->loading_->isLoading_; }
@@ -533,9 +523,9 @@ private:
 
 // What the formatting commands ask of the drafts, the history, the styles
 // and the block kinds, and the focus they hand over around a heading change.
-class RichDocEditorFormattingHost final : public EditorFormattingHost {
+class RichDocEditorState::Parts::FormattingHost final : public EditorFormattingHost {
 public:
-    explicit RichDocEditorFormattingHost(RichDocEditorState& state) : s_(state) {}
+    explicit FormattingHost(RichDocEditorState& state) : s_(state) {}
     void syncFormattingToController() override { s_.parts_->selectionReport_->syncFormattingToController(); }
     void markMdDirty() override { s_.parts_->drafts_->markMdDirty(); }
     void forgetExportedMarkdown() override {
@@ -553,15 +543,6 @@ public:
     }
     double headingSizeForLevel(int level) const override { return s_.parts_->styles_->headingSizeForLevel(level); }
     double runtimeFontSize() const override { return s_.parts_->styles_->runtimeFontSize(); }
-    bool isCodeBlockNode(const docedit::ParagraphNode& paragraph) const override {
-        return RichDocEditorState::isCodeBlockNode(paragraph);
-    }
-    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
-        return s_.isAtomicParagraphNode(paragraph);
-    }
-    bool isEmbeddedBlockNode(const docedit::NodePtr& node) const override {
-        return RichDocEditorState::isEmbeddedBlockNode(node);
-    }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     bool focused() const override { return s_.focused_; }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
@@ -581,9 +562,9 @@ private:
 
 // What the input method reads and asks of the editor: focus, the caret's
 // suppression, and the platform's commit.
-class RichDocEditorImeHost final : public EditorImeHost {
+class RichDocEditorState::Parts::ImeHost final : public EditorImeHost {
 public:
-    explicit RichDocEditorImeHost(RichDocEditorState& state) : s_(state) {}
+    explicit ImeHost(RichDocEditorState& state) : s_(state) {}
     bool editorFocused() const override { return s_.focused_; }
     bool editorCaretSuppressed() const override { return s_.suppressEditorCaret_; }
     void setEditorCaretSuppressed(bool suppressed) override {
@@ -599,9 +580,9 @@ private:
 };
 
 // What block insertion reads of focus, ids, the history and the tables.
-class RichDocEditorBlockInsertionHost final : public EditorBlockInsertionHost {
+class RichDocEditorState::Parts::BlockInsertionHost final : public EditorBlockInsertionHost {
 public:
-    explicit RichDocEditorBlockInsertionHost(RichDocEditorState& state) : s_(state) {}
+    explicit BlockInsertionHost(RichDocEditorState& state) : s_(state) {}
     void ensureFocus() override { s_.ensureFocus(); }
     QString newNodeId() override { return s_.nid(); }
     QString uniqueNodeId() override { return s_.uniqueNid(); }
@@ -621,9 +602,9 @@ private:
 };
 
 // What a key reaches of the core and its parts.
-class RichDocEditorTypingHost final : public EditorTypingHost {
+class RichDocEditorState::Parts::TypingHost final : public EditorTypingHost {
 public:
-    explicit RichDocEditorTypingHost(RichDocEditorState& state) : s_(state) {}
+    explicit TypingHost(RichDocEditorState& state) : s_(state) {}
     docedit::Editor* editor() const override { return s_.editor_.get(); }
     bool focused() const override { return s_.focused_; }
     bool suppressEditorCaret() const override { return s_.suppressEditorCaret_; }
@@ -635,13 +616,6 @@ public:
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
     QString newNodeId() override { return s_.nid(); }
     docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
-    bool isHrNode(const docedit::ParagraphNode& paragraph) const override { return s_.isHrNode(paragraph); }
-    bool isCodeBlockNode(const docedit::ParagraphNode& paragraph) const override {
-        return RichDocEditorState::isCodeBlockNode(paragraph);
-    }
-    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
-        return s_.isAtomicParagraphNode(paragraph);
-    }
     bool isEffectivelyEmptyText(const QString& text) const override {
         return RichDocEditorState::isEffectivelyEmptyText(text);
     }
@@ -676,50 +650,50 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)),
       parts_(std::make_unique<Parts>()) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
-    parts_->routes_ = std::make_unique<RichDocEditorRoutes>(*this);
+    parts_->routes_ = std::make_unique<Parts::Routes>(*this);
     parts_->frames_ = std::make_unique<EditorFrames>(*timers_, [this] { Q_EMIT frameRequested(); });
     parts_->overlay_ = std::make_unique<EditorOverlay>();
     commandPort_ = parts_->routes_.get();
     layersPort_ = parts_->routes_.get();
-    context_ = std::make_unique<RichDocEditorContext>(*this);
-    parts_->caretHost_ = std::make_unique<RichDocEditorCaretHost>(*this);
+    context_ = std::make_unique<Parts::Context>(*this);
+    parts_->caretHost_ = std::make_unique<Parts::CaretHost>(*this);
     parts_->caret_ = std::make_unique<EditorCaret>(*context_, *parts_->caretHost_);
-    parts_->imeHost_ = std::make_unique<RichDocEditorImeHost>(*this);
+    parts_->imeHost_ = std::make_unique<Parts::ImeHost>(*this);
     parts_->ime_ = std::make_unique<EditorIme>(*context_, *parts_->imeHost_);
     parts_->ime_->setSmartPunctuation(params_.smartPunctuation);
-    parts_->draftHost_ = std::make_unique<RichDocEditorDraftHost>(*this);
+    parts_->draftHost_ = std::make_unique<Parts::DraftHost>(*this);
     parts_->drafts_ = std::make_unique<EditorDrafts>(*context_, *parts_->draftHost_);
-    parts_->historyHost_ = std::make_unique<RichDocEditorHistoryHost>(*this);
+    parts_->historyHost_ = std::make_unique<Parts::HistoryHost>(*this);
     parts_->history_ = std::make_unique<EditorHistory>(*context_, *parts_->historyHost_);
     parts_->find_ = std::make_unique<EditorFind>(*context_);
     parts_->latexPreview_ = std::make_unique<EditorLatexPreview>(*context_);
-    parts_->mathHost_ = std::make_unique<RichDocEditorMathHost>(*this);
+    parts_->mathHost_ = std::make_unique<Parts::MathHost>(*this);
     parts_->math_ = std::make_unique<EditorMath>(*context_, *parts_->mathHost_);
-    parts_->linksHost_ = std::make_unique<RichDocEditorLinksHost>(*this);
+    parts_->linksHost_ = std::make_unique<Parts::LinksHost>(*this);
     parts_->links_ = std::make_unique<EditorLinks>(*context_, *parts_->linksHost_);
     connect(parts_->links_.get(), &EditorLinks::linkMenuChanged, this, &RichDocEditorState::menusChanged);
     connect(parts_->links_.get(), &EditorLinks::linkDialogChanged, this, &RichDocEditorState::linkDialogChanged);
     connect(parts_->links_.get(), &EditorLinks::linkCardChanged, this, &RichDocEditorState::linkCardChanged);
     connect(parts_->links_.get(), &EditorLinks::wikiCompletionChanged, this, &RichDocEditorState::wikiCompletionChanged);
-    parts_->formatPainterHost_ = std::make_unique<RichDocEditorFormatPainterHost>(*this);
+    parts_->formatPainterHost_ = std::make_unique<Parts::FormatPainterHost>(*this);
     parts_->formatPainter_ = std::make_unique<EditorFormatPainter>(*context_, *parts_->formatPainterHost_);
-    parts_->clipboardHost_ = std::make_unique<RichDocEditorClipboardHost>(*this);
+    parts_->clipboardHost_ = std::make_unique<Parts::ClipboardHost>(*this);
     parts_->clipboard_ = std::make_unique<EditorClipboard>(*context_, *parts_->clipboardHost_);
-    parts_->markdownReactionsHost_ = std::make_unique<RichDocEditorMarkdownReactionsHost>(*this);
+    parts_->markdownReactionsHost_ = std::make_unique<Parts::MarkdownReactionsHost>(*this);
     parts_->markdownReactions_ = std::make_unique<EditorMarkdownReactions>(*context_, *parts_->markdownReactionsHost_);
-    parts_->tablesHost_ = std::make_unique<RichDocEditorTablesHost>(*this);
+    parts_->tablesHost_ = std::make_unique<Parts::TablesHost>(*this);
     parts_->tables_ = std::make_unique<EditorTables>(*context_, *parts_->tablesHost_);
-    parts_->slashMenuHost_ = std::make_unique<RichDocEditorSlashMenuHost>(*this);
+    parts_->slashMenuHost_ = std::make_unique<Parts::SlashMenuHost>(*this);
     parts_->slashMenu_ = std::make_unique<EditorSlashMenu>(*context_, *parts_->slashMenuHost_);
-    parts_->menusHost_ = std::make_unique<RichDocEditorMenusHost>(*this);
+    parts_->menusHost_ = std::make_unique<Parts::MenusHost>(*this);
     parts_->menus_ = std::make_unique<EditorMenus>(*context_, *parts_->menusHost_);
-    parts_->pointerHost_ = std::make_unique<RichDocEditorPointerHost>(*this);
+    parts_->pointerHost_ = std::make_unique<Parts::PointerHost>(*this);
     parts_->pointer_ = std::make_unique<EditorPointer>(*context_, *parts_->pointerHost_);
-    parts_->selectionToolbarHost_ = std::make_unique<RichDocEditorSelectionToolbarHost>(*this);
+    parts_->selectionToolbarHost_ = std::make_unique<Parts::SelectionToolbarHost>(*this);
     parts_->selectionToolbar_ = std::make_unique<EditorSelectionToolbar>(*context_, *parts_->selectionToolbarHost_);
-    parts_->formattingHost_ = std::make_unique<RichDocEditorFormattingHost>(*this);
+    parts_->formattingHost_ = std::make_unique<Parts::FormattingHost>(*this);
     parts_->formatting_ = std::make_unique<EditorFormatting>(*context_, *parts_->formattingHost_);
-    parts_->blockInsertionHost_ = std::make_unique<RichDocEditorBlockInsertionHost>(*this);
+    parts_->blockInsertionHost_ = std::make_unique<Parts::BlockInsertionHost>(*this);
     parts_->blockInsertion_ = std::make_unique<EditorBlockInsertion>(*context_, *parts_->blockInsertionHost_);
     makeEmbeddedBlocks();
     makeRestore();
@@ -728,12 +702,12 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     parts_->blockDrag_ = std::make_unique<EditorBlockDrag>(*this, timers_);
     parts_->toasts_ = std::make_unique<EditorToasts>(*context_);
     parts_->linkTyping_ = std::make_unique<EditorLinkTyping>(*context_);
-    parts_->selectionReportHost_ = std::make_unique<RichDocEditorSelectionReportHost>(*this);
+    parts_->selectionReportHost_ = std::make_unique<Parts::SelectionReportHost>(*this);
     parts_->selectionReport_ = std::make_unique<EditorSelectionReport>(*context_, *parts_->selectionReportHost_);
     parts_->wordCount_ = std::make_unique<EditorWordCount>(*context_);
-    parts_->blockRevealHost_ = std::make_unique<RichDocEditorBlockRevealHost>(*this);
+    parts_->blockRevealHost_ = std::make_unique<Parts::BlockRevealHost>(*this);
     parts_->blockReveal_ = std::make_unique<EditorBlockReveal>(*context_, *parts_->blockRevealHost_);
-    parts_->typingHost_ = std::make_unique<RichDocEditorTypingHost>(*this);
+    parts_->typingHost_ = std::make_unique<Parts::TypingHost>(*this);
     parts_->typing_ = std::make_unique<EditorTyping>(*context_, *parts_->typingHost_);
     parts_->virtualHeader_ = std::make_unique<EditorVirtualHeader>(*context_);
     parts_->ai_ = std::make_unique<EditorAi>(*this);

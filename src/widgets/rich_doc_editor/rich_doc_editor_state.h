@@ -190,7 +190,6 @@ public:
     void bumpEditorSubtreeEpoch();
     void ensureTrailingCaretParagraph();
     void attachDocumentListener();
-    bool isHrNode(const docedit::ParagraphNode& paragraph) const;
     void setSelection(const std::optional<docedit::DocumentSelection>& selection);
     std::optional<docedit::DocumentSelection> getCurrentSelection() const;
     void ensureFocus();
@@ -213,6 +212,8 @@ public:
 
     // ---- Markdown ----------------------------------------------------------
     QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown);
+    // Stored blocks read here take this editor's ids and Markdown reader.
+    doc_codec::BlockReadContext blockReadContext();
     QString exportMarkdown() const;
     // The document as it stands becomes the last export, exported when first read.
     void deferExportOfDocument();
@@ -296,11 +297,6 @@ public:
     EditorTyping& typing();
     const EditorTyping& typing() const;
 
-    // Block kinds nearly every part asks about (rich_doc_editor_loading.cpp).
-    static bool isCodeBlockNode(const docedit::ParagraphNode& paragraph);
-    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const;
-    static bool isEmbeddedBlockNode(const docedit::NodePtr& node);
-
     // ---- Frames ------------------------------------------------------------
     // Work for after the next frame, the reactions waiting for it and queued
     // tasks (rich_doc_editor_frames.h).
@@ -377,7 +373,6 @@ private:
     quint64 installEditMark_ = 0;
     void emitWrappedMarkdown(const QString& markdown);
     void rebuildLowerTitles();
-    doc_codec::BlockReadContext blockReadContext();
     docedit::NodePtr caretParagraph();
     DocSnapshot currentSnapshot();
     QList<docedit::NodePtr> currentBodyNodes() const;
@@ -390,32 +385,6 @@ private:
     std::shared_ptr<TimerSource> timers_;
     std::shared_ptr<const Clock> clock_;
     bool mounted_ = true;
-    friend class RichDocEditorContext;
-    friend class RichDocEditorDraftHost;
-    friend class RichDocEditorHistoryHost;
-    friend class RichDocEditorLinksHost;
-    friend class RichDocEditorFormatPainterHost;
-    friend class RichDocEditorClipboardHost;
-    friend class RichDocEditorMarkdownReactionsHost;
-    friend class RichDocEditorTablesHost;
-    friend class RichDocEditorSlashMenuHost;
-    friend class RichDocEditorSelectionToolbarHost;
-    friend class RichDocEditorMenusHost;
-    friend class RichDocEditorPointerHost;
-    friend class RichDocEditorCaretHost;
-    friend class RichDocEditorMathHost;
-    friend class RichDocEditorFormattingHost;
-    friend class RichDocEditorImeHost;
-    friend class RichDocEditorBlockInsertionHost;
-    friend class RichDocEditorEmbeddedBlocksHost;
-    friend class RichDocEditorRestoreHost;
-    friend class RichDocEditorStylesHost;
-    friend class EditorAi;
-    friend class RichDocEditorRoutes;
-    friend class RichDocEditorBlockRevealHost;
-    friend class RichDocEditorSelectionReportHost;
-    friend class RichDocEditorLoadingHost;
-    friend class RichDocEditorTypingHost;
     // The ports in use: the routes to the parts (held with them), or what was put in.
     EditorCommandPort* commandPort_ = nullptr;
     EditorLayersPort* layersPort_ = nullptr;

@@ -9,6 +9,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_kinds.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
@@ -51,7 +52,7 @@ void EditorTyping::setParagraphText(const docedit::ParagraphNode& paragraph, con
     };
     const QString oldTrimmed = doc_codec::codecTrimmed(old.text());
     // A code block's text is code whatever marks it carries.
-    const bool codeFence = host_.isCodeBlockNode(paragraph) || carries(doc_codec::ids::kCodeBlock) ||
+    const bool codeFence = isCodeBlockNode(paragraph) || carries(doc_codec::ids::kCodeBlock) ||
                            (old.isEmpty() && carries(QStringLiteral("code_block_placeholder"))) ||
                            oldTrimmed == QStringLiteral("```");
     const bool latexFence = carries(doc_codec::ids::kLatexBlock) || oldTrimmed == QStringLiteral("$$");

@@ -13,9 +13,9 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 // What the restore reads and changes of the state.
-class RichDocEditorRestoreHost final : public EditorRestoreHost {
+class RichDocEditorState::Parts::RestoreHost final : public EditorRestoreHost {
 public:
-    explicit RichDocEditorRestoreHost(RichDocEditorState& state) : s_(state) {}
+    explicit RestoreHost(RichDocEditorState& state) : s_(state) {}
     docedit::Editor* editor() const override { return s_.editor_.get(); }
     EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
     EditorHistory& history() override { return *s_.parts_->history_; }
@@ -37,7 +37,7 @@ private:
 };
 
 void RichDocEditorState::makeRestore() {
-    parts_->restoreHost_ = std::make_unique<RichDocEditorRestoreHost>(*this);
+    parts_->restoreHost_ = std::make_unique<Parts::RestoreHost>(*this);
     parts_->restore_ = std::make_unique<EditorRestore>(*context_, *parts_->restoreHost_);
 }
 
