@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +49,7 @@ struct Editor {
         state->initEditorWithNodes(editor_bench::makeNote().mid(0, kNoteBlocks));
         state->frames().runPostFrameCallbacks();
         state->ai().setBackend(backend);
-        state->setEditorFocused(true);
+        state->viewPorts().setEditorFocused(true);
         const QString last = QStringLiteral("n%1").arg(kNoteBlocks - 1);
         const int end = asText(state->document()->nodeById(last))->text().length();
         state->editor()->execute({request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(last, end)))});

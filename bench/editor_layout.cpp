@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "editor_bench_style.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
@@ -227,7 +228,7 @@ void BM_KeystrokeWithTypingChain(benchmark::State& state) {
 
     RichDocEditorState rich{RichDocEditorParams{}};
     rich.initEditorWithNodes(nodes, true);
-    rich.setEditorFocused(true);
+    rich.viewPorts().setEditorFocused(true);
     rich.frames().runPostFrameCallbacks();
     DocumentEditorItem item;
     item.setSize(QSizeF(900, 1000));

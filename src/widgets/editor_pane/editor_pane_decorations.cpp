@@ -16,6 +16,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -105,7 +106,7 @@ void EditorPaneDecorations::editorBuilt() {
     // The editor's own notifier: the controller attaches to it only once the
     // document has loaded.
     if (RichDocEditor* editor = pane().editorItem(); editor && editor->state()) {
-        viewport_ = connect(editor->state()->viewportChangeCounter(), &ChangeNotifier::changed, this,
+        viewport_ = connect(editor->state()->viewPorts().viewportChangeCounter(), &ChangeNotifier::changed, this,
                             &EditorPaneDecorations::decorationLayerChanged);
     }
     if (WysController* c = pane().controller()) {
@@ -360,7 +361,7 @@ void EditorPaneDecorations::onTextOverlayActiveChanged(bool active) {
 
 void EditorPaneDecorations::onWheel(double dy) {
     RichDocEditor* editor = pane().editorItem();
-    EditorScrollPort* port = editor && editor->state() ? editor->state()->scrollPort() : nullptr;
+    EditorScrollPort* port = editor && editor->state() ? editor->state()->viewPorts().scrollPort() : nullptr;
     if (!port || !port->hasPosition()) return;
     port->jumpTo(std::clamp(port->offset() + dy, 0.0, port->maxExtent()));
 }

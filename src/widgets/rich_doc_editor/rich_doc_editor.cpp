@@ -40,6 +40,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
 #include "widgets/rich_doc_editor/editor_magnifier.h"
@@ -141,9 +142,9 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     if (window()) connectWindow(window());
     connect(surface_, &QQuickItem::activeFocusChanged, this, [this](bool focused) {
         if (!state_) return;
-        state_->setEditorFocused(focused);
+        state_->viewPorts().setEditorFocused(focused);
         state_->handlePlatformUndoFocusChange();
-        state_->onFocusChange(focused);
+        state_->viewPorts().onFocusChange(focused);
     });
 }
 
@@ -184,8 +185,8 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     }
     state_ = std::make_unique<RichDocEditorState>(std::move(params), timers_, clock_);
     RichDocEditorState* s = state_.get();
-    s->setScrollPort(this);
-    s->setLayoutPort(this);
+    s->viewPorts().setScrollPort(this);
+    s->viewPorts().setLayoutPort(this);
     installMathEditDialogPresenter(this, s->math());
     // A local file opens only after the user saw its path and said yes.
     QPointer<RichDocEditor> self(this);
@@ -245,13 +246,13 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         // Within the editor (a table cell) or a frame around it: not elsewhere.
         return !self->isAncestorOf(f) && !f->isAncestorOf(self.data());
     });
-    s->setTextFieldHasKeyboard([self] {
+    s->viewPorts().setTextFieldHasKeyboard([self] {
         QQuickWindow* w = self ? self->window() : nullptr;
         QQuickItem* f = w ? w->activeFocusItem() : nullptr;
         if (!f || !f->isVisible() || !f->isEnabled() || f == self.data() || self->isAncestorOf(f)) return false;
         return qobject_cast<docedit::DocumentEditorItem*>(f) || f->inherits("QQuickTextInput") || f->inherits("QQuickTextEdit");
     });
-    s->setDialogOver([self] {
+    s->viewPorts().setDialogOver([self] {
         QQuickWindow* w = self ? self->window() : nullptr;
         const QList<DialogController*> open = DialogController::openDialogs();
         return w && std::any_of(open.cbegin(), open.cend(), [w](const DialogController* d) { return d->window() == w; });
@@ -274,7 +275,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     applyBody();
     s->initState();
     if (surface_->hasActiveFocus()) {
-        s->setEditorFocused(true);
+        s->viewPorts().setEditorFocused(true);
         s->handlePlatformUndoFocusChange();
     }
 }
@@ -385,7 +386,7 @@ void RichDocEditor::applyBody() {
     // A new sheet or builder list drops every laid-out component: only when
     // something they depend on changed.
     state_->styles().getOrBuildStylesheet();
-    const auto sheetKey = std::make_tuple(state_->styles().stylesheetBuilds(), state_->suppressEditorCaret_,
+    const auto sheetKey = std::make_tuple(state_->styles().stylesheetBuilds(), state_->viewPorts().suppressEditorCaret_,
                                           editorDocumentPadding(p).value_or(QMarginsF()));
     if (sheetKey != appliedSheetKey_) {
         appliedSheetKey_ = sheetKey;
@@ -445,7 +446,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         if (controller) controller->suppressCaret(on);
     };
     host->anchorSelection = [state](const QString& nodeId, bool after) {
-        if (!state || !state->editor() || state->suppressEditorCaret_) return;
+        if (!state || !state->editor() || state->viewPorts().suppressEditorCaret_) return;
         const docedit::NodePosition edge = after ? docedit::NodePosition::downstream() : docedit::NodePosition::upstream();
         state->editor()->composer().setSelection(docedit::DocumentSelection::collapsed({nodeId, edge}));
     };
@@ -695,7 +696,7 @@ void RichDocEditor::updateOverlays() {
     const QColor ink = colorFromHex(p.fontColorHex, inkColorFor(p.paperColorHex, p.fontColorHex));
     loading_->setColors(ink, paper);
     // Hidden by another layer, the caret keeps its place, fully transparent.
-    caret_->setColor(state_->suppressEditorCaret_ ? QColor(ink.red(), ink.green(), ink.blue(), 0) : ink);
+    caret_->setColor(state_->viewPorts().suppressEditorCaret_ ? QColor(ink.red(), ink.green(), ink.blue(), 0) : ink);
     scrollBar_->setInk(ink, p.fixedPageMode);
     loading_->setLoadingText(state_->loading().loadingMarkdown_);
     loading_->setVisible(state_->loadingCardShown());

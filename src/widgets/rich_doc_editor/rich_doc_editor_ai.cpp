@@ -23,6 +23,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -767,7 +768,7 @@ void EditorAi::showGhostTextAtCursor(const QString& text) {
     if (!s_.mounted() || text.trimmed().isEmpty()) return;
     const auto sel = s_.getCurrentSelection();
     if (!sel || !sel->isCollapsed()) return;
-    EditorLayoutPort* layout = s_.layoutPort();
+    EditorLayoutPort* layout = s_.viewPorts().layoutPort();
     if (!layout) return;
     const auto caret = layout->rectForPosition(sel->extent);
     const auto box = layout->editorGlobalRect();

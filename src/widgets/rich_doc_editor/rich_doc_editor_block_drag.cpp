@@ -4,6 +4,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
@@ -24,10 +25,10 @@ QString blockTypeId(const docedit::DocumentNode& node) {
 }  // namespace detail_rich_doc_editor_block_drag
 
 QObject* BlockDragLayoutProviderImpl::overlay() const {
-    return state_.layoutPort() ? state_.layoutPort()->nearestOverlay() : nullptr;
+    return state_.viewPorts().layoutPort() ? state_.viewPorts().layoutPort()->nearestOverlay() : nullptr;
 }
 
-EditorScrollPort* BlockDragLayoutProviderImpl::scrollController() const { return state_.scrollPort(); }
+EditorScrollPort* BlockDragLayoutProviderImpl::scrollController() const { return state_.viewPorts().scrollPort(); }
 
 // The editor's box is its text column already (the body's paddings lie
 // outside it, the document has no side padding): the drop line spans it.
@@ -48,23 +49,23 @@ QStringList BlockDragLayoutProviderImpl::getBodyNodeIds() const {
 }
 
 std::optional<QRectF> BlockDragLayoutProviderImpl::getEditorGlobalRect() const {
-    if (!state_.layoutPort()) return std::nullopt;
-    const auto rect = state_.layoutPort()->editorGlobalRect();
+    if (!state_.viewPorts().layoutPort()) return std::nullopt;
+    const auto rect = state_.viewPorts().layoutPort()->editorGlobalRect();
     if (!rect || rect->isEmpty()) return std::nullopt;
     return rect;
 }
 
 std::optional<QRectF> BlockDragLayoutProviderImpl::getNodeGlobalRect(const QString& nodeId) const {
-    if (!state_.layoutPort() || !state_.document() || !state_.document()->contains(nodeId)) return std::nullopt;
-    const auto rect = state_.layoutPort()->nodeGlobalRect(nodeId);
+    if (!state_.viewPorts().layoutPort() || !state_.document() || !state_.document()->contains(nodeId)) return std::nullopt;
+    const auto rect = state_.viewPorts().layoutPort()->nodeGlobalRect(nodeId);
     if (!rect || rect->isEmpty()) return std::nullopt;
     return rect;
 }
 
 std::optional<std::pair<QString, QRectF>> BlockDragLayoutProviderImpl::hitTestNodeAtGlobalY(double globalY) const {
     const auto editor = getEditorGlobalRect();
-    if (!editor || !state_.layoutPort()) return std::nullopt;
-    const auto position = state_.layoutPort()->positionAtGlobal(QPointF(editor->center().x(), globalY));
+    if (!editor || !state_.viewPorts().layoutPort()) return std::nullopt;
+    const auto position = state_.viewPorts().layoutPort()->positionAtGlobal(QPointF(editor->center().x(), globalY));
     if (!position || blocks::isVirtualNodeId(position->nodeId)) return std::nullopt;
     const auto rect = getNodeGlobalRect(position->nodeId);
     if (!rect) return std::nullopt;
@@ -149,10 +150,10 @@ void BlockMoveContextImpl::invalidateCaches() {
 void BlockMoveContextImpl::refreshUI() {
     ++state_.documentRevision_;
     Q_EMIT state_.rebuildRequested();
-    state_.notifyViewportChanged();
+    state_.viewPorts().notifyViewportChanged();
     QPointer<RichDocEditorState> self(&state_);
     state_.frames().addPostFrameCallback([self] {
-        if (self && self->mounted()) self->notifyViewportChanged();
+        if (self && self->mounted()) self->viewPorts().notifyViewportChanged();
     });
 }
 
@@ -160,10 +161,10 @@ void BlockMoveContextImpl::ensureNodeVisible(const QString& nodeId) {
     using namespace detail_rich_doc_editor_block_drag;
     QPointer<RichDocEditorState> self(&state_);
     state_.frames().addPostFrameCallback([self, nodeId] {
-        if (!self || !self->mounted() || !self->layoutPort()) return;
-        EditorScrollPort* scroll = self->scrollPort();
-        const auto box = self->layoutPort()->nodeGlobalRect(nodeId);
-        const auto editor = self->layoutPort()->editorGlobalRect();
+        if (!self || !self->mounted() || !self->viewPorts().layoutPort()) return;
+        EditorScrollPort* scroll = self->viewPorts().scrollPort();
+        const auto box = self->viewPorts().layoutPort()->nodeGlobalRect(nodeId);
+        const auto editor = self->viewPorts().layoutPort()->editorGlobalRect();
         if (!box || box->isEmpty() || !editor || !scroll || !scroll->hasPosition()) return;
         // From the viewport's top, not the window's: an editor below a toolbar
         // scrolls as one at the window's top.

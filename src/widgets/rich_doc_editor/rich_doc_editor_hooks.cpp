@@ -1,8 +1,9 @@
 // The embedded blocks' part (rich_doc_editor_embedded_blocks.h), made here
-// with its view of the state, and the viewport counter.
+// with its view of the state.
 #include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 // What the embedded blocks' part reads and changes of the state.
 class RichDocEditorState::Parts::EmbeddedBlocksHost final : public EditorEmbeddedBlocksHost {
@@ -15,12 +16,12 @@ public:
     docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
     void ensureFocus() override { s_.ensureFocus(); }
     void bumpDocumentRevision() override { ++s_.documentRevision_; }
-    bool editorCaretSuppressed() const override { return s_.suppressEditorCaret_; }
+    bool editorCaretSuppressed() const override { return s_.parts_->viewPorts_->suppressEditorCaret_; }
     void setEditorCaretSuppressed(bool suppressed) override {
-        s_.suppressEditorCaret_ = suppressed;
+        s_.parts_->viewPorts_->suppressEditorCaret_ = suppressed;
         Q_EMIT s_.suppressEditorCaretChanged();
     }
-    bool focused() const override { return s_.focused_; }
+    bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
     void clearSelection() override { s_.clearSelection(); }
 
@@ -31,8 +32,4 @@ private:
 void RichDocEditorState::makeEmbeddedBlocks() {
     parts_->embeddedBlocksHost_ = std::make_unique<Parts::EmbeddedBlocksHost>(*this);
     parts_->embeddedBlocks_ = std::make_unique<EditorEmbeddedBlocks>(*context_, *parts_->embeddedBlocksHost_);
-}
-
-void RichDocEditorState::notifyViewportChanged() {
-    if (mounted_) Q_EMIT viewportChanged();
 }

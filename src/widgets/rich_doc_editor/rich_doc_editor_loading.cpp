@@ -34,6 +34,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -75,7 +76,7 @@ public:
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     void emitWrappedMarkdown(const QString& markdown) override { s_.emitWrappedMarkdown(markdown); }
     quint64 installEditMark() const override { return s_.installEditMark_; }
-    bool focused() const override { return s_.focused_; }
+    bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     std::optional<qint64> lastUserInputAt() const override { return s_.parts_->drafts_->lastUserInputAt_; }
     void rebuildNow() override { Q_EMIT s_.rebuildRequested(); }
     EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
@@ -115,7 +116,7 @@ void RichDocEditorState::initState() {
     using namespace detail_rich_doc_editor_loading;
     parts_->styles_->takeFontSize(clampFontSize(params_.fontSize));
     addPostFrameCallback([this] {
-        if (mounted_ && !focused_ && !loadingLeavesKeyboard()) Q_EMIT focusRequested();
+        if (mounted_ && !parts_->viewPorts_->editorHasFocus() && !parts_->viewPorts_->loadingLeavesKeyboard()) Q_EMIT focusRequested();
     });
     rebuildLowerTitles();
     parts_->loading_->chooseAndLoadInitialContent();
@@ -220,7 +221,7 @@ std::optional<docedit::DocumentSelection> RichDocEditorState::getCurrentSelectio
 }
 
 void RichDocEditorState::ensureFocus() {
-    if (mounted_ && !focused_ && !loadingLeavesKeyboard()) Q_EMIT focusRequested();
+    if (mounted_ && !parts_->viewPorts_->editorHasFocus() && !parts_->viewPorts_->loadingLeavesKeyboard()) Q_EMIT focusRequested();
 }
 
 void RichDocEditorState::attachDocumentListener() {

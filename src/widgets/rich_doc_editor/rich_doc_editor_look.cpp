@@ -2,13 +2,14 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 // What the styles read of the state.
 class RichDocEditorState::Parts::StylesHost final : public EditorStylesHost {
 public:
     explicit StylesHost(RichDocEditorState& state) : s_(state) {}
     const QSet<QString>& lowerTitles() const override { return s_.lowerTitles_; }
-    bool suppressEditorCaret() const override { return s_.suppressEditorCaret_; }
+    bool suppressEditorCaret() const override { return s_.parts_->viewPorts_->suppressEditorCaret_; }
 
 private:
     RichDocEditorState& s_;

@@ -62,6 +62,8 @@ class EditorToasts;
 class EditorTyping;
 class EditorTypingHost;
 class EditorVirtualHeader;
+class EditorViewPortsHost;
+class EditorViewPorts;
 class EditorWordCount;
 
 struct RichDocEditorState::Parts {
@@ -96,12 +98,16 @@ struct RichDocEditorState::Parts {
     class StylesHost;
     class TablesHost;
     class TypingHost;
+    class ViewPortsHost;
 
     // The ports' routes go last, after every part that may still ask them.
     std::unique_ptr<Routes> routes_;
     std::unique_ptr<EditorFrames> frames_;
     // Where the menus, cards and toolbar are placed.
     std::unique_ptr<EditorOverlay> overlay_;
+    // The view's focus and ports, which every part may still ask.
+    std::unique_ptr<EditorViewPortsHost> viewPortsHost_;
+    std::unique_ptr<EditorViewPorts> viewPorts_;
     std::unique_ptr<EditorCaretHost> caretHost_;
     std::unique_ptr<EditorCaret> caret_;
     std::unique_ptr<EditorDraftHost> draftHost_;

@@ -41,6 +41,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -103,12 +104,28 @@ private:
     RichDocEditorState& s_;
 };
 
+// What the view's focus sets going: the drafts' pace, the caret drawn again,
+// and losing it the selection toolbar's report and an unpinned preview.
+class RichDocEditorState::Parts::ViewPortsHost final : public EditorViewPortsHost {
+public:
+    explicit ViewPortsHost(RichDocEditorState& state) : s_(state) {}
+    void focusChanged() override { s_.parts_->drafts_->maybeAdjustPollingInterval(); }
+    void focusLeft() override {
+        if (s_.parts_->selectionReport_->lastReportedSelectionRect()) s_.layers().updateSelectionToolbarWys(std::nullopt);
+        if (!s_.parts_->latexPreview_->latexPreviewPinned()) s_.parts_->latexPreview_->dismissLatexPreview();
+    }
+    void caretSuppressionChanged() override { Q_EMIT s_.suppressEditorCaretChanged(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
 // The reveal asks for the keyboard only when the editor has not got it.
 class RichDocEditorState::Parts::BlockRevealHost final : public EditorBlockRevealHost {
 public:
     explicit BlockRevealHost(RichDocEditorState& state) : s_(state) {}
     void focusEditor() override {
-        if (!s_.focused_) Q_EMIT s_.focusRequested();
+        if (!s_.parts_->viewPorts_->editorHasFocus()) Q_EMIT s_.focusRequested();
     }
 
 private:
@@ -142,8 +159,8 @@ public:
     void requestFrame() override { Q_EMIT s_.frameRequested(); }
     qint64 nowMs() const override { return s_.nowMs(); }
     TimerSource& timers() const override { return *s_.timers_; }
-    EditorLayoutPort* layoutPort() const override { return s_.layoutPort_; }
-    EditorScrollPort* scrollPort() const override { return s_.scrollPort_; }
+    EditorLayoutPort* layoutPort() const override { return s_.parts_->viewPorts_->layoutPort(); }
+    EditorScrollPort* scrollPort() const override { return s_.parts_->viewPorts_->scrollPort(); }
     EditorCaret& caret() override { return *s_.parts_->caret_; }
 
 private:
@@ -154,7 +171,7 @@ private:
 class RichDocEditorState::Parts::CaretHost final : public EditorCaretHost {
 public:
     explicit CaretHost(RichDocEditorState& state) : s_(state) {}
-    bool suppressEditorCaret() const override { return s_.suppressEditorCaret_; }
+    bool suppressEditorCaret() const override { return s_.parts_->viewPorts_->suppressEditorCaret_; }
     QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
     docedit::NodePtr tryGetNodeById(const QString& id) const override { return s_.tryGetNodeById(id); }
 
@@ -170,7 +187,7 @@ public:
     bool reloadInProgress() const override { return s_.parts_->loading_->reloadInProgress_; }
     int loadGeneration() const override { return s_.parts_->loading_->loadGeneration_; }
     bool imeComposing() const override { return s_.parts_->ime_->isMacOSImeComposingActive(); }
-    bool focused() const override { return s_.focused_; }
+    bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     QString lastExportedMarkdown() const override { return s_.lastExportedMarkdown_.text(); }
     bool historyBusy() const override { return s_.parts_->history_->undoPhase() != UndoPhase::Idle; }
@@ -190,7 +207,7 @@ public:
         s_.parts_->restore_->restoreSnapshot(snapshot, present);
     }
     void stepRestored() override {
-        if (s_.suppressEditorCaret_) s_.clearSelection();
+        if (s_.parts_->viewPorts_->suppressEditorCaret_) s_.clearSelection();
     }
     bool draftDirty() const override { return s_.parts_->drafts_->draftDirty(); }
     bool commandKeyDown() const override { return s_.parts_->pointer_->commandKeyDown(); }
@@ -254,7 +271,7 @@ private:
 class RichDocEditorState::Parts::ClipboardHost final : public EditorClipboardHost {
 public:
     explicit ClipboardHost(RichDocEditorState& state) : s_(state) {}
-    bool focused() const override { return s_.focused_; }
+    bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     void ensureFocus() override { s_.ensureFocus(); }
     void showToast(const QString& message, const QString& icon) override { s_.parts_->toasts_->showEditorToast(message, icon); }
     QString newNodeId() override { return s_.nid(); }
@@ -296,7 +313,7 @@ private:
 class RichDocEditorState::Parts::TablesHost final : public EditorTablesHost {
 public:
     explicit TablesHost(RichDocEditorState& state) : s_(state) {}
-    bool focused() const override { return s_.focused_; }
+    bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     void ensureFocus() override { s_.ensureFocus(); }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
     QString uniqueNodeId() override { return s_.uniqueNid(); }
@@ -428,7 +445,7 @@ private:
 class RichDocEditorState::Parts::PointerHost final : public EditorPointerHost {
 public:
     explicit PointerHost(RichDocEditorState& state) : s_(state) {}
-    bool focused() const override { return s_.focused_; }
+    bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
     void ensureFocus() override { s_.ensureFocus(); }
     bool isFormatPainterArmed() const override { return s_.layers().isFormatPainterArmed(); }
@@ -544,7 +561,7 @@ public:
     double headingSizeForLevel(int level) const override { return s_.parts_->styles_->headingSizeForLevel(level); }
     double runtimeFontSize() const override { return s_.parts_->styles_->runtimeFontSize(); }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
-    bool focused() const override { return s_.focused_; }
+    bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
     QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
@@ -565,10 +582,10 @@ private:
 class RichDocEditorState::Parts::ImeHost final : public EditorImeHost {
 public:
     explicit ImeHost(RichDocEditorState& state) : s_(state) {}
-    bool editorFocused() const override { return s_.focused_; }
-    bool editorCaretSuppressed() const override { return s_.suppressEditorCaret_; }
+    bool editorFocused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
+    bool editorCaretSuppressed() const override { return s_.parts_->viewPorts_->suppressEditorCaret_; }
     void setEditorCaretSuppressed(bool suppressed) override {
-        s_.suppressEditorCaret_ = suppressed;
+        s_.parts_->viewPorts_->suppressEditorCaret_ = suppressed;
         Q_EMIT s_.suppressEditorCaretChanged();
     }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
@@ -606,8 +623,8 @@ class RichDocEditorState::Parts::TypingHost final : public EditorTypingHost {
 public:
     explicit TypingHost(RichDocEditorState& state) : s_(state) {}
     docedit::Editor* editor() const override { return s_.editor_.get(); }
-    bool focused() const override { return s_.focused_; }
-    bool suppressEditorCaret() const override { return s_.suppressEditorCaret_; }
+    bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
+    bool suppressEditorCaret() const override { return s_.parts_->viewPorts_->suppressEditorCaret_; }
     EditorStyles& styles() override { return *s_.parts_->styles_; }
     void prepareWholeNoteForKey(int key, Qt::KeyboardModifiers modifiers) override {
         if (EditorLoading::keyWantsWholeNote(key, modifiers)) s_.parts_->loading_->ensureWholeNote();
@@ -649,13 +666,15 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)),
       parts_(std::make_unique<Parts>()) {
-    connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
     parts_->routes_ = std::make_unique<Parts::Routes>(*this);
     parts_->frames_ = std::make_unique<EditorFrames>(*timers_, [this] { Q_EMIT frameRequested(); });
     parts_->overlay_ = std::make_unique<EditorOverlay>();
     commandPort_ = parts_->routes_.get();
     layersPort_ = parts_->routes_.get();
     context_ = std::make_unique<Parts::Context>(*this);
+    parts_->viewPortsHost_ = std::make_unique<Parts::ViewPortsHost>(*this);
+    parts_->viewPorts_ = std::make_unique<EditorViewPorts>(*context_, *parts_->viewPortsHost_);
+    connect(this, &RichDocEditorState::viewportChanged, parts_->viewPorts_->viewportChangeCounter(), &ChangeNotifier::notify);
     parts_->caretHost_ = std::make_unique<Parts::CaretHost>(*this);
     parts_->caret_ = std::make_unique<EditorCaret>(*context_, *parts_->caretHost_);
     parts_->imeHost_ = std::make_unique<Parts::ImeHost>(*this);
@@ -786,6 +805,8 @@ EditorTyping& RichDocEditorState::typing() { return *parts_->typing_; }
 const EditorTyping& RichDocEditorState::typing() const { return *parts_->typing_; }
 EditorVirtualHeader& RichDocEditorState::virtualHeader() { return *parts_->virtualHeader_; }
 const EditorVirtualHeader& RichDocEditorState::virtualHeader() const { return *parts_->virtualHeader_; }
+EditorViewPorts& RichDocEditorState::viewPorts() { return *parts_->viewPorts_; }
+const EditorViewPorts& RichDocEditorState::viewPorts() const { return *parts_->viewPorts_; }
 
 QString RichDocEditorState::nid() {
     // Real ids carry microseconds; under a driven clock its milliseconds.
@@ -824,13 +845,6 @@ QString RichDocEditorState::exportMarkdown() const {
     // being loaded is still the note's.
     if (parts_->loading_->isLoading_) return parts_->loading_->loadingMarkdown_.isEmpty() ? lastExportedMarkdown_.text() : parts_->loading_->loadingMarkdown_;
     return doc_codec::exportMarkdown(nodes());
-}
-
-
-void RichDocEditorState::setEditorFocused(bool focused) {
-    if (focused_ == focused) return;
-    focused_ = focused;
-    parts_->drafts_->maybeAdjustPollingInterval();
 }
 
 void RichDocEditorState::addPostFrameCallback(std::function<void()> fn) {

@@ -11,7 +11,6 @@
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
-#include "core/editor/editor_scroll_port.h"
 #include "core/blocks/block_side_data.h"
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/markdown_reader.h"
@@ -21,10 +20,8 @@
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
 #include "core/editor/editor_typography.h"
-#include "widgets/rich_doc_editor/change_notifier.h"
 #include "widgets/rich_doc_editor/editor_command_port.h"
 #include "widgets/rich_doc_editor/editor_context.h"
-#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/exported_markdown.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
@@ -76,6 +73,7 @@ class EditorLoading;
 class EditorFrames;
 class EditorTyping;
 class EditorVirtualHeader;
+class EditorViewPorts;
 
 
 class RichDocEditorState : public QObject, public PlatformUndoClient {
@@ -241,23 +239,18 @@ public:
     void handlePlatformUndoFocusChange();
 
     // ---- Input the view reports --------------------------------------------
-    bool editorHasFocus() const { return focused_; }
-    void setEditorFocused(bool focused);
-    // A key or edit command is the drafts' (`drafts().noteUserInput()`); the
-    // keys held are the pointer's (`pointer().setModifierKeys`).
-    void setScrollPort(EditorScrollPort* port) { scrollPort_ = port; }
+    // Its focus, the caret's suppression, where the keyboard rests outside,
+    // its ports and viewport changes (rich_doc_editor_view_ports.h). A key
+    // or edit command is the drafts' (`drafts().noteUserInput()`); the keys
+    // held are the pointer's (`pointer().setModifierKeys`).
+    EditorViewPorts& viewPorts();
+    const EditorViewPorts& viewPorts() const;
 
     // ---- Layout and the selection report -----------------------------------
-    void setLayoutPort(EditorLayoutPort* port) { layoutPort_ = port; }
-    EditorLayoutPort* layoutPort() const { return layoutPort_; }
-    EditorScrollPort* scrollPort() const { return scrollPort_; }
-    ChangeNotifier* viewportChangeCounter() { return &viewportChangeCounter_; }
     // The selection's box for the toolbar, the formatting the controller
     // publishes, the AI overlays' anchor (rich_doc_editor_selection_report.h).
     EditorSelectionReport& selectionReport();
     const EditorSelectionReport& selectionReport() const;
-    void onFocusChange(bool focused);
-    bool isFocusWithinThisEditor() const { return focused_; }
     QList<docedit::NodePtr> getCurrentBodyNodes() const { return currentBodyNodes(); }
 
     // ---- Styles ----------------------------------------------------------------
@@ -283,10 +276,6 @@ public:
     // They are the parts': copy and paste the clipboard's, links the links',
     // the format painter its own, the AI's writing and whiteboards the AI's,
     // the note's pictures the embedded blocks'.
-    // Answers whether a text field outside the editor holds the keyboard.
-    void setTextFieldHasKeyboard(std::function<bool()> query) { textFieldHasKeyboard_ = std::move(query); }
-    // Whether a modal dialog is open over the editor's window.
-    void setDialogOver(std::function<bool()> query) { dialogOver_ = std::move(query); }
 
     // Links in text while it is edited (rich_doc_editor_link_typing.h).
     EditorLinkTyping& linkTyping();
@@ -306,8 +295,6 @@ public:
     ExportedMarkdown lastExportedMarkdown_;
 
     int documentRevision_ = 0;
-    // Another layer (decorations, page ink) takes the input.
-    bool suppressEditorCaret_ = false;
 
     // ---- The menus' overlay and the selection toolbar ---------------------------
     // Where the menus, cards and toolbar are placed (rich_doc_editor_overlay.h).
@@ -323,7 +310,6 @@ public:
     // The virtual header and footer and the header's builder (rich_doc_editor_virtual_header.h).
     EditorVirtualHeader& virtualHeader();
     const EditorVirtualHeader& virtualHeader() const;
-    void notifyViewportChanged();
     // The block drag's and the move engine's view of this editor and the
     // gutter's drag controller (rich_doc_editor_block_drag.h).
     EditorBlockDrag& blockDrag();
@@ -419,24 +405,8 @@ private:
     QSet<QString> lowerTitles_;
     bool legacyResourcesMigrated_ = false;
 
-    bool focused_ = false;
-    EditorScrollPort* scrollPort_ = nullptr;
-
-    EditorLayoutPort* layoutPort_ = nullptr;
-    ChangeNotifier viewportChangeCounter_;
-
     void installTypingListeners();
     void installSelectionListeners();
-
-    std::function<bool()> textFieldHasKeyboard_;
-    std::function<bool()> dialogOver_;
-    // The editor asks for the keyboard on its own: not from a field, for one
-    // that leaves it there, and never from an open dialog (a note restored
-    // from the trash loads under the vault center).
-    bool loadingLeavesKeyboard() const {
-        if (dialogOver_ && dialogOver_()) return true;
-        return params_.leavesKeyboardToAField && textFieldHasKeyboard_ && textFieldHasKeyboard_();
-    }
 
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();

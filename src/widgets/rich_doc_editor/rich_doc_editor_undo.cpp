@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 // What the restore reads and changes of the state.
@@ -46,7 +47,8 @@ DocSnapshot RichDocEditorState::currentSnapshot() {
     s.json = parts_->drafts_->captureDraftJsonForSnapshot();
     s.hash = quint64(qHash(s.json));
     s.selection = getCurrentSelection();
-    s.scrollOffset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
+    const EditorScrollPort* scroll = parts_->viewPorts_->scrollPort();
+    s.scrollOffset = scroll && scroll->hasPosition() ? scroll->offset() : 0.0;
     return s;
 }
 
@@ -116,7 +118,7 @@ void RichDocEditorState::handlePlatformUndo(UndoDirection direction) {
 void RichDocEditorState::handlePlatformUndoFocusChange() {
     if (!mounted_) return;
     PlatformUndoManager& manager = PlatformUndoManager::instance();
-    if (focused_) {
+    if (parts_->viewPorts_->editorHasFocus()) {
         manager.setClient(this);
         manager.setUndoState(canUndo(), canRedo());
     } else if (manager.client() == this) {

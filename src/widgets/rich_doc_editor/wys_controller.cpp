@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
@@ -129,8 +130,8 @@ void WysController::safeExecute(const std::function<void(RichDocEditorState&)>& 
     RichDocEditorState& s = *state_;
     const auto current = s.getCurrentSelection();
     if (current) lastKnownSelection_ = current;
-    if (!current || !s.editorHasFocus()) {
-        if (!s.editorHasFocus()) s.ensureFocus();
+    if (!current || !s.viewPorts().editorHasFocus()) {
+        if (!s.viewPorts().editorHasFocus()) s.ensureFocus();
         if (lastKnownSelection_ && s.document()) {
             if (auto sel = detail_wys_controller::restorableSelection(*s.document(), *lastKnownSelection_)) {
                 s.setSelection(sel);
@@ -399,8 +400,8 @@ void WysController::scrollToHeader(int index) {
 void WysController::requestFocus() {
     if (!mountedEditor()) return;
     RichDocEditorState& s = *state_;
-    if (s.suppressEditorCaret_) {
-        s.suppressEditorCaret_ = false;
+    if (s.viewPorts().suppressEditorCaret_) {
+        s.viewPorts().suppressEditorCaret_ = false;
         Q_EMIT s.suppressEditorCaretChanged();
     }
     // Also when a header field or a block inside the editor holds the
@@ -415,8 +416,8 @@ void WysController::requestFocus() {
 }
 
 void WysController::suppressCaret(bool hide) {
-    if (!mountedEditor() || state_->suppressEditorCaret_ == hide) return;
-    state_->suppressEditorCaret_ = hide;
+    if (!mountedEditor() || state_->viewPorts().suppressEditorCaret_ == hide) return;
+    state_->viewPorts().suppressEditorCaret_ = hide;
     if (hide) state_->clearSelection();
     Q_EMIT state_->suppressEditorCaretChanged();
 }
@@ -428,7 +429,7 @@ void WysController::resumeImeAfterOverlay() {
     if (state_) state_->ime().resumeImeAfterOverlay();
 }
 
-bool WysController::editorHasFocus() const { return state_ && state_->editorHasFocus(); }
+bool WysController::editorHasFocus() const { return state_ && state_->viewPorts().editorHasFocus(); }
 
 bool WysController::hasSelection() const {
     if (!state_) return false;
@@ -526,20 +527,20 @@ std::optional<QString> WysController::blockTypeOf(const QString& blockId) const 
 }
 
 std::optional<QRectF> WysController::getBlockRect(const QString& blockId, bool isUpstream) const {
-    if (!mountedEditor() || !state_->layoutPort()) return std::nullopt;
+    if (!mountedEditor() || !state_->viewPorts().layoutPort()) return std::nullopt;
     try {
         const docedit::DocumentPosition pos = isUpstream
                                                   ? docedit::DocumentPosition{blockId, docedit::NodePosition::upstream()}
                                                   : docedit::DocumentPosition::text(blockId, 0);
-        return state_->layoutPort()->rectForPosition(pos);
+        return state_->viewPorts().layoutPort()->rectForPosition(pos);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
 std::optional<double> WysController::getBlockTop(const QString& blockId) const {
-    if (!mountedEditor() || !state_->layoutPort()) return std::nullopt;
-    return state_->layoutPort()->blockTop(blockId);
+    if (!mountedEditor() || !state_->viewPorts().layoutPort()) return std::nullopt;
+    return state_->viewPorts().layoutPort()->blockTop(blockId);
 }
 
 std::optional<QString> WysController::findBlockIdAtViewportY(double y) const {
@@ -559,15 +560,15 @@ std::optional<QString> WysController::findBlockIdAtViewportY(double y) const {
 }
 
 double WysController::scrollOffset() const {
-    if (!state_ || !state_->scrollPort() || !state_->scrollPort()->hasPosition()) return 0;
-    return state_->scrollPort()->offset();
+    if (!state_ || !state_->viewPorts().scrollPort() || !state_->viewPorts().scrollPort()->hasPosition()) return 0;
+    return state_->viewPorts().scrollPort()->offset();
 }
 
 double WysController::contentHeight() const {
-    if (!state_ || !state_->scrollPort() || !state_->scrollPort()->hasPosition()) return 0;
-    return state_->scrollPort()->maxExtent() + state_->scrollPort()->viewportExtent();
+    if (!state_ || !state_->viewPorts().scrollPort() || !state_->viewPorts().scrollPort()->hasPosition()) return 0;
+    return state_->viewPorts().scrollPort()->maxExtent() + state_->viewPorts().scrollPort()->viewportExtent();
 }
 
 ChangeNotifier* WysController::viewportChange() const {
-    return state_ ? state_->viewportChangeCounter() : detail_wys_controller::detachedViewportFallback();
+    return state_ ? state_->viewPorts().viewportChangeCounter() : detail_wys_controller::detachedViewportFallback();
 }

@@ -18,6 +18,7 @@
 #include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_title.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
@@ -347,7 +348,7 @@ TEST_F(EditorPaneChromeViewTest, TheMiniHeaderShowsOnceTheNoteHeaderScrolledAway
     EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Scrolled"), 120));
     loadAndShow(pane, {900, 600});
     EXPECT_FALSE(shows("miniHeaderBar"));
-    EditorScrollPort* port = pane.editorItem()->state()->scrollPort();
+    EditorScrollPort* port = pane.editorItem()->state()->viewPorts().scrollPort();
     ASSERT_TRUE(port && port->hasPosition());
     ASSERT_GT(port->maxExtent(), pane.miniHeaderThreshold() + 50);
 

@@ -4,6 +4,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "core/editor/block_move.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
@@ -46,7 +47,7 @@ TEST_F(EditorStateTest, AnEditReserialisesOneNodeAndAMoveNone) {
 TEST_F(EditorStateTest, AnInputMethodCompositionDefersAllButUrgentEmissions) {
     auto& s = make();
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("你好"))});
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     compose(QStringLiteral("a"), 0, 2);
     ASSERT_TRUE(s.ime().isMacOSImeComposingActive());
 
@@ -134,13 +135,13 @@ TEST_F(EditorStateTest, PollIntervalFollowsSizeFocusAndIdleness) {
     };
     for (const SizeCase c : {SizeCase{99, 120ms}, SizeCase{100, 200ms}, SizeCase{499, 200ms}, SizeCase{500, 350ms}}) {
         s.initEditorWithNodes(paragraphs(c.nodes));
-        s.setEditorFocused(false);
-        s.setEditorFocused(true);
+        s.viewPorts().setEditorFocused(false);
+        s.viewPorts().setEditorFocused(true);
         EXPECT_EQ(s.drafts().currentPollInterval(), c.interval) << c.nodes;
     }
     s.initEditorWithNodes(paragraphs(10));
-    s.setEditorFocused(false);
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(false);
+    s.viewPorts().setEditorFocused(true);
     ASSERT_EQ(s.drafts().currentPollInterval(), 120ms);
     // The document as installed is the stored one: a tick that comes before
     // the install's frame drafts nothing (a draft then wrote the editor's
@@ -163,7 +164,7 @@ TEST_F(EditorStateTest, PollIntervalFollowsSizeFocusAndIdleness) {
     s.drafts().maybeAdjustPollingInterval();
     EXPECT_EQ(timers->pendingDelays(), (QList<std::chrono::milliseconds>{70ms}));
 
-    s.setEditorFocused(false);
+    s.viewPorts().setEditorFocused(false);
     EXPECT_EQ(s.drafts().currentPollInterval(), 500ms) << "an unfocused editor polls slowly";
 }
 
@@ -171,7 +172,7 @@ TEST_F(EditorStateTest, TypingHoldsDraftsBackButNotForLong) {
     auto& s = make();
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("plain")),
                        para(QStringLiteral("h"), QStringLiteral("# heading"))});
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     advance(120ms);
     ASSERT_TRUE(drafts.isEmpty()) << "the note as opened is not an edit";
 
@@ -209,7 +210,7 @@ TEST_F(EditorStateTest, TypingHoldsDraftsBackButNotForLong) {
 TEST_F(EditorStateTest, FullAssemblyOnItsCadence) {
     auto& s = make();
     s.initEditorWithNodes(paragraphs(20));
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     QList<int> serialised;
     for (int tick = 1; tick <= 50; ++tick) {
         typeAt(QStringLiteral("p3"), 0, QStringLiteral("z"));
@@ -226,7 +227,7 @@ TEST_F(EditorStateTest, FullAssemblyOnItsCadence) {
 TEST_F(EditorStateTest, NoTickWorksDuringTheUndoCooldown) {
     auto& s = make();
     s.initEditorWithNodes(paragraphs(2));
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     advance(120ms);
     ASSERT_TRUE(drafts.isEmpty());
     s.history().startCooldown();
@@ -254,7 +255,7 @@ TEST_F(EditorStateTest, WordCountFollowsImmediateEmissions) {
 TEST_F(EditorStateTest, WordCountFollowsTypingOnceTheTickDraftsIt) {
     auto& s = make([](RichDocEditorParams& p) { p.noteTitle = QStringLiteral("Title"); });
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("one"))});
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     advance(120ms);
     typeAt(QStringLiteral("a"), 3, QStringLiteral(" two three"));
     EXPECT_TRUE(wordCounts.isEmpty() || wordCounts.last() == 2) << "not while the typing pause lasts";

@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -104,10 +105,10 @@ protected:
         });
         s.initEditorWithNodes(std::move(nodes));
         frame();
-        s.setLayoutPort(&layout);
+        s.viewPorts().setLayoutPort(&layout);
         s.clipboard().setSnackBarHost(&snacks);
         s.ai().setBackend(backend);
-        s.setEditorFocused(true);
+        s.viewPorts().setEditorFocused(true);
         return s;
     }
     EditorAi& ai() { return state->ai(); }

@@ -16,6 +16,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -83,7 +84,7 @@ protected:
             };
         });
         s.initEditorWithNodes(std::move(nodes));
-        s.setLayoutPort(&layout);
+        s.viewPorts().setLayoutPort(&layout);
         frame();
         return s;
     }
@@ -607,7 +608,7 @@ TEST_F(ClipboardTest, AnEarlierCopyStillReadingPicturesNeverReplacesALaterOne) {
         };
     });
     s.initEditorWithNodes({para("a", "Look"), std::make_shared<ImageNode>("i", "att://photo.png"), para("b", "Later")});
-    s.setLayoutPort(&layout);
+    s.viewPorts().setLayoutPort(&layout);
     frame();
 
     selectPositions(DocumentPosition::text("a", 0), {"i", NodePosition::downstream()});

@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 namespace editor_find_test {
 
@@ -267,8 +268,8 @@ TEST_F(FindTest, AMatchOutOfViewIsScrolledToIn250Ms) {
                  {QStringLiteral("d"), 1200}};
     open({para(QStringLiteral("a"), QStringLiteral("x")), para(QStringLiteral("b"), QStringLiteral("x")),
           para(QStringLiteral("c"), QStringLiteral("x")), para(QStringLiteral("d"), QStringLiteral("x"))});
-    state->setScrollPort(&port);
-    state->setLayoutPort(&port);
+    state->viewPorts().setScrollPort(&port);
+    state->viewPorts().setLayoutPort(&port);
     ASSERT_EQ(state->find().findAll(QStringLiteral("x"), false), 4);
     // Above the view, inside it, its bottom below it, and far down (clamped to the end).
     const QList<QPair<double, int>> want[] = {{{0, 250}}, {}, {{230, 250}}, {{1000, 250}}};
@@ -279,8 +280,8 @@ TEST_F(FindTest, AMatchOutOfViewIsScrolledToIn250Ms) {
         EXPECT_EQ(port.animations, want[i]) << i;
     }
     EXPECT_TRUE(port.jumps.isEmpty());
-    state->setScrollPort(nullptr);
-    state->setLayoutPort(nullptr);
+    state->viewPorts().setScrollPort(nullptr);
+    state->viewPorts().setLayoutPort(nullptr);
 }
 
 }  // namespace editor_find_test

@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 
@@ -51,7 +52,7 @@ protected:
             if (adjust) adjust(p);
         });
         s.initEditorWithNodes(std::move(nodes));
-        s.setLayoutPort(&layout);
+        s.viewPorts().setLayoutPort(&layout);
         frame();
         return s;
     }
@@ -535,7 +536,7 @@ TEST_F(FormattingTest, PainterPressesArmOnceLockAndDisarm) {
     EXPECT_EQ(disarms, 2);
     // Escape switches an armed painter off.
     controller.toggleFormatPainter(true);
-    state->setEditorFocused(true);
+    state->viewPorts().setEditorFocused(true);
     state->typing().processKey(KeyEventInfo::down(Qt::Key_Escape));
     EXPECT_FALSE(state->layers().isFormatPainterArmed());
 }

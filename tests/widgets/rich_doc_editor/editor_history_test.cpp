@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 namespace editor_history_test {
 
@@ -158,7 +159,7 @@ TEST_F(EditorHistoryTest, AFreshlyLoadedNoteHasNothingToUndo) {
 
 TEST_F(EditorHistoryTest, TypingAfterAnUndoEndsTheRedoHistory) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("text"))});
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     edit();
     s.history().pushHistorySnapshot(QStringLiteral("paste"));
     s.undoWys();
@@ -324,7 +325,7 @@ TEST_F(EditorHistoryTest, TheEditMenuBridge) {
     s.history().pushHistorySnapshot(QStringLiteral("paste"));
 
     PlatformUndoManager& menu = PlatformUndoManager::instance();
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     s.handlePlatformUndoFocusChange();
     ASSERT_EQ(menu.client(), &s);
     EXPECT_TRUE(menu.canUndo());
@@ -346,7 +347,7 @@ TEST_F(EditorHistoryTest, TheEditMenuBridge) {
     EXPECT_FALSE(s.canRedo());
     external.reset();
 
-    s.setEditorFocused(false);
+    s.viewPorts().setEditorFocused(false);
     s.handlePlatformUndoFocusChange();
     EXPECT_EQ(menu.client(), nullptr);
     s.dispose();
@@ -357,7 +358,7 @@ TEST_F(EditorHistoryTest, TheEditMenuBridge) {
 // the opened text back.
 TEST_F(EditorHistoryTest, UndoStaysAvailableAfterThePollEmitsTypingOfTheFirstTwoSeconds) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("text"))});
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     s.handlePlatformUndoFocusChange();
     PlatformUndoManager& menu = PlatformUndoManager::instance();
     ASSERT_EQ(s.history().undoStack().size(), 1);
@@ -373,7 +374,7 @@ TEST_F(EditorHistoryTest, UndoStaysAvailableAfterThePollEmitsTypingOfTheFirstTwo
     menu.undo();
     EXPECT_EQ(textOf(QStringLiteral("a")), "text");
     EXPECT_FALSE(menu.canUndo()) << "back at the opened text";
-    s.setEditorFocused(false);
+    s.viewPorts().setEditorFocused(false);
     s.handlePlatformUndoFocusChange();
     s.dispose();
 }

@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 #include <QCoro/QCoroTask>
@@ -71,8 +72,8 @@ protected:
         auto& s = make(adjust);
         s.initEditorWithNodes(std::move(nodes));
         layout = std::make_unique<StripLayout>(s, scroll);
-        s.setLayoutPort(layout.get());
-        s.setScrollPort(&scroll);
+        s.viewPorts().setLayoutPort(layout.get());
+        s.viewPorts().setScrollPort(&scroll);
         settle();
         drafts.clear();
         return s;
@@ -112,11 +113,11 @@ TEST_F(HooksTest, SuppressedCaretClearsTheSelectionOnceAndRefusesAnchoring) {
 
     // An embedded block's own input: caret hidden, selection gone, both back together.
     s.embeddedBlocks().embeddedFocusTaken();
-    EXPECT_TRUE(s.suppressEditorCaret_);
+    EXPECT_TRUE(s.viewPorts().suppressEditorCaret_);
     EXPECT_TRUE(s.embeddedBlocks().embeddedEditingActive());
     EXPECT_FALSE(s.getCurrentSelection());
     s.embeddedBlocks().handleEmbeddedFocusReturn();
-    EXPECT_FALSE(s.suppressEditorCaret_);
+    EXPECT_FALSE(s.viewPorts().suppressEditorCaret_);
     EXPECT_FALSE(s.embeddedBlocks().embeddedEditingActive());
 }
 
@@ -208,8 +209,8 @@ TEST_F(HooksTest, VirtualHeaderOffsetBuilderAndUpdate) {
 TEST_F(HooksTest, ViewportCounterCountsScrollsAndChanges) {
     auto& s = open({para("a", "x")});
     int changes = 0;
-    QObject::connect(s.viewportChangeCounter(), &ChangeNotifier::changed, [&] { ++changes; });
-    s.notifyViewportChanged();
+    QObject::connect(s.viewPorts().viewportChangeCounter(), &ChangeNotifier::changed, [&] { ++changes; });
+    s.viewPorts().notifyViewportChanged();
     EXPECT_EQ(changes, 1);
     typeAt("a", 1, "y");
     EXPECT_EQ(changes, 2);

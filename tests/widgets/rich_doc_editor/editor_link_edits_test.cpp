@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
@@ -411,7 +412,7 @@ TEST_F(LinkEditsTest, LinkUnderThePointerAndItsCards) {
              };
          });
     HoverLayout layout;
-    state->setLayoutPort(&layout);
+    state->viewPorts().setLayoutPort(&layout);
     state->overlay().setOverlayGeometry(QRectF(0, 0, 800, 600));
 
     // o, then o - 1, then o + 1.
@@ -475,7 +476,7 @@ TEST_F(LinkEditsTest, LinkUnderThePointerAndItsCards) {
     ASSERT_EQ(launched->opened().size(), 1);
     EXPECT_EQ(launched->opened().first().toString(), QStringLiteral("https://s.org"));
     UrlLauncher::setInstance(nullptr);
-    state->setLayoutPort(nullptr);
+    state->viewPorts().setLayoutPort(nullptr);
 }
 
 }  // namespace editor_link_edits_test

@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -153,7 +154,7 @@ TEST_F(EditorLoadingTest, EditsInALargeNotesTopSurviveTheWholeNotesInstall) {
             p.headerNode = std::make_shared<ParagraphNode>(blocks::kVirtualHeaderId, AttributedText(QStringLiteral("Title")));
         });
         s.initState();
-        s.setEditorFocused(true);
+        s.viewPorts().setEditorFocused(true);
         frame();
         ASSERT_TRUE(s.loading().isLoading_);
         QStringList expected = opened;
@@ -253,7 +254,7 @@ TEST_F(EditorLoadingTest, CommandsOnTheWholeNoteWhileItsTopStandsActOnAllOfIt) {
             p.headerNode = std::make_shared<ParagraphNode>(blocks::kVirtualHeaderId, AttributedText(QStringLiteral("Title")));
         });
         s.initState();
-        s.setEditorFocused(true);
+        s.viewPorts().setEditorFocused(true);
         // The first frame and the task it queues.
         frame();
         advance(0ms);
@@ -297,7 +298,7 @@ TEST_F(EditorLoadingTest, TheLoadingPlaceholderTakesNoEdits) {
     const QString md = markdownOfSize(QStringLiteral("Placeholder"), 6000);
     auto& s = make([&](RichDocEditorParams& p) { p.initialMarkdown = md; });
     s.initState();
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     frame();
     ASSERT_TRUE(s.loading().isLoading_);
     const QString placeholder = s.document()->nodeAt(0)->id();
@@ -386,7 +387,7 @@ TEST_F(EditorLoadingTest, AnEditorThatLeavesTheKeyboardToAFieldAsksForItOnlyWhen
         int requests = 0;
         QObject::connect(&s, &RichDocEditorState::focusRequested, [&] { ++requests; });
         bool fieldHasKeys = c.fieldHasKeys;
-        s.setTextFieldHasKeyboard([&] { return fieldHasKeys; });
+        s.viewPorts().setTextFieldHasKeyboard([&] { return fieldHasKeys; });
         s.initState();
         for (int i = 0; i < 5; ++i) {
             advance(0ms);
@@ -541,9 +542,9 @@ TEST_F(EditorLoadingTest, MarkdownFromThePaneReloadsPastTheEchoAndTheGuards) {
     advance(200ms);
     EXPECT_EQ(hand(QStringLiteral("typed later")), "typed later");
 
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
     EXPECT_EQ(hand(QStringLiteral("focused")), "typed later");
-    s.setEditorFocused(false);
+    s.viewPorts().setEditorFocused(false);
     EXPECT_EQ(hand(QStringLiteral("unfocused")), "unfocused");
     EXPECT_EQ(s.lastExportedMarkdown_.text(), "unfocused");
 }

@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
@@ -106,9 +107,9 @@ protected:
         });
         s.initEditorWithNodes(std::move(nodes));
         layout = std::make_unique<MenuLayout>(s);
-        s.setLayoutPort(layout.get());
+        s.viewPorts().setLayoutPort(layout.get());
         s.overlay().setOverlayGeometry(QRectF(0, 0, 1200, 900));
-        s.setEditorFocused(true);
+        s.viewPorts().setEditorFocused(true);
         settle();
         return s;
     }

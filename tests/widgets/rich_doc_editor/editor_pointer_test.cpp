@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
@@ -108,7 +109,7 @@ protected:
         });
         s.initEditorWithNodes(std::move(nodes));
         layout = std::make_unique<LineLayout>(s);
-        s.setLayoutPort(layout.get());
+        s.viewPorts().setLayoutPort(layout.get());
         s.overlay().setOverlayGeometry(QRectF(0, 0, 1200, 900));
         QObject::connect(&s, &RichDocEditorState::mouseCursorChanged, [this] { ++cursorChanges; });
         settle();
@@ -334,7 +335,7 @@ TEST_F(PointerTest, SecondaryClicksRouteToEmbeddedHeaderLinkOrEditorMenu) {
     HeaderFields header;
     auto& s = open({linked("a"), para("b", "plain")});
     s.virtualHeader().setHeaderBuilder(&header);
-    s.setEditorFocused(true);
+    s.viewPorts().setEditorFocused(true);
 
     // An embedded block claimed it: no menu of the editor's; the next one on text shows it.
     s.pointer().blockHandledSecondaryClick_ = true;

@@ -4,6 +4,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 namespace editor_selection_report_test {
 
@@ -34,7 +35,7 @@ protected:
         s.initEditorWithNodes(std::move(nodes));
         frame();
         layout = std::make_unique<ReportFakeLayout>(s);
-        s.setLayoutPort(layout.get());
+        s.viewPorts().setLayoutPort(layout.get());
         connect();
         return s;
     }

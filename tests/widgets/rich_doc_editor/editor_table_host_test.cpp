@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/table/qv_table_component_builder.h"
 
 #include <QtTest/QSignalSpy>
@@ -51,7 +52,7 @@ protected:
     RichDocEditorState& open(QList<NodePtr> nodes, const std::function<void(RichDocEditorParams&)>& adjust = {}) {
         auto& s = make(adjust);
         s.initEditorWithNodes(std::move(nodes));
-        s.setScrollPort(&scroll);
+        s.viewPorts().setScrollPort(&scroll);
         frame();
         advance(600ms);
         drafts.clear();
@@ -252,7 +253,7 @@ TEST_F(TableHostTest, CaretAfterTableUsesOrMakesTheParagraphThatFollows) {
 TEST_F(TableHostTest, ParkingForAnOverlayMovesACaretOnATableToTheNextTextNode) {
     open({para(QStringLiteral("p"), QStringLiteral("x")), grid(QStringLiteral("t"), {{QStringLiteral("a")}}),
           task(QStringLiteral("k"), QStringLiteral("todo"))});
-    state->setEditorFocused(true);
+    state->viewPorts().setEditorFocused(true);
     QSignalSpy release(state.get(), &RichDocEditorState::focusReleaseRequested);
 
     // A caret already in text stays; only the focus goes.
@@ -283,11 +284,11 @@ TEST_F(TableHostTest, ParkingForAnOverlayMovesACaretOnATableToTheNextTextNode) {
 
 TEST_F(TableHostTest, ResumeWithoutASuspensionStillGivesTheCaretBack) {
     open({para(QStringLiteral("p"), QStringLiteral("x"))});
-    state->suppressEditorCaret_ = true;
+    state->viewPorts().suppressEditorCaret_ = true;
     QSignalSpy focus(state.get(), &RichDocEditorState::focusRequested);
     host().resumeEditorImeAfterOverlay();
     EXPECT_EQ(state->ime().imeOverlaySuspendCount(), 0);
-    EXPECT_FALSE(state->suppressEditorCaret_);
+    EXPECT_FALSE(state->viewPorts().suppressEditorCaret_);
     EXPECT_EQ(focus.count(), 0);
     frame();
     EXPECT_EQ(focus.count(), 1);

@@ -15,6 +15,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 namespace editor_typing_test {
 
@@ -92,7 +93,7 @@ protected:
         auto& s = make(adjust);
         rec.attach(s);
         s.initEditorWithNodes(std::move(nodes));
-        s.setEditorFocused(true);
+        s.viewPorts().setEditorFocused(true);
         settle();
         return s;
     }
@@ -690,7 +691,7 @@ TEST_F(TypingTest, ControlEnterTogglesTheTaskAtTheCaret) {
 TEST_F(TypingTest, AltArrowsMoveBlocks) {
     auto& s = open({para("a", "a"), para("b", "b"), para("c", "c")});
     LineLayout layout(s);
-    s.setLayoutPort(&layout);
+    s.viewPorts().setLayoutPort(&layout);
     caret("a", 0);
     EXPECT_TRUE(key(Qt::Key_Up, Qt::AltModifier));
     ASSERT_TRUE(state->toasts().toast());
@@ -711,7 +712,7 @@ TEST_F(TypingTest, AltArrowsMoveBlocks) {
     key(Qt::Key_Down, Qt::AltModifier);
     key(Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(state->toasts().toast()->message, "Already at the bottom");
-    s.setLayoutPort(nullptr);
+    s.viewPorts().setLayoutPort(nullptr);
 }
 
 // ---- The key handler's own shortcuts ------------------------------------------------
@@ -736,7 +737,7 @@ TEST_F(TypingTest, FontZoomStaysWithin2And128) {
 TEST_F(TypingTest, EscapeClosesOneLayerPerPress) {
     auto& s = open({para("p", "xyz")});
     LineLayout layout(s);
-    s.setLayoutPort(&layout);
+    s.viewPorts().setLayoutPort(&layout);
     state->editor()->execute(
         request<ChangeSelectionRequest>(DocumentSelection{DocumentPosition::text("p", 0), DocumentPosition::text("p", 2)}));
     advance(150ms);
@@ -750,7 +751,7 @@ TEST_F(TypingTest, EscapeClosesOneLayerPerPress) {
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_FALSE(key(Qt::Key_Escape)) << "nothing left to close";
     EXPECT_EQ(rec.calls, (QStringList{"dismissLinkPreview", "toolbarHidden", "disarmPainter"}));
-    s.setLayoutPort(nullptr);
+    s.viewPorts().setLayoutPort(nullptr);
 }
 
 TEST_F(TypingTest, ContinuationStepsBuildOnEachOther) {
@@ -833,9 +834,9 @@ TEST_F(TypingTest, UndoByKeyAndItsGuards) {
     EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_EQ(asText(node("p"))->text().text(), "abc") << "the host took the step";
     routed = false;
-    s.suppressEditorCaret_ = true;
+    s.viewPorts().suppressEditorCaret_ = true;
     EXPECT_FALSE(key(Qt::Key_Z, Qt::ControlModifier)) << "an embedded editor holds the input";
-    s.suppressEditorCaret_ = false;
+    s.viewPorts().suppressEditorCaret_ = false;
     EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_EQ(asText(state->document()->nodeAt(0))->text().text(), "ab");
 }
@@ -952,13 +953,13 @@ TEST_F(TypingTest, PointerOverTheBodyOrTheHeader) {
     });
     EXPECT_FALSE(s.caret().isPositionInEditableContent({300, 400})) << "no layout yet";
     HeaderLayout layout(s);
-    s.setLayoutPort(&layout);
+    s.viewPorts().setLayoutPort(&layout);
     EXPECT_FALSE(s.caret().isPositionInEditableContent({300, 220})) << "nearest to the header";
     EXPECT_FALSE(s.caret().isPositionInEditableContent({300, 290})) << "above the header's bottom edge";
     EXPECT_TRUE(s.caret().isPositionInEditableContent({300, 300}));
     layout.headerLaidOut = false;
     EXPECT_TRUE(s.caret().isPositionInEditableContent({300, 290})) << "no header component: the body";
-    s.setLayoutPort(nullptr);
+    s.viewPorts().setLayoutPort(nullptr);
 }
 
 TEST_F(TypingTest, TypingStylesFollowTheTextBeforeTheCaret) {
@@ -1218,18 +1219,18 @@ TEST_F(TypingTest, OverlaysSuspendInputUntilTheLastOneCloses) {
     QObject::connect(&s, &RichDocEditorState::focusReleaseRequested, [&] { ++released; });
     QObject::connect(&s, &RichDocEditorState::focusRequested, [&] { ++focusRequests; });
     s.ime().suspendImeForOverlay();
-    s.setEditorFocused(false);
+    s.viewPorts().setEditorFocused(false);
     s.ime().suspendImeForOverlay();
     EXPECT_EQ(released, 1);
-    EXPECT_TRUE(s.suppressEditorCaret_);
+    EXPECT_TRUE(s.viewPorts().suppressEditorCaret_);
     caret("p", 0);
     EXPECT_FALSE(state->composer()->selection()) << "no caret while an overlay holds the input";
     s.ime().resumeImeAfterOverlay();
     settle();
-    EXPECT_TRUE(s.suppressEditorCaret_);
+    EXPECT_TRUE(s.viewPorts().suppressEditorCaret_);
     EXPECT_EQ(focusRequests, 0);
     s.ime().resumeImeAfterOverlay();
-    EXPECT_FALSE(s.suppressEditorCaret_);
+    EXPECT_FALSE(s.viewPorts().suppressEditorCaret_);
     EXPECT_EQ(focusRequests, 0) << "the focus comes back after the frame";
     settle();
     EXPECT_EQ(focusRequests, 1);
@@ -1245,7 +1246,7 @@ TEST_F(TypingTest, AnOverlayEndingLeavesTheFocusOnAFieldTheUserWentTo) {
     bool elsewhere = true;
     s.ime().setFocusHeldElsewhere([&] { return elsewhere; });
     s.ime().suspendImeForOverlay();
-    s.setEditorFocused(false);
+    s.viewPorts().setEditorFocused(false);
     s.ime().resumeImeAfterOverlay();
     settle();
     EXPECT_EQ(focusRequests, 0) << "the search field keeps the keys";

@@ -4,6 +4,7 @@
 
 #include "widgets/rich_doc_editor/rich_doc_editor_block_reveal.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 
@@ -178,8 +179,8 @@ TEST_F(WikiRenameTest, RevealPlacesTheCaretAndScrolls60AboveClamped) {
     auto& s = open(nodes);
     ContentLayout layout(s);
     Scroll scroll;
-    s.setLayoutPort(&layout);
-    s.setScrollPort(&scroll);
+    s.viewPorts().setLayoutPort(&layout);
+    s.viewPorts().setScrollPort(&scroll);
     controller.scrollToBlockById("n5");
     EXPECT_TRUE(scroll.targets.isEmpty()) << "after the next frame";
     frame();

@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 #include "widgets/rich_doc_editor/wiki_completion_list_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
@@ -106,7 +107,7 @@ TEST_P(LinkOverlaysView, CompletionListUnderTheCaret) {
     state.initEditorWithNodes({std::make_shared<ParagraphNode>("p", AttributedText(QStringLiteral("see ")))});
     state.frames().runPostFrameCallbacks();
     ListLayout layout;
-    state.setLayoutPort(&layout);
+    state.viewPorts().setLayoutPort(&layout);
     state.overlay().setOverlayGeometry(QRectF(0, 0, 520, 400));
     state.editor()->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text("p", 4))));
     state.editor()->execute(request<InsertTextRequest>(DocumentPosition::text("p", 4), QStringLiteral("[[Pl")));
@@ -133,7 +134,7 @@ TEST_P(LinkOverlaysView, CompletionListUnderTheCaret) {
     EXPECT_EQ(list->height(), 168) << "three rows of 56";
     EXPECT_EQ(model.selected(), 1);
     keep(grab(), "wiki_completion_" + lang());
-    state.setLayoutPort(nullptr);
+    state.viewPorts().setLayoutPort(nullptr);
     state.dispose();
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 #include <QtCore/QDir>
 #include <QtQuickTest/quicktest.h>
@@ -94,9 +95,9 @@ TEST_F(RichDocEditorMenusViewTest, RightClickFormatBoldChangesTheNote) {
     s->editor()->execute(request<ChangeSelectionRequest>(
         DocumentSelection{DocumentPosition::text(id, 0), DocumentPosition::text(id, 5)}));
     frames();
-    const auto r = s->layoutPort()->rectForPosition(DocumentPosition::text(id, 2));
+    const auto r = s->viewPorts().layoutPort()->rectForPosition(DocumentPosition::text(id, 2));
     ASSERT_TRUE(r);
-    const auto box = s->layoutPort()->editorGlobalRect();
+    const auto box = s->viewPorts().layoutPort()->editorGlobalRect();
     ASSERT_TRUE(box);
     const QPoint inWindow = window.mapFromGlobal((box->topLeft() + r->center()).toPoint());
     QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, inWindow);

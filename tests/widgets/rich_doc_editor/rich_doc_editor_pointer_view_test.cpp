@@ -14,6 +14,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPointingDevice>
@@ -52,8 +53,8 @@ protected:
         for (const auto& n : s->document()->nodes()) {
             const auto* t = asText(n);
             if (!t || !t->text().text().startsWith(prefix)) continue;
-            const auto r = s->layoutPort()->rectForPosition(DocumentPosition::text(n->id(), offset));
-            const auto box = s->layoutPort()->editorGlobalRect();
+            const auto r = s->viewPorts().layoutPort()->rectForPosition(DocumentPosition::text(n->id(), offset));
+            const auto box = s->viewPorts().layoutPort()->editorGlobalRect();
             if (!r || !box) break;
             return window.mapFromGlobal((box->topLeft() + QPointF(r->left() + 3, r->center().y())).toPoint());
         }

@@ -1,6 +1,7 @@
 // The controller's commands and queries with and without an editor, the
 // formatting it publishes and the selection it puts back.
 #include "editor_state_fixture.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -181,8 +182,8 @@ TEST_F(WysControllerTest, BlockAtAViewportYFallsBackToTheFirstOrLastBlock) {
     auto& s = makeAttached(paragraphs(4));
     ControllerFakeLayout layout(s);
     FixedScroll scroll;
-    s.setLayoutPort(&layout);
-    s.setScrollPort(&scroll);
+    s.viewPorts().setLayoutPort(&layout);
+    s.viewPorts().setScrollPort(&scroll);
     const auto ids = s.getCurrentBodyNodes();
     layout.missing.insert(ids[0]->id());
     struct Case {
