@@ -18,6 +18,7 @@
 #include <QtCore/QThread>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -69,11 +70,29 @@ protected:
 #else
         const bool ended = p.waitForFinished(120000);
 #endif
-        if (!ended) p.kill();
         Outcome o;
-        o.code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         o.out = QString::fromUtf8(p.readAllStandardOutput());
+        if (!ended) {
+            describeHang(p, o.out);
+            p.kill();
+            p.waitForFinished(10000);
+        }
+        o.code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         return o;
+    }
+    // A start that never ends tells nothing by its exit code, and a run's
+    // time limit may end this test before its failures are printed: the steps
+    // it passed and where its threads stand go to stderr before it is killed.
+    static void describeHang(QProcess& p, const QString& out) {
+        std::fprintf(stderr, "The helper (pid %lld) did not end. Its output:\n%s\n%s\n", qint64(p.processId()),
+                     qPrintable(out), p.readAllStandardError().right(8192).constData());
+        QProcess gdb;
+        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(p.processId()), QStringLiteral("-batch"),
+                                          QStringLiteral("-ex"), QStringLiteral("thread apply all bt 40")});
+        if (gdb.waitForStarted(10000) && gdb.waitForFinished(120000)) {
+            std::fprintf(stderr, "Its threads:\n%s\n", gdb.readAllStandardOutput().constData());
+        }
+        std::fflush(stderr);
     }
     static QString app() { return helperPath(QStringLiteral("../tessik-notes")); }
 
@@ -107,7 +126,8 @@ TEST_F(FirstUsePath, TheUnlockFormOpensTheVaultWithItsPassword) {
 
 TEST_F(FirstUsePath, ANewUserMakesAVaultAndFindsItsNoteAfterARestart) {
     const Outcome first = start("window_shown,vault_created,note_written,quit_by_shortcut");
-    EXPECT_EQ(first.code, 0) << first.out.toStdString();
+    // A second start after a failed first would only use up the run's time limit.
+    ASSERT_EQ(first.code, 0) << first.out.toStdString();
     EXPECT_TRUE(first.out.contains("STEP vault_created ok")) << first.out.toStdString();
     const QString vault = dir("home") + "/Documents/TesVaults/My Diary";
     EXPECT_TRUE(QFileInfo::exists(vault + "/mk.json"));
