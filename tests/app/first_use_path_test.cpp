@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -58,41 +60,62 @@ protected:
         int code = -1;
         QString out;
     };
-    // One start of the application walking `steps`.
+    // One start of the application walking `steps`. What it prints goes on to
+    // this test's output as it comes, so a start that never ends still shows
+    // its last step when ctest stops the whole run; one that outlasts its
+    // limit has its threads' stacks printed before it is killed.
     Outcome start(const QString& steps, QProcessEnvironment env = {}) {
         QProcess p;
         p.setProcessEnvironment(env.isEmpty() ? environment(steps) : env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(helperPath(QStringLiteral("first_use_e2e_helper")), {});
-        EXPECT_TRUE(p.waitForStarted(10000));
-        // The app's own steps wait four times longer in an instrumented build.
-#if defined(TESSIK_SANITIZER_RUNTIME)
-        const bool ended = p.waitForFinished(480000);
-#else
-        const bool ended = p.waitForFinished(120000);
-#endif
-        Outcome o;
-        o.out = QString::fromUtf8(p.readAllStandardOutput());
-        if (!ended) {
-            describeHang(p, o.out);
+        const bool started = p.waitForStarted(10000);
+        EXPECT_TRUE(started);
+        QByteArray out;
+        const auto pass = [&p, &out] {
+            const QByteArray got = p.readAllStandardOutput();
+            std::fwrite(got.constData(), 1, static_cast<size_t>(got.size()), stdout);
+            std::fflush(stdout);
+            out += got;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        bool ended = false;
+        while (started && !ended && waited.elapsed() < kStartLimitMs) {
+            ended = p.waitForFinished(1000) || p.state() == QProcess::NotRunning;
+            pass();
+        }
+        if (started && !ended) {
+            std::printf("first_use_e2e_helper still running after %lld s\n", static_cast<long long>(waited.elapsed() / 1000));
+            printStacks(p.processId());
             p.kill();
             p.waitForFinished(10000);
+            pass();
         }
+        Outcome o;
         o.code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        o.out = QString::fromUtf8(out);
         return o;
     }
-    // A start that never ends tells nothing by its exit code, and a run's
-    // time limit may end this test before its failures are printed: the steps
-    // it passed and where its threads stand go to stderr before it is killed.
-    static void describeHang(QProcess& p, const QString& out) {
-        std::fprintf(stderr, "The helper (pid %lld) did not end. Its output:\n%s\n%s\n", qint64(p.processId()),
-                     qPrintable(out), p.readAllStandardError().right(8192).constData());
-        QProcess gdb;
-        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(p.processId()), QStringLiteral("-batch"),
-                                          QStringLiteral("-ex"), QStringLiteral("thread apply all bt 40")});
-        if (gdb.waitForStarted(10000) && gdb.waitForFinished(120000)) {
-            std::fprintf(stderr, "Its threads:\n%s\n", gdb.readAllStandardOutput().constData());
-        }
-        std::fflush(stderr);
+    // The app's own steps wait four times longer in an instrumented build. Two
+    // starts of the longest test stay within the run's limit (extra.cmake), so
+    // a start that hangs is reported here rather than cut off from outside.
+#if defined(TESSIK_SANITIZER_RUNTIME)
+    static constexpr qint64 kStartLimitMs = 240000;
+#else
+    static constexpr qint64 kStartLimitMs = 120000;
+#endif
+    static void printStacks(qint64 pid) {
+        const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+        if (gdb.isEmpty()) return;
+        QProcess g;
+        g.setProcessChannelMode(QProcess::MergedChannels);
+        g.start(gdb, {QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid), QStringLiteral("-ex"),
+                      QStringLiteral("thread apply all bt 30")});
+        g.waitForFinished(120000);
+        const QByteArray said = g.readAll();
+        std::fwrite(said.constData(), 1, static_cast<size_t>(said.size()), stdout);
+        std::fflush(stdout);
     }
     static QString app() { return helperPath(QStringLiteral("../tessik-notes")); }
 

@@ -7,6 +7,8 @@
 # server resets when its last client leaves, and a test starting one process
 # after another met it mid-reset ("Could not load the Qt platform plugin
 # \"xcb\""); a desktop's server does not reset while its session runs.
+# The server dies with this shell: ctest kills a test past its limit with
+# SIGKILL, which no trap sees, and the server stayed on for good.
 # Usage: on_x_server.sh WIDTHxHEIGHTxDEPTH COMMAND [ARG...]
 set -eu
 screen=$1
@@ -15,7 +17,7 @@ dir=$(mktemp -d)
 server=""
 trap '[ -z "$server" ] || { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }; rm -rf "$dir"' EXIT
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
+setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 number=""
 read -r number <"$dir/display" || true
