@@ -230,7 +230,7 @@ TEST(MathEngineBreakOff, AtAnyMomentTheFormulaFailsWithTheTimeOutAndTheEngineCar
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     }
     std::sort(runsUs.begin(), runsUs.end());
-    const qint64 spanUs = std::max<qint64>(1000, runsUs[1]);
+    qint64 spanUs = std::max<qint64>(1000, runsUs[1]);
     int brokenOff = 0;
     int tries = 0;
     for (; brokenOff < 120 && tries < 2400; ++tries) {
@@ -240,9 +240,19 @@ TEST(MathEngineBreakOff, AtAnyMomentTheFormulaFailsWithTheTimeOutAndTheEngineCar
             std::this_thread::sleep_for(delay);
             engine.interrupt();
         });
+        const auto started = std::chrono::steady_clock::now();
         const TypesetFormula r = engine.typeset(big, MathMode::Display);
+        const qint64 tookUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
         watchdog.join();
-        if (r.ok()) continue;  // finished before the break-off came
+        if (r.ok()) {
+            // Finished before the break-off came: the span was longer than the
+            // formula takes now (the three runs above met a busy moment of a
+            // loaded machine), and every later try past it would be a whole
+            // typeset that breaks nothing off.
+            spanUs = std::max<qint64>(1000, std::min(spanUs, tookUs));
+            continue;
+        }
         ASSERT_EQ(r.errorId, QString::fromLatin1(TypesetFormula::kTimeoutId)) << tries << ": " << r.message().toStdString();
         ++brokenOff;
     }
