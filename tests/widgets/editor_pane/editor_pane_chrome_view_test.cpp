@@ -19,6 +19,7 @@
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>

@@ -2,6 +2,7 @@
 // window: the document, caret, history and drafts each leaves behind, and the
 // task reminders the due date dialog sets, moves and clears.
 #include "editor_state_fixture.h"
+#include "widgets/rich_doc_editor/change_notifier.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 
 #include "core/blocks/collapsible_block_node.h"

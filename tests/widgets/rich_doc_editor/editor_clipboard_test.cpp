@@ -12,6 +12,7 @@
 #include "support/node_oracle.h"
 #include "support/qt_printers.h"
 #include "utils/coro.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"

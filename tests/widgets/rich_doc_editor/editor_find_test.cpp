@@ -5,6 +5,8 @@
 
 #include "core/blocks/collapsible_block_node.h"
 #include "core/table/qv_table_node.h"
+#include "core/editor/editor_scroll_port.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"

@@ -4,6 +4,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/codec_chars.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"

@@ -1,6 +1,8 @@
 // The hooks embedded blocks get, the virtual header's operations, the
 // viewport counter, and the block drag and move adapters with the move engine.
 #include "editor_state_fixture.h"
+#include "core/editor/editor_scroll_port.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 
 #include "core/editor/block_move.h"

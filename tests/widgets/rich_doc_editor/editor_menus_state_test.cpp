@@ -8,6 +8,7 @@
 #include "support/ai_fakes.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_host.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"

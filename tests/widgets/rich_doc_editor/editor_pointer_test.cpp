@@ -6,6 +6,7 @@
 #include "core/links/link_hover.h"
 #include "platform/url_launcher.h"
 #include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/link_preview_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"

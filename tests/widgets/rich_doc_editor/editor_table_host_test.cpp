@@ -9,6 +9,7 @@
 #include "core/table/table_clipboard.h"
 #include "core/table/table_edit_requests.h"
 #include "utils/coro.h"
+#include "core/editor/editor_scroll_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"

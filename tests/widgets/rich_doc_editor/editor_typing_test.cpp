@@ -5,6 +5,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"

@@ -2,6 +2,8 @@
 // the finders and the reveal behind scrolling to a block, task or heading.
 #include "editor_state_fixture.h"
 
+#include "core/editor/editor_scroll_port.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_reveal.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"

@@ -6,6 +6,7 @@
 #include "core/links/link_hover.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"

@@ -1,6 +1,8 @@
 // The controller's commands and queries with and without an editor, the
 // formatting it publishes and the selection it puts back.
 #include "editor_state_fixture.h"
+#include "core/editor/editor_scroll_port.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
