@@ -182,7 +182,10 @@ protected:
     void settle() {
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    bool pumpUntil(const std::function<bool()>& done, int maxMs = 5000) {
+    // Waits on the store and the pane's workers: the default limit only
+    // stands for "never", since beside other work an instrumented build's
+    // save of a large note took longer than 5 s.
+    bool pumpUntil(const std::function<bool()>& done, int maxMs = 60000) {
         QElapsedTimer t;
         t.start();
         while (!done()) {
