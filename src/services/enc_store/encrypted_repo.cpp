@@ -707,14 +707,8 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<Te
         auto text = std::make_shared<QByteArray>(std::move(*given));
         std::shared_ptr<IndexStore::Prepared> prepared;
         try {
-            std::shared_ptr<IndexStore::IdsAhead> ids = IndexStore::idsAhead();
-            const index_codec::SharedSliceMade addIds = [&ids](const std::shared_ptr<StoredRecord>* records,
-                                                               size_t count, size_t total) {
-                IndexStore::addIds(*ids, records, count, total);
-            };
-            std::vector<std::shared_ptr<StoredRecord>> records =
-                index_codec::decodeShared(*text, false, ready.get(), addIds);
-            prepared = IndexStore::prepare(std::move(records), std::move(ids));
+            std::vector<std::shared_ptr<StoredRecord>> records = index_codec::decodeShared(*text, false, ready.get());
+            prepared = IndexStore::prepare(std::move(records));
         } catch (...) {
             // The open reads the file again and reports it as it always has.
             prepared.reset();

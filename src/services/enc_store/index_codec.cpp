@@ -18,6 +18,7 @@
 #include <QtCore/QThread>
 
 #include <simdjson.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -315,17 +316,13 @@ public:
         }
     }
 
-    // Not while the blocks are taken.
+    // Not while the blocks are taken. Their pages are written by the caller
+    // (`blocks()`), past the header a block writes as it is made.
     void make(size_t count) {
         blocks_.reserve(blocks_.size() + count);
-        for (size_t i = 0; i < count; ++i) {
-            RecordBlock* block = RecordBlock::make();
-            auto* bytes = reinterpret_cast<volatile unsigned char*>(block);
-            for (size_t at = 4096; at < RecordBlock::kBytes; at += 4096) bytes[at] = 0;
-            bytes[RecordBlock::kBytes - 1] = 0;
-            blocks_.push_back(block);
-        }
+        for (size_t i = 0; i < count; ++i) blocks_.push_back(RecordBlock::make());
     }
+    const std::vector<RecordBlock*>& blocks() const { return blocks_; }
     // A block of its own to the caller, or null when none is left.
     RecordBlock* take() {
         const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
@@ -907,7 +904,6 @@ bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, Seco
 template <class Out>
 std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool withEncoded,
                                            simdjson::dom::parser* ready = nullptr,
-                                           const std::function<void(const Out*, size_t, size_t)>* sliceMade = nullptr,
                                            char* writable = nullptr, SecondHalf* second = nullptr,
                                            RecordsAhead* ahead = nullptr) {
     try {
@@ -951,7 +947,6 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
                 readRecord(place.record, obj, !withEncoded, &memory);
                 if (withEncoded) place.encoded = encodeRecord(place.record, true);
             }
-            if (sliceMade && *sliceMade) (*sliceMade)(out.data() + from, to - from, out.size());
             return true;
         }, ahead ? &ahead->spares : nullptr);
         if (!plain) return std::nullopt;
@@ -1107,6 +1102,44 @@ void touchPages(void* data, size_t bytes) {
     for (size_t at = 0; at < bytes; at += kPage) p[at] = 0;
 }
 
+// Memory to write ahead, gathered before it is written.
+struct PageSpan {
+    void* data;
+    size_t bytes;
+};
+
+// The spans written on a few threads at once: a large index's open writes
+// some 200 MB first, and one thread faulting them in outlasted the key's
+// derivation by up to half of it. The threads keep to the cores the caller
+// may use (off the derivation's).
+void touchOnLanes(const std::vector<PageSpan>& spans) {
+    constexpr size_t kChunkBytes = size_t(1) << 20;
+    std::vector<PageSpan> chunks;
+    for (const PageSpan& span : spans) {
+        for (size_t at = 0; at < span.bytes; at += kChunkBytes) {
+            chunks.push_back({static_cast<unsigned char*>(span.data) + at, std::min(kChunkBytes, span.bytes - at)});
+        }
+    }
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < chunks.size();
+             i = next.fetch_add(1, std::memory_order_relaxed)) {
+            touchPages(chunks[i].data, chunks[i].bytes);
+        }
+    };
+    // The derivation has a core and this thread another.
+    const int helpers = std::clamp(QThread::idealThreadCount() - 2, 0, 3);
+    std::vector<std::thread> lanes;
+    lanes.reserve(static_cast<size_t>(helpers));
+    try {
+        for (int i = 0; i < helpers; ++i) lanes.emplace_back(run);
+    } catch (const std::system_error&) {
+        // The threads there are write the rest.
+    }
+    run();
+    for (std::thread& t : lanes) t.join();
+}
+
 }  // namespace
 
 std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEncoded) {
@@ -1133,11 +1166,11 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     // What an earlier open left goes before this one takes as much again.
     open_buffers::release();
     auto ready = std::make_shared<ReadyOpen>();
+    std::vector<PageSpan> spans;
     // The parser's own buffers and its document's, which it makes only at a parse.
     if (ready->parser.allocate(capacity) || ready->parser.doc.allocate(capacity)) return nullptr;
     ready->plain.resize(static_cast<qsizetype>(capacity + simdjson::SIMDJSON_PADDING));
-    touchPages(ready->plain.data(), static_cast<size_t>(ready->plain.size()));
-    ready->plain.resize(0);
+    spans.push_back({ready->plain.data(), static_cast<size_t>(ready->plain.size())});
     // The parser's buffers are sized for the worst document; one of records
     // uses about as many bytes of each as the text has, so that much is
     // touched and the rest left untouched.
@@ -1150,9 +1183,9 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     // read, and its other pages are faulted in then), the second the rest.
     const size_t half = capacity / 2 + 64;
     const size_t firstHalf = std::min(capacity, half + half / 8);
-    touchPages(ready->parser.doc.tape.get(), firstHalf);
-    touchPages(ready->parser.doc.string_buf.get(), firstHalf);
-    touchPages(ready->parser.implementation->structural_indexes.get(), firstHalf);
+    spans.push_back({ready->parser.doc.tape.get(), firstHalf});
+    spans.push_back({ready->parser.doc.string_buf.get(), firstHalf});
+    spans.push_back({ready->parser.implementation->structural_indexes.get(), firstHalf});
     // The lists of its items and records and the blocks of its records,
     // sized for the most records a text of this size holds: each takes at
     // least about 300 bytes of it, and about 650 bytes of blocks (its holder,
@@ -1167,14 +1200,19 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
         records.shared.resize(items);
         records.shared.clear();
         records.spares.make(items * kBlockBytesPerRecord / detail_fast_read::RecordBlock::kBytes + 1);
+        // Past the first page, which the block's header is written to.
+        constexpr size_t kPage = 4096;
+        for (detail_fast_read::RecordBlock* block : records.spares.blocks()) {
+            spans.push_back({reinterpret_cast<unsigned char*>(block) + kPage, detail_fast_read::RecordBlock::kBytes - kPage});
+        }
     }
     detail_fast_read::SecondHalf& second = ready->second;
     if (!second.parser.allocate(half) && !second.parser.doc.allocate(half) && second.parser.doc.tape &&
         second.parser.doc.string_buf && second.parser.implementation &&
         second.parser.implementation->structural_indexes) {
-        touchPages(second.parser.doc.tape.get(), half);
-        touchPages(second.parser.doc.string_buf.get(), half);
-        touchPages(second.parser.implementation->structural_indexes.get(), half);
+        spans.push_back({second.parser.doc.tape.get(), half});
+        spans.push_back({second.parser.doc.string_buf.get(), half});
+        spans.push_back({second.parser.implementation->structural_indexes.get(), half});
         // The item between the halves: a few hundred bytes, more when it
         // holds many tags or links (its parser and copy grow then).
         constexpr size_t kItemRoom = 16 * 1024;
@@ -1184,10 +1222,12 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
         // Read whole: the first parser's buffers are all touched.
         second.parser = simdjson::dom::parser();
         second.text = QByteArray();
-        touchPages(ready->parser.doc.tape.get(), capacity);
-        touchPages(ready->parser.doc.string_buf.get(), capacity);
-        touchPages(ready->parser.implementation->structural_indexes.get(), capacity);
+        spans.push_back({ready->parser.doc.tape.get(), capacity});
+        spans.push_back({ready->parser.doc.string_buf.get(), capacity});
+        spans.push_back({ready->parser.implementation->structural_indexes.get(), capacity});
     }
+    touchOnLanes(spans);
+    ready->plain.resize(0);
     return ready;
 }
 
@@ -1256,12 +1296,11 @@ std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, Ready
     return readThenWipe(plain, [&] { return decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr); });
 }
 
-std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
-                                                        const SharedSliceMade& sliceMade) {
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready) {
     using Shared = std::shared_ptr<StoredRecord>;
     char* writable = ready && ready->second.parser.capacity() > 0 ? plain.data() : nullptr;
     if (std::optional<std::vector<Shared>> fast = detail_fast_read::decodeFast<Shared>(
-            plain, withEncoded, ready ? &ready->parser : nullptr, &sliceMade, writable, ready ? &ready->second : nullptr,
+            plain, withEncoded, ready ? &ready->parser : nullptr, writable, ready ? &ready->second : nullptr,
             ready ? &ready->records : nullptr)) {
         return std::move(*fast);
     }
@@ -1274,13 +1313,12 @@ std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool 
 
 QByteArray takeOpenCopies(ReadyOpen* ready) { return ready ? std::exchange(ready->second.text, QByteArray()) : QByteArray(); }
 
-std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready,
-                                                              const SharedSliceMade& sliceMade) {
+std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready) {
     const auto wipeCopies = qScopeGuard([ready] {
         QByteArray copy = takeOpenCopies(ready);
         wipeBytes(copy);
     });
-    return readThenWipe(plain, [&] { return decodeShared(plain, withEncoded, ready, sliceMade); });
+    return readThenWipe(plain, [&] { return decodeShared(plain, withEncoded, ready); });
 }
 
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,

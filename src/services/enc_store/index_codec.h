@@ -67,20 +67,13 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
 std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready);
 std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready);
 // The same, each record made in a place of its own on the reader's threads.
-// `sliceMade` is told of the records of each slice as it is made, on the
-// thread that made it (several at once), with the count of the whole list;
-// records told of are the ones returned only when every one of them was
-// (a document the fast reader gives up on is read again whole).
-using SharedSliceMade = std::function<void(const std::shared_ptr<StoredRecord>* records, size_t count, size_t total)>;
-std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready,
-                                                              const SharedSliceMade& sliceMade = {});
+std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready);
 // The same, the text left for the caller to wipe (once the records are
 // handed on, so that they do not wait for it), and with `ready` the copy of
 // the item its halves are read around too, taken out by takeOpenCopies.
 // With `ready` the text's bytes are changed while they are read and put
 // back after.
-std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
-                                                        const SharedSliceMade& sliceMade = {});
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready);
 QByteArray takeOpenCopies(ReadyOpen* ready);
 
 // An item of the document read against the encoded forms of the records in

@@ -93,8 +93,8 @@ void IndexStore::release(const std::shared_ptr<WriteHold>& hold, bool landed) {
 // ---- Reading ---------------------------------------------------------------
 
 const IndexRecord* IndexStore::find(const QString& id) const {
-    auto it = byId_.constFind(id);
-    return it == byId_.constEnd() ? nullptr : &(*it)->record;
+    const EntryPtr* e = idTable().find(id);
+    return e ? &(*e)->record : nullptr;
 }
 
 const IndexRecord* IndexStore::first() const { return order_.empty() ? nullptr : &order_.front()->record; }
@@ -166,17 +166,23 @@ void IndexStore::touch(Entry& e) {
 }
 
 void IndexStore::rebuildIds() {
-    byId_.clear();
-    byId_.reserve(static_cast<qsizetype>(order_.size()));
-    // The first record of an id is the one lookups find: filled from the
-    // back, an earlier record replaces a later one with one lookup each.
-    for (auto it = order_.rbegin(); it != order_.rend(); ++it) byId_.insert((*it)->record.id, *it);
+    (void)idTable();
+    // The first record of an id is the one lookups find.
+    byId_ = RecordIds::build(RecordIds::placesOf(order_));
+}
+
+const RecordIds& IndexStore::idTable() const {
+    if (idsLater_) {
+        byId_ = idsLater_->take();
+        idsLater_.reset();
+    }
+    return byId_;
 }
 
 bool IndexStore::update(const QString& id, const Updater& fn) {
-    auto it = byId_.find(id);
-    if (it == byId_.end()) return false;
-    Entry& e = **it;
+    const EntryPtr* found = idTable().find(id);
+    if (!found) return false;
+    Entry& e = **found;
     try {
         fn(e.record);
     } catch (...) {
@@ -189,6 +195,7 @@ bool IndexStore::update(const QString& id, const Updater& fn) {
 }
 
 void IndexStore::updateAll(const Updater& fn) {
+    (void)idTable();
     for (const EntryPtr& e : order_) {
         touch(*e);
         fn(e->record);
@@ -203,8 +210,8 @@ void IndexStore::insertFront(IndexRecord record, bool pending) {
     if (pending) pendingInserts_.insert(e->record.id);
     removedAt_.remove(e->record.id);
     removedSinceSync_.remove(e->record.id);
+    idTable().insert(e);
     order_.push_front(e);
-    byId_.insert(e->record.id, e);
 }
 
 void IndexStore::append(IndexRecord record) {
@@ -213,11 +220,12 @@ void IndexStore::append(IndexRecord record) {
     touch(*e);
     removedAt_.remove(e->record.id);
     removedSinceSync_.remove(e->record.id);
+    if (!idTable().contains(e->record.id)) idTable().insert(e);
     order_.push_back(e);
-    if (!byId_.contains(e->record.id)) byId_.insert(e->record.id, e);
 }
 
 int IndexStore::removeIf(const std::function<bool(const IndexRecord&)>& gone) {
+    (void)idTable();
     const size_t before = order_.size();
     std::erase_if(order_, [&](const EntryPtr& e) {
         if (!gone(e->record)) return false;
@@ -236,6 +244,7 @@ int IndexStore::removeIf(const std::function<bool(const IndexRecord&)>& gone) {
 }
 
 void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<quint64> keepChangesAfter) {
+    (void)idTable();
     auto changedHere = [&](const EntryPtr& e) { return keepChangesAfter && e->changedAt > *keepChangesAfter; };
     auto removedHere = [&](const QString& id) {
         auto gone = removedSinceSync_.constFind(id);
@@ -270,8 +279,8 @@ void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<
             ++keptChanged;
             continue;
         }
-        auto mine = byId_.constFind(r.id);
-        if (mine != byId_.constEnd() && changedHere(*mine)) {
+        const EntryPtr* mine = idTable().find(r.id);
+        if (mine && changedHere(*mine)) {
             next.push_back(*mine);
             ++keptChanged;
             continue;
@@ -297,6 +306,7 @@ void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<
 
 void IndexStore::clear() {
     ++edits_;
+    (void)idTable();
     order_.clear();
     byId_.clear();
     removedAt_.clear();
@@ -307,7 +317,9 @@ void IndexStore::clear() {
 
 struct IndexStore::Prepared {
     Order order;
-    QHash<QString, EntryPtr> byId;
+    RecordIds byId;
+    // Goes first, waiting for its thread, which reads `order`'s records.
+    std::unique_ptr<RecordIdsLater> byIdLater;
 };
 
 std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<StoredRecord> opened) {
@@ -319,59 +331,39 @@ std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<StoredReco
 
 std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened) {
     auto prepared = std::make_shared<Prepared>();
-    for (EntryPtr& e : opened) prepared->order.push_back(std::move(e));
-    prepared->byId.reserve(static_cast<qsizetype>(prepared->order.size()));
-    // As rebuildIds: the first record of an id is the one found.
-    for (auto it = prepared->order.rbegin(); it != prepared->order.rend(); ++it) {
-        prepared->byId.insert((*it)->record.id, *it);
+    prepared->order = Order(std::make_move_iterator(opened.begin()), std::make_move_iterator(opened.end()));
+    // As rebuildIds: the first record of an id is the one found. A large
+    // vault's table (about 10 ms of 100,000 records) is built while the
+    // unlock goes on: the library lists the records without it.
+    constexpr size_t kLeastBuiltLater = 8192;
+    if (prepared->order.size() >= kLeastBuiltLater) {
+        prepared->byIdLater = std::make_unique<RecordIdsLater>(RecordIds::placesOf(prepared->order));
+    } else {
+        prepared->byId = RecordIds::build(RecordIds::placesOf(prepared->order));
     }
-    return prepared;
-}
-
-struct IndexStore::IdsAhead {
-    std::mutex lock;
-    QHash<QString, EntryPtr> byId;
-    size_t added = 0;
-};
-
-std::shared_ptr<IndexStore::IdsAhead> IndexStore::idsAhead() { return std::make_shared<IdsAhead>(); }
-
-void IndexStore::addIds(IdsAhead& ids, const EntryPtr* records, size_t count, size_t total) {
-    std::lock_guard<std::mutex> held(ids.lock);
-    if (ids.byId.capacity() < static_cast<qsizetype>(total)) ids.byId.reserve(static_cast<qsizetype>(total));
-    for (size_t i = 0; i < count; ++i) ids.byId.emplace(records[i]->record.id, records[i]);
-    ids.added += count;
-}
-
-std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened, std::shared_ptr<IdsAhead> ids) {
-    if (!ids) return prepare(std::move(opened));
-    bool whole = false;
-    {
-        std::lock_guard<std::mutex> held(ids->lock);
-        // Every record told of, each id once (an id given twice leaves the
-        // table short, and its first record must be the one found).
-        whole = ids->added == opened.size() && static_cast<size_t>(ids->byId.size()) == opened.size();
-    }
-    // Let go outside the lock: the last reference takes the lock with it.
-    if (!whole) return prepare(std::move(opened));
-    auto prepared = std::make_shared<Prepared>();
-    for (EntryPtr& e : opened) prepared->order.push_back(std::move(e));
-    prepared->byId = std::move(ids->byId);
     return prepared;
 }
 
 void IndexStore::adoptOpened(std::vector<StoredRecord> opened) { adoptPrepared(prepare(std::move(opened))); }
 
 void IndexStore::adoptPrepared(std::shared_ptr<Prepared> prepared) {
+    (void)idTable();
     // Pending inserts the file lacks stay, ahead of the file's records.
     Order kept;
     if (!pendingInserts_.isEmpty()) {
+        if (prepared->byIdLater) {
+            prepared->byId = prepared->byIdLater->take();
+            prepared->byIdLater.reset();
+        }
         for (const EntryPtr& e : order_) {
             if (pendingInserts_.contains(e->record.id) && !prepared->byId.contains(e->record.id)) kept.push_back(e);
         }
     }
+    // The deque's elements stay where they are: a build still running goes
+    // on reading them.
     order_ = std::move(prepared->order);
     byId_ = std::move(prepared->byId);
+    idsLater_ = std::move(prepared->byIdLater);
     ++edits_;
     removedAt_.clear();
     savedThrough_ = changes_;
@@ -491,8 +483,8 @@ QCoro::Task<bool> IndexStore::reload() {
             kept << id.left(8);
             continue;
         }
-        auto mine = changedSince ? byId_.constFind(id) : byId_.constEnd();
-        if (mine != byId_.constEnd() && (*mine)->changedAt > through) {
+        const EntryPtr* mine = changedSince ? idTable().find(id) : nullptr;
+        if (mine && (*mine)->changedAt > through) {
             next.push_back(*mine);
             kept << id.left(8);
             continue;
@@ -511,6 +503,7 @@ QCoro::Task<bool> IndexStore::reload() {
     }
     // The same entries in the same order: the lookup table stands.
     const bool same = next == order_;
+    (void)idTable();
     std::swap(order_, next);
     if (!same) ++edits_;
     if (!same) rebuildIds();
@@ -618,7 +611,7 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
             items.push_back(e->encoded);
         }
         for (const QString& id : pendingInserts_) {
-            if (byId_.contains(id)) included.insert(id);
+            if (idTable().contains(id)) included.insert(id);
         }
         through = changes_;
         const std::vector<std::shared_ptr<WriteHold>> holds = holds_;

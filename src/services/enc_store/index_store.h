@@ -12,6 +12,7 @@
 // Threading: the UI thread. Sealing and parsing run on the vault's workers
 // with copies.
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/record_ids.h"
 #include "services/enc_store/vault_context.h"
 
 #include <QCoro/QCoroTask>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class IndexStore {
@@ -45,7 +47,7 @@ public:
     // ---- Reading ---------------------------------------------------------
     int size() const { return static_cast<int>(order_.size()); }
     bool isEmpty() const { return order_.empty(); }
-    bool contains(const QString& id) const { return byId_.contains(id); }
+    bool contains(const QString& id) const { return idTable().contains(id); }
     // The stored record, or null. Read it now; do not keep it.
     const IndexRecord* find(const QString& id) const;
     std::optional<IndexRecord> copy(const QString& id) const;
@@ -93,15 +95,6 @@ public:
     static std::shared_ptr<Prepared> prepare(std::vector<StoredRecord> opened);
     static std::shared_ptr<Prepared> prepare(std::vector<std::shared_ptr<StoredRecord>> opened);
     void adoptPrepared(std::shared_ptr<Prepared> prepared);
-    // The lookup table filled as the reader makes the records, slice by
-    // slice on its threads, rather than in a pass after them; prepare()
-    // then only checks that it holds every record once.
-    struct IdsAhead;
-    static std::shared_ptr<IdsAhead> idsAhead();
-    // Any thread, several at once.
-    static void addIds(IdsAhead& ids, const std::shared_ptr<StoredRecord>* records, size_t count, size_t total);
-    static std::shared_ptr<Prepared> prepare(std::vector<std::shared_ptr<StoredRecord>> opened,
-                                             std::shared_ptr<IdsAhead> ids);
     // Encodes on a worker the records that have no encoded form (an unlock
     // adopts them without one, so that the library does not wait for it).
     // A record changed meanwhile keeps its change and is encoded by its next
@@ -142,6 +135,10 @@ private:
 
     void touch(Entry& e);
     void rebuildIds();
+    // The lookup table, once a build of it still running has ended. Every
+    // change of the list or of a record's id waits for it first.
+    const RecordIds& idTable() const;
+    RecordIds& idTable() { return const_cast<RecordIds&>(std::as_const(*this).idTable()); }
     QCoro::Task<void> writeNow(bool holdingSession);
 
     std::shared_ptr<VaultContext> ctx_;
@@ -149,7 +146,8 @@ private:
     std::function<void(quint64)> afterSave_;
 
     Order order_;
-    QHash<QString, EntryPtr> byId_;
+    mutable RecordIds byId_;
+    mutable std::unique_ptr<RecordIdsLater> idsLater_;
     QSet<QString> pendingInserts_;
     // Ids removed in memory, with the change counter at removal.
     QHash<QString, quint64> removedAt_;

@@ -7,6 +7,7 @@
 
 #include <QtTest/QTest>
 
+#include <functional>
 #include <thread>
 
 using namespace vault_test;
@@ -414,46 +415,115 @@ TEST_F(VaultTest, PreparedRecordsReplaceTheListAndKeepUnsavedNewNotesFirst) {
     ctx->plainWrites = true;
     ctx->mk = crypto_core::randKey();
     ctx->options.clock = clock;
-    auto opened = [] {
+    // A large vault's lookup table is built on threads of its own while the
+    // store already holds the records: `filler` records after the named ones.
+    auto opened = [](int filler) {
         std::vector<StoredRecord> out;
         for (const auto& [id, title] : std::vector<std::pair<const char*, const char*>>{
                  {"a", "file a"}, {"landed", "as saved"}, {"twice", "first"}, {"twice", "second"}}) {
             out.push_back({record(QString::fromUtf8(id), QString::fromUtf8(title)), QByteArray()});
         }
+        for (int i = 0; i < filler; ++i) out.push_back({record(QStringLiteral("n%1").arg(i)), QByteArray()});
+        out.push_back({record(QStringLiteral("twice"), QStringLiteral("last")), QByteArray()});
         return out;
     };
     struct Case {
         const char* what;
         QStringList pendingBefore;  // inserted, in this order, before the unlock
-        QStringList ids;            // the list after it
+        QStringList ids;            // the list after it (its first four)
     };
     const std::vector<Case> cases{
         {"nothing pending", {}, {"a", "landed", "twice", "twice"}},
-        {"one new note and one the file holds",
-         {QStringLiteral("new"), QStringLiteral("landed")},
-         {"new", "a", "landed", "twice", "twice"}},
+        {"one new note and one the file holds", {QStringLiteral("new"), QStringLiteral("landed")}, {"new", "a", "landed", "twice"}},
+    };
+    for (const int filler : {0, 30000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << filler << " more records");
+            IndexStore store(ctx);
+            store.insertFront(record(QStringLiteral("gone"), QStringLiteral("dropped by the unlock")), false);
+            for (const QString& id : c.pendingBefore) store.insertFront(record(id, QStringLiteral("in memory")), true);
+            std::shared_ptr<IndexStore::Prepared> prepared;
+            std::thread worker([&] { prepared = IndexStore::prepare(opened(filler)); });
+            worker.join();
+            store.adoptPrepared(std::move(prepared));
+
+            EXPECT_EQ(store.ids().mid(0, 4), c.ids);
+            EXPECT_EQ(store.size(), filler + 5 + (c.pendingBefore.contains(QStringLiteral("new")) ? 1 : 0));
+            EXPECT_FALSE(store.contains(QStringLiteral("gone")));
+            EXPECT_EQ(store.find(QStringLiteral("twice"))->title, QStringLiteral("first"));
+            EXPECT_EQ(store.find(QStringLiteral("landed"))->title, QStringLiteral("as saved"));
+            EXPECT_EQ(store.hasUnsavedChanges(), c.pendingBefore.contains(QStringLiteral("new")));
+            if (c.pendingBefore.contains(QStringLiteral("new"))) {
+                EXPECT_EQ(store.find(QStringLiteral("new"))->title, QStringLiteral("in memory"));
+            }
+            for (const int i : {0, filler / 2, filler - 1}) {
+                if (filler == 0) break;
+                const IndexRecord* r = store.find(QStringLiteral("n%1").arg(i));
+                ASSERT_NE(r, nullptr) << i;
+                EXPECT_EQ(r->id, QStringLiteral("n%1").arg(i));
+            }
+            // Changes reach the adopted entries through the lookup table.
+            ASSERT_TRUE(store.update(QStringLiteral("a"), [](IndexRecord& r) { r.title = QStringLiteral("renamed"); }));
+            EXPECT_EQ(store.find(QStringLiteral("a"))->title, QStringLiteral("renamed"));
+            EXPECT_TRUE(store.hasUnsavedChanges());
+        }
+    }
+}
+
+TEST_F(VaultTest, ALargeOpenedListCanChangeBeforeItsFirstLookup) {
+    auto ctx = std::make_shared<VaultContext>();
+    ctx->layout = VaultLayout::forRoot(root);
+    ctx->write = PlainAtomicWrite{};
+    ctx->plainWrites = true;
+    ctx->mk = crypto_core::randKey();
+    ctx->options.clock = clock;
+    constexpr int kRecords = 20000;
+    auto opened = [] {
+        std::vector<StoredRecord> out;
+        for (int i = 0; i < kRecords; ++i) out.push_back({record(QStringLiteral("n%1").arg(i)), QByteArray()});
+        return out;
+    };
+    // Each change comes first after the adoption, while the table may still
+    // be in the making; the lookups after it see the list as changed.
+    struct Case {
+        const char* what;
+        std::function<void(IndexStore&)> change;
+        QString present;
+        QString absent;
+    };
+    const std::vector<Case> cases{
+        {"a note made", [](IndexStore& s) { s.insertFront(record(QStringLiteral("new")), true); }, QStringLiteral("new"), {}},
+        {"notes removed",
+         [](IndexStore& s) { s.removeIf([](const IndexRecord& r) { return r.id.endsWith(QLatin1Char('7')); }); },
+         QStringLiteral("n8"), QStringLiteral("n17")},
+        {"an id changed",
+         [](IndexStore& s) { s.update(QStringLiteral("n5"), [](IndexRecord& r) { r.id = QStringLiteral("moved"); }); },
+         QStringLiteral("moved"), QStringLiteral("n5")},
+        {"a record made again under the same id",
+         [](IndexStore& s) { s.insertFront(record(QStringLiteral("n3"), QStringLiteral("again")), false); },
+         QStringLiteral("n3"), {}},
+        {"everything dropped", [](IndexStore& s) { s.clear(); }, {}, QStringLiteral("n1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         IndexStore store(ctx);
-        store.insertFront(record(QStringLiteral("gone"), QStringLiteral("dropped by the unlock")), false);
-        for (const QString& id : c.pendingBefore) store.insertFront(record(id, QStringLiteral("in memory")), true);
-        std::shared_ptr<IndexStore::Prepared> prepared;
-        std::thread worker([&] { prepared = IndexStore::prepare(opened()); });
-        worker.join();
-        store.adoptPrepared(std::move(prepared));
-
-        EXPECT_EQ(store.ids(), c.ids);
-        EXPECT_FALSE(store.contains(QStringLiteral("gone")));
-        EXPECT_EQ(store.find(QStringLiteral("twice"))->title, QStringLiteral("first"));
-        EXPECT_EQ(store.find(QStringLiteral("landed"))->title, QStringLiteral("as saved"));
-        EXPECT_EQ(store.hasUnsavedChanges(), c.pendingBefore.contains(QStringLiteral("new")));
-        if (c.pendingBefore.contains(QStringLiteral("new"))) {
-            EXPECT_EQ(store.find(QStringLiteral("new"))->title, QStringLiteral("in memory"));
+        store.adoptPrepared(IndexStore::prepare(opened()));
+        c.change(store);
+        if (!c.present.isEmpty()) {
+            const IndexRecord* r = store.find(c.present);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->id, c.present);
         }
-        // Changes reach the adopted entries through the lookup table.
-        ASSERT_TRUE(store.update(QStringLiteral("a"), [](IndexRecord& r) { r.title = QStringLiteral("renamed"); }));
-        EXPECT_EQ(store.find(QStringLiteral("a"))->title, QStringLiteral("renamed"));
-        EXPECT_TRUE(store.hasUnsavedChanges());
+        if (!c.absent.isEmpty()) EXPECT_EQ(store.find(c.absent), nullptr);
     }
+    // The record made again is found, not the one it displaced, after that
+    // one has gone from the list.
+    IndexStore store(ctx);
+    store.adoptPrepared(IndexStore::prepare(opened()));
+    store.insertFront(record(QStringLiteral("n3"), QStringLiteral("again")), false);
+    store.removeIf([](const IndexRecord& r) { return r.id == QStringLiteral("n3") && r.title != QStringLiteral("again"); });
+    ASSERT_NE(store.find(QStringLiteral("n3")), nullptr);
+    EXPECT_EQ(store.find(QStringLiteral("n3"))->title, QStringLiteral("again"));
+    // A store that goes before its table is taken waits for the table's threads.
+    { IndexStore dropped(ctx); dropped.adoptPrepared(IndexStore::prepare(opened())); }
 }
