@@ -18,6 +18,9 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -945,6 +948,107 @@ QByteArray openSealedAhead(const SecureBytes& key, SealedAhead&& ahead) {
         throw decryptError();
     }
     return plain;
+}
+
+namespace {
+
+const EVP_CIPHER* ctrCipher() {
+    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CTR", nullptr);
+    return cipher;
+}
+
+// GCM's keystream for a 12-byte nonce over [from, from + len) of the text
+// (`from` a whole number of blocks): block i is XORed with the cipher of the
+// nonce followed by the 32-bit big-endian count i + 2.
+bool keystreamInto(const SecureBytes& key, const unsigned char* nonce, const unsigned char* in, unsigned char* out,
+                   qsizetype from, qsizetype len) {
+    unsigned char iv[16];
+    std::memcpy(iv, nonce, kNonceBytes);
+    const auto count = static_cast<uint32_t>(2 + from / 16);
+    iv[12] = static_cast<unsigned char>(count >> 24);
+    iv[13] = static_cast<unsigned char>(count >> 16);
+    iv[14] = static_cast<unsigned char>(count >> 8);
+    iv[15] = static_cast<unsigned char>(count);
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    bool ok = ctx && EVP_EncryptInit_ex2(ctx.get(), ctrCipher(), key.data(), iv, nullptr) == 1;
+    constexpr qsizetype kStep = qsizetype(1) << 20;
+    for (qsizetype off = 0; ok && off < len; off += kStep) {
+        const int n = static_cast<int>(std::min(kStep, len - off));
+        int outl = 0;
+        ok = EVP_EncryptUpdate(ctx.get(), out + from + off, &outl, in + from + off, n) == 1 && outl == n;
+    }
+    return ok;
+}
+
+// Whether the tag verifies over the ciphertext, which is only read: opened
+// a step at a time into a small room, wiped after.
+bool tagVerifies(const SecureBytes& key, const SealedAhead& ahead) {
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    bool ok = ctx && EVP_DecryptInit_ex2(ctx.get(), gcmCipher(), key.data(), ahead.nonce, nullptr) == 1;
+    constexpr qsizetype kStep = qsizetype(1) << 16;
+    QByteArray room(kStep, Qt::Uninitialized);
+    auto* to = reinterpret_cast<unsigned char*>(room.data());
+    const auto* from = reinterpret_cast<const unsigned char*>(ahead.text.constData());
+    for (qsizetype off = 0; ok && off < ahead.text.size(); off += kStep) {
+        const int n = static_cast<int>(std::min(kStep, ahead.text.size() - off));
+        int outl = 0;
+        ok = EVP_DecryptUpdate(ctx.get(), to, &outl, from + off, n) == 1 && outl == n;
+    }
+    unsigned char tag[kTagBytes];
+    std::memcpy(tag, ahead.tag, kTagBytes);
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1;
+    int fin = 0;
+    ok = ok && EVP_DecryptFinal_ex(ctx.get(), to, &fin) == 1;
+    wipeBytes(room);
+    return ok;
+}
+
+}  // namespace
+
+bool OpenedApart::fits(qsizetype textBytes) {
+    // The count of 32 bits must not wrap: GCM's wraps within them, the
+    // counter mode's would carry.
+    return textBytes >= 0 && textBytes / 16 < qsizetype(0xFFFFFFF0);
+}
+
+OpenedApart::OpenedApart(const SecureBytes& key, const SealedAhead& ahead, unsigned char* out, int lanes) {
+    requireKey(key);
+    if (!fits(ahead.text.size())) return;
+    try {
+        check_ = std::thread([this, key, &ahead] { verdict_ = tagVerifies(key, ahead); });
+    } catch (const std::system_error&) {
+        verdict_ = tagVerifies(key, ahead);
+    }
+    const qsizetype size = ahead.text.size();
+    const auto* in = reinterpret_cast<const unsigned char*>(ahead.text.constData());
+    const int n = std::max(lanes, 1);
+    // Whole blocks to each thread.
+    const qsizetype share = (size / n + 15) / 16 * 16;
+    std::vector<std::thread> helpers;
+    std::vector<char> done(static_cast<size_t>(n), 0);
+    auto part = [&](int i) {
+        const qsizetype from = std::min(size, share * i);
+        const qsizetype to = i == n - 1 ? size : std::min(size, share * (i + 1));
+        done[static_cast<size_t>(i)] = keystreamInto(key, ahead.nonce, in, out, from, to - from) ? 1 : 0;
+    };
+    try {
+        for (int i = 1; i < n; ++i) helpers.emplace_back(part, i);
+    } catch (const std::system_error&) {
+        // The parts without a thread are written here.
+    }
+    part(0);
+    for (size_t i = 0; i < helpers.size(); ++i) helpers[i].join();
+    for (int i = static_cast<int>(helpers.size()) + 1; i < n; ++i) part(i);
+    written_ = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
+}
+
+OpenedApart::~OpenedApart() {
+    if (check_.joinable()) check_.join();
+}
+
+bool OpenedApart::verified() {
+    if (check_.joinable()) check_.join();
+    return written_ && verdict_;
 }
 
 struct SealOpener::Cipher {

@@ -6,6 +6,7 @@
 #include <QtCore/QByteArray>
 
 #include <memory>
+#include <thread>
 
 namespace crypto_core {
 
@@ -33,6 +34,32 @@ bool decodeSealedAhead(const QByteArray& sealed, qsizetype spareCapacity, Sealed
 // the same plain text, or CryptoError when the tag does not verify (the
 // memory wiped then).
 QByteArray openSealedAhead(const SecureBytes& key, SealedAhead&& ahead);
+
+// The same opened on several threads for a large text: the plain text
+// written into `out` (room for the whole text) in the cipher's counter mode,
+// a share on each of `lanes` threads, while one more thread checks the tag
+// over the ciphertext, which must stay as it is until verified() answers.
+// The constructor returns once the plain text is written; nothing read from
+// it may be used before verified() is true, and the caller wipes it when
+// that is false.
+class OpenedApart {
+public:
+    OpenedApart(const SecureBytes& key, const SealedAhead& ahead, unsigned char* out, int lanes);
+    ~OpenedApart();
+    OpenedApart(const OpenedApart&) = delete;
+    OpenedApart& operator=(const OpenedApart&) = delete;
+
+    // Waits for the tag: true when the key opens the text and nothing of it
+    // was changed.
+    bool verified();
+    // Whether a text of this size can be opened so.
+    static bool fits(qsizetype textBytes);
+
+private:
+    std::thread check_;
+    bool verdict_ = false;
+    bool written_ = false;
+};
 
 // The last one for many texts on one thread, with one cipher context for
 // all of them: a context made, set up and freed for each was a tenth of

@@ -670,18 +670,37 @@ public:
             settled_ = true;
             text_ = std::move(text);
         }
-        given_.notify_one();
+        given_.notify_all();
     }
     std::optional<QByteArray> take() {
         std::unique_lock<std::mutex> held(lock_);
         given_.wait(held, [this] { return settled_; });
         return std::exchange(text_, std::nullopt);
     }
+    // A text may be given before its tag is checked: the records read from
+    // it are handed on only once this says it verified. The first answer
+    // counts.
+    void checked(bool verified) {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            if (checked_) return;
+            checked_ = true;
+            verified_ = verified;
+        }
+        given_.notify_all();
+    }
+    bool verified() {
+        std::unique_lock<std::mutex> held(lock_);
+        given_.wait(held, [this] { return checked_; });
+        return verified_;
+    }
 
 private:
     std::mutex lock_;
     std::condition_variable given_;
     bool settled_ = false;
+    bool checked_ = false;
+    bool verified_ = false;
     std::optional<QByteArray> text_;
 };
 
@@ -695,7 +714,6 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<Te
     QFuture<std::shared_ptr<IndexStore::Prepared>> future = promise->future();
     enc_io::pool()->start(thread_hand_over::job([promise, pending = std::move(pending), ready = std::move(ready)]() mutable {
         std::optional<QByteArray> given = pending->take();
-        pending.reset();
         if (!given) {
             // The check did not open it: no one waits for these records.
             ready.reset();
@@ -713,6 +731,10 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<Te
             // The open reads the file again and reports it as it always has.
             prepared.reset();
         }
+        // Read before its tag was checked: nothing of it goes on unless it
+        // verified.
+        if (!pending->verified()) prepared.reset();
+        pending.reset();
         // A large index's parser, which holds tens of megabytes, goes once
         // the library is listed; held before the records are handed on, so
         // that the listing's release finds it. The decrypted text and the
@@ -753,20 +775,26 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found
                 return {false, std::nullopt};
             }
         }
-        // A large index's worker is on its way while the text decrypts.
+        // A large index's worker is on its way while the text decrypts, and
+        // reads it while its tag is checked.
         std::shared_ptr<TextToDecode> pending = std::make_shared<TextToDecode>();
-        const auto answered = qScopeGuard([&pending] { pending->give(std::nullopt); });
+        const auto answered = qScopeGuard([&pending] {
+            pending->give(std::nullopt);
+            pending->checked(false);
+        });
         QFuture<std::shared_ptr<IndexStore::Prepared>> decoding;
         if (ready) decoding = decodeOnWorker(pending, ready);
         try {
-            std::optional<QByteArray> plain = index_codec::openSealedPlain(key, *found.index, ready.get());
-            if (!plain) return {false, std::nullopt};
+            const bool opens = index_codec::openSealedEarly(key, *found.index, ready.get(), [&](QByteArray plain) {
+                if (!decoding.isValid()) decoding = decodeOnWorker(pending, nullptr);
+                pending->give(std::move(plain));
+            });
+            pending->checked(opens);
+            if (!opens) return {false, std::nullopt};
             checked_key_handoff::OpenedIndex opened;
             opened.fileBytes = *found.index;
-            if (!decoding.isValid()) decoding = decodeOnWorker(pending, std::move(ready));
             // The worker's hold on the parsers is the last: it lets go of them.
             ready.reset();
-            pending->give(std::move(*plain));
             opened.decoding = std::move(decoding);
             return {true, std::move(opened)};
         } catch (const std::exception&) {

@@ -1148,6 +1148,9 @@ std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEn
 
 struct ReadyOpen {
     QByteArray plain;
+    // Room for the plain text written apart from the ciphertext, which its
+    // tag's check goes on reading meanwhile.
+    QByteArray opened;
     simdjson::dom::parser parser;
     detail_fast_read::SecondHalf second;
     detail_fast_read::RecordsAhead records;
@@ -1171,6 +1174,8 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     if (ready->parser.allocate(capacity) || ready->parser.doc.allocate(capacity)) return nullptr;
     ready->plain.resize(static_cast<qsizetype>(capacity + simdjson::SIMDJSON_PADDING));
     spans.push_back({ready->plain.data(), static_cast<size_t>(ready->plain.size())});
+    ready->opened.resize(static_cast<qsizetype>(capacity + simdjson::SIMDJSON_PADDING));
+    spans.push_back({ready->opened.data(), static_cast<size_t>(ready->opened.size())});
     // The parser's buffers are sized for the worst document; one of records
     // uses about as many bytes of each as the text has, so that much is
     // touched and the rest left untouched.
@@ -1228,6 +1233,7 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     }
     touchOnLanes(spans);
     ready->plain.resize(0);
+    ready->opened.resize(0);
     return ready;
 }
 
@@ -1275,6 +1281,37 @@ std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArr
     } catch (const CryptoError&) {
         return std::nullopt;
     }
+}
+
+bool openSealedEarly(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready,
+                     const std::function<void(QByteArray)>& unchecked) {
+    if (ready && ready->ahead) {
+        if (ready->aheadOf != fileBytes.constData() || ready->aheadSize != fileBytes.size()) forgetAhead(ready);
+    }
+    const qsizetype padding = static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+    if (ready && ready->ahead && crypto_core::OpenedApart::fits(ready->ahead->text.size()) &&
+        ready->opened.capacity() >= ready->ahead->text.size() + padding) {
+        crypto_core::SealedAhead ahead = std::move(*ready->ahead);
+        ready->ahead.reset();
+        ready->aheadOf = nullptr;
+        QByteArray text = std::move(ready->opened);
+        text.resize(ahead.text.size());
+        bool verified = false;
+        {
+            crypto_core::OpenedApart opening(key, ahead, reinterpret_cast<unsigned char*>(text.data()),
+                                             std::clamp(QThread::idealThreadCount(), 1, 4));
+            unchecked(std::move(text));
+            verified = opening.verified();
+        }
+        // The ciphertext's megabytes go with the open's other buffers, not
+        // here while the open waits.
+        open_buffers::hold(std::make_shared<QByteArray>(std::move(ahead.text)));
+        return verified;
+    }
+    std::optional<QByteArray> plain = openSealedPlain(key, fileBytes, ready);
+    if (!plain) return false;
+    unchecked(std::move(*plain));
+    return true;
 }
 
 namespace {

@@ -66,6 +66,14 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
 // decodeDocument). A password check answers after the first.
 std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready);
 std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready);
+// As openSealedPlain, the plain text handed to `unchecked` (on this thread)
+// as soon as it is whole: for a text decoded ahead into `ready`, written on
+// several threads while one more checks its tag, before that check answers.
+// Whether the key opens the text and nothing of it was changed; when false,
+// what `unchecked` was given must not be used (and is wiped by its holder).
+// Otherwise the text is given after the check, and only when it opens.
+bool openSealedEarly(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready,
+                     const std::function<void(QByteArray)>& unchecked);
 // The same, each record made in a place of its own on the reader's threads.
 std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready);
 // The same, the text left for the caller to wipe (once the records are

@@ -489,6 +489,45 @@ TEST(CryptoCore, ATextDecodedAheadOpensAndFailsAsTheSingleOpening) {
     }
 }
 
+// A text opened on several threads is the single opening's text, whatever
+// its length against the cipher's blocks and the threads' shares, and it
+// verifies exactly when the single opening opens.
+TEST(CryptoCore, ATextOpenedApartIsTheSingleOpeningsText) {
+    const SecureBytes a = testKey(1);
+    const SecureBytes b = testKey(2);
+    for (const qsizetype size : {qsizetype(0), qsizetype(15), qsizetype(16), qsizetype(17), qsizetype(1'000'003)}) {
+        QByteArray text(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7919) % 251);
+        const QByteArray sealed = encryptBytesWithDek(a, text);
+        const struct {
+            const char* what;
+            const SecureBytes& key;
+            QByteArray sealed;
+        } cases[] = {
+            {"as sealed", a, sealed},
+            {"wrong key", b, sealed},
+            {"mac altered", a, flipped(sealed, "mac")},
+            {"ct altered", a, size > 0 ? flipped(sealed, "ct") : flipped(sealed, "mac")},
+        };
+        for (const auto& c : cases) {
+            const bool opens = openOutcome([&] { return decryptBytesWithDek(c.key, c.sealed); }) ==
+                               openOutcome([&] { return text; });
+            for (const int lanes : {1, 3, 4, 7}) {
+                SCOPED_TRACE(testing::Message() << size << " bytes, " << c.what << ", " << lanes << " threads");
+                SealedAhead ahead;
+                ASSERT_TRUE(decodeSealedAhead(c.sealed, 0, ahead));
+                QByteArray out(ahead.text.size(), Qt::Uninitialized);
+                OpenedApart opening(c.key, ahead, reinterpret_cast<unsigned char*>(out.data()), lanes);
+                EXPECT_EQ(opening.verified(), opens);
+                // The text's bytes are the counter mode's whichever key: the
+                // right key's where nothing was altered.
+                if (c.key == a && opens) EXPECT_EQ(out, text);
+                if (size > 0 && c.key == a && std::string(c.what) == "ct altered") EXPECT_NE(out, text);
+            }
+        }
+    }
+}
+
 TEST(CryptoCore, UnwrapperOpensAndFailsAsUnwrapDek) {
     const SecureBytes kek = testKey(1);
     const SecureBytes dek = randKey();

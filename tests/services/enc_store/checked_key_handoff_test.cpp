@@ -1,6 +1,7 @@
 // The key derived to check a typed password is handed to the open that
 // follows, once, and only for the same vault, key parameters and password.
 #include "services/enc_store/checked_key_handoff.h"
+#include "services/enc_store/enc_store_errors.h"
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/index_codec.h"
@@ -359,18 +360,30 @@ TEST_F(VaultTest, ALargeIndexIsDecodedOnlyOnceItsTagVerifies) {
     ASSERT_GT(saved.size(), 2'000'000);
     const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
     const QString vault = QDir::cleanPath(QDir(root).absolutePath());
-    // One base64 digit of the ciphertext's middle changed: its bytes differ
+    // One base64 digit of the ciphertext changed (where the threads that
+    // open a large text share it out, and at its ends): its bytes differ
     // there and its tag no longer verifies.
-    QByteArray altered = saved;
-    const qsizetype middle = altered.size() / 2;
-    altered[middle] = altered[middle] == 'A' ? 'B' : 'A';
+    Json sealed = json::parse(saved).value();
+    auto alteredAt = [&](const char* member, double where) {
+        Json j = sealed;
+        QByteArray text = json::toQ(j[member].get<std::string>()).toLatin1();
+        const qsizetype at = std::min(text.size() - 3, static_cast<qsizetype>(double(text.size()) * where));
+        text[at] = text[at] == 'A' ? 'B' : 'A';
+        j[member] = text.toStdString();
+        return json::dump(j);
+    };
     struct Case {
         const char* what;
         QByteArray file;
         QString password;
     };
     const std::vector<Case> cases{
-        {"a text altered", altered, QStringLiteral("pw")},
+        {"the text's middle altered", alteredAt("ct", 0.5), QStringLiteral("pw")},
+        {"its first block altered", alteredAt("ct", 0.0), QStringLiteral("pw")},
+        {"its quarter altered", alteredAt("ct", 0.25), QStringLiteral("pw")},
+        {"its last block altered", alteredAt("ct", 1.0), QStringLiteral("pw")},
+        {"its tag altered", alteredAt("mac", 0.5), QStringLiteral("pw")},
+        {"the file cut", saved.left(saved.size() - 100), QStringLiteral("pw")},
         {"another password", saved, QStringLiteral("other")},
     };
     for (const Case& c : cases) {
@@ -378,8 +391,17 @@ TEST_F(VaultTest, ALargeIndexIsDecodedOnlyOnceItsTagVerifies) {
         write(indexFile, c.file);
         EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(root, c.password)));
         EXPECT_FALSE(checked_key_handoff::take(vault, mk.params, c.password).has_value());
+        // The open refuses it as it refuses any damaged index, in both languages.
+        const AppError e = expectAppError([&] { open(c.password); });
+        EXPECT_EQ(e.code(), enc_errors::kRefused) << e.what();
+        EXPECT_FALSE(e.zh().isEmpty());
     }
     write(indexFile, saved);
+    {
+        auto repo = open(QStringLiteral("pw"));
+        EXPECT_EQ(runSync(repo->list()).size(), kCount);
+        EXPECT_EQ(repo->recordCopy(QStringLiteral("n%1").arg(kCount - 1))->id, QStringLiteral("n%1").arg(kCount - 1));
+    }
     ASSERT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"))));
     std::optional<checked_key_handoff::Checked> handed = checked_key_handoff::take(vault, mk.params, QStringLiteral("pw"));
     ASSERT_TRUE(handed && handed->index);
