@@ -15,6 +15,19 @@ using namespace vault_test;
 namespace {
 
 
+// A context for an index store on its own: the vault's folder, plain
+// writes, a fresh key.
+template <class Clock>
+std::shared_ptr<VaultContext> storeContext(const QString& root, const Clock& clock) {
+    auto ctx = std::make_shared<VaultContext>();
+    ctx->layout = VaultLayout::forRoot(root);
+    ctx->write = PlainAtomicWrite{};
+    ctx->plainWrites = true;
+    ctx->mk = crypto_core::randKey();
+    ctx->options.clock = clock;
+    return ctx;
+}
+
 qint64 localMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms)).toMSecsSinceEpoch();
 }
@@ -351,12 +364,7 @@ TEST_F(VaultTest, OrphanRemovalStopsWhenTooManyFilesSeemGone) {
 // next save writes, so they must be the records' own; and a record changed
 // before they land must be saved as changed, not as it was opened.
 TEST_F(VaultTest, RecordsOpenedWithoutTheirEncodedFormsSaveAsTheyStandWhenTheFormsLand) {
-    auto ctx = std::make_shared<VaultContext>();
-    ctx->layout = VaultLayout::forRoot(root);
-    ctx->write = PlainAtomicWrite{};
-    ctx->plainWrites = true;
-    ctx->mk = crypto_core::randKey();
-    ctx->options.clock = clock;
+    auto ctx = storeContext(root, clock);
 
     IndexRecord locked = record(QStringLiteral("b"), QStringLiteral("锁定的笔记 \"quoted\""));
     Json wraps = Json::object();
@@ -409,12 +417,7 @@ TEST_F(VaultTest, RecordsOpenedWithoutTheirEncodedFormsSaveAsTheyStandWhenTheFor
 // notes not yet saved stay ahead of them and are saved by the next save; one
 // the file already holds is the file's; a repeated id finds its first record.
 TEST_F(VaultTest, PreparedRecordsReplaceTheListAndKeepUnsavedNewNotesFirst) {
-    auto ctx = std::make_shared<VaultContext>();
-    ctx->layout = VaultLayout::forRoot(root);
-    ctx->write = PlainAtomicWrite{};
-    ctx->plainWrites = true;
-    ctx->mk = crypto_core::randKey();
-    ctx->options.clock = clock;
+    auto ctx = storeContext(root, clock);
     // A large vault's lookup table is built on threads of its own while the
     // store already holds the records: `filler` records after the named ones.
     auto opened = [](int filler) {
@@ -471,12 +474,7 @@ TEST_F(VaultTest, PreparedRecordsReplaceTheListAndKeepUnsavedNewNotesFirst) {
 }
 
 TEST_F(VaultTest, ALargeOpenedListCanChangeBeforeItsFirstLookup) {
-    auto ctx = std::make_shared<VaultContext>();
-    ctx->layout = VaultLayout::forRoot(root);
-    ctx->write = PlainAtomicWrite{};
-    ctx->plainWrites = true;
-    ctx->mk = crypto_core::randKey();
-    ctx->options.clock = clock;
+    auto ctx = storeContext(root, clock);
     constexpr int kRecords = 20000;
     auto opened = [] {
         std::vector<StoredRecord> out;
