@@ -54,6 +54,12 @@ TEST_P(SyncSameLineJourney, BothLinesAreKeptAndEachChoiceKeepsWhatItNames) {
     const Params p = GetParam();
     if (const QString why = TwoHomes::missing(p.backend); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     TwoHomes h(p.backend, p.language);
+    // The second device's appends must all be made before its first round:
+    // a push 8 s after an edit, or the heartbeat, coming between two of them
+    // on a slow machine brought the first device's line into a note before
+    // it was typed there, and that note never met the conflict. Its rounds
+    // run when Sync Now asks.
+    h.environmentB.insert(QStringLiteral("TESSIK_SYNC_ROUNDS"), QStringLiteral("asked"));
     const QString name = QString::fromStdString(paramName(p));
     const QStringList titles{QStringLiteral("Keep"), QStringLiteral("Cloud"), QStringLiteral("Advice")};
     auto lineOf = [](const QString& title, const char* side) {

@@ -279,7 +279,7 @@ void TwoHomes::run(const std::function<void()>& beforeSync, const std::function<
         });
         a.step("it sets sync up and syncs", [&] { setUpSyncOnA(); });
         b.run([&] {
-            appB = &b.start();
+            appB = &b.start(environmentB);
             b.step("the second device clones the vault", [&] { cloneOnB(); });
             body();
             b.step("the second device quits", [&] { check(quit(*appB) == 0, QStringLiteral("B's exit code")); });

@@ -10,6 +10,7 @@
 #include "journeys/journey.h"
 #include "support/apache_dav_server.h"
 
+#include <QtCore/QMap>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -74,6 +75,8 @@ public:
 
     Journey a;
     Journey b;
+    // What the second device starts with beyond every journey's environment.
+    QMap<QString, QString> environmentB;
     AppRun* appA = nullptr;
     AppRun* appB = nullptr;
 

@@ -259,6 +259,7 @@ QCoro::Task<void> SyncController::startSyncForVault(QString vaultDir, QString va
     c.vaultDir = QDir::cleanPath(QDir(vaultDir).absolutePath());
     // An interval of 0 would start rounds back to back.
     c.heartbeatInterval = std::chrono::seconds(std::max(vaultConfig.intervalSeconds, 30));
+    c.timedRounds = config_.timedRounds;
     c.syncReminders = vaultConfig.syncReminders;
     c.hasEncryptedIndex = hasEncryptedIndex;
     c.callbacks.onLog = config_.onLog;

@@ -35,6 +35,8 @@ class VaultKeychain;
 // Fixed at construction, in this order.
 struct SyncControllerConfig {
     std::function<AppSettings()> getSettings;
+    // The service's timed rounds (VaultSyncService::Config::timedRounds).
+    bool timedRounds = true;
     std::function<std::optional<QString>()> getVaultDir;
     // The typed master password; nothing when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QString prompt)> askMasterPassword;

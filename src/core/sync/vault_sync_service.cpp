@@ -51,6 +51,7 @@ struct VaultSyncService::Engine : std::enable_shared_from_this<VaultSyncService:
     std::shared_ptr<VaultMetaSync> vaultMeta;
 
     std::chrono::milliseconds heartbeatInterval{0};
+    bool timedRounds = true;
     std::function<QCoro::Task<void>()> onAfterSync;
     std::function<QCoro::Task<bool>(QByteArray)> onMkJsonChanged;
     std::function<QCoro::Task<QString>()> localMkJsonHash;
@@ -694,7 +695,7 @@ QCoro::Task<void> timerRound(std::shared_ptr<Engine> self, bool heartbeat) {
 }
 
 void scheduleNextHeartbeat(const std::shared_ptr<Engine>& self) {
-    if (self->stale()) return;
+    if (self->stale() || !self->timedRounds) return;
     const int f = self->consecutiveFailures;
     const int factor = f == 0 ? 1 : 1 << std::min(f, 5);
     std::weak_ptr<Engine> weak = self;
@@ -757,6 +758,7 @@ VaultSyncService::VaultSyncService(Config config) : engine_(std::make_shared<Eng
     if (ctx->client) ctx->client->useIndexCodec(ctx->vaultId, ctx->codec);
     e.deviceId = std::move(config.deviceId);
     e.heartbeatInterval = config.heartbeatInterval;
+    e.timedRounds = config.timedRounds;
     e.onAfterSync = std::move(config.onAfterSync);
     e.onMkJsonChanged = std::move(config.onMkJsonChanged);
     e.localMkJsonHash = std::move(config.localMkJsonHash);
@@ -797,7 +799,7 @@ void VaultSyncService::startHeartbeat() {
 void VaultSyncService::schedulePushSoon() {
     Engine& e = *engine_;
     e.pushTimer.reset();
-    if (e.stale()) return;
+    if (e.stale() || !e.timedRounds) return;
     std::weak_ptr<Engine> weak = engine_;
     e.pushTimer = e.timers->startSingleShot(kPushDelay, [weak] {
         auto s = weak.lock();

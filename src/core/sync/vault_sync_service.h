@@ -62,6 +62,9 @@ public:
         QString vaultId;
         QString vaultDir;
         std::chrono::milliseconds heartbeatInterval{std::chrono::minutes(5)};
+        // Rounds a timer starts (the heartbeat, the push after an edit);
+        // without them only Sync Now runs one.
+        bool timedRounds = true;
         bool syncReminders = false;
         bool hasEncryptedIndex = false;
         SyncCallbacks callbacks;

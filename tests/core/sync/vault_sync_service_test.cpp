@@ -424,6 +424,27 @@ TEST_F(ServiceTest, EditsPushOneRoundEightSecondsAfterTheLast) {
     EXPECT_EQ(timers->pendingCount(), 0);
 }
 
+// Held timed rounds: neither an edit nor the heartbeat starts one; Sync Now still does.
+TEST_F(ServiceTest, WithoutTimedRoundsOnlySyncNowRunsARound) {
+    write(QStringLiteral("index.json.enc"), "sealed");
+    VaultSyncService::Config c = config();
+    c.timedRounds = false;
+    auto service = make(std::move(c));
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    service->schedulePushSoon();
+    service->startHeartbeat();
+    EXPECT_EQ(timers->pendingCount(), 0);
+    timers->advance(10min);
+    EXPECT_EQ(flushes, 0);
+    EXPECT_FALSE(remote().files.contains(QStringLiteral("notes/a.json.enc")));
+    auto manual = std::make_shared<Outcome>();
+    QCoro::Task<void> clicked = collect(service->syncNow(), manual);
+    ASSERT_TRUE(spinUntil([&] { return manual->done; }));
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha");
+    EXPECT_EQ(timers->pendingCount(), 0);
+}
+
 // The home page shows a round's progress as syncing; a push that came
 // during a Sync Now gets a round of its own after it, which must end the
 // status too, or the vault center reads "Syncing..." for good, and the page

@@ -525,6 +525,10 @@ QCoro::Task<bool> HomePageMaintenance::unlockModeChanged(QString mode) {
 
 SyncControllerConfig HomePageMaintenance::syncControllerConfig() {
     SyncControllerConfig c;
+    // A journey that builds its scenario over several edits on a slow
+    // machine holds the timed rounds: one coming between two of its edits
+    // would change the scenario, not show a fault.
+    c.timedRounds = qEnvironmentVariable("TESSIK_SYNC_ROUNDS") != QLatin1String("asked");
     QPointer<HomePageMaintenance> self(this);
     auto repoOf = [self]() -> std::shared_ptr<EncryptedRepo> { return self ? self->peers_->repo() : nullptr; };
     c.getSettings = [self] { return self ? self->context().app().settings() : AppSettings(); };
