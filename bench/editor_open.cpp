@@ -27,6 +27,7 @@
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -227,7 +228,7 @@ void BM_UndoOneEditIn5000Blocks(benchmark::State& state) {
         o.state->frames().runPostFrameCallbacks();
         const int draftsBefore = drafts;
         auto t0 = SteadyClock::now();
-        o.state->undoWys();
+        o.state->undo().undoWys();
         auto t1 = SteadyClock::now();
         view.paint();
         o.state->frames().runPostFrameCallbacks();

@@ -52,6 +52,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
 #include <QtCore/QVariantAnimation>
@@ -143,7 +144,7 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     connect(surface_, &QQuickItem::activeFocusChanged, this, [this](bool focused) {
         if (!state_) return;
         state_->viewPorts().setEditorFocused(focused);
-        state_->handlePlatformUndoFocusChange();
+        state_->undo().handlePlatformUndoFocusChange();
         state_->viewPorts().onFocusChange(focused);
     });
 }
@@ -276,7 +277,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     s->initState();
     if (surface_->hasActiveFocus()) {
         s->viewPorts().setEditorFocused(true);
-        s->handlePlatformUndoFocusChange();
+        s->undo().handlePlatformUndoFocusChange();
     }
 }
 

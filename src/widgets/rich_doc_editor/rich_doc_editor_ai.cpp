@@ -24,6 +24,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -458,7 +459,7 @@ void EditorAi::insertTemplateResult(const std::optional<QString>& result) {
         s_.editor()->execute({docedit::request<docedit::ChangeSelectionRequest>(*templateSelection_,
                                                                                 docedit::reason::kUserInteraction)});
     }
-    s_.insertMarkdownAtCursorFromOutside(text);
+    s_.loading().insertMarkdownAtCursorFromOutside(text);
     s_.drafts().emitDraftNowFromDoc(QStringLiteral("ai_template"));
 }
 
@@ -470,8 +471,8 @@ void EditorAi::applyAiWriteback(const QString& rawText, const std::optional<doce
     const QString text = withoutInvisibles(rawText);
     if (text.trimmed().isEmpty()) return;
     s_.history().pushHistorySnapshot(QStringLiteral("ai_writeback"), true);
-    const QString draft = AiWriteBackService::textToDraftJson(text, [this] { return s_.uniqueNid(); });
-    const auto built = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(draft, s_.blockReadContext(), false);
+    const QString draft = AiWriteBackService::textToDraftJson(text, [this] { return s_.markdown().uniqueNid(); });
+    const auto built = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(draft, s_.markdown().blockReadContext(), false);
     if (!built || built->isEmpty()) return;
     const std::optional<DocumentSelection> target = selection ? selection : s_.getCurrentSelection();
     if (!target) {
@@ -575,7 +576,7 @@ void EditorAi::writeBack(QList<docedit::NodePtr> nodes, const docedit::DocumentS
             suffixMerged = true;
         }
         if (!suffix.isEmpty() && !suffixMerged) {
-            rest << std::make_shared<ParagraphNode>(s_.uniqueNid(), suffix);
+            rest << std::make_shared<ParagraphNode>(s_.markdown().uniqueNid(), suffix);
         }
         RequestBatch second;
         QString after = lastPlacedId;

@@ -210,7 +210,7 @@ std::optional<docedit::DocumentSelection> EditorCaret::clampSelectionToDoc(
     const std::optional<docedit::DocumentSelection>& selection) const {
     if (!selection) return std::nullopt;
     auto clampEnd = [this](const docedit::DocumentPosition& p) -> std::optional<docedit::DocumentPosition> {
-        const docedit::NodePtr node = host_.tryGetNodeById(p.nodeId);
+        const docedit::NodePtr node = tryGetNodeById(p.nodeId);
         if (!node) return fallbackPosition();
         auto* text = docedit::asText(node);
         if (!text || !p.position.isText()) return p;
@@ -235,4 +235,18 @@ std::optional<docedit::DocumentSelection> EditorCaret::fallbackSelection() const
     const auto p = fallbackPosition();
     if (!p) return std::nullopt;
     return docedit::DocumentSelection::collapsed(*p);
+}
+
+docedit::NodePtr EditorCaret::tryGetNodeById(const QString& id) const {
+    docedit::Document* document = context_.document();
+    if (!document) return nullptr;
+    if (auto n = document->nodeById(id)) return n;
+    for (const auto& n : document->nodes()) {
+        if (n->id() == id) return n;
+    }
+    return nullptr;
+}
+
+void EditorCaret::clearSelection() {
+    if (auto* composer = context_.composer()) composer->clearSelection();
 }

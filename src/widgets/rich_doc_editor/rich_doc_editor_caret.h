@@ -24,8 +24,6 @@ public:
     virtual bool suppressEditorCaret() const = 0;
     // The document's nodes without the virtual header and footer.
     virtual QList<docedit::NodePtr> bodyNodes() const = 0;
-    // The node of that id, also one the id index has not caught up with.
-    virtual docedit::NodePtr tryGetNodeById(const QString& id) const = 0;
 };
 
 class EditorCaret {
@@ -69,6 +67,10 @@ public:
     // The start of the first text node of the body.
     std::optional<docedit::DocumentPosition> fallbackPosition() const;
     std::optional<docedit::DocumentSelection> fallbackSelection() const;
+    // The node of that id, also one the id index has not caught up with.
+    docedit::NodePtr tryGetNodeById(const QString& id) const;
+    // No selection and no caret (nothing without a document).
+    void clearSelection();
 
 private:
     // Rules and blocks the caret cannot rest in after a cut.

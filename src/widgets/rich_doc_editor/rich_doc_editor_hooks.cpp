@@ -2,6 +2,7 @@
 // with its view of the state.
 #include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 
@@ -23,7 +24,7 @@ public:
     }
     bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
-    void clearSelection() override { s_.clearSelection(); }
+    void clearSelection() override { s_.parts_->caret_->clearSelection(); }
 
 private:
     RichDocEditorState& s_;

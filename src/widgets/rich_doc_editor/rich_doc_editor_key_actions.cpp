@@ -6,6 +6,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/editor_text_helpers.h"
 #include "widgets/rich_doc_editor/editor_command_port.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
@@ -171,7 +172,7 @@ void EditorTyping::buildKeyboardActions() {
         host_.ime().breakImeCompositionSoft();
         const QString id = p->id();
         const int k = std::clamp(c->offset, 0, p->text().length());
-        const bool empty = host_.isEffectivelyEmptyText(p->text().text());
+        const bool empty = isEffectivelyEmptyText(p->text().text());
         if (empty) {
             Metadata meta = p->metadata();
             meta.remove(kBlockType);
@@ -186,7 +187,7 @@ void EditorTyping::buildKeyboardActions() {
             dropHeadingBodyStylesFromComposerPreferences();
             return EI::Handled;
         }
-        auto [first, second] = host_.splitKeepingSpans(p->text(), k);
+        auto [first, second] = splitAttributedTextKeepingSpans(p->text(), k);
         Metadata m1 = p->metadata();
         Metadata m2 = p->metadata();
         if (level) {

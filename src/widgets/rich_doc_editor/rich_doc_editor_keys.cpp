@@ -3,6 +3,7 @@
 // Enter in tasks, headings, quotes and code, block moves, indents), then the
 // framework's defaults and its text-input stage.
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/editor_text_helpers.h"
 #include "widgets/rich_doc_editor/editor_command_port.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
@@ -369,7 +370,7 @@ void EditorTyping::clearInlineFormattingOnEmptyNewParagraph() {
             doc_codec::blockTypeIs(*p, doc_codec::ids::kBlockquote))
             return;
     }
-    if (host_.isEffectivelyEmptyText(t->text().text())) clearInlineFormattingFromPreferences();
+    if (isEffectivelyEmptyText(t->text().text())) clearInlineFormattingFromPreferences();
 }
 
 const docedit::KeyboardActionChain& EditorTyping::keyboardActions() {

@@ -19,8 +19,6 @@
 #include "core/doc_editor/ime.h"
 #include "core/table/table_edit_requests.h"
 #include "l10n/s.h"
-#include "models/resource_urls.h"
-#include "platform/platform_undo.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
@@ -29,12 +27,15 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_legacy_images.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -43,14 +44,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QFileInfo>
-#include <QtCore/QPointer>
-#include <QtGui/QImageReader>
 
 namespace detail_rich_doc_editor_loading {
-
-// Local images copied into the vault on open: larger files are left where they are.
-constexpr qint64 kLegacyImageCap = 25LL * 1024 * 1024;
 
 double clampFontSize(double size) { return std::clamp(size, 2.0, 128.0); }
 
@@ -66,10 +61,11 @@ public:
     void installDocument(const QList<docedit::NodePtr>& nodes) override { s_.installDocument(nodes, false); }
     docedit::Editor* editor() const override { return s_.editor_.get(); }
     void bumpEditorSubtreeEpoch() override { s_.bumpEditorSubtreeEpoch(); }
-    void teardownDoc() override { s_.teardownDoc(); }
-    QString newNodeId() override { return s_.nid(); }
+    QString newNodeId() override { return s_.parts_->markdown_->nid(); }
+    docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
+    void bumpDocumentRevision() override { ++s_.documentRevision_; }
     QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) override {
-        return s_.markdownToParagraphNodes(markdown);
+        return s_.parts_->markdown_->markdownToParagraphNodes(markdown);
     }
     void post(std::function<void()> fn, std::chrono::milliseconds delay) override { s_.post(std::move(fn), delay); }
     ExportedMarkdown& lastExportedMarkdown() override { return s_.lastExportedMarkdown_; }
@@ -85,14 +81,25 @@ public:
     EditorTables& tables() override { return *s_.parts_->tables_; }
     EditorIme& ime() override { return *s_.parts_->ime_; }
     EditorEmbeddedBlocks& embeddedBlocks() override { return *s_.parts_->embeddedBlocks_; }
-    QString exportMarkdown() const override { return s_.exportMarkdown(); }
-    void deferExportOfDocument() override { s_.deferExportOfDocument(); }
-    doc_codec::BlockReadContext blockReadContext() override { return s_.blockReadContext(); }
+    QString exportMarkdown() const override { return s_.parts_->markdown_->exportMarkdown(); }
+    void deferExportOfDocument() override { s_.parts_->markdown_->deferExportOfDocument(); }
+    doc_codec::BlockReadContext blockReadContext() override { return s_.parts_->markdown_->blockReadContext(); }
     void ensureFocus() override { s_.ensureFocus(); }
     void migrateLegacyResources() override {
-        auto migration = s_.migrateLegacyResourcesOnOpen();
+        auto migration = s_.parts_->legacyImages_->migrateLegacyResourcesOnOpen();
         Q_UNUSED(migration)
     }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// The image migration writes its drafts and drops the last export.
+class RichDocEditorState::Parts::LegacyImagesHost final : public EditorLegacyImagesHost {
+public:
+    explicit LegacyImagesHost(RichDocEditorState& state) : s_(state) {}
+    EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
+    ExportedMarkdown& lastExportedMarkdown() override { return s_.lastExportedMarkdown_; }
 
 private:
     RichDocEditorState& s_;
@@ -101,6 +108,8 @@ private:
 void RichDocEditorState::makeLoading() {
     parts_->loadingHost_ = std::make_unique<Parts::LoadingHost>(*this);
     parts_->loading_ = std::make_unique<EditorLoading>(*context_, *parts_->loadingHost_);
+    parts_->legacyImagesHost_ = std::make_unique<Parts::LegacyImagesHost>(*this);
+    parts_->legacyImages_ = std::make_unique<EditorLegacyImages>(*context_, *parts_->legacyImagesHost_);
 }
 
 EditorLoading& RichDocEditorState::loading() { return *parts_->loading_; }
@@ -132,8 +141,6 @@ void RichDocEditorState::rebuildLowerTitles() {
     lowerTitles_.clear();
     for (const QString& t : params_.existingNoteTitles) lowerTitles_.insert(t.toLower());
 }
-
-void RichDocEditorState::deferExportOfDocument() { lastExportedMarkdown_.defer(nodes(), sideTables_); }
 
 void RichDocEditorState::emitWrappedMarkdown(const QString& markdown) {
     if (!params_.onDraftPayloadChanged) return;
@@ -169,14 +176,6 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
     }
 }
 
-void RichDocEditorState::teardownDoc() {
-    parts_->ime_->finishComposing();
-    parts_->history_->clear();
-    parts_->drafts_->resetForNewDocument();
-    // The caller installs the new document; the old one, with its composer,
-    // goes after the frame that follows (installDocument).
-}
-
 void RichDocEditorState::dispose() {
     if (!mounted_) return;
     // An overlay left open must not write into a torn-down editor.
@@ -195,7 +194,7 @@ void RichDocEditorState::dispose() {
     if (params_.controller) params_.controller->detach(this);
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
     documentConnections_.clear();
-    if (PlatformUndoManager::instance().client() == this) PlatformUndoManager::instance().setClient(nullptr);
+    parts_->undo_->release();
     mounted_ = false;
     parts_->frames_->clear();
     parts_->ime_->attachEditor(nullptr);
@@ -234,7 +233,7 @@ void RichDocEditorState::attachDocumentListener() {
 }
 
 docedit::NodePtr RichDocEditorState::caretParagraph() {
-    return std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText(doc_codec::kZwsp));
+    return std::make_shared<docedit::ParagraphNode>(parts_->markdown_->nid(), docedit::AttributedText(doc_codec::kZwsp));
 }
 
 void RichDocEditorState::ensureTrailingCaretParagraph() {
@@ -250,13 +249,6 @@ void RichDocEditorState::ensureTrailingCaretParagraph() {
         needed = !p || isHrNode(*p) || doc_codec::metaString(*p, QStringLiteral("qvBlockType")) == QStringLiteral("asset");
     }
     if (needed) document_->insertNodeAt(last + 1, caretParagraph());
-}
-
-doc_codec::BlockReadContext RichDocEditorState::blockReadContext() {
-    doc_codec::BlockReadContext ctx;
-    ctx.nid = [this] { return nid(); };
-    ctx.markdownToNodes = [this](const QString& md) { return markdownToParagraphNodes(md); };
-    return ctx;
 }
 
 // ---- Installing documents ----------------------------------------------------
@@ -299,7 +291,7 @@ void RichDocEditorState::initEditorWithNodes(QList<docedit::NodePtr> nodes, bool
 
 void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump,
                                       bool skipMathNormalize, bool restoring) {
-    usedNodeIds_.clear();
+    parts_->markdown_->forgetHandedOutIds();
     if (!skipEpochBump) bumpEditorSubtreeEpoch();
     // The load ends here; what the top took is due for saving.
     const bool topEdited = parts_->loading_->installing();
@@ -310,7 +302,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     QList<docedit::NodePtr> list;
     if (params_.headerNode) list.append(params_.headerNode);
     if (nodes.isEmpty()) {
-        list.append(std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText()));
+        list.append(std::make_shared<docedit::ParagraphNode>(parts_->markdown_->nid(), docedit::AttributedText()));
     } else {
         list.append(nodes);
     }
@@ -332,7 +324,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
             }
         }
         if (first.isEmpty()) {
-            first = nid();
+            first = parts_->markdown_->nid();
             document_->insertNodeAt(0, std::make_shared<docedit::ParagraphNode>(first, docedit::AttributedText()));
         }
         composer_->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(first, 0)),
@@ -356,7 +348,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     auto settle = [this, skipInitSnapshot, restoring, mark = installEditMark_, installed = composer_.get()] {
         if (!mounted_ || composer_.get() != installed) return;
         ensureFocus();
-        deferExportOfDocument();
+        parts_->markdown_->deferExportOfDocument();
         // A restored snapshot stays due for saving: the restore marked it so.
         // Keys typed between the install and its frame stay due too.
         if (!restoring) parts_->drafts_->markDraftedUpTo(mark);
@@ -395,76 +387,5 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     if (mounted_) {
         editorReady_ = true;
         Q_EMIT rebuildRequested();
-    }
-}
-
-// ---- Images that name local files --------------------------------------------
-
-QCoro::Task<> RichDocEditorState::migrateLegacyResourcesOnOpen() {
-    using namespace detail_rich_doc_editor_loading;
-    if (legacyResourcesMigrated_) co_return;
-    legacyResourcesMigrated_ = true;
-    if (!document_ || !params_.saveImageFromUrl) co_return;
-
-    struct Candidate {
-        QString id;
-        QString path;
-    };
-    QList<Candidate> candidates;
-    for (const docedit::NodePtr& n : document_->nodes()) {
-        auto* image = docedit::nodeAs<docedit::ImageNode>(n);
-        if (!image) continue;
-        const std::optional<QString> path = links::tryLocalFilePathFromImageUrl(image->imageUrl());
-        if (!path) continue;
-        // Synced, imported or AI-written text can name any file: only real
-        // images of a sane size are candidates, and only with the user's yes.
-        const QFileInfo info(*path);
-        if (!info.isFile() || info.size() > kLegacyImageCap) continue;
-        QImageReader reader(*path);
-        reader.setDecideFormatFromContent(true);
-        if (!reader.canRead()) continue;
-        candidates.append({n->id(), *path});
-    }
-    if (candidates.isEmpty() || !params_.confirmLocalImageImport) co_return;
-
-    QPointer<RichDocEditorState> self(this);
-    QStringList paths;
-    for (const Candidate& c : candidates) paths << c.path;
-    auto confirm = params_.confirmLocalImageImport;
-    QCoro::Task<bool> asked = confirm(paths);
-    const bool allowed = co_await std::move(asked);
-    if (!self || !self->mounted_ || !allowed) co_return;
-
-    int changed = 0;
-    for (const Candidate& c : candidates) {
-        if (!self || !self->mounted_) co_return;
-        std::optional<QString> answer;
-        try {
-            auto save = params_.saveImageFromUrl;
-            QCoro::Task<std::optional<QString>> saving = save(c.path);
-            answer = co_await std::move(saving);
-        } catch (const std::exception& e) {
-            qDebug() << "[MigrateRes] import failed:" << e.what();
-            continue;
-        }
-        if (!self || !self->mounted_) co_return;
-        if (!answer) continue;
-        const std::optional<QString> url = links::coerceToAttachmentUrl(*answer);
-        if (!url || !document_) continue;
-        const docedit::NodePtr current = document_->nodeById(c.id);
-        auto* image = docedit::nodeAs<docedit::ImageNode>(current);
-        if (!image) continue;
-        docedit::Metadata meta = image->metadata();
-        const QString resourceId = links::resourceIdFromAttachmentUrl(*url).value_or(QString());
-        if (!resourceId.isEmpty()) meta.insert(QStringLiteral("resource_id"), resourceId);
-        meta.insert(QStringLiteral("blockType"), QVariant::fromValue(docedit::named(QStringLiteral("image"))));
-        editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(
-            c.id, std::make_shared<docedit::ImageNode>(c.id, *url, image->altText(), meta)));
-        ++changed;
-    }
-    if (changed > 0) {
-        parts_->drafts_->setDraftDirty(true);
-        lastExportedMarkdown_.clear();
-        parts_->drafts_->emitDraftNowFromDoc(QStringLiteral("migrateLegacyResources"));
     }
 }

@@ -45,9 +45,11 @@ public:
     virtual void installDocument(const QList<docedit::NodePtr>& nodes) = 0;
     virtual docedit::Editor* editor() const = 0;
     virtual void bumpEditorSubtreeEpoch() = 0;
-    // History and draft caches go before another document is built.
-    virtual void teardownDoc() = 0;
     virtual QString newNodeId() = 0;
+    // A fresh empty paragraph for the caret to go to.
+    virtual docedit::NodePtr caretParagraph() = 0;
+    // The document changed under the view's feet (its cached blocks are stale).
+    virtual void bumpDocumentRevision() = 0;
     virtual QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) = 0;
     virtual void post(std::function<void()> fn, std::chrono::milliseconds delay) = 0;
     virtual ExportedMarkdown& lastExportedMarkdown() = 0;
@@ -98,6 +100,11 @@ public:
     bool acceptOutsideMarkdown(const QString& incoming);
     // What the editor handed the pane; the pane hands it back as an echo.
     void markPendingExternalMdEcho(const QString& markdown);
+    // Markdown put in at the caret (replacing an empty caret line), or at the
+    // end without one; one undo takes it out again.
+    void insertMarkdownAtCursorFromOutside(const QString& markdown);
+    // At the end of the whole note, before the footer.
+    void appendMarkdownAtEnd(const QString& markdown);
 
     // A large note's top stands for the whole note for a moment after it
     // opens. What acts on the whole note (select all, the document's end, an
@@ -106,6 +113,9 @@ public:
     // The same for what reads or saves the note, only once the top took an
     // edit: an untouched top reads as the note as stored.
     void ensureWholeNoteIfTopEdited();
+    // Before another document is built: the composition ends, history and
+    // draft caches go (the caller installs the new one).
+    void teardownDoc();
     // Whether the key acts on the whole note (select all, the document's end).
     static bool keyWantsWholeNote(int key, Qt::KeyboardModifiers modifiers);
 
@@ -140,6 +150,8 @@ private:
     // The undo step back to a note as stored, before edits made in its top.
     DocSnapshot snapshotOfOpenedNote(const QList<docedit::NodePtr>& nodes);
     std::optional<docedit::DocumentSelection> currentSelection() const;
+    // The export, the owner's change callbacks, the history's state and a rebuild.
+    void finishOutsideMarkdownChange();
 
     EditorContext& context_;
     EditorLoadingHost& host_;

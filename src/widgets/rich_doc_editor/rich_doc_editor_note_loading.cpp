@@ -10,6 +10,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/legacy_normalization.h"
 #include "core/doc_codec/markdown_load_utils.h"
+#include "core/doc_codec/markdown_reader.h"
 #include "core/doc_editor/edit_requests.h"
 #include "l10n/s.h"
 #include "widgets/rich_doc_editor/editor_context.h"
@@ -353,7 +354,7 @@ void EditorLoading::replaceAllMarkdownFromOutside(const QString& markdown) {
     EditorHistory& history = host_.history();
     history.pushHistorySnapshot(QStringLiteral("template_full"));
     const QList<DocSnapshot> undo = history.undoStack();
-    host_.teardownDoc();
+    teardownDoc();
     buildFromMarkdown(markdown, true);
     history.undoStack() = undo;
     host_.lastExportedMarkdown() = markdown;
@@ -408,7 +409,7 @@ bool EditorLoading::acceptOutsideMarkdown(const QString& incoming) {
     const int generation = ++loadGeneration_;
     drafts.stopPolling();
     drafts.keepUnread({});
-    host_.teardownDoc();
+    teardownDoc();
     buildFromMarkdown(incoming, false, [this, generation, incoming] {
         if (!context_.mounted() || loadGeneration_ != generation) return;
         host_.lastExportedMarkdown() = incoming;
@@ -421,4 +422,12 @@ bool EditorLoading::acceptOutsideMarkdown(const QString& incoming) {
         reloadInProgress_ = false;
     });
     return true;
+}
+
+void EditorLoading::teardownDoc() {
+    host_.ime().finishComposing();
+    host_.history().clear();
+    host_.drafts().resetForNewDocument();
+    // The old document, with its composer, goes after the frame that follows
+    // the new one's install.
 }

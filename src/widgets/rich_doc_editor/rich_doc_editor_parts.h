@@ -32,11 +32,15 @@ class EditorHistoryHost;
 class EditorIme;
 class EditorImeHost;
 class EditorLatexPreview;
+class EditorLegacyImages;
+class EditorLegacyImagesHost;
 class EditorLinkTyping;
 class EditorLinks;
 class EditorLoading;
 class EditorLoadingHost;
 class EditorLinksHost;
+class EditorMarkdown;
+class EditorMarkdownHost;
 class EditorMarkdownReactions;
 class EditorMarkdownReactionsHost;
 class EditorMath;
@@ -61,6 +65,8 @@ class EditorTablesHost;
 class EditorToasts;
 class EditorTyping;
 class EditorTypingHost;
+class EditorUndo;
+class EditorUndoHost;
 class EditorVirtualHeader;
 class EditorViewPortsHost;
 class EditorViewPorts;
@@ -86,7 +92,9 @@ struct RichDocEditorState::Parts {
     class HistoryHost;
     class ImeHost;
     class LinksHost;
+    class LegacyImagesHost;
     class LoadingHost;
+    class MarkdownHost;
     class MarkdownReactionsHost;
     class MathHost;
     class MenusHost;
@@ -99,6 +107,7 @@ struct RichDocEditorState::Parts {
     class TablesHost;
     class TypingHost;
     class ViewPortsHost;
+    class UndoHost;
 
     // The ports' routes go last, after every part that may still ask them.
     std::unique_ptr<Routes> routes_;
@@ -108,6 +117,8 @@ struct RichDocEditorState::Parts {
     // The view's focus and ports, which every part may still ask.
     std::unique_ptr<EditorViewPortsHost> viewPortsHost_;
     std::unique_ptr<EditorViewPorts> viewPorts_;
+    std::unique_ptr<EditorMarkdownHost> markdownHost_;
+    std::unique_ptr<EditorMarkdown> markdown_;
     std::unique_ptr<EditorCaretHost> caretHost_;
     std::unique_ptr<EditorCaret> caret_;
     std::unique_ptr<EditorDraftHost> draftHost_;
@@ -146,6 +157,8 @@ struct RichDocEditorState::Parts {
     std::unique_ptr<EditorEmbeddedBlocks> embeddedBlocks_;
     std::unique_ptr<EditorRestoreHost> restoreHost_;
     std::unique_ptr<EditorRestore> restore_;
+    std::unique_ptr<EditorUndoHost> undoHost_;
+    std::unique_ptr<EditorUndo> undo_;
     std::unique_ptr<EditorStylesHost> stylesHost_;
     std::unique_ptr<EditorStyles> styles_;
     std::unique_ptr<EditorBlockDrag> blockDrag_;
@@ -158,6 +171,8 @@ struct RichDocEditorState::Parts {
     std::unique_ptr<EditorBlockReveal> blockReveal_;
     std::unique_ptr<EditorLoadingHost> loadingHost_;
     std::unique_ptr<EditorLoading> loading_;
+    std::unique_ptr<EditorLegacyImagesHost> legacyImagesHost_;
+    std::unique_ptr<EditorLegacyImages> legacyImages_;
     std::unique_ptr<EditorTypingHost> typingHost_;
     std::unique_ptr<EditorTyping> typing_;
     std::unique_ptr<EditorVirtualHeader> virtualHeader_;

@@ -9,7 +9,6 @@
 #include "core/ai/ai_service.h"
 #include "core/doc_editor/ime.h"
 #include "l10n/s.h"
-#include "platform/platform_undo.h"
 #include "models/resource_urls.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
@@ -24,11 +23,13 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_legacy_images.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_link_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_overlay.h"
@@ -42,6 +43,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_toasts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_word_count.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -50,19 +52,13 @@
 
 #include <chrono>
 
-namespace detail_rich_doc_editor_state {
-
-bool chineseInterface() { return S::hasCurrent() && S::currentIsChinese(); }
-
-}  // namespace detail_rich_doc_editor_state
-
 // What the controller and the key handler run and close, sent to the parts
 // that own it.
 class RichDocEditorState::Parts::Routes final : public EditorCommandPort, public EditorLayersPort {
 public:
     explicit Routes(RichDocEditorState& state) : s_(state) {}
-    void undoWys() override { s_.undoWys(); }
-    void redoWys() override { s_.redoWys(); }
+    void undoWys() override { s_.parts_->undo_->undoWys(); }
+    void redoWys() override { s_.parts_->undo_->redoWys(); }
     void toggleInlineAttribution(const QString& name) override { s_.parts_->formatting_->toggleInlineAttribution(name); }
     void toggleColorAttribution(const docedit::AttributionPtr& attribution) override {
         s_.parts_->formatting_->toggleColorAttribution(attribution);
@@ -132,6 +128,21 @@ private:
     RichDocEditorState& s_;
 };
 
+// The ids and the Markdown read the note's side tables and the load.
+class RichDocEditorState::Parts::MarkdownHost final : public EditorMarkdownHost {
+public:
+    explicit MarkdownHost(RichDocEditorState& state) : s_(state) {}
+    blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
+    ExportedMarkdown& lastExportedMarkdown() override { return s_.lastExportedMarkdown_; }
+    std::optional<QString> markdownBeingLoaded() const override {
+        const EditorLoading& loading = *s_.parts_->loading_;
+        return loading.isLoading_ ? std::optional(loading.loadingMarkdown_) : std::nullopt;
+    }
+
+private:
+    RichDocEditorState& s_;
+};
+
 // The features' view of the state: the few services they may use.
 class RichDocEditorState::Parts::Context final : public EditorContext {
 public:
@@ -173,7 +184,6 @@ public:
     explicit CaretHost(RichDocEditorState& state) : s_(state) {}
     bool suppressEditorCaret() const override { return s_.parts_->viewPorts_->suppressEditorCaret_; }
     QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
-    docedit::NodePtr tryGetNodeById(const QString& id) const override { return s_.tryGetNodeById(id); }
 
 private:
     RichDocEditorState& s_;
@@ -207,16 +217,14 @@ public:
         s_.parts_->restore_->restoreSnapshot(snapshot, present);
     }
     void stepRestored() override {
-        if (s_.parts_->viewPorts_->suppressEditorCaret_) s_.clearSelection();
+        if (s_.parts_->viewPorts_->suppressEditorCaret_) s_.parts_->caret_->clearSelection();
     }
     bool draftDirty() const override { return s_.parts_->drafts_->draftDirty(); }
     bool commandKeyDown() const override { return s_.parts_->pointer_->commandKeyDown(); }
     void historyStateChanged(const WysUndoState& state) override {
         Q_EMIT s_.historyChanged(state);
         if (s_.params_.controller) s_.params_.controller->syncHistoryState(state.canUndo, state.canRedo);
-        PlatformUndoManager& manager = PlatformUndoManager::instance();
-        // While pen mode is on, the Edit menu follows the page ink's history.
-        if (manager.client() == &s_) manager.setUndoState(s_.canUndo(), s_.canRedo());
+        s_.parts_->undo_->historyStateChanged();
     }
 
 private:
@@ -236,7 +244,7 @@ public:
         options.explicitSelectionAfterEdit = after;
         s_.parts_->typing_->setParagraphText(paragraph, text, options);
     }
-    QString newNodeId() override { return s_.nid(); }
+    QString newNodeId() override { return s_.parts_->markdown_->nid(); }
     QCoro::Task<> insertRefBlock(QString blockId, QString text, QString refMode, QString previewMode,
                                  QString targetTitle) override {
         return s_.parts_->blockInsertion_->insertRefBlockNodeAtCaret(std::move(blockId), std::move(text), std::move(refMode),
@@ -274,16 +282,16 @@ public:
     bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     void ensureFocus() override { s_.ensureFocus(); }
     void showToast(const QString& message, const QString& icon) override { s_.parts_->toasts_->showEditorToast(message, icon); }
-    QString newNodeId() override { return s_.nid(); }
-    QString uniqueNodeId() override { return s_.uniqueNid(); }
+    QString newNodeId() override { return s_.parts_->markdown_->nid(); }
+    QString uniqueNodeId() override { return s_.parts_->markdown_->uniqueNid(); }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     std::optional<QList<docedit::NodePtr>> readBlocks(const Json& doc) override {
         return doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(
             Json{{"schema_version", doc_codec::kDraftSchemaVersion}, {"payload_kind", "blocks_v1_sub"}, {"doc", doc}},
-            s_.blockReadContext(), false);
+            s_.parts_->markdown_->blockReadContext(), false);
     }
     QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) override {
-        return s_.markdownToParagraphNodes(markdown);
+        return s_.parts_->markdown_->markdownToParagraphNodes(markdown);
     }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     void markMdDirty() override { s_.parts_->drafts_->markMdDirty(); }
@@ -316,7 +324,7 @@ public:
     bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     void ensureFocus() override { s_.ensureFocus(); }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
-    QString uniqueNodeId() override { return s_.uniqueNid(); }
+    QString uniqueNodeId() override { return s_.parts_->markdown_->uniqueNid(); }
     void noteUserInput() override { s_.parts_->drafts_->noteUserInput(); }
     void markMdDirty() override { s_.parts_->drafts_->markMdDirty(); }
     void pollAtActiveRate() override {
@@ -525,7 +533,7 @@ private:
 class RichDocEditorState::Parts::MathHost final : public EditorMathHost {
 public:
     explicit MathHost(RichDocEditorState& state) : s_(state) {}
-    QString uniqueNodeId() override { return s_.uniqueNid(); }
+    QString uniqueNodeId() override { return s_.parts_->markdown_->uniqueNid(); }
     bool historyRestoring() const override { return s_.parts_->history_->undoPhase() == UndoPhase::Restoring; }
     bool loading() const override { return s_.parts_->loading_->isLoading_; }
     std::optional<qint64> lastUserInputAt() const override { return s_.parts_->drafts_->lastUserInputAt_; }
@@ -566,7 +574,7 @@ public:
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
     QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
     int virtualHeaderOffset() const override { return s_.parts_->virtualHeader_->virtualHeaderOffsetValue(); }
-    QString newNodeId() override { return s_.nid(); }
+    QString newNodeId() override { return s_.parts_->markdown_->nid(); }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     void moveBlocks(const QStringList& ids, int delta) override {
         BlockMoveEngine::moveBlocks(s_.parts_->blockDrag_->blockMoveCtx(), ids, delta);
@@ -601,8 +609,8 @@ class RichDocEditorState::Parts::BlockInsertionHost final : public EditorBlockIn
 public:
     explicit BlockInsertionHost(RichDocEditorState& state) : s_(state) {}
     void ensureFocus() override { s_.ensureFocus(); }
-    QString newNodeId() override { return s_.nid(); }
-    QString uniqueNodeId() override { return s_.uniqueNid(); }
+    QString newNodeId() override { return s_.parts_->markdown_->nid(); }
+    QString uniqueNodeId() override { return s_.parts_->markdown_->uniqueNid(); }
     docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     bool historyRestoring() const override { return s_.parts_->history_->undoPhase() == UndoPhase::Restoring; }
@@ -631,15 +639,8 @@ public:
     }
     void postTask(std::function<void()> fn) override { s_.post(std::move(fn)); }
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
-    QString newNodeId() override { return s_.nid(); }
+    QString newNodeId() override { return s_.parts_->markdown_->nid(); }
     docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
-    bool isEffectivelyEmptyText(const QString& text) const override {
-        return RichDocEditorState::isEffectivelyEmptyText(text);
-    }
-    std::pair<docedit::AttributedText, docedit::AttributedText> splitKeepingSpans(const docedit::AttributedText& text,
-                                                                                  int offset) const override {
-        return RichDocEditorState::splitAttributedTextKeepingSpans(text, offset);
-    }
     EditorCommandPort& commands() override { return s_.commands(); }
     EditorLayersPort& layers() override { return s_.layers(); }
     EditorAi& ai() override { return *s_.parts_->ai_; }
@@ -675,6 +676,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     parts_->viewPortsHost_ = std::make_unique<Parts::ViewPortsHost>(*this);
     parts_->viewPorts_ = std::make_unique<EditorViewPorts>(*context_, *parts_->viewPortsHost_);
     connect(this, &RichDocEditorState::viewportChanged, parts_->viewPorts_->viewportChangeCounter(), &ChangeNotifier::notify);
+    parts_->markdownHost_ = std::make_unique<Parts::MarkdownHost>(*this);
+    parts_->markdown_ = std::make_unique<EditorMarkdown>(*context_, *parts_->markdownHost_, clock_);
     parts_->caretHost_ = std::make_unique<Parts::CaretHost>(*this);
     parts_->caret_ = std::make_unique<EditorCaret>(*context_, *parts_->caretHost_);
     parts_->imeHost_ = std::make_unique<Parts::ImeHost>(*this);
@@ -790,6 +793,11 @@ const EditorAi& RichDocEditorState::ai() const { return *parts_->ai_; }
 EditorWordCount& RichDocEditorState::wordCount() { return *parts_->wordCount_; }
 const EditorWordCount& RichDocEditorState::wordCount() const { return *parts_->wordCount_; }
 EditorRestore& RichDocEditorState::restore() { return *parts_->restore_; }
+EditorLegacyImages& RichDocEditorState::legacyImages() { return *parts_->legacyImages_; }
+EditorMarkdown& RichDocEditorState::markdown() { return *parts_->markdown_; }
+const EditorMarkdown& RichDocEditorState::markdown() const { return *parts_->markdown_; }
+EditorUndo& RichDocEditorState::undo() { return *parts_->undo_; }
+const EditorUndo& RichDocEditorState::undo() const { return *parts_->undo_; }
 const EditorRestore& RichDocEditorState::restore() const { return *parts_->restore_; }
 EditorSelectionReport& RichDocEditorState::selectionReport() { return *parts_->selectionReport_; }
 const EditorSelectionReport& RichDocEditorState::selectionReport() const { return *parts_->selectionReport_; }
@@ -808,43 +816,8 @@ const EditorVirtualHeader& RichDocEditorState::virtualHeader() const { return *p
 EditorViewPorts& RichDocEditorState::viewPorts() { return *parts_->viewPorts_; }
 const EditorViewPorts& RichDocEditorState::viewPorts() const { return *parts_->viewPorts_; }
 
-QString RichDocEditorState::nid() {
-    // Real ids carry microseconds; under a driven clock its milliseconds.
-    const qint64 micros = clock_ == Clock::system()
-                              ? std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
-                                    .count()
-                              : clock_->nowMs() * 1000;
-    return QStringLiteral("n_%1_%2").arg(micros).arg(seq_++);
-}
-
-QString RichDocEditorState::uniqueNid() {
-    return doc_codec::uniqueNid([this] { return nid(); }, usedNodeIds_, document_.get());
-}
-
 QList<docedit::NodePtr> RichDocEditorState::nodes() const {
     return document_ ? document_->nodes() : QList<docedit::NodePtr>();
-}
-
-doc_codec::MarkdownReadContext RichDocEditorState::readContext() {
-    doc_codec::MarkdownReadContext ctx;
-    ctx.nid = [this] { return nid(); };
-    ctx.uniqueNid = [this] { return uniqueNid(); };
-    ctx.collapsibleTitle = doc_codec::defaultCollapsibleTitle(detail_rich_doc_editor_state::chineseInterface());
-    return ctx;
-}
-
-QList<docedit::NodePtr> RichDocEditorState::markdownToParagraphNodes(const QString& markdown) {
-    blocks::SideTablesScope tables(sideTables_);
-    return doc_codec::markdownToParagraphNodes(markdown, readContext());
-}
-
-QString RichDocEditorState::exportMarkdown() const {
-    blocks::SideTablesScope tables(sideTables_);
-    // While a large note loads the document is a placeholder: the Markdown
-    // being loaded is still the note's.
-    if (parts_->loading_->isLoading_) return parts_->loading_->loadingMarkdown_.isEmpty() ? lastExportedMarkdown_.text() : parts_->loading_->loadingMarkdown_;
-    return doc_codec::exportMarkdown(nodes());
 }
 
 void RichDocEditorState::addPostFrameCallback(std::function<void()> fn) {

@@ -12,12 +12,9 @@
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
 #include "core/blocks/block_side_data.h"
-#include "core/doc_codec/block_reader.h"
-#include "core/doc_codec/markdown_reader.h"
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
 #include "utils/clock.h"
-#include "platform/platform_undo.h"
 #include "utils/timer_source.h"
 #include "core/editor/editor_typography.h"
 #include "widgets/rich_doc_editor/editor_command_port.h"
@@ -48,6 +45,7 @@ class EditorMath;
 class EditorLinks;
 class EditorFormatPainter;
 class EditorClipboard;
+class EditorMarkdown;
 class EditorMarkdownReactions;
 class EditorTables;
 class EditorSlashMenu;
@@ -60,10 +58,12 @@ class EditorIme;
 class EditorBlockInsertion;
 class EditorEmbeddedBlocks;
 class EditorRestore;
+class EditorUndo;
 class EditorStyles;
 class EditorAi;
 class EditorBlockDrag;
 class EditorToasts;
+class EditorLegacyImages;
 class EditorLinkTyping;
 class EditorSelectionReport;
 class EditorWordCount;
@@ -76,7 +76,7 @@ class EditorVirtualHeader;
 class EditorViewPorts;
 
 
-class RichDocEditorState : public QObject, public PlatformUndoClient {
+class RichDocEditorState : public QObject {
     Q_OBJECT
 public:
     using Ms = std::chrono::milliseconds;
@@ -176,67 +176,36 @@ public:
     docedit::Editor* editor() const { return editor_.get(); }
     docedit::Document* tryGetDocumentOrNull() const { return document_.get(); }
 
-    // ---- Loading -------------------------------------------------------------
+    // ---- Loading and the Markdown --------------------------------------------
     // A new document of the header, the nodes (one empty paragraph when there
     // are none), a trailing caret paragraph where the caret needs one, and the
     // footer; with its composer, editor, caret and poll.
     void initEditorWithNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot = false, bool skipEpochBump = false,
                              bool skipMathNormalize = false);
-    // Markdown, a large note's top and Markdown from outside (rich_doc_editor_loading.h).
+    // Markdown, a large note's top and Markdown from outside, also put in at
+    // the caret (rich_doc_editor_loading.h).
     EditorLoading& loading();
     const EditorLoading& loading() const;
-    void bumpEditorSubtreeEpoch();
-    void ensureTrailingCaretParagraph();
-    void attachDocumentListener();
-    void setSelection(const std::optional<docedit::DocumentSelection>& selection);
-    std::optional<docedit::DocumentSelection> getCurrentSelection() const;
-    void ensureFocus();
-    // Images that name local files become attachments, once per state and
-    // only after the owner's confirmation.
-    QCoro::Task<> migrateLegacyResourcesOnOpen();
-
-    // ---- Markdown from outside -------------------------------------------------
-    void insertMarkdownAtCursorFromOutside(const QString& markdown);
-    void appendMarkdownAtEnd(const QString& markdown);
-    static std::pair<docedit::AttributedText, docedit::AttributedText> splitAttributedTextKeepingSpans(
-        const docedit::AttributedText& text, int offset);
-    static bool isEffectivelyEmptyText(const QString& text);
-
-    // "n_" + microseconds + "_" + a sequence of this editor.
-    QString nid();
-    // An id no node of the document has and none handed out since it was
-    // installed.
-    QString uniqueNid();
-
-    // ---- Markdown ----------------------------------------------------------
-    QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown);
-    // Stored blocks read here take this editor's ids and Markdown reader.
-    doc_codec::BlockReadContext blockReadContext();
-    QString exportMarkdown() const;
-    // The document as it stands becomes the last export, exported when first read.
-    void deferExportOfDocument();
-
-    // Before another document is built: history and draft caches go.
-    void teardownDoc();
-
+    // Node ids, Markdown read into nodes and the export (rich_doc_editor_markdown.h).
+    EditorMarkdown& markdown();
+    const EditorMarkdown& markdown() const;
+    // Images that name local files become attachments (rich_doc_editor_legacy_images.h).
+    EditorLegacyImages& legacyImages();
     // The footer's word count (rich_doc_editor_word_count.h).
     EditorWordCount& wordCount();
     const EditorWordCount& wordCount() const;
+    void setSelection(const std::optional<docedit::DocumentSelection>& selection);
+    std::optional<docedit::DocumentSelection> getCurrentSelection() const;
+    // Asks the view for the keyboard unless it rests elsewhere (a field, a dialog).
+    void ensureFocus();
 
-    // ---- Undo and redo: restoring what the history steps to ----------------
-    // The composition ends first; undo reads the live document, not the last draft.
-    void undoWys();
-    void redoWys();
+    // ---- Undo and redo ---------------------------------------------------------
     // What a step restores and how (rich_doc_editor_restore.h).
     EditorRestore& restore();
     const EditorRestore& restore() const;
-    docedit::NodePtr tryGetNodeById(const QString& id) const;
-    void clearSelection();
-    // The Edit menu's view of the history (the host's own, while it has one).
-    bool canUndo() const;
-    bool canRedo() const;
-    void handlePlatformUndo(UndoDirection direction) override;
-    void handlePlatformUndoFocusChange();
+    // Undo and redo, the Edit menu's with them (rich_doc_editor_undo.h).
+    EditorUndo& undo();
+    const EditorUndo& undo() const;
 
     // ---- Input the view reports --------------------------------------------
     // Its focus, the caret's suppression, where the keyboard rests outside,
@@ -360,12 +329,13 @@ private:
     void emitWrappedMarkdown(const QString& markdown);
     void rebuildLowerTitles();
     docedit::NodePtr caretParagraph();
+    void ensureTrailingCaretParagraph();
+    void bumpEditorSubtreeEpoch();
+    void attachDocumentListener();
     DocSnapshot currentSnapshot();
     QList<docedit::NodePtr> currentBodyNodes() const;
-    void finishOutsideMarkdownChange();
     qint64 nowMs() const { return clock_->nowMs(); }
     QList<docedit::NodePtr> nodes() const;
-    doc_codec::MarkdownReadContext readContext();
 
     RichDocEditorParams params_;
     std::shared_ptr<TimerSource> timers_;
@@ -394,16 +364,12 @@ private:
     // Old documents live until the frame after a new one is installed.
     std::vector<std::unique_ptr<QObject>> retired_;
 
-    int seq_ = 0;
-    QSet<QString> usedNodeIds_;
-
     // The core's own: epochs, readiness, the look of a restore, the note's side tables.
     int editorEpoch_ = 0;
     bool editorReady_ = false;
     double contentOpacity_ = 1.0;
     mutable blocks::BlockSideTables sideTables_;
     QSet<QString> lowerTitles_;
-    bool legacyResourcesMigrated_ = false;
 
     void installTypingListeners();
     void installSelectionListeners();

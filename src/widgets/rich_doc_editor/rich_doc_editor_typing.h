@@ -54,9 +54,6 @@ public:
     virtual QString newNodeId() = 0;
     // A fresh empty paragraph for the caret to go to.
     virtual docedit::NodePtr caretParagraph() = 0;
-    virtual bool isEffectivelyEmptyText(const QString& text) const = 0;
-    virtual std::pair<docedit::AttributedText, docedit::AttributedText> splitKeepingSpans(
-        const docedit::AttributedText& text, int offset) const = 0;
 
     // What the controller and the key handler run and close.
     virtual EditorCommandPort& commands() = 0;

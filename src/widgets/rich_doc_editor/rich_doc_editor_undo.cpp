@@ -1,16 +1,18 @@
-// Undo and redo of the rich editor's snapshot history and the Edit menu's
-// Undo and Redo; the restore of a snapshot is its own part
-// (rich_doc_editor_restore.h), made here with its view of the state.
+// The views of the state that the restore of a snapshot (rich_doc_editor_restore.h)
+// and undo and redo with the Edit menu's (rich_doc_editor_undo.h) have; both
+// parts are made here.
 #include "widgets/rich_doc_editor/rich_doc_editor_parts.h"
 
 #include "core/blocks/virtual_nodes.h"
-#include "platform/platform_undo.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_virtual_header.h"
 
 // What the restore reads and changes of the state.
@@ -23,11 +25,11 @@ public:
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
     int virtualHeaderOffset() const override { return s_.parts_->virtualHeader_->virtualHeaderOffsetValue(); }
-    doc_codec::BlockReadContext blockReadContext() override { return s_.blockReadContext(); }
-    void teardownDoc() override { s_.teardownDoc(); }
+    doc_codec::BlockReadContext blockReadContext() override { return s_.parts_->markdown_->blockReadContext(); }
+    void teardownDoc() override { s_.parts_->loading_->teardownDoc(); }
     void installRestored(const QList<docedit::NodePtr>& nodes) override { s_.installNodes(nodes, true, true, false, true); }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
-    void clearSelection() override { s_.clearSelection(); }
+    void clearSelection() override { s_.parts_->caret_->clearSelection(); }
     void ensureFocus() override { s_.ensureFocus(); }
     double contentOpacity() const override { return s_.contentOpacity_; }
     void setContentOpacity(double opacity) override { s_.contentOpacity_ = opacity; }
@@ -37,9 +39,26 @@ private:
     RichDocEditorState& s_;
 };
 
+// What undo and redo read of the load, the focus and the commands.
+class RichDocEditorState::Parts::UndoHost final : public EditorUndoHost {
+public:
+    explicit UndoHost(RichDocEditorState& state) : s_(state) {}
+    EditorHistory& history() override { return *s_.parts_->history_; }
+    EditorDrafts& drafts() override { return *s_.parts_->drafts_; }
+    EditorIme& ime() override { return *s_.parts_->ime_; }
+    bool loading() const override { return s_.parts_->loading_->isLoading_; }
+    bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
+    EditorCommandPort& commands() override { return s_.commands(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
 void RichDocEditorState::makeRestore() {
     parts_->restoreHost_ = std::make_unique<Parts::RestoreHost>(*this);
     parts_->restore_ = std::make_unique<EditorRestore>(*context_, *parts_->restoreHost_);
+    parts_->undoHost_ = std::make_unique<Parts::UndoHost>(*this);
+    parts_->undo_ = std::make_unique<EditorUndo>(*context_, *parts_->undoHost_);
 }
 
 DocSnapshot RichDocEditorState::currentSnapshot() {
@@ -52,76 +71,10 @@ DocSnapshot RichDocEditorState::currentSnapshot() {
     return s;
 }
 
-void RichDocEditorState::undoWys() {
-    parts_->ime_->breakImeCompositionSoft();
-    // A large note's top or placeholder stands for the note: a snapshot taken
-    // meanwhile is of no document the note had, and the whole note comes next.
-    if (parts_->loading_->isLoading_ || parts_->history_->undoStack().isEmpty()) return;
-    // The capture must see the live document, not the last emitted draft.
-    parts_->drafts_->setDraftDirty(true);
-    parts_->drafts_->forgetLastDraftJson();
-    parts_->history_->stepBack();
-}
-
-void RichDocEditorState::redoWys() {
-    parts_->ime_->breakImeCompositionSoft();
-    if (parts_->loading_->isLoading_) return;
-    parts_->history_->stepForward();
-}
-
 QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {
     QList<docedit::NodePtr> out;
     for (const auto& n : nodes()) {
         if (!blocks::isVirtualNodeId(n->id())) out.append(n);
     }
     return out;
-}
-
-docedit::NodePtr RichDocEditorState::tryGetNodeById(const QString& id) const {
-    if (!document_) return nullptr;
-    if (auto n = document_->nodeById(id)) return n;
-    for (const auto& n : document_->nodes()) {
-        if (n->id() == id) return n;
-    }
-    return nullptr;
-}
-
-void RichDocEditorState::clearSelection() {
-    if (composer_) composer_->clearSelection();
-}
-
-bool RichDocEditorState::canUndo() const {
-    if (params_.externalUndoState) {
-        if (auto s = params_.externalUndoState()) return s->canUndo;
-    }
-    return parts_->history_->historyState().canUndo;
-}
-
-bool RichDocEditorState::canRedo() const {
-    if (params_.externalUndoState) {
-        if (auto s = params_.externalUndoState()) return s->canRedo;
-    }
-    return parts_->history_->historyState().canRedo;
-}
-
-void RichDocEditorState::handlePlatformUndo(UndoDirection direction) {
-    if (!mounted_) return;
-    if (direction == UndoDirection::Undo) {
-        if (params_.interceptUndo && params_.interceptUndo()) return;
-        commands().undoWys();
-    } else {
-        if (params_.interceptRedo && params_.interceptRedo()) return;
-        commands().redoWys();
-    }
-}
-
-void RichDocEditorState::handlePlatformUndoFocusChange() {
-    if (!mounted_) return;
-    PlatformUndoManager& manager = PlatformUndoManager::instance();
-    if (parts_->viewPorts_->editorHasFocus()) {
-        manager.setClient(this);
-        manager.setUndoState(canUndo(), canRedo());
-    } else if (manager.client() == this) {
-        manager.setClient(nullptr);
-    }
 }

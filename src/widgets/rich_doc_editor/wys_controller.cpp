@@ -27,6 +27,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -298,7 +299,7 @@ void WysController::universalLink() {
 }
 
 void WysController::insertMarkdownAtCursor(const QString& markdown) {
-    safeExecute([&markdown](RichDocEditorState& s) { s.insertMarkdownAtCursorFromOutside(markdown); });
+    safeExecute([&markdown](RichDocEditorState& s) { s.loading().insertMarkdownAtCursorFromOutside(markdown); });
 }
 
 void WysController::replaceAllMarkdown(const QString& markdown) {
@@ -418,7 +419,7 @@ void WysController::requestFocus() {
 void WysController::suppressCaret(bool hide) {
     if (!mountedEditor() || state_->viewPorts().suppressEditorCaret_ == hide) return;
     state_->viewPorts().suppressEditorCaret_ = hide;
-    if (hide) state_->clearSelection();
+    if (hide) state_->caret().clearSelection();
     Q_EMIT state_->suppressEditorCaretChanged();
 }
 
@@ -473,7 +474,7 @@ std::optional<Json> WysController::getCurrentDraftJson() {
 QString WysController::markdownSnapshot() const {
     if (mountedEditor()) state_->loading().ensureWholeNoteIfTopEdited();
     if (!state_ || state_->loading().isLoading_) return {};
-    return state_->exportMarkdown();
+    return state_->markdown().exportMarkdown();
 }
 
 QString WysController::exportMarkdownNow(bool allowCached) {
@@ -486,7 +487,7 @@ QString WysController::exportMarkdownNow(bool allowCached) {
         s.loading().markPendingExternalMdEcho(s.lastExportedMarkdown_.text());
         return s.lastExportedMarkdown_.text();
     }
-    const QString md = s.exportMarkdown();
+    const QString md = s.markdown().exportMarkdown();
     s.lastExportedMarkdown_ = md;
     drafts.setMarkdownExportDirty(false);
     // The pane hands this text back as the note's Markdown; the editor must

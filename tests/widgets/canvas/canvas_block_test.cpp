@@ -20,6 +20,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 #include "support/coro.h"
 #include "support/json_text.h"
 
@@ -165,13 +166,13 @@ TEST_F(CanvasBlockWindowTest, ADoubleClickEditsTheBoardEachChangeIsOneUndoStepAn
     // Four changes (the card, two keys, leaving), four steps back, each shown.
     const QStringList texts{"Hi", "H", ""};
     for (const QString& text : texts) {
-        state()->undoWys();
+        state()->undo().undoWys();
         frames();
         ASSERT_EQ(stored()["nodes"].size(), 3u);
         EXPECT_EQ(json::toQ(stored()["nodes"][2].value("text", std::string())), text);
         EXPECT_EQ(controller()->data().nodes.value(2).text.value_or(QString()), text) << "the block follows the note";
     }
-    state()->undoWys();
+    state()->undo().undoWys();
     frames();
     EXPECT_EQ(stored()["nodes"].size(), 2u);
     EXPECT_EQ(controller()->nodeCount(), 2) << "the block shows the board as it was";
@@ -260,7 +261,7 @@ TEST_F(CanvasBlockWindowTest, ABoardThatDidNotFullyReadIsShownReadOnlyAndNeverWr
     for (const BlockMenuItem& row : controller()->contextMenuItems()) editable |= row.id == u"enterEdit";
     EXPECT_TRUE(editable) << "the repaired board can be edited";
     // One undo brings the stored board back, unread node and all.
-    state()->undoWys();
+    state()->undo().undoWys();
     frames();
     EXPECT_EQ(stored(), data);
     EXPECT_TRUE(controller()->readOnly());
@@ -313,7 +314,7 @@ TEST_F(CanvasBlockWindowTest, TheFullScreenBoardKeepsItsOwnHistoryAndLeavingStor
         CanvasBlockController::fitAllFor(controller()->data(), controller()->canvas()->state()->viewSize().width(), QSizeF(900, 1000));
     ASSERT_TRUE(fit);
     EXPECT_NEAR(stored()["viewport"].value("embed_height", 0.0), fit->first, 0.01) << "the fitted height";
-    state()->undoWys();
+    state()->undo().undoWys();
     frames();
     EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undoable change: one undo gives the board from before the view";
 }
@@ -389,7 +390,7 @@ TEST_F(CanvasBlockWindowTest, ANoteDroppedOnTheLiveBoardBecomesAReferenceCardAtT
     EXPECT_NEAR(card.value("x", 0.0) + 110, centre.x(), 1e-6) << "centred at the drop point";
     EXPECT_NEAR(card.value("y", 0.0) + 70, centre.y(), 1e-6);
     EXPECT_EQ(board.selectedNodeIds().list(), QStringList{json::toQ(card.value("id", std::string()))}) << "it alone selected";
-    state()->undoWys();
+    state()->undo().undoWys();
     frames();
     EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undo takes the card away";
 }
@@ -472,7 +473,7 @@ TEST_F(CanvasBlockWindowTest, TheLiveBoardPicksNotesThroughThePaneAndOpensThemBy
     view.performMenuAction(CanvasMenuAction::openNote, {json::toQ(card.value("id", std::string())), std::nullopt, QPointF()},
                            QPointF());
     EXPECT_EQ(links, QStringList{"note-gear"});
-    state()->undoWys();
+    state()->undo().undoWys();
     frames();
     EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undo takes the card away";
 }
@@ -520,7 +521,7 @@ TEST_F(CanvasBlockWindowTest, ABoardAskingForALayoutIsLaidOutOnceWhenShown) {
     const Json laid = stored();
     frames();
     EXPECT_EQ(stored(), laid) << "once";
-    state()->undoWys();
+    state()->undo().undoWys();
     frames();
     EXPECT_EQ(stored()["nodes"][0]["x"], 0) << "one undo step takes the layout back";
 }
@@ -785,7 +786,7 @@ TEST_F(CanvasBlockWindowTest, APreviewMovesADecorationAndStoresItAsOneUndoStepWi
     EXPECT_NEAR(stored()["decorations"][0]["anchor"].value("dy", 0.0), 170, 0.01);
     EXPECT_EQ(stored()["nodes"].size(), 2u);
     // One move, one undo step: it takes the sticker back to where it was.
-    state()->undoWys();
+    state()->undo().undoWys();
     frames();
     EXPECT_NEAR(stored()["decorations"][0]["anchor"].value("dx", 0.0), 600, 0.01);
     EXPECT_NEAR(controller()->data().decorations.value(0).anchor.dx, 600, 0.01) << "the block follows the note";

@@ -14,6 +14,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 
 #include <gtest/gtest.h>
 
@@ -168,11 +169,11 @@ TEST_F(DiagramSurfaceWindowTest, TypingRendersNothingAndLeavingWritesOneUndoable
     ASSERT_TRUE(waitUntil([this] { return asked->size() == 2; }));
     EXPECT_EQ(asked->last(), "graph TD\n    A[Start] --> B[End]\n    B --> C");
     // The whole edit is one step back, not one per key.
-    state()->undoWys();
+    state()->undo().undoWys();
     frames();
     EXPECT_EQ(diagramText(), "graph TD\n    A[Start] --> B[End]");
 
-    state()->redoWys();
+    state()->undo().redoWys();
     frames();
     ASSERT_EQ(diagramText(), "graph TD\n    A[Start] --> B[End]\n    B --> C");
 

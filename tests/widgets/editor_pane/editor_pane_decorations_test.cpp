@@ -15,6 +15,7 @@
 #include "support/json_text.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 
 namespace editor_pane_decorations_test {
 
@@ -297,7 +298,7 @@ TEST_F(EditorPaneDecorationsTest, UndoRoutesToDecorationsBeforeTheTextAndSwitchi
     typeAtEnd(pane, QStringLiteral(" typed"));
     settle();
     // The editor's own undo (key or menu): the decoration goes first, the text stays.
-    editorOf(pane).handlePlatformUndo(UndoDirection::Undo);
+    editorOf(pane).undo().handlePlatformUndo(UndoDirection::Undo);
     settle();
     EXPECT_TRUE(decos->decorations().isEmpty());
     EXPECT_TRUE(pane.controller()->markdownSnapshot().contains(QStringLiteral("typed")));

@@ -7,6 +7,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 #include "widgets/editor_pane/editor_pane_binding.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
@@ -389,7 +390,7 @@ TEST_F(EditorPaneTest, AnEditTakenBackAfterItsDraftLeavesANoteOnlyReadAsStored) 
         // draft it then emits is sent at once here.
         {"undone",
          [this](EditorPaneState& pane) {
-             editorOf(pane).undoWys();
+             editorOf(pane).undo().undoWys();
              frame(pane);
              editorOf(pane).drafts().emitDraftNowFromDoc(QStringLiteral("undo"));
          }},

@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
 
 namespace draft_emission_test {
 
@@ -269,10 +270,10 @@ TEST_F(EditorStateTest, ExportDuringALoadIsTheMarkdownBeingLoaded) {
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("Loading document (12.3 KB)..."))});
     s.loading().isLoading_ = true;
     s.loading().loadingMarkdown_ = QStringLiteral("# The real note\n");
-    EXPECT_EQ(s.exportMarkdown(), QStringLiteral("# The real note\n"));
+    EXPECT_EQ(s.markdown().exportMarkdown(), QStringLiteral("# The real note\n"));
     s.loading().loadingMarkdown_.clear();
     s.lastExportedMarkdown_ = QStringLiteral("last\n");
-    EXPECT_EQ(s.exportMarkdown(), QStringLiteral("last\n"));
+    EXPECT_EQ(s.markdown().exportMarkdown(), QStringLiteral("last\n"));
 }
 
 }  // namespace draft_emission_test

@@ -10,6 +10,7 @@
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 
 #include "core/ai/writing/ai_graph_merge.h"
 #include "utils/bilingual.h"
@@ -106,7 +107,7 @@ TEST_F(EditorAiTest, WriteBackLandsWhereTheSelectionWasAsOneUndoStep) {
         if (c.caretOffset >= 0 && caretNow->extent.position.isText()) {
             EXPECT_EQ(caretNow->extent.position.offset, c.caretOffset);
         }
-        state->undoWys();
+        state->undo().undoWys();
         QStringList restored = bodyTexts();
         EXPECT_EQ(restored, before) << "one undo brings the note back";
     }
@@ -436,7 +437,7 @@ TEST_F(EditorAiTest, TabTakesGhostTextAsOneStepAndOtherKeysDropIt) {
     EXPECT_EQ(textOf(QStringLiteral("a")), QStringLiteral("Hello world and more"));
     EXPECT_EQ(state->getCurrentSelection()->extent.position.offset, 20);
     EXPECT_EQ(int(state->history().undoStack().size()), depth + 1);
-    state->undoWys();
+    state->undo().undoWys();
     EXPECT_EQ(textOf(QStringLiteral("a")), QStringLiteral("Hello world"));
 }
 

@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QUuid>
@@ -127,7 +128,7 @@ TEST_F(BlockInsertionTest, BlocksLandAfterTheCaretBlockWithAnEmptyParagraphHoldi
 
 TEST_F(BlockInsertionTest, AnEmptyCanvasIsWrittenExactly) {
     open({para(QStringLiteral("a"), QStringLiteral("x"))});
-    state->clearSelection();
+    state->caret().clearSelection();
     state->blockInsertion().insertCanvasBlock();
     // Without a selection the caret first goes to the end of the last block.
     ASSERT_GE(state->document()->nodeCount(), 3);

@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 
 namespace editor_find_test {
 
@@ -168,7 +169,7 @@ TEST_F(FindTest, ReplaceAllIsOneUndoStepAcrossEveryKindOfText) {
     EXPECT_LE(state->history().undoStack().size(), undo + 1);
     EXPECT_TRUE(state->find().matches().isEmpty());
 
-    state->undoWys();
+    state->undo().undoWys();
     EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("a-a"));
     EXPECT_EQ(textOf(QStringLiteral("k")), QStringLiteral("a"));
     EXPECT_EQ(tableOf(QStringLiteral("t"))->cellAt(0, 0).text(), QStringLiteral("a a a"));

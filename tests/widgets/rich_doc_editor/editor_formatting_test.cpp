@@ -12,6 +12,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 namespace editor_formatting_test {
 
@@ -115,10 +117,10 @@ TEST_F(FormattingTest, BoldOverAPartlyBoldSelectionCoversAllThenNone) {
     EXPECT_EQ(marks(QStringLiteral("a"), kBoldA), QStringLiteral("..."));
     // The selection survives both batches, and each toggle is one undo step.
     EXPECT_FALSE(state->getCurrentSelection()->isCollapsed());
-    state->undoWys();
+    state->undo().undoWys();
     EXPECT_EQ(marks(QStringLiteral("a"), kBoldA), QStringLiteral("xxx"));
     advance(600ms);
-    state->undoWys();
+    state->undo().undoWys();
     EXPECT_EQ(marks(QStringLiteral("a"), kBoldA), QStringLiteral("xx."));
 }
 
@@ -131,7 +133,7 @@ TEST_F(FormattingTest, ItalicsAcrossThreeParagraphsSkipsTheEmptyMiddleOneInOneSn
     EXPECT_EQ(marks(QStringLiteral("a"), it), QStringLiteral(".xx"));
     EXPECT_EQ(text(QStringLiteral("b")).text(), QString());
     EXPECT_EQ(marks(QStringLiteral("c"), it), QStringLiteral("xx..."));
-    state->undoWys();
+    state->undo().undoWys();
     EXPECT_EQ(marks(QStringLiteral("a"), it), QStringLiteral("..."));
     EXPECT_EQ(marks(QStringLiteral("c"), it), QStringLiteral("....."));
 }
@@ -487,7 +489,7 @@ TEST_F(FormattingTest, AlignmentNamesAreExactAndTheTitleTakesItWithoutABodySelec
     state->formatting().setBlockAlign(QStringLiteral("center"));
     state->composer()->resumeNotifications();
     EXPECT_EQ(node(QStringLiteral("a"))->meta(QStringLiteral("textAlign")), QStringLiteral("left"));
-    state->clearSelection();
+    state->caret().clearSelection();
     state->formatting().setBlockAlign(QStringLiteral("right"));
     EXPECT_EQ(titleAligns, (QStringList{QStringLiteral("center"), QStringLiteral("right")}));
 }

@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 
 namespace editor_history_test {
 
@@ -102,21 +103,21 @@ TEST_F(EditorHistoryTest, TypingSnapshotsAreThrottled) {
 
 TEST_F(EditorHistoryTest, UndoRedoAndTheCooldown) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("one")), para(QStringLiteral("b"), QStringLiteral("two"))});
-    EXPECT_FALSE(s.canUndo()) << "one clean snapshot";
+    EXPECT_FALSE(s.undo().canUndo()) << "one clean snapshot";
     edit(QStringLiteral("X"));
     s.history().updateHistoryVN();
-    EXPECT_TRUE(s.canUndo()) << "one snapshot and unsaved changes";
+    EXPECT_TRUE(s.undo().canUndo()) << "one snapshot and unsaved changes";
     s.history().pushHistorySnapshot(QStringLiteral("paste"));
     const NodePtr untouched = s.document()->nodeById(QStringLiteral("b"));
     const QStringList before = ids();
 
-    s.undoWys();
+    s.undo().undoWys();
     EXPECT_EQ(textOf(QStringLiteral("a")), "one") << "the top entry equal to the document was skipped";
     EXPECT_EQ(s.restore().lastRestoreTier(), 1);
     EXPECT_EQ(ids(), before);
     EXPECT_EQ(s.document()->nodeById(QStringLiteral("b")), untouched) << "only the changed node was replaced";
     EXPECT_EQ(s.history().undoPhase(), UndoPhase::Cooldown);
-    EXPECT_TRUE(s.canRedo());
+    EXPECT_TRUE(s.undo().canRedo());
 
     // Nothing is emitted or pushed in the cooldown; the restored document is
     // emitted by the first tick after it.
@@ -132,14 +133,14 @@ TEST_F(EditorHistoryTest, UndoRedoAndTheCooldown) {
     EXPECT_TRUE(drafts.last().json().contains("\"one\""));
     EXPECT_FALSE(drafts.last().json().contains("Xone"));
 
-    s.redoWys();
+    s.undo().redoWys();
     EXPECT_EQ(textOf(QStringLiteral("a")), "Xone");
-    EXPECT_FALSE(s.canRedo());
+    EXPECT_FALSE(s.undo().canRedo());
 
     // Undo of an empty stack does nothing and starts no cooldown.
     advance(1s);
     s.history().undoStack().clear();
-    s.undoWys();
+    s.undo().undoWys();
     EXPECT_EQ(s.history().undoPhase(), UndoPhase::Idle);
     EXPECT_EQ(textOf(QStringLiteral("a")), "Xone");
 }
@@ -151,7 +152,7 @@ TEST_F(EditorHistoryTest, AFreshlyLoadedNoteHasNothingToUndo) {
     s.initState();
     frame();
     ASSERT_EQ(s.history().undoStack().size(), 1);
-    s.undoWys();
+    s.undo().undoWys();
     EXPECT_TRUE(s.history().undoStack().isEmpty());
     EXPECT_TRUE(s.history().redoStack().isEmpty()) << "nothing was restored";
     EXPECT_EQ(s.history().undoPhase(), UndoPhase::Idle);
@@ -162,7 +163,7 @@ TEST_F(EditorHistoryTest, TypingAfterAnUndoEndsTheRedoHistory) {
     s.viewPorts().setEditorFocused(true);
     edit();
     s.history().pushHistorySnapshot(QStringLiteral("paste"));
-    s.undoWys();
+    s.undo().undoWys();
     ASSERT_EQ(s.history().redoStack().size(), 1);
 
     // The poll's typing snapshot right after the undo is refused.
@@ -183,7 +184,7 @@ TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapsho
                    [](RichDocEditorParams& p) { p.footerNode = std::make_shared<blocks::NoteFooterNode>(); });
     s.editor()->execute(request<InsertNodeAtIndexRequest>(1, para(QStringLiteral("b"), QStringLiteral("two"))));
     s.history().pushHistorySnapshot(QStringLiteral("paste"));
-    s.undoWys();
+    s.undo().undoWys();
     EXPECT_EQ(s.restore().lastRestoreTier(), 2);
     EXPECT_FALSE(ids().contains(QStringLiteral("b")));
     EXPECT_EQ(ids().last(), blocks::kVirtualFooterId);
@@ -196,7 +197,7 @@ TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapsho
     s.history().undoStack().append(broken);
     const int undoDepth = s.history().undoStack().size();
     const int redoDepth = s.history().redoStack().size();
-    s.undoWys();
+    s.undo().undoWys();
     EXPECT_EQ(s.restore().lastRestoreTier(), 3);
     QStringList body;
     for (const NodePtr& n : s.document()->nodes()) {
@@ -206,8 +207,8 @@ TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapsho
     EXPECT_EQ(ids().last(), blocks::kVirtualFooterId);
     EXPECT_EQ(s.history().undoStack().size(), undoDepth - 1) << "the stacks outlive the rebuild";
     EXPECT_EQ(s.history().redoStack().size(), redoDepth + 1);
-    EXPECT_TRUE(s.canUndo());
-    EXPECT_TRUE(s.canRedo());
+    EXPECT_TRUE(s.undo().canUndo());
+    EXPECT_TRUE(s.undo().canRedo());
 
     // The rebuilt document is still due for saving (its own first frame
     // must not mark it clean).
@@ -280,7 +281,7 @@ TEST_F(EditorHistoryTest, UndoAndRedoPutBackWhatAWholeReadGivesTouchingOnlyTheCh
         };
         const auto live = [&s] { return doc_codec::writeDraftJson(s.document()->nodes(), 0); };
 
-        s.undoWys();
+        s.undo().undoWys();
         EXPECT_EQ(s.restore().lastRestoreTier(), c.tier);
         EXPECT_EQ(live(), wholeRead(before));
         for (const NodePtr& n : s.document()->nodes()) {
@@ -295,7 +296,7 @@ TEST_F(EditorHistoryTest, UndoAndRedoPutBackWhatAWholeReadGivesTouchingOnlyTheCh
         ASSERT_GT(drafts.size(), emitted);
         EXPECT_EQ(drafts.last().map()["doc"], parseJson(before.toStdString())["doc"]);
 
-        s.redoWys();
+        s.undo().redoWys();
         EXPECT_EQ(live(), wholeRead(after));
     }
 }
@@ -305,7 +306,7 @@ TEST_F(EditorHistoryTest, TheSelectionComesBackClamped) {
     s.setSelection(DocumentSelection{DocumentPosition::text(QStringLiteral("b"), 0), DocumentPosition::text(QStringLiteral("a"), 40)});
     s.history().pushHistorySnapshot(QStringLiteral("paste"), true);
     edit();
-    s.undoWys();
+    s.undo().undoWys();
     frame();
     auto sel = s.getCurrentSelection();
     ASSERT_TRUE(sel);
@@ -326,8 +327,8 @@ TEST_F(EditorHistoryTest, TheEditMenuBridge) {
 
     PlatformUndoManager& menu = PlatformUndoManager::instance();
     s.viewPorts().setEditorFocused(true);
-    s.handlePlatformUndoFocusChange();
-    ASSERT_EQ(menu.client(), &s);
+    s.undo().handlePlatformUndoFocusChange();
+    ASSERT_EQ(menu.client(), &s.undo());
     EXPECT_TRUE(menu.canUndo());
     EXPECT_FALSE(menu.canRedo());
 
@@ -344,11 +345,11 @@ TEST_F(EditorHistoryTest, TheEditMenuBridge) {
     external = WysUndoState{false, false};
     s.history().updateHistoryVN();
     EXPECT_FALSE(menu.canRedo());
-    EXPECT_FALSE(s.canRedo());
+    EXPECT_FALSE(s.undo().canRedo());
     external.reset();
 
     s.viewPorts().setEditorFocused(false);
-    s.handlePlatformUndoFocusChange();
+    s.undo().handlePlatformUndoFocusChange();
     EXPECT_EQ(menu.client(), nullptr);
     s.dispose();
 }
@@ -359,7 +360,7 @@ TEST_F(EditorHistoryTest, TheEditMenuBridge) {
 TEST_F(EditorHistoryTest, UndoStaysAvailableAfterThePollEmitsTypingOfTheFirstTwoSeconds) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("text"))});
     s.viewPorts().setEditorFocused(true);
-    s.handlePlatformUndoFocusChange();
+    s.undo().handlePlatformUndoFocusChange();
     PlatformUndoManager& menu = PlatformUndoManager::instance();
     ASSERT_EQ(s.history().undoStack().size(), 1);
     EXPECT_FALSE(menu.canUndo()) << "nothing typed yet";
@@ -369,13 +370,13 @@ TEST_F(EditorHistoryTest, UndoStaysAvailableAfterThePollEmitsTypingOfTheFirstTwo
     frame();
     ASSERT_FALSE(s.drafts().draftDirty());
     ASSERT_EQ(s.history().undoStack().size(), 1);
-    EXPECT_TRUE(s.canUndo());
+    EXPECT_TRUE(s.undo().canUndo());
     EXPECT_TRUE(menu.canUndo());
     menu.undo();
     EXPECT_EQ(textOf(QStringLiteral("a")), "text");
     EXPECT_FALSE(menu.canUndo()) << "back at the opened text";
     s.viewPorts().setEditorFocused(false);
-    s.handlePlatformUndoFocusChange();
+    s.undo().handlePlatformUndoFocusChange();
     s.dispose();
 }
 

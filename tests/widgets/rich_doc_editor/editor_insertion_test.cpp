@@ -5,6 +5,9 @@
 #include "core/doc_codec/codec_chars.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
+#include "widgets/rich_doc_editor/editor_text_helpers.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
 
 namespace editor_insertion_test {
 
@@ -26,7 +29,7 @@ protected:
             } else if (auto* t = asText(n)) {
                 const QString text = t->text().text();
                 out << (text == doc_codec::kZwsp                                ? QStringLiteral("~")
-                        : RichDocEditorState::isEffectivelyEmptyText(text) ? QString()
+                        : isEffectivelyEmptyText(text) ? QString()
                                                                            : text);
             }
         }
@@ -58,7 +61,7 @@ TEST_F(EditorInsertionTest, AtTheCaret) {
         caret(c.caretNode, 0);
         drafts.clear();
         markdownChanges.clear();
-        s.insertMarkdownAtCursorFromOutside(QStringLiteral("A\n\nB\n"));
+        s.loading().insertMarkdownAtCursorFromOutside(QStringLiteral("A\n\nB\n"));
         const QStringList got = texts();
         EXPECT_EQ(got, c.expected) << got.join('|').toStdString();
         const auto sel = s.getCurrentSelection();
@@ -67,11 +70,11 @@ TEST_F(EditorInsertionTest, AtTheCaret) {
         EXPECT_EQ(sel->extent.position.offset, 1) << "the caret ends the inserted text";
         ASSERT_EQ(drafts.size(), 1);
         ASSERT_EQ(markdownChanges.size(), 1);
-        EXPECT_EQ(markdownChanges.first(), s.exportMarkdown());
+        EXPECT_EQ(markdownChanges.first(), s.markdown().exportMarkdown());
         EXPECT_TRUE(drafts.first().json().contains("\"A\""));
 
         advance(1s);
-        s.undoWys();
+        s.undo().undoWys();
         EXPECT_EQ(texts(), (QStringList{QStringLiteral("first"), QString(), QStringLiteral("last"), QStringLiteral("<footer>")}))
             << "one undo step";
     }
@@ -80,7 +83,7 @@ TEST_F(EditorInsertionTest, AtTheCaret) {
 TEST_F(EditorInsertionTest, WithoutACaretAtTheEndBeforeTheFooter) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("text"))});
     s.setSelection(std::nullopt);
-    s.insertMarkdownAtCursorFromOutside(QStringLiteral("- item\n"));
+    s.loading().insertMarkdownAtCursorFromOutside(QStringLiteral("- item\n"));
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("text"), QStringLiteral("item"), QStringLiteral("~"), QStringLiteral("<footer>")}));
     EXPECT_FALSE(s.getCurrentSelection()) << "the selection is left alone";
     EXPECT_EQ(s.history().undoStack().size(), 1);
@@ -94,19 +97,19 @@ TEST_F(EditorInsertionTest, ReplacingEverythingIsOneUndoStep) {
     ASSERT_FALSE(drafts.isEmpty());
     EXPECT_TRUE(drafts.last().json().contains("Template"));
     frame();  // the new content's own first entry
-    EXPECT_TRUE(s.canUndo());
+    EXPECT_TRUE(s.undo().canUndo());
 
-    s.undoWys();
+    s.undo().undoWys();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("mine"), QStringLiteral("also mine"), QStringLiteral("<footer>")}));
     EXPECT_EQ(s.history().redoStack().size(), 1);
-    s.redoWys();
+    s.undo().redoWys();
     EXPECT_EQ(texts().first(), "Template");
 }
 
 TEST(RichDocEditorTextUtilities, SplitKeepsSpansAndEmptinessIgnoresZeroWidthSpaces) {
     AttributedText text(QStringLiteral("abcdef"));
     text.addAttribution(named(attr::kBold), 2, 4);
-    const auto [before, after] = RichDocEditorState::splitAttributedTextKeepingSpans(text, 3);
+    const auto [before, after] = splitAttributedTextKeepingSpans(text, 3);
     EXPECT_EQ(before.text(), "abc");
     EXPECT_EQ(after.text(), "def");
     ASSERT_EQ(before.spans().size(), 1);
@@ -116,12 +119,12 @@ TEST(RichDocEditorTextUtilities, SplitKeepsSpansAndEmptinessIgnoresZeroWidthSpac
     EXPECT_EQ(after.spans().first().start, 0);
     EXPECT_EQ(after.spans().first().end, 1);
 
-    const auto [none, all] = RichDocEditorState::splitAttributedTextKeepingSpans(text, 99);
+    const auto [none, all] = splitAttributedTextKeepingSpans(text, 99);
     EXPECT_EQ(none.text(), "abcdef");
     EXPECT_TRUE(all.text().isEmpty());
 
-    EXPECT_TRUE(RichDocEditorState::isEffectivelyEmptyText(QStringLiteral(" \u200B\u200B \t")));
-    EXPECT_FALSE(RichDocEditorState::isEffectivelyEmptyText(QStringLiteral("\u200Bx")));
+    EXPECT_TRUE(isEffectivelyEmptyText(QStringLiteral(" \u200B\u200B \t")));
+    EXPECT_FALSE(isEffectivelyEmptyText(QStringLiteral("\u200Bx")));
 }
 
 }  // namespace editor_insertion_test

@@ -14,6 +14,9 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_legacy_images.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -120,7 +123,7 @@ TEST_F(EditorLoadingTest, EditsInALargeNotesTopSurviveTheWholeNotesInstall) {
              caret(QStringLiteral("p5"), 0);
              key(Qt::Key_Backspace);
              // Nothing to undo yet: the note as opened is not in the editor.
-             s.undoWys();
+             s.undo().undoWys();
              frame();
          },
          [](QStringList& t) {
@@ -179,13 +182,13 @@ TEST_F(EditorLoadingTest, EditsInALargeNotesTopSurviveTheWholeNotesInstall) {
         const doc_codec::DraftPayload& saved = drafts.last();
         EXPECT_EQ(saved.json(), doc_codec::writeDraftJson(s.document()->nodes(), saved.map()["updated_at"].get<qint64>()));
 
-        s.undoWys();
+        s.undo().undoWys();
         for (int i = 0; i < 10; ++i) {
             frame();
             advance(100ms);
         }
         EXPECT_EQ(bodyTexts(), opened);
-        s.redoWys();
+        s.undo().redoWys();
         for (int i = 0; i < 10; ++i) {
             frame();
             advance(100ms);
@@ -235,7 +238,7 @@ TEST_F(EditorLoadingTest, CommandsOnTheWholeNoteWhileItsTopStandsActOnAllOfIt) {
         {"a template at the end",
          [&](RichDocEditorState& s) {
              s.setSelection(std::nullopt);
-             s.insertMarkdownAtCursorFromOutside(QStringLiteral("## Plan\n\nfirst step"));
+             s.loading().insertMarkdownAtCursorFromOutside(QStringLiteral("## Plan\n\nfirst step"));
          }},
         {"replaced throughout",
          [&](RichDocEditorState& s) {
@@ -275,7 +278,7 @@ TEST_F(EditorLoadingTest, CommandsOnTheWholeNoteWhileItsTopStandsActOnAllOfIt) {
             const doc_codec::DraftPayload& saved = drafts.last();
             EXPECT_EQ(saved.json(), doc_codec::writeDraftJson(s.document()->nodes(), saved.map()["updated_at"].get<qint64>()));
         }
-        s.undoWys();
+        s.undo().undoWys();
         for (int i = 0; i < 10; ++i) {
             frame();
             advance(100ms);
@@ -313,7 +316,7 @@ TEST_F(EditorLoadingTest, TheLoadingPlaceholderTakesNoEdits) {
     advance(0ms);
     ASSERT_FALSE(s.loading().isLoading_);
     EXPECT_EQ(bodyTexts().first(), "Placeholder");
-    const QString note = s.exportMarkdown();
+    const QString note = s.markdown().exportMarkdown();
     EXPECT_FALSE(note.contains(QStringLiteral("lost")) || note.contains(QStringLiteral("pasted"))) << note.left(200).toStdString();
     // The note itself takes keys again.
     caret(s.document()->nodeAt(0)->id(), 0);
@@ -346,12 +349,12 @@ TEST_F(EditorLoadingTest, TheInstalledDocumentsMarkdownIsExportedWhenFirstAskedF
         EXPECT_TRUE(s.lastExportedMarkdown_.deferred()) << "an open exports nothing";
         EXPECT_FALSE(s.drafts().lastDraftJson().isEmpty());
         EXPECT_FALSE(s.drafts().lastDraftJson().contains("_raw_md"));
-        const QString installed = s.exportMarkdown();
+        const QString installed = s.markdown().exportMarkdown();
 
         s.editor()->execute(
             request<InsertTextRequest>(DocumentPosition::text(QStringLiteral("p0"), 0), QStringLiteral("edited ")));
         s.sideTables().setTaskReminder(QStringLiteral("t1"), blocks::TaskReminderData{1767225600000, 15});
-        ASSERT_NE(s.exportMarkdown(), installed);
+        ASSERT_NE(s.markdown().exportMarkdown(), installed);
         EXPECT_EQ(s.lastExportedMarkdown_.text(), installed);
         EXPECT_FALSE(s.lastExportedMarkdown_.deferred());
 
@@ -427,7 +430,7 @@ TEST_F(EditorLoadingTest, TwoNotesLoadedInTurnKeepTheirOwnReminders) {
     EXPECT_EQ(a->sideTables().taskReminder(QStringLiteral("ta")), (blocks::TaskReminderData{1767225600000, 15}));
     EXPECT_FALSE(a->sideTables().taskReminder(QStringLiteral("tb")));
     EXPECT_EQ(b->sideTables().taskReminder(QStringLiteral("tb")), (blocks::TaskReminderData{1767312000000, std::nullopt}));
-    EXPECT_TRUE(a->exportMarkdown().contains(QStringLiteral(" remind:15 -->"))) << a->exportMarkdown().toStdString();
+    EXPECT_TRUE(a->markdown().exportMarkdown().contains(QStringLiteral(" remind:15 -->"))) << a->markdown().exportMarkdown().toStdString();
     const auto saved = a->drafts().assembleIncrementalDraftJson(true);
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->json().contains("\"dueDateMs\":1767225600000")) << saved->json().toStdString();
@@ -446,7 +449,7 @@ TEST_F(EditorLoadingTest, MarkdownFrom5000UnitsLoadsBehindAPlaceholder) {
     s2.initState();
     EXPECT_TRUE(s2.loading().isLoading_);
     EXPECT_EQ(bodyTexts(), QStringList{QStringLiteral("Loading document (4.9 KB)...")});
-    EXPECT_EQ(s2.exportMarkdown(), at) << "the export is the Markdown being loaded";
+    EXPECT_EQ(s2.markdown().exportMarkdown(), at) << "the export is the Markdown being loaded";
     frame();
     EXPECT_TRUE(s2.history().undoStack().isEmpty()) << "no snapshot of the placeholder";
     advance(50ms);
@@ -573,14 +576,14 @@ TEST_F(EditorLoadingTest, HeaderFirstFooterLastAndACaretParagraphBeforeTheFooter
 
 TEST_F(EditorLoadingTest, IdsAreUniqueWithinAMicrosecondAndSequencesArePerEditor) {
     auto& s = make();
-    const QString a = s.nid();
-    const QString b = s.nid();
+    const QString a = s.markdown().nid();
+    const QString b = s.markdown().nid();
     EXPECT_NE(a, b);
     EXPECT_TRUE(a.startsWith(QStringLiteral("n_")));
     EXPECT_TRUE(a.endsWith(QStringLiteral("_0")));
     EXPECT_TRUE(b.endsWith(QStringLiteral("_1")));
     auto& other = make();
-    EXPECT_TRUE(other.nid().endsWith(QStringLiteral("_0")));
+    EXPECT_TRUE(other.markdown().nid().endsWith(QStringLiteral("_0")));
 }
 
 }  // namespace editor_loading_test
@@ -618,7 +621,7 @@ TEST_F(EditorLoadingTest, LocalImageFilesAreImportedOnlyWhenTheyAreImagesAndAllo
         s.initEditorWithNodes({std::make_shared<ImageNode>(QStringLiteral("img"), QUrl::fromLocalFile(png).toString()),
                                std::make_shared<ImageNode>(QStringLiteral("keyfile"), key),
                                std::make_shared<ImageNode>(QStringLiteral("gone"), dir.filePath(QStringLiteral("missing.png")))});
-        runSync(s.migrateLegacyResourcesOnOpen());
+        runSync(s.legacyImages().migrateLegacyResourcesOnOpen());
         ASSERT_EQ(asked.size(), 1) << "asked once per note";
         EXPECT_EQ(asked.first(), QStringList{png});
         EXPECT_EQ(saved, allowed ? QStringList{png} : QStringList{});
@@ -626,7 +629,7 @@ TEST_F(EditorLoadingTest, LocalImageFilesAreImportedOnlyWhenTheyAreImagesAndAllo
         EXPECT_EQ(url(QStringLiteral("img")), allowed ? QStringLiteral("att://res-1") : QUrl::fromLocalFile(png).toString());
         EXPECT_EQ(url(QStringLiteral("keyfile")), key);
 
-        runSync(s.migrateLegacyResourcesOnOpen());
+        runSync(s.legacyImages().migrateLegacyResourcesOnOpen());
         EXPECT_EQ(asked.size(), 1) << "and only once";
     }
 }

@@ -5,6 +5,7 @@
 
 #include "core/doc_codec/draft_envelope.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_loading.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
 
 #include <QtGui/QShortcut>
 
@@ -37,7 +38,7 @@ protected:
             frames();
         }
     }
-    QString markdown() const { return editor->state()->exportMarkdown().trimmed(); }
+    QString markdown() const { return editor->state()->markdown().exportMarkdown().trimmed(); }
 
     std::map<std::string, int> runs;
 };
@@ -113,7 +114,7 @@ TEST_F(EditorWindowTest, SelectAllInALargeNotesTopSelectsTheWholeNote) {
     timers->advance(std::chrono::milliseconds(50));
     frames();
     // The caret's empty paragraph holds a zero-width space.
-    EXPECT_EQ(s.exportMarkdown().remove(QChar(0x200B)).trimmed(), QString());
+    EXPECT_EQ(s.markdown().exportMarkdown().remove(QChar(0x200B)).trimmed(), QString());
 }
 
 }  // namespace editor_shortcut_keys_view_test

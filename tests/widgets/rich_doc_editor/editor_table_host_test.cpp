@@ -15,6 +15,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 #include "widgets/table/qv_table_component_builder.h"
 
 #include <QtTest/QSignalSpy>
@@ -119,7 +120,7 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
         frame();
         EXPECT_EQ(state->editorEpoch() - epochBefore, c.newEpoch ? 1 : 0);
         ASSERT_EQ(int(state->history().undoStack().size()), undoBefore + 1);
-        state->undoWys();
+        state->undo().undoWys();
         EXPECT_EQ(column(), QStringLiteral("a,c,e"));
     }
 }
@@ -376,11 +377,11 @@ TEST_F(TableHostTest, AWideClearAndPasteAreOneChangeEachAndOneUndoStep) {
     EXPECT_EQ(changesPerEdit, (QList<int>{1, 1}));
     ASSERT_EQ(int(state->history().undoStack().size()), undoBefore + 2);
 
-    state->undoWys();
+    state->undo().undoWys();
     EXPECT_TRUE(tableNode()->cellAt(2, 2).isEmpty());
     EXPECT_TRUE(tableNode()->cellAt(17, 4).isEmpty());
     advance(600ms);
-    state->undoWys();
+    state->undo().undoWys();
     EXPECT_EQ(table::copyCells(*tableNode(), table::TableCellSelection{29, 5, std::make_pair(0, 0), {}}).text, copied);
 }
 

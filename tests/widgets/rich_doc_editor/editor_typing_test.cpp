@@ -17,6 +17,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_typing.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_undo.h"
 
 namespace editor_typing_test {
 
@@ -881,7 +882,7 @@ TEST_F(TypingTest, CaretStepsOverHiddenWikiBrackets) {
         t.addAttribution(syntax, 7, 8);
         if (c.linkSpan) t.addAttribution(std::make_shared<WikiLinkAttribution>("Note"), 1, 8);
         open({std::make_shared<ParagraphNode>("p", t)});
-        state->clearSelection();
+        state->caret().clearSelection();
         if (c.from) caret("p", *c.from);
         caret("p", c.to);
         const auto sel = *state->composer()->selection();
@@ -1188,7 +1189,7 @@ TEST_F(TypingTest, UndoEndsACompositionFirstAndEachNewDocumentTypesThroughTheFil
     EXPECT_EQ(asText(node("p"))->text().text(), "abni") << "the composed text stays";
 
     s.ime().imeClient()->applyInputMethodUpdate("", 0, 0, "x", 1);
-    s.undoWys();
+    s.undo().undoWys();
     EXPECT_EQ(commits, 2) << "undo breaks the composition before it steps";
     EXPECT_FALSE(s.ime().isMacOSImeComposingActive());
 

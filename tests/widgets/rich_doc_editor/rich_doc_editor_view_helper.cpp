@@ -40,6 +40,7 @@
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown.h"
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -355,7 +356,7 @@ int main(int argc, char** argv) {
     }
     p.onDraftPayloadChanged = [&out, editor](const doc_codec::DraftPayload& d) {
         out << "draft " << d.json().size() << " bytes\n";
-        if (editor->state()) out << editor->state()->exportMarkdown() << "\n----\n";
+        if (editor->state()) out << editor->state()->markdown().exportMarkdown() << "\n----\n";
         out.flush();
     };
     p.onFooterWordCountChanged = [&out](int words) {
