@@ -47,6 +47,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -186,7 +187,7 @@ Window {
     // Waits (at most 10 s) for what an animation or a later frame brings: a
     // fixed wait is outlasted beside a CPU hog. The checks after it say what
     // was wrong if it never comes.
-    static void settle(const std::function<bool()>& done) { QTest::qWaitFor(done, 10000); }
+    static void settle(const std::function<bool()>& done) { (void)QTest::qWaitFor(done, 10000); }
     // Positioners and layouts place their items only in a frame, which comes
     // late on a loaded machine: a tap aims where the last frame put the item.
     void nextFrame() {
