@@ -93,7 +93,7 @@ void IndexStore::release(const std::shared_ptr<WriteHold>& hold, bool landed) {
 // ---- Reading ---------------------------------------------------------------
 
 const IndexRecord* IndexStore::find(const QString& id) const {
-    const EntryPtr* e = idTable().find(id);
+    const EntryPtr* e = byId_.find(id);
     return e ? &(*e)->record : nullptr;
 }
 
@@ -166,21 +166,12 @@ void IndexStore::touch(Entry& e) {
 }
 
 void IndexStore::rebuildIds() {
-    (void)idTable();
     // The first record of an id is the one lookups find.
     byId_ = RecordIds::build(RecordIds::placesOf(order_));
 }
 
-const RecordIds& IndexStore::idTable() const {
-    if (idsLater_) {
-        byId_ = idsLater_->take();
-        idsLater_.reset();
-    }
-    return byId_;
-}
-
 bool IndexStore::update(const QString& id, const Updater& fn) {
-    const EntryPtr* found = idTable().find(id);
+    const EntryPtr* found = byId_.find(id);
     if (!found) return false;
     Entry& e = **found;
     try {
@@ -195,7 +186,6 @@ bool IndexStore::update(const QString& id, const Updater& fn) {
 }
 
 void IndexStore::updateAll(const Updater& fn) {
-    (void)idTable();
     for (const EntryPtr& e : order_) {
         touch(*e);
         fn(e->record);
@@ -210,8 +200,8 @@ void IndexStore::insertFront(IndexRecord record, bool pending) {
     if (pending) pendingInserts_.insert(e->record.id);
     removedAt_.remove(e->record.id);
     removedSinceSync_.remove(e->record.id);
-    idTable().insert(e);
     order_.push_front(e);
+    byId_.insert(&order_.front());
 }
 
 void IndexStore::append(IndexRecord record) {
@@ -220,12 +210,11 @@ void IndexStore::append(IndexRecord record) {
     touch(*e);
     removedAt_.remove(e->record.id);
     removedSinceSync_.remove(e->record.id);
-    if (!idTable().contains(e->record.id)) idTable().insert(e);
     order_.push_back(e);
+    if (!byId_.contains(e->record.id)) byId_.insert(&order_.back());
 }
 
 int IndexStore::removeIf(const std::function<bool(const IndexRecord&)>& gone) {
-    (void)idTable();
     const size_t before = order_.size();
     std::erase_if(order_, [&](const EntryPtr& e) {
         if (!gone(e->record)) return false;
@@ -244,7 +233,6 @@ int IndexStore::removeIf(const std::function<bool(const IndexRecord&)>& gone) {
 }
 
 void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<quint64> keepChangesAfter) {
-    (void)idTable();
     auto changedHere = [&](const EntryPtr& e) { return keepChangesAfter && e->changedAt > *keepChangesAfter; };
     auto removedHere = [&](const QString& id) {
         auto gone = removedSinceSync_.constFind(id);
@@ -279,7 +267,7 @@ void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<
             ++keptChanged;
             continue;
         }
-        const EntryPtr* mine = idTable().find(r.id);
+        const EntryPtr* mine = byId_.find(r.id);
         if (mine && changedHere(*mine)) {
             next.push_back(*mine);
             ++keptChanged;
@@ -306,7 +294,6 @@ void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<
 
 void IndexStore::clear() {
     ++edits_;
-    (void)idTable();
     order_.clear();
     byId_.clear();
     removedAt_.clear();
@@ -316,10 +303,10 @@ void IndexStore::clear() {
 // ---- The file ------------------------------------------------------------------
 
 struct IndexStore::Prepared {
+    // The table names the list's own elements, which stay where they are
+    // when the list is moved into the store.
     Order order;
     RecordIds byId;
-    // Goes first, waiting for its thread, which reads `order`'s records.
-    std::unique_ptr<RecordIdsLater> byIdLater;
 };
 
 std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<StoredRecord> opened) {
@@ -332,38 +319,23 @@ std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<StoredReco
 std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened) {
     auto prepared = std::make_shared<Prepared>();
     prepared->order = Order(std::make_move_iterator(opened.begin()), std::make_move_iterator(opened.end()));
-    // As rebuildIds: the first record of an id is the one found. A large
-    // vault's table (about 10 ms of 100,000 records) is built while the
-    // unlock goes on: the library lists the records without it.
-    constexpr size_t kLeastBuiltLater = 8192;
-    if (prepared->order.size() >= kLeastBuiltLater) {
-        prepared->byIdLater = std::make_unique<RecordIdsLater>(RecordIds::placesOf(prepared->order));
-    } else {
-        prepared->byId = RecordIds::build(RecordIds::placesOf(prepared->order));
-    }
+    // As rebuildIds: the first record of an id is the one found.
+    prepared->byId = RecordIds::build(RecordIds::placesOf(prepared->order));
     return prepared;
 }
 
 void IndexStore::adoptOpened(std::vector<StoredRecord> opened) { adoptPrepared(prepare(std::move(opened))); }
 
 void IndexStore::adoptPrepared(std::shared_ptr<Prepared> prepared) {
-    (void)idTable();
     // Pending inserts the file lacks stay, ahead of the file's records.
     Order kept;
     if (!pendingInserts_.isEmpty()) {
-        if (prepared->byIdLater) {
-            prepared->byId = prepared->byIdLater->take();
-            prepared->byIdLater.reset();
-        }
         for (const EntryPtr& e : order_) {
             if (pendingInserts_.contains(e->record.id) && !prepared->byId.contains(e->record.id)) kept.push_back(e);
         }
     }
-    // The deque's elements stay where they are: a build still running goes
-    // on reading them.
     order_ = std::move(prepared->order);
     byId_ = std::move(prepared->byId);
-    idsLater_ = std::move(prepared->byIdLater);
     ++edits_;
     removedAt_.clear();
     savedThrough_ = changes_;
@@ -483,7 +455,7 @@ QCoro::Task<bool> IndexStore::reload() {
             kept << id.left(8);
             continue;
         }
-        const EntryPtr* mine = changedSince ? idTable().find(id) : nullptr;
+        const EntryPtr* mine = changedSince ? byId_.find(id) : nullptr;
         if (mine && (*mine)->changedAt > through) {
             next.push_back(*mine);
             kept << id.left(8);
@@ -501,12 +473,12 @@ QCoro::Task<bool> IndexStore::reload() {
         e->encoded = std::move(d.stored->encoded);
         next.push_back(std::move(e));
     }
-    // The same entries in the same order: the lookup table stands.
+    // The same entries in the same order leave the records as they were,
+    // but the table names the list's elements, which are now others.
     const bool same = next == order_;
-    (void)idTable();
     std::swap(order_, next);
     if (!same) ++edits_;
-    if (!same) rebuildIds();
+    rebuildIds();
     // The former list, the snapshot and the bytes matched against hold a
     // count on every record: they let go on the release worker.
     releaseOnWorker(std::make_tuple(std::move(next), std::move(snapshot), std::move(knownBox)));
@@ -611,7 +583,7 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
             items.push_back(e->encoded);
         }
         for (const QString& id : pendingInserts_) {
-            if (idTable().contains(id)) included.insert(id);
+            if (byId_.contains(id)) included.insert(id);
         }
         through = changes_;
         const std::vector<std::shared_ptr<WriteHold>> holds = holds_;

@@ -26,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 class IndexStore {
@@ -47,7 +46,7 @@ public:
     // ---- Reading ---------------------------------------------------------
     int size() const { return static_cast<int>(order_.size()); }
     bool isEmpty() const { return order_.empty(); }
-    bool contains(const QString& id) const { return idTable().contains(id); }
+    bool contains(const QString& id) const { return byId_.contains(id); }
     // The stored record, or null. Read it now; do not keep it.
     const IndexRecord* find(const QString& id) const;
     std::optional<IndexRecord> copy(const QString& id) const;
@@ -135,10 +134,6 @@ private:
 
     void touch(Entry& e);
     void rebuildIds();
-    // The lookup table, once a build of it still running has ended. Every
-    // change of the list or of a record's id waits for it first.
-    const RecordIds& idTable() const;
-    RecordIds& idTable() { return const_cast<RecordIds&>(std::as_const(*this).idTable()); }
     QCoro::Task<void> writeNow(bool holdingSession);
 
     std::shared_ptr<VaultContext> ctx_;
@@ -146,8 +141,8 @@ private:
     std::function<void(quint64)> afterSave_;
 
     Order order_;
-    mutable RecordIds byId_;
-    mutable std::unique_ptr<RecordIdsLater> idsLater_;
+    // Names the elements of `order_`.
+    RecordIds byId_;
     QSet<QString> pendingInserts_;
     // Ids removed in memory, with the change counter at removal.
     QHash<QString, quint64> removedAt_;

@@ -3,6 +3,7 @@
 #include <QtCore/QThread>
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -36,6 +37,69 @@ void inLanes(size_t count, size_t chunk, const std::function<void(size_t, size_t
 
 }  // namespace record_ids_detail
 
+uint64_t RecordIds::hashOf(QStringView id) { return static_cast<uint64_t>(qHash(id, size_t(0x9e3779b97f4a7c15ULL))); }
+
+const RecordIds::Ptr* RecordIds::find(QStringView id) const {
+    const uint64_t h = hashOf(id);
+    const Shard& shard = shards_[shardOf(h)];
+    if (shard.cells.empty()) return nullptr;
+    const size_t mask = shard.cells.size() - 1;
+    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = shard.cells[i];
+        if (!slot.place) return nullptr;
+        if (slot.hash == h && QStringView((*slot.place)->record.id) == id) return slot.place;
+    }
+}
+
+bool RecordIds::place(Shard& shard, uint64_t hash, const Ptr* at, bool replace) {
+    const size_t mask = shard.cells.size() - 1;
+    const QStringView id = (*at)->record.id;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        Slot& slot = shard.cells[i];
+        if (!slot.place) {
+            slot = {hash, at};
+            ++shard.used;
+            return true;
+        }
+        if (slot.hash == hash && QStringView((*slot.place)->record.id) == id) {
+            if (replace) slot.place = at;
+            return false;
+        }
+    }
+}
+
+void RecordIds::grow(Shard& shard, size_t least) {
+    size_t size = 16;
+    while (size < least * 2) size *= 2;
+    if (size <= shard.cells.size()) return;
+    std::vector<Slot> old = std::exchange(shard.cells, std::vector<Slot>(size));
+    const size_t mask = size - 1;
+    // Ids are unique in the table: each goes to the first free slot.
+    for (const Slot& slot : old) {
+        if (!slot.place) continue;
+        size_t i = static_cast<size_t>(slot.hash) & mask;
+        while (shard.cells[i].place) i = (i + 1) & mask;
+        shard.cells[i] = slot;
+    }
+}
+
+void RecordIds::insert(const Ptr* at) {
+    const uint64_t h = hashOf((*at)->record.id);
+    Shard& shard = shards_[shardOf(h)];
+    grow(shard, shard.used + 1);
+    place(shard, h, at, true);
+}
+
+void RecordIds::clear() {
+    for (Shard& shard : shards_) shard = Shard();
+}
+
+size_t RecordIds::size() const {
+    size_t n = 0;
+    for (const Shard& shard : shards_) n += shard.used;
+    return n;
+}
+
 RecordIds RecordIds::build(const std::vector<const Ptr*>& list) {
     RecordIds ids;
     const size_t count = list.size();
@@ -43,55 +107,32 @@ RecordIds RecordIds::build(const std::vector<const Ptr*>& list) {
     // text are fetched ahead, or every record waits for both.
     constexpr size_t kRecordAhead = 16;
     constexpr size_t kTextAhead = 8;
-    // Each record's shard, then the records of each shard together (in list
-    // order), so that a shard's thread reads only its own.
-    std::vector<unsigned char> shardOfRecord(count);
+    std::vector<uint64_t> hashes(count);
     record_ids_detail::inLanes(count, 4096, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             if (i + kRecordAhead < to) __builtin_prefetch(list[i + kRecordAhead]->get(), 0, 1);
             if (i + kTextAhead < to) __builtin_prefetch((*list[i + kTextAhead])->record.id.constData(), 0, 1);
-            shardOfRecord[i] = static_cast<unsigned char>(shardOf((*list[i])->record.id));
+            hashes[i] = hashOf((*list[i])->record.id);
         }
     });
+    // The records of each shard together, in list order.
     std::array<size_t, kShards + 1> starts{};
-    for (const unsigned char s : shardOfRecord) ++starts[s + 1];
+    for (const uint64_t h : hashes) ++starts[shardOf(h) + 1];
     for (size_t s = 0; s < kShards; ++s) starts[s + 1] += starts[s];
-    std::vector<const Ptr*> grouped(count);
+    std::vector<size_t> grouped(count);
     {
         std::array<size_t, kShards> next{};
         std::copy(starts.begin(), starts.end() - 1, next.begin());
-        for (size_t i = 0; i < count; ++i) grouped[next[shardOfRecord[i]]++] = list[i];
+        for (size_t i = 0; i < count; ++i) grouped[next[shardOf(hashes[i])]++] = i;
     }
     record_ids_detail::inLanes(kShards, 1, [&](size_t from, size_t to) {
         for (size_t s = from; s < to; ++s) {
-            QHash<QStringView, Ptr>& shard = ids.shards_[s];
-            shard.reserve(static_cast<qsizetype>(starts[s + 1] - starts[s]));
-            const size_t end = starts[s + 1];
-            for (size_t g = starts[s]; g < end; ++g) {
-                if (g + kRecordAhead < end) __builtin_prefetch(grouped[g + kRecordAhead]->get(), 0, 1);
-                if (g + kTextAhead < end) __builtin_prefetch((*grouped[g + kTextAhead])->record.id.constData(), 0, 1);
-                // The first record of an id stays, under its own id.
-                Ptr& slot = shard[QStringView((*grouped[g])->record.id)];
-                if (!slot) slot = *grouped[g];
-            }
+            Shard& shard = ids.shards_[s];
+            grow(shard, starts[s + 1] - starts[s]);
+            // The first record of an id stays; records are read only where
+            // two hashes agree.
+            for (size_t g = starts[s]; g < starts[s + 1]; ++g) place(shard, hashes[grouped[g]], list[grouped[g]], false);
         }
     });
     return ids;
-}
-
-RecordIdsLater::RecordIdsLater(std::vector<const RecordIds::Ptr*> records) : records_(std::move(records)) {
-    try {
-        thread_ = std::thread([this] { ids_ = RecordIds::build(records_); });
-    } catch (const std::system_error&) {
-        ids_ = RecordIds::build(records_);
-    }
-}
-
-RecordIdsLater::~RecordIdsLater() {
-    if (thread_.joinable()) thread_.join();
-}
-
-RecordIds RecordIdsLater::take() {
-    if (thread_.joinable()) thread_.join();
-    return std::move(ids_);
 }

@@ -1,19 +1,25 @@
 #pragma once
-// The index's records by id, in shards chosen by the id's hash: the shards of
-// an unlock's table are filled on several threads at once, each small enough
-// to stay in its thread's cache, where one table took the 100,000 records of
-// a large vault on one thread, a cache miss for nearly every one.
+// The index's records by id: 64 shards chosen by the top bits of each id's
+// hash, each an open-addressed table of the hash and the place where the
+// list keeps the record. An unlock's table is built shard by shard on a few
+// threads: the ids are hashed once, with each record and its id's text
+// fetched ahead, and the shards are then filled from the hashes alone, where
+// one QHash of the 100,000 records of a large vault read each record and its
+// id again, a cache miss for nearly every one.
+//
+// A place is the list's own element (a deque's elements stay where they
+// are as records are added at either end); a list that moves or removes
+// elements has its table built again before the next look-up.
 #include "services/enc_store/index_record.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
 #include <array>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <functional>
-#include <thread>
+#include <memory>
 #include <vector>
 
 class RecordIds {
@@ -21,37 +27,15 @@ public:
     using Ptr = std::shared_ptr<StoredRecord>;
     static constexpr size_t kShards = 64;
 
-    // The stored pointer, or null. Valid until the table changes.
-    const Ptr* find(QStringView id) const {
-        const auto& s = shards_[shardOf(id)];
-        auto it = s.constFind(id);
-        return it == s.constEnd() ? nullptr : &*it;
-    }
-    bool contains(QStringView id) const { return shards_[shardOf(id)].contains(id); }
-    // Under the record's id, in place of a record there under the same id.
-    void insert(Ptr record) {
-        const QStringView id = record->record.id;
-        auto& s = shards_[shardOf(id)];
-        // A key names the id of the record it is stored with: the earlier
-        // one goes with its key.
-        s.remove(id);
-        s.emplace(id, std::move(record));
-    }
-    void clear() {
-        for (auto& s : shards_) s.clear();
-    }
-    size_t size() const {
-        size_t n = 0;
-        for (const auto& s : shards_) n += static_cast<size_t>(s.size());
-        return n;
-    }
+    // Where the record of `id` is kept, or null.
+    const Ptr* find(QStringView id) const;
+    bool contains(QStringView id) const { return find(id) != nullptr; }
+    // The record kept at `place`, in place of one there under the same id.
+    void insert(const Ptr* place);
+    void clear();
+    size_t size() const;
 
-    // The top bits: a shard's own table places its ids by the low ones.
-    static size_t shardOf(QStringView id) { return qHash(id, size_t(0)) >> (sizeof(size_t) * 8 - 6); }
-    static_assert(kShards == 64, "shardOf takes six bits");
-
-    // The table of `list`, where the first record of an id is the one
-    // found; a long list's shards are filled on several threads at once.
+    // The table of `list`, where the first record of an id is the one found.
     static RecordIds build(const std::vector<const Ptr*>& list);
     template <class Records>
     static std::vector<const Ptr*> placesOf(const Records& records) {
@@ -62,30 +46,24 @@ public:
     }
 
 private:
-    // Keyed by a view of the id of the record stored with it: no id is
-    // copied (an unlock's ids share their blocks' counts, which the threads
-    // filling the shards all wrote to). A record whose id changes has its
-    // table made again before the next look-up.
-    std::array<QHash<QStringView, Ptr>, kShards> shards_;
-};
+    struct Slot {
+        uint64_t hash = 0;
+        const Ptr* place = nullptr;  // null: free
+    };
+    struct Shard {
+        std::vector<Slot> cells;  // a power of two, at most half used
+        size_t used = 0;
+    };
 
-// A table built on a thread of its own, from records that stay where they
-// are and keep their ids until it is taken: a vault's unlock hands its
-// records on without waiting for it, and the first look-up waits instead.
-class RecordIdsLater {
-public:
-    explicit RecordIdsLater(std::vector<const RecordIds::Ptr*> records);
-    ~RecordIdsLater();
-    RecordIdsLater(const RecordIdsLater&) = delete;
-    RecordIdsLater& operator=(const RecordIdsLater&) = delete;
+    static uint64_t hashOf(QStringView id);
+    static size_t shardOf(uint64_t hash) { return static_cast<size_t>(hash >> 58); }
+    static_assert(kShards == 64, "shardOf takes six bits");
+    // Into a shard with room; false when the id was there (`replace` then
+    // puts the new place in).
+    static bool place(Shard& shard, uint64_t hash, const Ptr* at, bool replace);
+    static void grow(Shard& shard, size_t least);
 
-    // Waits for the table.
-    RecordIds take();
-
-private:
-    std::vector<const RecordIds::Ptr*> records_;
-    RecordIds ids_;
-    std::thread thread_;
+    std::array<Shard, kShards> shards_;
 };
 
 namespace record_ids_detail {

@@ -418,8 +418,8 @@ TEST_F(VaultTest, RecordsOpenedWithoutTheirEncodedFormsSaveAsTheyStandWhenTheFor
 // the file already holds is the file's; a repeated id finds its first record.
 TEST_F(VaultTest, PreparedRecordsReplaceTheListAndKeepUnsavedNewNotesFirst) {
     auto ctx = storeContext(root, clock);
-    // A large vault's lookup table is built on threads of its own while the
-    // store already holds the records: `filler` records after the named ones.
+    // A large vault's lookup table is built on several threads: `filler`
+    // records after the named ones.
     auto opened = [](int filler) {
         std::vector<StoredRecord> out;
         for (const auto& [id, title] : std::vector<std::pair<const char*, const char*>>{
@@ -481,8 +481,8 @@ TEST_F(VaultTest, ALargeOpenedListCanChangeBeforeItsFirstLookup) {
         for (int i = 0; i < kRecords; ++i) out.push_back({record(QStringLiteral("n%1").arg(i)), QByteArray()});
         return out;
     };
-    // Each change comes first after the adoption, while the table may still
-    // be in the making; the lookups after it see the list as changed.
+    // Each change comes first after the adoption; the lookups after it see
+    // the list as changed (the table names the list's own elements).
     struct Case {
         const char* what;
         std::function<void(IndexStore&)> change;
@@ -522,6 +522,4 @@ TEST_F(VaultTest, ALargeOpenedListCanChangeBeforeItsFirstLookup) {
     store.removeIf([](const IndexRecord& r) { return r.id == QStringLiteral("n3") && r.title != QStringLiteral("again"); });
     ASSERT_NE(store.find(QStringLiteral("n3")), nullptr);
     EXPECT_EQ(store.find(QStringLiteral("n3"))->title, QStringLiteral("again"));
-    // A store that goes before its table is taken waits for the table's threads.
-    { IndexStore dropped(ctx); dropped.adoptPrepared(IndexStore::prepare(opened())); }
 }
