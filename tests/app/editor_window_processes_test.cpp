@@ -179,8 +179,12 @@ protected:
 TEST_F(EditorWindowProcessesTest, AWindowLoadsItsNoteRegistersItAndAnOrderlyQuitClosesIt) {
     const int id = openEditor();
     ASSERT_TRUE(waitLoaded(id));
+    // The window writes its entry after it shows the note's title, on a
+    // loaded machine later than the first look.
     WindowRegistry registry(support);
-    EXPECT_EQ(runSync(registry.findNoteWindow(note->id())), id);
+    auto found = runSync(registry.findNoteWindow(note->id()));
+    pumpUntil([&] { return (found = runSync(registry.findNoteWindow(note->id()))) == id; }, 10000);
+    EXPECT_EQ(found, id);
     // The body came from the vault through this window.
     EXPECT_TRUE(pumpUntil([&] {
         const std::optional<WindowMap> m = ask(id);
