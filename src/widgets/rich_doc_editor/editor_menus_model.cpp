@@ -1,5 +1,6 @@
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+#include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/wiki_completion_list_model.h"
 
 #include "core/blocks/text_style_palettes.h"

@@ -13,6 +13,7 @@
 #include "utils/color_utils.h"
 #include "utils/errors.h"
 #include "widgets/editor_pane/snack_bar_host.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"

@@ -1,7 +1,10 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 
 #include "core/blocks/virtual_nodes.h"
+#include "core/editor/block_drag_controller.h"
+#include "core/editor/editor_scroll_port.h"
 #include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"

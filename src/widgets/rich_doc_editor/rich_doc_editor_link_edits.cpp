@@ -9,6 +9,7 @@
 #include "platform/clipboard.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 
 #include <QtCore/QPointer>

@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QDebug>

@@ -8,6 +8,7 @@
 #include "core/links/link_edits.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include <QtCore/QPointer>
 

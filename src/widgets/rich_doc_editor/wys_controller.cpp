@@ -1,10 +1,12 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include "core/editor/editor_scroll_port.h"
 #include "core/links/unlinked_mentions.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
