@@ -178,13 +178,13 @@ TEST_F(TabsTest, APaneOffersTheTitlesAndTheAliasesNoTitleCovers) {
     auto other = note(QStringLiteral("Other"));
     runSync(tabs->openNoteInTab(plan));
     ASSERT_NE(tabs->activeEditor(), nullptr);
-    EXPECT_EQ(tabs->activeEditor()->args().linkTargets, (QStringList{QStringLiteral("Plan"), QStringLiteral("Other")}));
+    EXPECT_EQ(tabs->activeEditor()->args().linkTargets.titles(), (QStringList{QStringLiteral("Plan"), QStringLiteral("Other")}));
 
     other->meta().addAlias(QStringLiteral(" plan "));
     other->meta().addAlias(QStringLiteral("Elsewhere"));
     runSync(tabs->openNoteInTab(other));
     ASSERT_NE(tabs->activeEditor(), nullptr);
-    EXPECT_EQ(tabs->activeEditor()->args().linkTargets,
+    EXPECT_EQ(tabs->activeEditor()->args().linkTargets.titles(),
               (QStringList{QStringLiteral("Plan"), QStringLiteral("Other"), QStringLiteral("Elsewhere")}));
 }
 
@@ -980,7 +980,9 @@ TEST_F(TabsTest, ARenameShowsInTheLibraryListAndTheOpenEditorsLinkTargetsAtOnce)
     ASSERT_NE(otherPane, nullptr);
     ASSERT_NE(alphaPane, nullptr);
     waitForEditor(*otherPane, *timers);
+    waitForEditor(*alphaPane, *timers);
     ASSERT_NE(otherPane->editorItem(), nullptr);
+    ASSERT_NE(alphaPane->editorItem(), nullptr);
     auto* layout = page->part<HomeLayout>();
     ASSERT_NE(layout, nullptr);
     layout->refreshLists();
@@ -997,10 +999,15 @@ TEST_F(TabsTest, ARenameShowsInTheLibraryListAndTheOpenEditorsLinkTargetsAtOnce)
     const QStringList shown = listedTitles();
     EXPECT_TRUE(shown.contains(QStringLiteral("Garden Plans"))) << qPrintable(shown.join(u'|'));
     EXPECT_FALSE(shown.contains(QStringLiteral("Dec 19, 2026 10:01"))) << qPrintable(shown.join(u'|'));
-    // The other editor knows the new title for its links and their completion.
+    // The other editor knows the new title for its links and their completion,
+    // and so does the renamed note's own, whose set the tabs share.
     const RichDocEditorParams& p = otherPane->editorItem()->state()->params();
-    EXPECT_TRUE(p.existingNoteTitles.contains(QStringLiteral("Garden Plans")));
-    EXPECT_FALSE(p.existingNoteTitles.contains(QStringLiteral("Dec 19, 2026 10:01")));
+    for (const RichDocEditorParams* each : {&p, &alphaPane->editorItem()->state()->params()}) {
+        EXPECT_TRUE(each->existingNoteTitles.titles().contains(QStringLiteral("Garden Plans")));
+        EXPECT_FALSE(each->existingNoteTitles.titles().contains(QStringLiteral("Dec 19, 2026 10:01")));
+        EXPECT_TRUE(each->existingNoteTitles.containsLowered(QStringLiteral("garden plans")));
+        EXPECT_FALSE(each->existingNoteTitles.containsLowered(QStringLiteral("dec 19, 2026 10:01")));
+    }
     ASSERT_TRUE(p.queryWikiLinks);
     EXPECT_EQ(p.queryWikiLinks(QStringLiteral("gard")), QStringList{QStringLiteral("Garden Plans")});
     EXPECT_TRUE(p.queryWikiLinks(QStringLiteral("Dec 19")).isEmpty());

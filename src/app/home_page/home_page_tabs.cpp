@@ -81,7 +81,7 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
     });
     page.whenListedNotesChange(this, [this] {
         if (panes_.empty()) return;
-        const QStringList targets = linkTargets();
+        const links::NoteTitleSet targets = linkTargets();
         for (auto& entry : panes_) entry.second->part<EditorPaneLinks>()->setLinkTargets(targets);
     });
     // The panes' editing surface, for the views.

@@ -275,8 +275,9 @@ public:
     void flushCurrentEditorIfDirty();
     void flushEditorDrafts() override;
     bool isNoteEditing(const QString& noteId) const;
-    // Wiki-link completion candidates.
-    QStringList linkTargets() const;
+    // Wiki-link completion candidates: the set the panes share while the
+    // titles stay the same.
+    links::NoteTitleSet linkTargets() const;
     // What an embed or reference card shows of the note a target names:
     // nothing when no note has that title, alias or id.
     QCoro::Task<std::optional<blocks::EmbedContent>> getEmbedContent(QString target);
@@ -377,6 +378,7 @@ private:
 
     std::unique_ptr<HomePageTabsPeers> peers_;
     Hooks hooks_;
+    mutable links::NoteTitleSet linkTargets_;
     QList<std::shared_ptr<NoteEntry>> tabs_;
     int activeTabIndex_ = 0;
     QHash<QString, EditorPaneKeyPtr> paneKeys_;

@@ -143,7 +143,7 @@ QVariantList HomePageTabs::editorAreaForView() const {
     return out;
 }
 
-QStringList HomePageTabs::linkTargets() const {
+links::NoteTitleSet HomePageTabs::linkTargets() const {
     const auto& notes = context().listedNotes();
     QStringList out;
     out.reserve(notes.size());
@@ -154,16 +154,18 @@ QStringList HomePageTabs::linkTargets() const {
     }
     // The titles' keys only for the aliases: a vault of thousands of notes
     // without any would build them for nothing while its tab reopens.
-    if (!aliases) return out;
-    QSet<QString> titles;
-    titles.reserve(notes.size());
-    for (const auto& e : notes) titles.insert(e->title().trimmed().toLower());
-    for (const auto& e : notes) {
-        for (const QString& alias : e->meta().aliases) {
-            if (!titles.contains(alias.trimmed().toLower())) out << alias;
+    if (aliases) {
+        QSet<QString> titles;
+        titles.reserve(notes.size());
+        for (const auto& e : notes) titles.insert(e->title().trimmed().toLower());
+        for (const auto& e : notes) {
+            for (const QString& alias : e->meta().aliases) {
+                if (!titles.contains(alias.trimmed().toLower())) out << alias;
+            }
         }
     }
-    return out;
+    if (out != linkTargets_.titles()) linkTargets_ = links::NoteTitleSet(std::move(out));
+    return linkTargets_;
 }
 
 QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(QString target) {

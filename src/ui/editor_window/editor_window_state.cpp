@@ -217,7 +217,7 @@ EditorPaneArgs EditorWindowState::paneArgs() {
     a.note = note_;
     a.settings = settings_;
     a.appSettings = settings_;
-    a.linkTargets = note_ ? QStringList{note_->title()} : QStringList{};
+    a.linkTargets = note_ ? links::NoteTitleSet{note_->title()} : links::NoteTitleSet{};
     a.paperColorHex = settings_.editorPaperColorHex;
     std::weak_ptr<bool> alive = alive_;
     a.onContentChanged = [this, alive] {

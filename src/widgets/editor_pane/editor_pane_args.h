@@ -4,6 +4,7 @@
 // the key through which the host finds the pane while it is mounted.
 #include "core/app_settings/app_settings.h"
 #include "core/blocks/embed_content.h"
+#include "core/links/note_title_set.h"
 #include "core/links/wiki_completion.h"
 #include "models/decoration.h"
 #include "models/editor_style_pick.h"
@@ -53,7 +54,8 @@ struct EditorPaneArgs {
     bool openedByStart = false;
     AppSettings settings;     // the note's effective settings
     AppSettings appSettings;  // the page's, unresolved
-    QStringList linkTargets;
+    // Shared with the page's other panes.
+    links::NoteTitleSet linkTargets;
     QString paperColorHex;
     // The note's content changed: the host marks it dirty and saves it.
     std::function<void()> onContentChanged;

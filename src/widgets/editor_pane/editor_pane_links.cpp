@@ -24,8 +24,7 @@ EditorPaneLinks::EditorPaneLinks(EditorPaneContext& pane) : EditorPanePart(pane,
 
 void EditorPaneLinks::buildingEditor(RichDocEditorParams& p) {
     std::weak_ptr<bool> alive = pane().aliveToken();
-    const QStringList& targets = pane().args().linkTargets;
-    p.existingNoteTitles = QSet<QString>(targets.cbegin(), targets.cend());
+    p.existingNoteTitles = pane().args().linkTargets;
     // Read when asked: the vault's titles change while the note is open.
     p.queryWikiLinks = [this, alive](const QString& query) {
         return alive.expired() ? QStringList() : queryWikiLinks(query);
@@ -35,14 +34,13 @@ void EditorPaneLinks::buildingEditor(RichDocEditorParams& p) {
     };
 }
 
-void EditorPaneLinks::setLinkTargets(QStringList targets) {
+void EditorPaneLinks::setLinkTargets(links::NoteTitleSet targets) {
     if (targets == pane().args().linkTargets) return;
     pane().mutableArgs().linkTargets = std::move(targets);
     RichDocEditor* item = pane().editorItem();
     if (!item || !item->editorContext()) return;
     RichDocEditorParams p = item->editorContext()->params();
-    const QStringList& now = pane().args().linkTargets;
-    p.existingNoteTitles = QSet<QString>(now.cbegin(), now.cend());
+    p.existingNoteTitles = pane().args().linkTargets;
     item->setParams(std::move(p));
 }
 
@@ -75,7 +73,7 @@ QCoro::Task<void> EditorPaneLinks::handleLink() {
     const QString paperHex = pane().args().paperColorHex.isEmpty() ? pane().args().settings.editorPaperColorHex : pane().args().paperColorHex;
     QColor paper = QVcolorFromHex(paperHex);
     if (!paper.isValid() || paperHex.isEmpty()) paper = Qt::white;
-    auto asking = SourceLinkDialog::show(context, draft, pane().args().linkTargets, paper);
+    auto asking = SourceLinkDialog::show(context, draft, pane().args().linkTargets.titles(), paper);
     const std::optional<links::LinkChoice> choice = co_await std::move(asking);
     // A link asked for one note never lands in another.
     if (!choice || alive.expired() || pane().args().note != note || pane().isWysiwyg()) co_return;
@@ -94,7 +92,7 @@ QCoro::Task<void> EditorPaneLinks::handleLink() {
 }
 
 QStringList EditorPaneLinks::queryWikiLinks(const QString& query) const {
-    return links::queryWikiLinkTargets(pane().args().linkTargets, query, [](const QString& title) {
+    return links::queryWikiLinkTargets(pane().args().linkTargets.titles(), query, [](const QString& title) {
         const DerivedService& derived = DerivedService::instance();
         if (!derived.isInitialized()) return QStringList();
         // The note of that title as the search index has it.

@@ -4,6 +4,7 @@
 // candidates and the vault's titles the rich editor marks links with, and
 // links that follow a renamed note. The toolbox's Links tab is its own part
 // (editor_pane_links_tab.h).
+#include "core/links/note_title_set.h"
 #include "widgets/editor_pane/editor_pane_part.h"
 
 #include <QCoro/QCoroTask>
@@ -24,7 +25,7 @@ public:
     QStringList queryWikiLinks(const QString& query) const;
     // The vault's note titles and aliases changed (a rename, a new note): wiki
     // links and their completion follow without a reload.
-    void setLinkTargets(QStringList targets);
+    void setLinkTargets(links::NoteTitleSet targets);
     // Another note was renamed: links to its old title follow (rich mode only).
     void updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle);
 

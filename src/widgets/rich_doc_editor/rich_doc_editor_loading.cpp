@@ -127,7 +127,6 @@ void RichDocEditorState::initState() {
     addPostFrameCallback([this] {
         if (mounted_ && !parts_->viewPorts_->editorHasFocus() && !parts_->viewPorts_->loadingLeavesKeyboard()) Q_EMIT focusRequested();
     });
-    rebuildLowerTitles();
     parts_->loading_->chooseAndLoadInitialContent();
     if (params_.controller) params_.controller->attach(this);
     addPostFrameCallback([this] { parts_->loading_->runFirstLoadFinishingSteps(); });
@@ -135,11 +134,6 @@ void RichDocEditorState::initState() {
         // A large note's install counts the whole of it; its top alone is no count.
         if (mounted_ && !parts_->loading_->isLoading_) parts_->wordCount_->refreshFooterWordCount();
     });
-}
-
-void RichDocEditorState::rebuildLowerTitles() {
-    lowerTitles_.clear();
-    for (const QString& t : params_.existingNoteTitles) lowerTitles_.insert(t.toLower());
 }
 
 void RichDocEditorState::emitWrappedMarkdown(const QString& markdown) {
@@ -157,7 +151,6 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
     if (params_.fontSize != old.fontSize) {
         if (parts_->styles_->takeFontSize(clampFontSize(params_.fontSize))) Q_EMIT rebuildRequested();
     }
-    if (params_.existingNoteTitles != old.existingNoteTitles) rebuildLowerTitles();
     if (params_.noteTitle != old.noteTitle) {
         addPostFrameCallback([this] {
             if (mounted_) parts_->wordCount_->refreshFooterWordCount();

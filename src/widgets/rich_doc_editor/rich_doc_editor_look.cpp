@@ -8,7 +8,6 @@
 class RichDocEditorState::Parts::StylesHost final : public EditorStylesHost {
 public:
     explicit StylesHost(RichDocEditorState& state) : s_(state) {}
-    const QSet<QString>& lowerTitles() const override { return s_.lowerTitles_; }
     bool suppressEditorCaret() const override { return s_.parts_->viewPorts_->suppressEditorCaret_; }
 
 private:

@@ -7,6 +7,7 @@
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/nodes.h"
 #include "core/editor/insert_menu.h"
+#include "core/links/note_title_set.h"
 #include "core/links/wiki_completion.h"
 #include "utils/json.h"
 #include "widgets/canvas/canvas_mode_handle.h"
@@ -115,7 +116,8 @@ struct RichDocEditorParams {
     std::function<void(double size)> onFontSizeChanged;
     bool showFooterStats = false;
 
-    QSet<QString> existingNoteTitles;
+    // A wiki link to none of them is faded.
+    links::NoteTitleSet existingNoteTitles;
     std::function<void(const QString& url)> onLinkClick;
     std::function<QStringList(const QString& query)> queryWikiLinks;
     // The headings and blocks of a note, for links into it.

@@ -199,7 +199,6 @@ private:
     // edit typed before they run.
     quint64 installEditMark_ = 0;
     void emitWrappedMarkdown(const QString& markdown);
-    void rebuildLowerTitles();
     docedit::NodePtr caretParagraph();
     void ensureTrailingCaretParagraph();
     void bumpEditorSubtreeEpoch();
@@ -241,7 +240,6 @@ private:
     bool editorReady_ = false;
     double contentOpacity_ = 1.0;
     mutable blocks::BlockSideTables sideTables_;
-    QSet<QString> lowerTitles_;
 
     void installTypingListeners();
     void installSelectionListeners();

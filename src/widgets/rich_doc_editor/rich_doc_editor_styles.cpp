@@ -24,7 +24,7 @@ const RichDocStylesheet& EditorStyles::getOrBuildStylesheet() {
     // without a rebuild.
     QPointer<EditorStyles> self(this);
     in.lined = [self] { return self && self->context_.params().lined; };
-    in.titleExists = [self](const QString& lower) { return self && self->host_.lowerTitles().contains(lower); };
+    in.titleExists = [self](const QString& lower) { return self && self->context_.params().existingNoteTitles.containsLowered(lower); };
     in.linkColor = [self] { return self ? self->linkColor() : QColor(Qt::blue); };
     cachedStylesheet_.emplace(std::move(in));
     ++stylesheetBuilds_;
@@ -71,7 +71,7 @@ RichTextStyle EditorStyles::styleRunForSurface(const docedit::AttributionList& a
         QString target = wiki->target().toLower();
         const qsizetype hash = target.indexOf(QLatin1Char('#'));
         if (hash > 0) target.truncate(hash);
-        if (host_.lowerTitles().contains(target) || textColour) continue;
+        if (context_.params().existingNoteTitles.containsLowered(target) || textColour) continue;
         // Links to notes that do not exist are drawn faded.
         if (st.color) st.color = QVwithOpacity(*st.color, st.color->alphaF() * 0.65);
         else st.color = QColor(ink.red(), ink.green(), ink.blue(), 153);

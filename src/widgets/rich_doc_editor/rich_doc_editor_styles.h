@@ -23,8 +23,6 @@ class EditorContext;
 class EditorStylesHost {
 public:
     virtual ~EditorStylesHost() = default;
-    // The vault's note titles, lower-cased: a wiki link to none is faded.
-    virtual const QSet<QString>& lowerTitles() const = 0;
     // Another layer (decorations, page ink) takes the input: no caret drawn.
     virtual bool suppressEditorCaret() const = 0;
 };

@@ -115,17 +115,13 @@ void EditorLinks::openWikiCompletion(int triggerStart, const QString& query) {
     QString rest = query.section(QLatin1Char('#'), 1);
     const bool blockMode = rest.startsWith(QLatin1Char('^'));
     if (blockMode) rest.remove(0, 1);
-    // The first known title that matches, in a stable order.
-    QStringList known(context_.params().existingNoteTitles.cbegin(), context_.params().existingNoteTitles.cend());
-    known.sort();
-    const auto it = std::find_if(known.cbegin(), known.cend(), [&asked](const QString& t) {
-        return t.compare(asked, Qt::CaseInsensitive) == 0;
-    });
-    if (it == known.cend()) {
+    // The known title that matches, the same of several whatever their order.
+    const std::optional<QString> known = context_.params().existingNoteTitles.findIgnoringCase(asked);
+    if (!known) {
         dismissWikiLinkOverlay();
         return;
     }
-    const QString title = *it;
+    const QString title = *known;
     const bool isOpenNote = context_.params().noteTitle.trimmed().compare(title, Qt::CaseInsensitive) == 0;
     if (const auto cached = wikiBlockCache_.constFind(title.toLower()); cached != wikiBlockCache_.cend()) {
         wikiList_.loading = false;

@@ -203,7 +203,7 @@ TEST_F(ImageViewWindowTest, ThePictureStaysWhenTheEditorRebuildsItsBuilders) {
     ASSERT_TRUE(box && box->isVisible());
     for (const QString& title : {QStringLiteral("Trip"), QStringLiteral("Photo")}) {
         RichDocEditorParams p = state()->params();
-        p.existingNoteTitles.insert(title);
+        p.existingNoteTitles = links::NoteTitleSet(p.existingNoteTitles.titles() + QStringList{title});
         editor->setParams(std::move(p));
         frames();
         ASSERT_TRUE(box) << "the picture's view went with the old builders";
