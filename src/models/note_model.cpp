@@ -223,15 +223,21 @@ NoteEntryEvents& NoteEntryEvents::instance() {
 }
 
 NoteEntry::NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QDateTime> updated, bool masked)
-    : file_(std::move(file)), meta_(std::move(meta)), text_(std::move(text)), masked_(masked) {
+    : file_(std::move(file)), id_(idFromFile(file_)), meta_(std::move(meta)), text_(std::move(text)), masked_(masked) {
     if (updated) meta_.updatedMs = updated->toMSecsSinceEpoch();
 }
 
-NoteEntry::NoteEntry(FromRecord, QString file, const QString& title, const QStringList& tags)
-    : file_(std::move(file)), meta_(title, tags), text_(maskedText()), masked_(true) {}
+NoteEntry::NoteEntry(FromRecord, QString file, QString id, const QString& title, const QStringList& tags)
+    : file_(std::move(file)), id_(std::move(id)), meta_(title, tags), text_(maskedText()), masked_(true) {}
 
-NoteEntry::NoteEntry(FromFields, QString file, NoteMeta&& meta)
-    : file_(std::move(file)), meta_(std::move(meta)), text_(maskedText()), masked_(true) {}
+NoteEntry::NoteEntry(FromFields, QString file, NoteMeta&& meta, QString id)
+    : file_(std::move(file)), id_(id.isNull() ? idFromFile(file_) : std::move(id)), meta_(std::move(meta)),
+      text_(maskedText()), masked_(true) {}
+
+QString NoteEntry::idForRecord(const QString& file, const IndexRecord& r) {
+    const QString id = idFromFile(file);
+    return id == r.id ? r.id : id;
+}
 
 QString NoteEntry::fileForRecord(const IndexRecord& r, const QString& vaultRoot) {
     // The folder's part is the same for every note of a listing; a QDir per
@@ -281,18 +287,22 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
     std::shared_ptr<NoteEntry> e = takeSpare();
     if (e) {
         e->file_ = fileForRecord(r, vaultRoot);
+        e->id_ = idForRecord(e->file_, r);
         e->meta_.title = r.title;
         e->meta_.legacyTags_ = r.tags;
     } else {
+        QString file = fileForRecord(r, vaultRoot);
+        QString id = idForRecord(file, r);
         e = std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()), FromRecord{},
-                                            fileForRecord(r, vaultRoot), r.title, r.tags);
+                                            std::move(file), std::move(id), r.title, r.tags);
     }
     fillFromRecord(e->meta_, r);
     return e;
 }
 
 NoteEntry::RecordFields NoteEntry::fieldsFromIndexRecord(const IndexRecord& r, const QString& vaultRoot) {
-    RecordFields fields{fileForRecord(r, vaultRoot), NoteMeta(r.title, r.tags)};
+    RecordFields fields{fileForRecord(r, vaultRoot), NoteMeta(r.title, r.tags), QString()};
+    fields.id = idForRecord(fields.file, r);
     fillFromRecord(fields.meta, r);
     return fields;
 }
@@ -300,11 +310,12 @@ NoteEntry::RecordFields NoteEntry::fieldsFromIndexRecord(const IndexRecord& r, c
 std::shared_ptr<NoteEntry> NoteEntry::fromFields(RecordFields&& fields) {
     if (std::shared_ptr<NoteEntry> e = takeSpare()) {
         e->file_ = std::move(fields.file);
+        e->id_ = fields.id.isNull() ? idFromFile(e->file_) : std::move(fields.id);
         e->meta_ = std::move(fields.meta);
         return e;
     }
     return std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()), FromFields{},
-                                           std::move(fields.file), std::move(fields.meta));
+                                           std::move(fields.file), std::move(fields.meta), std::move(fields.id));
 }
 
 void NoteEntry::makeSpares(std::size_t count) {

@@ -167,6 +167,7 @@ public:
     struct RecordFields {
         QString file;
         NoteMeta meta;
+        QString id;
     };
     static RecordFields fieldsFromIndexRecord(const IndexRecord& record, const QString& vaultRoot);
     static std::shared_ptr<NoteEntry> fromFields(RecordFields&& fields);
@@ -185,20 +186,23 @@ private:
     struct FromFields {};
 
     static QString fileForRecord(const IndexRecord& record, const QString& vaultRoot);
+    // The record's own id when the file names it, so that the two share it.
+    static QString idForRecord(const QString& file, const IndexRecord& record);
     static void fillFromRecord(NoteMeta& meta, const IndexRecord& record);
 
 public:
     // fromIndexRecord's: the metadata made in its place from the record's title and tags.
-    NoteEntry(FromRecord, QString file, const QString& title, const QStringList& tags);
+    NoteEntry(FromRecord, QString file, QString id, const QString& title, const QStringList& tags);
     // fromFields': both moved in.
-    NoteEntry(FromFields, QString file, NoteMeta&& meta);
+    NoteEntry(FromFields, QString file, NoteMeta&& meta, QString id = QString());
 
     // The last path segment without the first of ".md.enc", ".enc", ".md"
     // that ends it (a.md.enc, a.enc and a.md give a; a.json stays a.json).
     static QString idFromFile(const QString& file);
 
     const QString& file() const { return file_; }
-    QString id() const { return idFromFile(file_); }
+    // Made once with the entry: the link resolver keeps it for every note.
+    QString id() const { return id_; }
     NoteMeta& meta() { return meta_; }
     const NoteMeta& meta() const { return meta_; }
     const QString& text() const { return text_; }
@@ -242,6 +246,7 @@ public:
 
 private:
     QString file_;
+    QString id_;
     NoteMeta meta_;
     QString text_;
     bool dirty_ = false;

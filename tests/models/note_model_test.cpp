@@ -272,6 +272,34 @@ TEST(NoteEntry, AListedEntrysFileIsInTheVaultItIsListedFor) {
     }
 }
 
+// An entry keeps its id from when it is made, from its record where the
+// file names that: whichever way it is made, the id is its file's.
+TEST(NoteEntry, AnEntrysIdIsItsFilesWhicheverWayItIsMade) {
+    const QString root = QStringLiteral("/vault");
+    NoteEntry::dropSpares();
+    // Ids whose file names another one: a folder in the id, a suffix the
+    // file name loses, and a separator of the other kind.
+    const struct {
+        QString id;
+        QString listed;
+    } cases[] = {{"n1", "n1"}, {"sub/n2", "n2"}, {"n3.md", "n3.md"}, {"a\\b", "b"}, {"", ""}};
+    for (const auto& [id, listed] : cases) {
+        SCOPED_TRACE(id.toStdString());
+        const IndexRecord r = IndexRecord::make(id, QStringLiteral("note"), QStringLiteral("T"), {}, false, false,
+                                                false, 1, 1, Json::object());
+        std::vector<std::shared_ptr<NoteEntry>> made;
+        for (const bool ahead : {false, true}) {
+            if (ahead) NoteEntry::makeSpares(2);
+            made.push_back(NoteEntry::fromIndexRecord(r, root));
+            made.push_back(NoteEntry::fromFields(NoteEntry::fieldsFromIndexRecord(r, root)));
+        }
+        made.push_back(std::make_shared<NoteEntry>(made.front()->file(), NoteMeta(), QString()));
+        for (const std::shared_ptr<NoteEntry>& e : made) EXPECT_EQ(e->id(), NoteEntry::idFromFile(e->file()));
+        EXPECT_EQ(made.front()->id(), listed);
+    }
+    NoteEntry::dropSpares();
+}
+
 // Entries made ahead are taken by the listing's thread alone, and one taken
 // lists its record exactly as an entry made there and then.
 TEST(NoteEntry, EntriesMadeAheadListAsAnyOtherOnTheirThreadOnly) {

@@ -1,10 +1,12 @@
 #include "services/note_resolver/note_resolver.h"
 
 #include "foundation/io/process_pools.h"
+#include "utils/text_block.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -17,12 +19,22 @@ constexpr qsizetype kSplitFrom = 2048;
 
 const QEvent::Type kBuildEvent = QEvent::Type(QEvent::registerEventType());
 
+// The key of `text`, side by side with the others in `block` when it is
+// a string of its own: a vault's keys were an allocation each.
+QString keyIn(TextBlock* block, const QString& text) {
+    QString key = NoteResolver::keyOf(text);
+    if (!block || key.isEmpty() || key.isSharedWith(text)) return key;
+    return block->make(key.size(), [&key](char16_t* to) {
+        std::copy_n(reinterpret_cast<const char16_t*>(key.constData()), key.size(), to);
+    });
+}
+
 void indexKeys(QHash<QString, QString>& byTitle, QHash<QString, QString>& byAlias, const QString& title,
-               const QStringList& aliases, const QString& noteId) {
-    const QString titleKey = NoteResolver::keyOf(title);
+               const QStringList& aliases, const QString& noteId, TextBlock* block = nullptr) {
+    const QString titleKey = keyIn(block, title);
     if (!titleKey.isEmpty()) byTitle.insert(titleKey, noteId);
     for (const QString& alias : aliases) {
-        const QString k = NoteResolver::keyOf(alias);
+        const QString k = keyIn(block, alias);
         if (!k.isEmpty() && k != titleKey) byAlias.insert(k, noteId);
     }
 }
@@ -35,6 +47,7 @@ struct NoteResolver::Build {
     struct Row {
         qsizetype at;  // in the resolver's entries_
         QString file;
+        QString entryId;
         QString title;
         QStringList aliases;
     };
@@ -65,11 +78,15 @@ struct NoteResolver::Build {
         byId.reserve(static_cast<qsizetype>(rows.size()));
         byTitle.reserve(static_cast<qsizetype>(rows.size()));
         const bool split = static_cast<qsizetype>(rows.size()) >= kSplitFrom && std::thread::hardware_concurrency() >= 2;
-        // Each id made once and shared by the tables: made for each table
-        // apart, a vault's ids were held twice for as long as it was open.
+        // Each id shared by the tables, and with the entry when they agree:
+        // made apart, a vault's ids were held once more for as long as it
+        // was open.
         std::vector<QString> ids(rows.size());
         const auto makeIds = [&](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i) ids[i] = idOf ? idOf(rows[i].file) : NoteEntry::idFromFile(rows[i].file);
+            for (size_t i = from; i < to; ++i) {
+                QString id = idOf ? idOf(rows[i].file) : NoteEntry::idFromFile(rows[i].file);
+                ids[i] = id == rows[i].entryId ? rows[i].entryId : std::move(id);
+            }
         };
         const size_t half = rows.size() / 2;
         runAlongside([&] { makeIds(0, half); }, [&] { makeIds(half, rows.size()); }, split);
@@ -77,7 +94,8 @@ struct NoteResolver::Build {
             for (size_t i = 0; i < rows.size(); ++i) byId.insert(ids[i], rows[i].at);
         };
         const auto fillKeys = [&] {
-            for (size_t i = 0; i < rows.size(); ++i) indexKeys(byTitle, byAlias, rows[i].title, rows[i].aliases, ids[i]);
+            TextBlock keys;
+            for (size_t i = 0; i < rows.size(); ++i) indexKeys(byTitle, byAlias, rows[i].title, rows[i].aliases, ids[i], &keys);
         };
         // The id table is filled beside the key tables, each by one thread and
         // in list order.
@@ -129,7 +147,7 @@ void NoteResolver::startBuild(bool onWorker) {
     build->rows.reserve(static_cast<size_t>(entries_.size()));
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         if (const std::shared_ptr<NoteEntry>& e = entries_[i]) {
-            build->rows.push_back({i, e->file(), e->title(), e->meta().aliases});
+            build->rows.push_back({i, e->file(), e->id(), e->title(), e->meta().aliases});
         }
     }
     build_ = build;

@@ -41,6 +41,27 @@ TEST(NoteResolver, ResolvesTitlesBeforeAliasesWithLaterEntriesWinning) {
     EXPECT_EQ(spy.count(), 2);
 }
 
+// The tables take their ids from the path as the caller reads it, not from
+// the entry, even where the two differ.
+TEST(NoteResolver, IdsAreThePathsAsTheCallerReadsThem) {
+    for (int count : {3, 3000}) {
+        SCOPED_TRACE(count);
+        QList<std::shared_ptr<NoteEntry>> notes;
+        for (int i = 0; i < count; ++i) {
+            notes.push_back(std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.txt").arg(i),
+                                                        NoteMeta(QStringLiteral("Title %1").arg(i)), QString()));
+        }
+        NoteResolver r;
+        r.rebuild(notes, [](const QString& path) { return path.section(u'/', -1).section(u'.', 0, 0); });
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(notes[i]->id(), QStringLiteral("n%1.txt").arg(i));
+            ASSERT_EQ(r.resolveToId(QStringLiteral("title %1").arg(i)), QStringLiteral("n%1").arg(i)) << i;
+            ASSERT_EQ(r.entry(QStringLiteral("n%1").arg(i)), notes[i]) << i;
+        }
+        EXPECT_EQ(r.entry(QStringLiteral("n0.txt")), nullptr);
+    }
+}
+
 // A large list fills its tables on two threads: every note must still be
 // found by id, title and alias, and a later note still wins a shared title.
 TEST(NoteResolver, ALargeListIsIndexedWholeWithLaterEntriesWinning) {
