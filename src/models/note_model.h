@@ -41,12 +41,13 @@ public:
     NoteKind kind = NoteKind::note;
     // Header of the older per-note encrypted text format. Notes of the
     // current format carry enc true and alg "aes-gcm"; their keys live in the
-    // index record's wraps.
+    // index record's wraps, and the rest of the header is unset (boxed, as
+    // below: a library lists every note).
     bool enc = false;
     QString alg;
-    QString salt;
-    QString nonce;
-    QString mac;
+    BoxedOptional<QString> salt;
+    BoxedOptional<QString> nonce;
+    BoxedOptional<QString> mac;
     std::optional<qint64> createdMs;
     std::optional<qint64> updatedMs;
     // A library holds one of these for every note of the vault, so the

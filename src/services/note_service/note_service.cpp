@@ -19,6 +19,11 @@ namespace {
 
 const QString kNone = QStringLiteral("\u0002");
 
+// A header line's value, unset when empty as a note without the line has it.
+std::optional<QString> unlessEmpty(const QString& value) {
+    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+}
+
 // One value per line: a line break inside it would end the value early or,
 // as "\n---", close the front matter.
 QString oneLine(const QString& value) {
@@ -191,11 +196,11 @@ std::shared_ptr<NoteEntry> NoteService::parseNote(const QString& file, const QSt
             } else if (key == QLatin1String("alg")) {
                 meta.alg = value;
             } else if (key == QLatin1String("salt")) {
-                meta.salt = value;
+                meta.salt = unlessEmpty(value);
             } else if (key == QLatin1String("nonce")) {
-                meta.nonce = value;
+                meta.nonce = unlessEmpty(value);
             } else if (key == QLatin1String("mac")) {
-                meta.mac = value;
+                meta.mac = unlessEmpty(value);
             } else if (key == QLatin1String("updatedms") || key == QLatin1String("updated")) {
                 bool ok = false;
                 const qint64 v = value.toLongLong(&ok);
@@ -260,10 +265,11 @@ QString NoteService::serialize(const NoteMeta& meta, const QString& body) {
     if (meta.updatedMs) lines << QStringLiteral("updated: ") + QString::number(*meta.updatedMs);
     if (meta.enc) {
         lines << QStringLiteral("enc: true");
-        const std::pair<const char*, const QString*> header[] = {
-            {"alg", &meta.alg}, {"salt", &meta.salt}, {"nonce", &meta.nonce}, {"mac", &meta.mac}};
-        for (const auto& [key, value] : header) {
-            if (!value->isEmpty()) lines << QLatin1String(key) + QStringLiteral(": ") + oneLine(*value);
+        if (!meta.alg.isEmpty()) lines << QStringLiteral("alg: ") + oneLine(meta.alg);
+        const std::pair<const char*, const BoxedOptional<QString>*> cipher[] = {
+            {"salt", &meta.salt}, {"nonce", &meta.nonce}, {"mac", &meta.mac}};
+        for (const auto& [key, value] : cipher) {
+            if (*value && !(*value)->isEmpty()) lines << QLatin1String(key) + QStringLiteral(": ") + oneLine(**value);
         }
     }
     if (meta.headerPresetId) lines << QStringLiteral("header_preset_id: ") + oneLine(*meta.headerPresetId);

@@ -236,7 +236,7 @@ QVariantMap OutlinePanelController::info() const {
     m.insert(QStringLiteral("enc"), meta.enc);
     // The header's algorithm and salt only: never anything of a key.
     m.insert(QStringLiteral("alg"), meta.alg);
-    m.insert(QStringLiteral("salt"), meta.salt);
+    m.insert(QStringLiteral("salt"), meta.salt.value_or(QString()));
     return m;
 }
 

@@ -103,6 +103,25 @@ TEST(LegacyNoteText, SerializeWritesOnlyWhatIsSet) {
               QStringLiteral("---\ntitle: T\nkind: note\nheader_preset_id: \npage_zoom: 2.0\n---\n\nB"));
 }
 
+// The older format's cipher lines: an empty one is no line, written or read.
+TEST(LegacyNoteText, AnEmptyCipherLineIsNoLine) {
+    NoteMeta m(QStringLiteral("T"));
+    m.enc = true;
+    m.alg = QStringLiteral("aes-gcm");
+    m.salt = QString();
+    m.mac = QStringLiteral("bWFj");
+    const QString text = NoteService::serialize(m, QStringLiteral("B"));
+    EXPECT_FALSE(text.contains(u"salt:")) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"\nalg: aes-gcm\nmac: bWFj\n")) << text.toStdString();
+
+    NoteService svc;
+    auto read = svc.parseNote(QStringLiteral("n.md"),
+                              QStringLiteral("---\ntitle: T\nenc: true\nsalt: \nnonce: bm9uY2U=\n---\n\nB"));
+    EXPECT_FALSE(read->meta().salt.has_value());
+    EXPECT_EQ(read->meta().nonce, QStringLiteral("bm9uY2U="));
+    EXPECT_FALSE(read->meta().mac.has_value());
+}
+
 TEST(LegacyNoteText, RoundTripRestoresEveryWrittenFieldAndStaysStable) {
     NoteMeta m(QStringLiteral("Trip"));
     m.aliases = {QStringLiteral("Voyage")};

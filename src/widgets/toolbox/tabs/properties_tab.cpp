@@ -417,7 +417,7 @@ QVariantMap PropertiesTabState::view() const {
     m[QStringLiteral("hasNp")] = meta.hasNp;
     m[QStringLiteral("canLock")] = bool(inputs_.onToggleNoteLock);
     m[QStringLiteral("alg")] = meta.enc ? meta.alg : QString();
-    m[QStringLiteral("salt")] = meta.enc ? meta.salt : QString();
+    m[QStringLiteral("salt")] = meta.enc ? meta.salt.value_or(QString()) : QString();
     m[QStringLiteral("path")] = pt::shownPath(e.file());
     return m;
 }
