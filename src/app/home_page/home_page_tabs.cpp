@@ -80,7 +80,11 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
         return NoteThumbnailService::instance().getThumbnail(std::move(note));
     });
     page.whenListedNotesChange(this, [this] {
-        if (panes_.empty()) return;
+        // Without a pane nothing needs the titles; a locked vault's go with them.
+        if (panes_.empty()) {
+            linkTargets_ = {};
+            return;
+        }
         const links::NoteTitleSet targets = linkTargets();
         for (auto& entry : panes_) entry.second->part<EditorPaneLinks>()->setLinkTargets(targets);
     });

@@ -97,6 +97,7 @@ void HomePageTabs::forgetTabs() {
     startNotes_.clear();
     panes_.clear();
     paneNotes_.clear();
+    linkTargets_ = {};
     tabs_.clear();
     paneKeys_.clear();
     paneKeyOrder_.clear();
