@@ -15,7 +15,7 @@ public:
     EditorHistory& history() override { return *s_.parts_->history_; }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
-    void ensureFocus() override { s_.ensureFocus(); }
+    void ensureFocus() override { s_.parts_->viewPorts_->ensureFocus(); }
     void bumpDocumentRevision() override { ++s_.documentRevision_; }
     bool editorCaretSuppressed() const override { return s_.parts_->viewPorts_->suppressEditorCaret_; }
     void setEditorCaretSuppressed(bool suppressed) override {

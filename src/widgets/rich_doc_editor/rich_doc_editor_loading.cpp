@@ -84,7 +84,7 @@ public:
     QString exportMarkdown() const override { return s_.parts_->markdown_->exportMarkdown(); }
     void deferExportOfDocument() override { s_.parts_->markdown_->deferExportOfDocument(); }
     doc_codec::BlockReadContext blockReadContext() override { return s_.parts_->markdown_->blockReadContext(); }
-    void ensureFocus() override { s_.ensureFocus(); }
+    void ensureFocus() override { s_.parts_->viewPorts_->ensureFocus(); }
     void migrateLegacyResources() override {
         auto migration = s_.parts_->legacyImages_->migrateLegacyResourcesOnOpen();
         Q_UNUSED(migration)
@@ -124,9 +124,7 @@ bool RichDocEditorState::loadingCardShown() const {
 void RichDocEditorState::initState() {
     using namespace detail_rich_doc_editor_loading;
     parts_->styles_->takeFontSize(clampFontSize(params_.fontSize));
-    addPostFrameCallback([this] {
-        if (mounted_ && !parts_->viewPorts_->editorHasFocus() && !parts_->viewPorts_->loadingLeavesKeyboard()) Q_EMIT focusRequested();
-    });
+    addPostFrameCallback([this] { parts_->viewPorts_->ensureFocus(); });
     parts_->loading_->chooseAndLoadInitialContent();
     if (params_.controller) params_.controller->attach(this);
     addPostFrameCallback([this] { parts_->loading_->runFirstLoadFinishingSteps(); });
@@ -210,10 +208,6 @@ void RichDocEditorState::setSelection(const std::optional<docedit::DocumentSelec
 
 std::optional<docedit::DocumentSelection> RichDocEditorState::getCurrentSelection() const {
     return composer_ ? composer_->selection() : std::nullopt;
-}
-
-void RichDocEditorState::ensureFocus() {
-    if (mounted_ && !parts_->viewPorts_->editorHasFocus() && !parts_->viewPorts_->loadingLeavesKeyboard()) Q_EMIT focusRequested();
 }
 
 void RichDocEditorState::attachDocumentListener() {
@@ -340,7 +334,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     // A later install before the frame has its own step: this one is done.
     auto settle = [this, skipInitSnapshot, restoring, mark = installEditMark_, installed = composer_.get()] {
         if (!mounted_ || composer_.get() != installed) return;
-        ensureFocus();
+        parts_->viewPorts_->ensureFocus();
         parts_->markdown_->deferExportOfDocument();
         // A restored snapshot stays due for saving: the restore marked it so.
         // Keys typed between the install and its frame stay due too.

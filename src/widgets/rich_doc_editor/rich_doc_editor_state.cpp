@@ -111,6 +111,7 @@ public:
         if (!s_.parts_->latexPreview_->latexPreviewPinned()) s_.parts_->latexPreview_->dismissLatexPreview();
     }
     void caretSuppressionChanged() override { Q_EMIT s_.suppressEditorCaretChanged(); }
+    void requestFocus() override { Q_EMIT s_.focusRequested(); }
 
 private:
     RichDocEditorState& s_;
@@ -251,7 +252,7 @@ public:
                                                              std::move(previewMode), std::move(targetTitle));
     }
     void insertUniversalLink() override { s_.parts_->links_->insertUniversalLink(); }
-    void ensureFocus() override { s_.ensureFocus(); }
+    void ensureFocus() override { s_.parts_->viewPorts_->ensureFocus(); }
     void removeSelectionToolbar() override { s_.parts_->selectionToolbar_->removeSelectionToolbarWys(true); }
 
 private:
@@ -280,7 +281,7 @@ class RichDocEditorState::Parts::ClipboardHost final : public EditorClipboardHos
 public:
     explicit ClipboardHost(RichDocEditorState& state) : s_(state) {}
     bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
-    void ensureFocus() override { s_.ensureFocus(); }
+    void ensureFocus() override { s_.parts_->viewPorts_->ensureFocus(); }
     void showToast(const QString& message, const QString& icon) override { s_.parts_->toasts_->showEditorToast(message, icon); }
     QString newNodeId() override { return s_.parts_->markdown_->nid(); }
     QString uniqueNodeId() override { return s_.parts_->markdown_->uniqueNid(); }
@@ -322,7 +323,7 @@ class RichDocEditorState::Parts::TablesHost final : public EditorTablesHost {
 public:
     explicit TablesHost(RichDocEditorState& state) : s_(state) {}
     bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
-    void ensureFocus() override { s_.ensureFocus(); }
+    void ensureFocus() override { s_.parts_->viewPorts_->ensureFocus(); }
     void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
     QString uniqueNodeId() override { return s_.parts_->markdown_->uniqueNid(); }
     void noteUserInput() override { s_.parts_->drafts_->noteUserInput(); }
@@ -455,7 +456,7 @@ public:
     explicit PointerHost(RichDocEditorState& state) : s_(state) {}
     bool focused() const override { return s_.parts_->viewPorts_->editorHasFocus(); }
     void requestFocus() override { Q_EMIT s_.focusRequested(); }
-    void ensureFocus() override { s_.ensureFocus(); }
+    void ensureFocus() override { s_.parts_->viewPorts_->ensureFocus(); }
     bool isFormatPainterArmed() const override { return s_.layers().isFormatPainterArmed(); }
     EditorLinks& links() override { return *s_.parts_->links_; }
     EditorFormatPainter& formatPainter() override { return *s_.parts_->formatPainter_; }
@@ -538,7 +539,7 @@ public:
     bool loading() const override { return s_.parts_->loading_->isLoading_; }
     std::optional<qint64> lastUserInputAt() const override { return s_.parts_->drafts_->lastUserInputAt_; }
     void post(std::function<void()> fn, std::chrono::milliseconds delay) override { s_.post(std::move(fn), delay); }
-    void ensureFocus() override { s_.ensureFocus(); }
+    void ensureFocus() override { s_.parts_->viewPorts_->ensureFocus(); }
     bool selectionReported() const override { return s_.parts_->selectionReport_->lastReportedSelectionRect().has_value(); }
     void notifySelectionRect() override { s_.parts_->selectionReport_->notifySelectionRect(); }
 
@@ -608,7 +609,7 @@ private:
 class RichDocEditorState::Parts::BlockInsertionHost final : public EditorBlockInsertionHost {
 public:
     explicit BlockInsertionHost(RichDocEditorState& state) : s_(state) {}
-    void ensureFocus() override { s_.ensureFocus(); }
+    void ensureFocus() override { s_.parts_->viewPorts_->ensureFocus(); }
     QString newNodeId() override { return s_.parts_->markdown_->nid(); }
     QString uniqueNodeId() override { return s_.parts_->markdown_->uniqueNid(); }
     docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }

@@ -147,8 +147,6 @@ public:
                              bool skipMathNormalize = false);
     void setSelection(const std::optional<docedit::DocumentSelection>& selection);
     std::optional<docedit::DocumentSelection> getCurrentSelection() const;
-    // Asks the view for the keyboard unless it rests elsewhere (a field, a dialog).
-    void ensureFocus();
 
     // ---- Fields other parts of the editor read and set ----------------------
     // The Markdown last handed out: the core, the loading, the formatting

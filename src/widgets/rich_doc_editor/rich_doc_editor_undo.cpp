@@ -31,7 +31,7 @@ public:
     void installRestored(const QList<docedit::NodePtr>& nodes) override { s_.installNodes(nodes, true, true, false, true); }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     void clearSelection() override { s_.parts_->caret_->clearSelection(); }
-    void ensureFocus() override { s_.ensureFocus(); }
+    void ensureFocus() override { s_.parts_->viewPorts_->ensureFocus(); }
     double contentOpacity() const override { return s_.contentOpacity_; }
     void setContentOpacity(double opacity) override { s_.contentOpacity_ = opacity; }
     void rebuild() override { Q_EMIT s_.rebuildRequested(); }

@@ -27,6 +27,10 @@ bool EditorViewPorts::loadingLeavesKeyboard() const {
     return context_.params().leavesKeyboardToAField && textFieldHasKeyboard_ && textFieldHasKeyboard_();
 }
 
+void EditorViewPorts::ensureFocus() {
+    if (context_.mounted() && !focused_ && !loadingLeavesKeyboard()) host_.requestFocus();
+}
+
 void EditorViewPorts::notifyViewportChanged() {
     if (context_.mounted()) viewportChangeCounter_.notify();
 }

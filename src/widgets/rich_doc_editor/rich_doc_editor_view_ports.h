@@ -21,6 +21,8 @@ public:
     virtual void focusLeft() = 0;
     // The view shows the caret again.
     virtual void caretSuppressionChanged() = 0;
+    // The view should take the keyboard.
+    virtual void requestFocus() = 0;
 };
 
 class EditorViewPorts {
@@ -42,6 +44,8 @@ public:
     // that leaves it there, and never from an open dialog (a note restored
     // from the trash loads under the vault center).
     bool loadingLeavesKeyboard() const;
+    // Asks the view for the keyboard unless it has it or it rests elsewhere (a field, a dialog).
+    void ensureFocus();
 
     // None before the view has laid out.
     void setScrollPort(EditorScrollPort* port) { scrollPort_ = port; }

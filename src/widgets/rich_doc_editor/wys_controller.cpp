@@ -134,7 +134,7 @@ void WysController::safeExecute(const std::function<void(RichDocEditorState&)>& 
     const auto current = s.getCurrentSelection();
     if (current) lastKnownSelection_ = current;
     if (!current || !s.viewPorts().editorHasFocus()) {
-        if (!s.viewPorts().editorHasFocus()) s.ensureFocus();
+        if (!s.viewPorts().editorHasFocus()) s.viewPorts().ensureFocus();
         if (lastKnownSelection_ && s.document()) {
             if (auto sel = detail_wys_controller::restorableSelection(*s.document(), *lastKnownSelection_)) {
                 s.setSelection(sel);

@@ -400,7 +400,7 @@ TEST_F(EditorLoadingTest, AnEditorThatLeavesTheKeyboardToAFieldAsksForItOnlyWhen
         if (c.asks) continue;
         // The field let the keyboard go: the editor asks for it again.
         fieldHasKeys = false;
-        s.ensureFocus();
+        s.viewPorts().ensureFocus();
         EXPECT_EQ(requests, 1);
     }
 }
