@@ -184,10 +184,10 @@ Window {
         QTest::qWait(ms);
         QCoreApplication::processEvents();
     }
-    // Waits (at most 10 s) for what an animation or a later frame brings: a
-    // fixed wait is outlasted beside a CPU hog. The checks after it say what
-    // was wrong if it never comes.
-    static void settle(const std::function<bool()>& done) { (void)QTest::qWaitFor(done, 10000); }
+    // How long a check waits for what an animation or a later frame brings
+    // (pumpUntil): a fixed wait is outlasted beside a CPU hog. The checks
+    // after it say what was wrong if it never comes.
+    static constexpr int kSettleMs = 10000;
     // Positioners and layouts place their items only in a frame, which comes
     // late on a loaded machine: a tap aims where the last frame put the item.
     void nextFrame() {
@@ -840,7 +840,7 @@ TEST_F(MainFrameView, DarkThemeAndTheFilterPanel) {
     EXPECT_TRUE(shown("filterHeader"));
     ASSERT_TRUE(shown("filterPanel"));
     pump(300);
-    settle([&] { return item("filterPanel")->height() > 40; });
+    pumpUntil([&] { return item("filterPanel")->height() > 40; }, kSettleMs);
     const double h = item("filterPanel")->height();
     EXPECT_GT(h, 40);
     EXPECT_LE(h, 420);
@@ -857,7 +857,7 @@ TEST_F(MainFrameView, DarkThemeAndTheFilterPanel) {
     item("explorerSearchField")->forceActiveFocus();
     type("Note 1");
     pump(250);
-    settle([&] { return layout->explorer().searchText() == "Note 1" && shown("searchCounterChip"); });
+    pumpUntil([&] { return layout->explorer().searchText() == "Note 1" && shown("searchCounterChip"); }, kSettleMs);
     EXPECT_EQ(layout->explorer().searchText(), "Note 1");
     EXPECT_TRUE(shown("searchCounterChip"));
     QTest::keyClick(window(), Qt::Key_Escape);
@@ -962,7 +962,7 @@ TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
 
 // Waits until the pane has slid to x (at most 10 s).
 bool slidTo(QQuickItem* pane, double x) {
-    return pane && QTest::qWaitFor([&] { return pane->x() == x; }, 10000);
+    return pane && pumpUntil([&] { return pane->x() == x; }, 10000);
 }
 
 TEST_F(MainFrameView, NarrowFrameAt400) {
@@ -1073,7 +1073,7 @@ TEST_F(MainFrameView, ScreensCrossFadeOverFourHundredMilliseconds) {
     // One 16 ms step of the ease-out cubic: a first frame at opacity 0
     // showed the gate again and the library only a step later.
     EXPECT_NEAR(drawn.first(), 1 - std::pow(1 - 16.0 / 400, 3), 1e-3) << "the first frame after the change shows the library";
-    settle([&] { return main->opacity() == 1.0 && !gate->isVisible(); });
+    pumpUntil([&] { return main->opacity() == 1.0 && !gate->isVisible(); }, kSettleMs);
     EXPECT_TRUE(crossed) << "both screens show while they cross";
     EXPECT_EQ(main->opacity(), 1.0);
     EXPECT_FALSE(gate->isVisible());
@@ -1126,7 +1126,7 @@ TEST_F(MainFrameView, TheMainFrameMadeAheadStaysHiddenAndIsTheOneShown) {
         QObject::disconnect(frames);
         ASSERT_FALSE(drawn.isEmpty()) << "no frame before the platform window's timer";
         EXPECT_GT(drawn.first(), 0.0);
-        settle([&] { return main->opacity() == 1.0 && shown("titlesList"); });
+        pumpUntil([&] { return main->opacity() == 1.0 && shown("titlesList"); }, kSettleMs);
         EXPECT_EQ(made(), ahead.data()) << "the frame made ahead is the one shown";
         EXPECT_EQ(main->opacity(), 1.0);
         EXPECT_TRUE(shown("mainFrame"));
@@ -2367,7 +2367,7 @@ TEST_F(MainFrameView, AMaskedTabsRingTurnsWhileItsBodyIsReadAndStandsAfterACance
         return frames->load() - before;
     };
     const int turning = frames->load();
-    settle([&] { return frames->load() - turning > 10; });
+    pumpUntil([&] { return frames->load() - turning > 10; }, kSettleMs);
     EXPECT_GT(frames->load() - turning, 10) << "the ring turns while the body is read";
 
     read->addResult(std::nullopt);
@@ -2518,17 +2518,17 @@ TEST_F(MainFrameView, APickedTagChipStaysInSightWhenTheSummaryRowComesIn) {
         return r.top() >= 0 && r.bottom() <= scroller->height();
     };
     // The panel's height is animated: what is in sight is judged once it stands.
-    settle([&] { return inSight(QStringLiteral("tagCardChip_t6")); });
+    pumpUntil([&] { return inSight(QStringLiteral("tagCardChip_t6")); }, kSettleMs);
     ASSERT_TRUE(inSight(QStringLiteral("tagCardChip_t6")));
     click(QStringLiteral("tagCardChip_t6"));
     pump(400);
-    settle([&] { return shown(QStringLiteral("filterSummary")) && inSight(QStringLiteral("tagCardChip_t6")); });
+    pumpUntil([&] { return shown(QStringLiteral("filterSummary")) && inSight(QStringLiteral("tagCardChip_t6")); }, kSettleMs);
     ASSERT_TRUE(shown(QStringLiteral("filterSummary")));
     EXPECT_TRUE(inSight(QStringLiteral("tagCardChip_t6"))) << "pushed under the panel's bottom";
     // Picked again, the last filter goes with the row, and the panel stays in bounds.
     click(QStringLiteral("tagCardChip_t6"));
     pump(400);
-    settle([&] { return inSight(QStringLiteral("tagCardChip_t6")); });
+    pumpUntil([&] { return inSight(QStringLiteral("tagCardChip_t6")); }, kSettleMs);
     EXPECT_TRUE(inSight(QStringLiteral("tagCardChip_t6")));
     EXPECT_LE(scroller->property("contentY").toDouble(),
               scroller->property("contentHeight").toDouble() - scroller->height() + 0.5);
