@@ -4,6 +4,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>

@@ -7,6 +7,7 @@
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/math/formula_painter.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QtCore/QDateTime>
 #include <QtGui/QFontMetricsF>

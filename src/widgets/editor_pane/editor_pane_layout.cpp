@@ -11,6 +11,7 @@
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor/editor_status_bar.h"
+#include "widgets/rich_doc_editor/change_notifier.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/editor_context.h"

@@ -4,6 +4,7 @@
 
 #include "platform/clipboard.h"
 #include "utils/bilingual.h"
+#include "utils/clock.h"
 #include "widgets/frosted_menu.h"
 
 #include <QtCore/QDateTime>
@@ -11,6 +12,7 @@
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 using mdsource::MdTextValue;
 

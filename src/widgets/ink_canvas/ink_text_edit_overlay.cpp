@@ -11,6 +11,7 @@
 #include "widgets/ink_canvas/ink_popover_source.h"
 #include "widgets/material_icons.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

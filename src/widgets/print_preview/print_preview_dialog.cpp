@@ -14,6 +14,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
 
 namespace tessik::detail_print_preview_dialog {

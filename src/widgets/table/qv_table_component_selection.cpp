@@ -2,6 +2,7 @@
 // whole rows and columns, hit tests, and the activity and header strips that
 // follow the document's selection.
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/qv_table_commands.h"
 #include "widgets/table/qv_table_selection.h"
 #include "widgets/table/qv_table_formula_editing.h"
 #include "widgets/table/qv_table_cell_editor.h"

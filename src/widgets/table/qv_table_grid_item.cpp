@@ -14,6 +14,7 @@
 #include "widgets/dialogs/dialog_host.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethod>
 #include <QtGui/QScreen>

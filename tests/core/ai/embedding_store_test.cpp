@@ -1,6 +1,7 @@
 #include "core/ai/embedding/embedding_store.h"
 #include "services/enc_store/attachment_fixture.h"
 #include "support/helpers.h"
+#include "support/json_text.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QProcess>

@@ -1,9 +1,11 @@
+#include "core/sync/sync_index.h"
 #include "core/sync/sync_session_guard.h"
 #include "core/sync/vault_sync_service.h"
 #include "services/ink_stroke_store/ink_stroke_store.h"
 #include "utils/bilingual.h"
 #include "sync_test_fixture.h"
 #include "support/event_wait.h"
+#include "support/json_text.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>

@@ -1,6 +1,7 @@
 #include "services/enc_store/attachment_fixture.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/index_codec.h"
+#include "services/enc_store/mk_file.h"
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/rotation_fixture.h"
 #include "services/enc_store/vault_blob_store.h"

@@ -1,4 +1,5 @@
 #include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_fixture.h"
 #include "services/enc_store/vault_sealing.h"
 

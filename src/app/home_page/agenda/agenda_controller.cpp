@@ -2,6 +2,7 @@
 
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/reminders/home_page_reminders.h"
+#include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
 #include "services/notifications/reminder_history_service.h"

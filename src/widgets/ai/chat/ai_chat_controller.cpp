@@ -2,6 +2,7 @@
 // vault, sessions, suggestions and disposal. Sending is ai_chat_sending.cpp,
 // quick actions and templates ai_chat_quick_actions.cpp.
 #include "widgets/ai/chat/ai_chat_controller.h"
+#include "widgets/ai/chat/ai_chat_stream.h"
 
 #include "core/actions/audit_logger.h"
 #include "core/ai/ai_service.h"
@@ -16,19 +17,6 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
-
-// What a running answer shares with the coroutine that follows it.
-struct AiChatController::Stream {
-    quint64 generation = 0;
-    QString messageId;
-    AiCancelToken cancel = std::make_shared<AiCancel>();
-    std::function<void()> unlisten;
-};
-
-// One tool turn; `stopped` makes its event sink answer false.
-struct AiChatController::Turn {
-    bool stopped = false;
-};
 
 // The approval the agent loop waits for: answered once, then resumed.
 struct AiChatController::Approval {

@@ -3,6 +3,7 @@
 // library), tool turns of the agent loop, and following a streamed answer
 // with redraws batched to one per 50 ms.
 #include "widgets/ai/chat/ai_chat_controller.h"
+#include "widgets/ai/chat/ai_chat_stream.h"
 
 #include "core/ai/ai_service.h"
 #include "core/ai/rag/rag_service.h"
