@@ -6,6 +6,8 @@
 // "budget_share" is our time over 16 ms. Offscreen, software scene graph.
 #include "main_frame_bench.h"
 
+#include "app/home_page/layout/home_layout_frame.h"
+
 #include "platform/keychain.h"
 #include "utils/platform_utils.h"
 
@@ -40,7 +42,7 @@ void BM_SidebarResizeFrameWith10000Notes(benchmark::State& state) {
     // Narrower, then wider again.
     const auto dx = [](int i) { return i % 2 ? -4.0 : 4.0; };
     framePerStep(
-        state, s.window(), [&](int i) { layout->sidebarDragUpdate(dx(i)); }, f.window(),
+        state, s.window(), [&](int i) { layout->frame()->sidebarDragUpdate(dx(i)); }, f.window(),
         [&](int i) { side->setWidth(side->width() + dx(i)); });
 }
 BENCHMARK(BM_SidebarResizeFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);

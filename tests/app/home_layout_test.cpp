@@ -1,6 +1,12 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/home_layout_calendar.h"
+#include "app/home_page/layout/home_layout_frame.h"
+#include "app/home_page/layout/home_layout_prefs.h"
+#include "app/home_page/layout/home_layout_tag_tree.h"
+#include "app/home_page/layout/home_layout_tag_views.h"
+#include "app/home_page/layout/home_layout_welcome.h"
 #include "app/home_page/layout/layout_rules.h"
 #include "app/home_page/layout/tag_filter_section.h"
 #include "app/home_page/library/home_page_library.h"
@@ -281,9 +287,9 @@ TEST_F(HomeLayoutTest, ActivitySelection) {
     openVault({});
     // Re-choosing the current activity of the current dimension toggles the sidebar.
     layout->selectActivity(ActivityItem::library);
-    EXPECT_TRUE(layout->sidebarCollapsed());
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed());
     layout->selectActivity(ActivityItem::library);
-    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed());
 
     // From the calendar the filter view moves to the library but keeps the time dimension;
     // choosing Library then is a new choice, not a toggle.
@@ -292,9 +298,9 @@ TEST_F(HomeLayoutTest, ActivitySelection) {
     layout->toggleFilterView();
     EXPECT_EQ(layout->activityName(), "library");
     EXPECT_EQ(layout->navDimensionText(), "time");
-    layout->setSidebarCollapsed(true);
+    layout->frame()->setSidebarCollapsed(true);
     layout->selectActivity(ActivityItem::library);
-    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed());
     EXPECT_EQ(layout->navDimensionText(), "all");
     EXPECT_EQ(layout->explorerSubViewName(), "main");
 
@@ -302,11 +308,11 @@ TEST_F(HomeLayoutTest, ActivitySelection) {
     int graphOpened = 0;
     layout->setOpenGraphView([&] { ++graphOpened; });
     layout->toggleFilterView();
-    layout->setSidebarCollapsed(true);
+    layout->frame()->setSidebarCollapsed(true);
     layout->selectActivity(ActivityItem::graph);
     EXPECT_EQ(graphOpened, 1);
     EXPECT_EQ(layout->activityName(), "library");
-    EXPECT_TRUE(layout->sidebarCollapsed());
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed());
     EXPECT_EQ(layout->explorerSubViewName(), "filter");
 
     const Json prefs = navPrefsOnDisk([](const Json& p) { return p.is_object() && p.value("lastDimension", "") == "all"; });
@@ -318,19 +324,19 @@ TEST_F(HomeLayoutTest, ActivitySelection) {
 TEST_F(HomeLayoutTest, TheSidebarWidthStaysWithinItsBoundsAndIsSavedAtTheEndOfADrag) {
     EXPECT_EQ(lr::clampSidebarWidth(100), 240);
     EXPECT_EQ(lr::clampSidebarWidth(5000), 800);
-    const double start = layout->sidebarWidth();
-    layout->sidebarDragUpdate(40);
-    EXPECT_EQ(layout->sidebarWidth(), start + 40);
-    layout->sidebarDragUpdate(-2000);
-    EXPECT_EQ(layout->sidebarWidth(), 240);
-    layout->sidebarDragUpdate(2000);
-    EXPECT_EQ(layout->sidebarWidth(), 800);
-    layout->sidebarDragUpdate(-150);
+    const double start = layout->frame()->sidebarWidth();
+    layout->frame()->sidebarDragUpdate(40);
+    EXPECT_EQ(layout->frame()->sidebarWidth(), start + 40);
+    layout->frame()->sidebarDragUpdate(-2000);
+    EXPECT_EQ(layout->frame()->sidebarWidth(), 240);
+    layout->frame()->sidebarDragUpdate(2000);
+    EXPECT_EQ(layout->frame()->sidebarWidth(), 800);
+    layout->frame()->sidebarDragUpdate(-150);
     spin();
     QTest::qWait(100);
     EXPECT_TRUE(file.read().value("ui_editor", Json::object()).value("navPrefs", Json()).is_null())
         << "drag updates write nothing";
-    layout->sidebarDragEnd();
+    layout->frame()->sidebarDragEnd();
     const Json afterDrag = navPrefsOnDisk();
     ASSERT_TRUE(afterDrag.is_object());
     EXPECT_EQ(afterDrag.value("sidebarWidth", 0.0), 650.0);
@@ -338,11 +344,11 @@ TEST_F(HomeLayoutTest, TheSidebarWidthStaysWithinItsBoundsAndIsSavedAtTheEndOfAD
     // A stored width out of range comes back clamped; keys of other concerns are kept.
     Json stored = {{"sidebarWidth", 5000}, {"sidebarCollapsed", true}, {"toolboxOpen", true},
                    {"viewPrefs", {{"all", "flat"}, {"time", "agenda"}}}, {"lastDimension", "all"}};
-    layout->applyNavPrefs(stored);
-    EXPECT_EQ(layout->sidebarWidth(), 800);
-    EXPECT_TRUE(layout->sidebarCollapsed());
+    layout->prefs()->applyNavPrefs(stored);
+    EXPECT_EQ(layout->frame()->sidebarWidth(), 800);
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed());
     EXPECT_EQ(layout->listModeText(), "flat");
-    layout->sidebarDragEnd();
+    layout->frame()->sidebarDragEnd();
     const Json saved = navPrefsOnDisk([](const Json& p) { return p.is_object() && p.value("sidebarWidth", 0.0) == 800.0; });
     ASSERT_TRUE(saved.is_object());
     EXPECT_EQ(saved.value("toolboxOpen", false), true);
@@ -354,14 +360,14 @@ TEST_F(HomeLayoutTest, NavigationPreferencesAreReadAtStart) {
                  {{"navPrefs",
                    {{"lastActivity", "library"}, {"lastDimension", "all"}, {"viewPrefs", {{"all", "flat"}}},
                     {"searchBarHidden", true}, {"sidebarWidth", 120}}}}}});
-    runSync(layout->loadNavPrefs());
+    runSync(layout->prefs()->loadNavPrefs());
     EXPECT_EQ(layout->listModeText(), "flat");
     EXPECT_TRUE(layout->searchBarHidden());
-    EXPECT_EQ(layout->sidebarWidth(), 240);
+    EXPECT_EQ(layout->frame()->sidebarWidth(), 240);
 
     // A wrongly typed value ends the reading there: what came before it
     // applies, what follows keeps its value.
-    layout->applyNavPrefs({{"lastActivity", "library"}, {"viewPrefs", {{"all", "titles"}}},
+    layout->prefs()->applyNavPrefs({{"lastActivity", "library"}, {"viewPrefs", {{"all", "titles"}}},
                            {"quickFilterExpanded", "yes"}, {"searchBarHidden", false}});
     EXPECT_EQ(layout->listModeText(), "titles");
     EXPECT_TRUE(layout->searchBarHidden());
@@ -369,11 +375,11 @@ TEST_F(HomeLayoutTest, NavigationPreferencesAreReadAtStart) {
 
 // The toolbox's open flag and tab as jq reads them from the settings file.
 TEST_F(HomeLayoutTest, ToolboxOpenAndTabAreKeptInNavPrefs) {
-    layout->applyNavPrefs({{"toolboxTab", 3.7}, {"toolboxOpen", true}});
+    layout->prefs()->applyNavPrefs({{"toolboxTab", 3.7}, {"toolboxOpen", true}});
     EXPECT_EQ(page->pageSettings().toolboxLastTab, 3) << "a numeric tab becomes the panes' starting tab";
-    EXPECT_TRUE(layout->toolboxOpen());
-    layout->recordToolboxOpen(true);  // unchanged: nothing written
-    layout->recordToolboxOpen(false);
+    EXPECT_TRUE(layout->prefs()->toolboxOpen());
+    layout->prefs()->recordToolboxOpen(true);  // unchanged: nothing written
+    layout->prefs()->recordToolboxOpen(false);
     auto jq = [&](const char* filter) {
         QProcess p;
         p.start(QStringLiteral("jq"), {QStringLiteral("-c"), QString::fromLatin1(filter), file.store.filePath()});
@@ -385,9 +391,9 @@ TEST_F(HomeLayoutTest, ToolboxOpenAndTabAreKeptInNavPrefs) {
         saved = jq("[.ui_editor.navPrefs.toolboxOpen, .ui_editor.navPrefs.toolboxTab]");
         return saved == "[false,3]";
     }, 3000)) << saved.toStdString();
-    layout->applyNavPrefs({{"toolboxTab", 12}});
+    layout->prefs()->applyNavPrefs({{"toolboxTab", 12}});
     EXPECT_EQ(page->pageSettings().toolboxLastTab, 4);
-    EXPECT_FALSE(layout->toolboxOpen());
+    EXPECT_FALSE(layout->prefs()->toolboxOpen());
 }
 
 TEST(LayoutRules, WidthClassPaneReleaseAndSwipes) {
@@ -413,31 +419,31 @@ TEST(LayoutRules, WidthClassPaneReleaseAndSwipes) {
 }
 
 TEST_F(HomeLayoutTest, NarrowFrameCollapsesOnceAndTheListPaneFollowsItsRelease) {
-    EXPECT_FALSE(layout->sidebarCollapsed());
-    layout->frameLaidOut(635);
-    EXPECT_FALSE(layout->narrowLayout());
-    layout->frameLaidOut(634.9);
-    EXPECT_TRUE(layout->narrowLayout());
-    EXPECT_TRUE(layout->sidebarCollapsed()) << "the narrow frame starts with the editor in front";
-    layout->frameLaidOut(1200);
-    EXPECT_FALSE(layout->narrowLayout());
-    EXPECT_TRUE(layout->sidebarCollapsed()) << "growing again keeps the collapsed state";
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed());
+    layout->frame()->frameLaidOut(635);
+    EXPECT_FALSE(layout->frame()->narrowLayout());
+    layout->frame()->frameLaidOut(634.9);
+    EXPECT_TRUE(layout->frame()->narrowLayout());
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed()) << "the narrow frame starts with the editor in front";
+    layout->frame()->frameLaidOut(1200);
+    EXPECT_FALSE(layout->frame()->narrowLayout());
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed()) << "growing again keeps the collapsed state";
 
-    layout->frameLaidOut(400);
-    layout->setSidebarCollapsed(false);
-    EXPECT_TRUE(layout->listPaneReleased(0.6, 0));
-    EXPECT_FALSE(layout->sidebarCollapsed());
-    EXPECT_FALSE(layout->listPaneReleased(0.59, 0));
-    EXPECT_TRUE(layout->sidebarCollapsed());
+    layout->frame()->frameLaidOut(400);
+    layout->frame()->setSidebarCollapsed(false);
+    EXPECT_TRUE(layout->frame()->listPaneReleased(0.6, 0));
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed());
+    EXPECT_FALSE(layout->frame()->listPaneReleased(0.59, 0));
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed());
 
     // New Note brings the editor pane to the front before the note is made.
     int made = 0;
     bool collapsedWhenMade = false;
     explorer->setNewNoteFlow([&] {
         ++made;
-        collapsedWhenMade = layout->sidebarCollapsed();
+        collapsedWhenMade = layout->frame()->sidebarCollapsed();
     });
-    layout->setSidebarCollapsed(false);
+    layout->frame()->setSidebarCollapsed(false);
     layout->newNote();
     EXPECT_EQ(made, 1);
     EXPECT_TRUE(collapsedWhenMade);
@@ -454,15 +460,15 @@ TEST_F(HomeLayoutTest, OpeningANoteCollapsesTheSidebarBelow684) {
     };
     // 683.9 is wide (from 635) yet still too narrow for list and editor.
     for (const Case c : {Case{1200, false}, Case{684, false}, Case{683.9, true}, Case{640, true}, Case{500, true}}) {
-        layout->frameLaidOut(c.width);
-        layout->setSidebarCollapsed(false);
+        layout->frame()->frameLaidOut(c.width);
+        layout->frame()->setSidebarCollapsed(false);
         layout->openNote(file);
-        EXPECT_EQ(layout->sidebarCollapsed(), c.collapses) << c.width;
+        EXPECT_EQ(layout->frame()->sidebarCollapsed(), c.collapses) << c.width;
     }
     EXPECT_EQ(opened, 5);
-    layout->setSidebarCollapsed(false);
+    layout->frame()->setSidebarCollapsed(false);
     layout->openNote(QStringLiteral("/v/notes/missing.md.enc"));
-    EXPECT_FALSE(layout->sidebarCollapsed()) << "a row whose note is gone opens nothing and moves nothing";
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed()) << "a row whose note is gone opens nothing and moves nothing";
 }
 
 TEST_F(HomeLayoutTest, FilterBadgeAndPanelHeight) {
@@ -611,7 +617,7 @@ TEST_F(HomeLayoutTest, TheTagsDimensionShowsTheTagGraphTreeWithItsOwnExpansionAn
 
     const auto rows = [&] {
         QStringList out;
-        TagTreeModel* m = layout->tagTree();
+        TagTreeModel* m = layout->tagTreeView()->tagTree();
         for (int r = 0; r < m->rowCount(); ++r) {
             const QModelIndex i = m->index(r);
             out << (i.data(TagTreeModel::KindRole).toString() == "node"
@@ -622,27 +628,27 @@ TEST_F(HomeLayoutTest, TheTagsDimensionShowsTheTagGraphTreeWithItsOwnExpansionAn
     };
     // Custom order by default: home (100) before work (200).
     EXPECT_EQ(rows(), (QStringList{"home 1", "work 1/2"}));
-    layout->toggleTagNode(QStringLiteral("taggraph:work"));
+    layout->tagTreeView()->toggleTagNode(QStringLiteral("taggraph:work"));
     EXPECT_EQ(rows(), (QStringList{"home 1", "work 1/2", "- memo", "2024 1"}));
-    layout->expandTagTreeToLevel(999);
+    layout->tagTreeView()->expandTagTreeToLevel(999);
     EXPECT_EQ(rows(), (QStringList{"home 1", "- cake", "work 1/2", "- memo", "2024 1", "- plan"}));
-    const QVariantList levels = layout->tagTree()->levelItems();
+    const QVariantList levels = layout->tagTreeView()->tagTree()->levelItems();
     ASSERT_EQ(levels.size(), 4) << "Collapse All, a divider, levels 1 and 2";
     EXPECT_EQ(levels[3].toMap().value("label").toString(), "Expand 2 levels");
-    layout->expandTagTreeToLevel(0);
+    layout->tagTreeView()->expandTagTreeToLevel(0);
     EXPECT_EQ(rows(), (QStringList{"home 1", "work 1/2"}));
 
     // The sort button changes the page's copy and writes the settings file now.
-    layout->setTagSortMode(QStringLiteral("name"));
+    layout->tagTreeView()->setTagSortMode(QStringLiteral("name"));
     EXPECT_EQ(rows(), (QStringList{"home 1", "work 1/2"}));
-    layout->setTagSortMode(QStringLiteral("usage"));
+    layout->tagTreeView()->setTagSortMode(QStringLiteral("usage"));
     EXPECT_EQ(rows(), (QStringList{"work 1/2", "home 1"}));
     EXPECT_EQ(page->pageSettings().tagSortMode, "usage");
     ASSERT_TRUE(QTest::qWaitFor([&] { return file.read().value("app", Json::object()).value("tagSortMode", "") == "usage"; }, 3000));
 
     // Nothing passes the filters: only the empty state, although the vault has tags.
     openVault({});
-    EXPECT_TRUE(layout->tagTree()->empty());
+    EXPECT_TRUE(layout->tagTreeView()->tagTree()->empty());
 }
 
 TEST_F(HomeLayoutTest, TheDateTreeListsPinnedNotesInTheirCardUnlessOnlyPinnedNotesAreShown) {
@@ -730,31 +736,31 @@ TEST_F(HomeLayoutTest, TagViewsNarrowTheListThroughTheTagFilterAndRecordOneUsePe
     layout->selectActivity(ActivityItem::tags);
     layout->setTagSubView(QStringLiteral("facet"));
     EXPECT_EQ(layout->listViewName(), "tagFacet");
-    EXPECT_FALSE(layout->tagsEmpty());
-    EXPECT_TRUE(layout->tagFilterResults().isEmpty());
-    layout->tagFacets()->tapChip(QStringLiteral("work"));
+    EXPECT_FALSE(layout->tagViews()->tagsEmpty());
+    EXPECT_TRUE(layout->tagViews()->tagFilterResults().isEmpty());
+    layout->tagViews()->tagFacets()->tapChip(QStringLiteral("work"));
     EXPECT_EQ(explorer->tagFilter(), QStringList{"work"});
-    const QVariantMap results = layout->tagFilterResults();
+    const QVariantMap results = layout->tagViews()->tagFilterResults();
     EXPECT_EQ(results.value("count").toString(), "2 notes");
     QStringList shown;
     for (const QVariant& v : results.value("notes").toList()) shown << v.toMap().value("title").toString();
     EXPECT_EQ(shown, (QStringList{"plan", "memo"}));
     EXPECT_EQ(TagServiceV2::instance().getTagUsageCount(QStringLiteral("work")), 1);
-    layout->tagFacets()->tapChip(QStringLiteral("work"));
+    layout->tagViews()->tagFacets()->tapChip(QStringLiteral("work"));
     EXPECT_TRUE(explorer->tagFilter().isEmpty());
 
     layout->setTagSubView(QStringLiteral("usage"));
     EXPECT_EQ(layout->listViewName(), "tagUsage");
-    layout->tagUsage()->tapChip(QStringLiteral("home"));
+    layout->tagViews()->tagUsage()->tapChip(QStringLiteral("home"));
     EXPECT_EQ(explorer->tagFilter(), QStringList{"home"});
     EXPECT_EQ(TagServiceV2::instance().getTagUsageCount(QStringLiteral("home")), 1) << "one expansion, one use";
-    layout->tagUsage()->tapChip(QStringLiteral("work"));
+    layout->tagViews()->tagUsage()->tapChip(QStringLiteral("work"));
     EXPECT_EQ(explorer->tagFilter(), QStringList{"work"}) << "the chip expanded before leaves the filter";
-    layout->clearTagFilter();
+    layout->tagViews()->clearTagFilter();
     EXPECT_TRUE(explorer->tagFilter().isEmpty());
 
     openVault({note("bare", 1000)});
-    EXPECT_TRUE(layout->tagsEmpty());
+    EXPECT_TRUE(layout->tagViews()->tagsEmpty());
 }
 
 TEST_F(HomeLayoutTest, TheBoardsChoiceOfRoleIsKeptOnTheNote) {
@@ -764,16 +770,16 @@ TEST_F(HomeLayoutTest, TheBoardsChoiceOfRoleIsKeptOnTheNote) {
     layout->selectActivity(ActivityItem::topics);
     layout->refreshLists();
     ASSERT_EQ(layout->listViewName(), "topicBoard");
-    EXPECT_EQ(layout->topicBoard()->topic(), "work");
-    layout->topicBoard()->classify(n->file(), QStringLiteral("idea"));
+    EXPECT_EQ(layout->tagViews()->topicBoard()->topic(), "work");
+    layout->tagViews()->topicBoard()->classify(n->file(), QStringLiteral("idea"));
     ASSERT_TRUE(n->meta().aiTopic.has_value());
     EXPECT_EQ(json::str(*n->meta().aiTopic, "role"), "idea");
     EXPECT_TRUE(n->isDirty());
     layout->switchToListMode(ListMode::topicTimeline);
     layout->refreshLists();
     EXPECT_EQ(layout->listViewName(), "topicTimeline");
-    EXPECT_EQ(layout->topicTimeline()->topic(), "work");
-    EXPECT_EQ(layout->topicTimeline()->groups().size(), 1);
+    EXPECT_EQ(layout->tagViews()->topicTimeline()->topic(), "work");
+    EXPECT_EQ(layout->tagViews()->topicTimeline()->groups().size(), 1);
 }
 
 TEST_F(HomeLayoutTest, TheFocusStackNarrowsTheListClearsFiltersAndKeepsItsFold) {
@@ -781,10 +787,10 @@ TEST_F(HomeLayoutTest, TheFocusStackNarrowsTheListClearsFiltersAndKeepsItsFold) 
     const qint64 day = 24LL * 3600 * 1000;
     openVault({note("today", now), note("pinned", now - 2 * day, true), note("week", now - 3 * day),
                note("old", now - 40 * day)});
-    runSync(layout->loadNavPrefs());
-    layout->collapseWelcomePanel();
+    runSync(layout->prefs()->loadNavPrefs());
+    layout->welcomeView()->collapseWelcomePanel();
     layout->refreshLists();
-    FocusStackModel* stack = layout->focusStack();
+    FocusStackModel* stack = layout->welcomeView()->focusStack();
     EXPECT_EQ(stack->form(), "collapsed") << "no stored fold: collapsed";
     EXPECT_TRUE(stack->quickFiltersExpanded());
     EXPECT_EQ(stack->todayCount(), 1);
@@ -830,8 +836,8 @@ TEST_F(HomeLayoutTest, ADayStampReadBeforeTheWindowsFirstFrameIsSavedAfterIt) {
     // queues behind every write asked before it.
     page->holdUntilFirstFrame();
     openVault({note("a", timers->clock()->nowMs())});
-    runSync(layout->loadNavPrefs());
-    EXPECT_TRUE(layout->welcomeShown());
+    runSync(layout->prefs()->loadNavPrefs());
+    EXPECT_TRUE(layout->welcomeView()->welcomeShown());
     file.store.waitForIdle();
     EXPECT_TRUE(file.read().value("ui_editor", Json::object()).value("navPrefs", Json()).is_null())
         << "written before the first frame";
@@ -846,26 +852,26 @@ TEST_F(HomeLayoutTest, ADayStampReadBeforeTheWindowsFirstFrameIsSavedAfterIt) {
 
 TEST_F(HomeLayoutTest, TheDaysFirstStartShowsTheWelcomePanelUntilItIsCollapsed) {
     openVault({note("a", timers->clock()->nowMs())});
-    runSync(layout->loadNavPrefs());
-    EXPECT_TRUE(layout->welcomeShown()) << "a first start has no stored date";
-    EXPECT_EQ(layout->welcome()->todayCount(), 1);
+    runSync(layout->prefs()->loadNavPrefs());
+    EXPECT_TRUE(layout->welcomeView()->welcomeShown()) << "a first start has no stored date";
+    EXPECT_EQ(layout->welcomeView()->welcome()->todayCount(), 1);
     const QString today = timers->clock()->nowLocal().date().toString(Qt::ISODate);
     EXPECT_EQ(json::str(navPrefsOnDisk([](const Json& p) { return p.contains("lastWelcomePanelDate"); }),
                         "lastWelcomePanelDate"),
               today);
     timers->advance(299s);
-    EXPECT_TRUE(layout->welcomeShown());
+    EXPECT_TRUE(layout->welcomeView()->welcomeShown());
     timers->advance(1s);
-    EXPECT_FALSE(layout->welcomeShown()) << "five minutes hide it";
+    EXPECT_FALSE(layout->welcomeView()->welcomeShown()) << "five minutes hide it";
     // The same day again: no panel.
-    runSync(layout->loadNavPrefs());
-    EXPECT_FALSE(layout->welcomeShown());
+    runSync(layout->prefs()->loadNavPrefs());
+    EXPECT_FALSE(layout->welcomeView()->welcomeShown());
     // The next local day brings it back, without a periodic check in between.
     const QDateTime now = timers->clock()->nowLocal();
     timers->advance(std::chrono::milliseconds(now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0, 2)))));
-    EXPECT_TRUE(layout->welcomeShown());
-    layout->collapseWelcomePanel();
-    EXPECT_FALSE(layout->welcomeShown());
+    EXPECT_TRUE(layout->welcomeView()->welcomeShown());
+    layout->welcomeView()->collapseWelcomePanel();
+    EXPECT_FALSE(layout->welcomeView()->welcomeShown());
 }
 
 // A launch reads the settings and the navigation preferences at once. The
@@ -889,11 +895,11 @@ TEST_F(HomeLayoutTest, TheDaysWelcomeFollowsTheSettingWhicheverReadEndsFirst) {
     openVault({note("a", timers->clock()->nowMs())});
 
     // The preferences' read is asked first, so it ends first.
-    QCoro::Task<void> prefs = layout->loadNavPrefs();
+    QCoro::Task<void> prefs = layout->prefs()->loadNavPrefs();
     runSync(app->loadAppSettings());
     runSync(std::move(prefs));
-    EXPECT_FALSE(layout->welcomeShown()) << "the setting is off";
-    EXPECT_NE(layout->focusStack()->form(), "empty") << "the focus stack is in its place";
+    EXPECT_FALSE(layout->welcomeView()->welcomeShown()) << "the setting is off";
+    EXPECT_NE(layout->welcomeView()->focusStack()->form(), "empty") << "the focus stack is in its place";
     file.store.waitForIdle();
     EXPECT_FALSE(file.read().value("ui_editor", Json::object()).value("navPrefs", Json::object()).contains("lastWelcomePanelDate"))
         << "no day is stamped for a welcome not shown";
@@ -901,39 +907,39 @@ TEST_F(HomeLayoutTest, TheDaysWelcomeFollowsTheSettingWhicheverReadEndsFirst) {
     AppSettings on = app->settings();
     on.enableWelcomePanel = true;
     app->updateFullSettings(on);
-    EXPECT_FALSE(layout->welcomeShown()) << "turned on, it waits for the next day";
+    EXPECT_FALSE(layout->welcomeView()->welcomeShown()) << "turned on, it waits for the next day";
 
     // The next start greets the day; turned off while it shows, it goes.
-    runSync(layout->loadNavPrefs());
-    ASSERT_TRUE(layout->welcomeShown());
-    QSignalSpy shown(layout, &HomeLayout::welcomeShownChanged);
+    runSync(layout->prefs()->loadNavPrefs());
+    ASSERT_TRUE(layout->welcomeView()->welcomeShown());
+    QSignalSpy shown(layout->welcomeView(), &HomeLayoutWelcome::welcomeShownChanged);
     AppSettings offAgain = app->settings();
     offAgain.enableWelcomePanel = false;
     app->updateFullSettings(offAgain);
-    EXPECT_FALSE(layout->welcomeShown());
+    EXPECT_FALSE(layout->welcomeView()->welcomeShown());
     EXPECT_EQ(shown.count(), 1) << "the view is told";
     layout->refreshLists();
-    EXPECT_NE(layout->focusStack()->form(), "empty");
+    EXPECT_NE(layout->welcomeView()->focusStack()->form(), "empty");
 }
 
 TEST_F(HomeLayoutTest, TheWelcomePanelSpeaksTheLanguageSwitchedTo) {
     openVault({note("", timers->clock()->nowMs())});
-    runSync(layout->loadNavPrefs());
-    ASSERT_TRUE(layout->welcomeShown());
-    ASSERT_EQ(layout->welcome()->recentNotes().value(0).toMap().value("title"), "Untitled");
+    runSync(layout->prefs()->loadNavPrefs());
+    ASSERT_TRUE(layout->welcomeView()->welcomeShown());
+    ASSERT_EQ(layout->welcomeView()->welcome()->recentNotes().value(0).toMap().value("title"), "Untitled");
     const auto restore = qScopeGuard([&] {
         AppSettings en = app->settings();
         en.locale = QStringLiteral("en");
         app->updateFullSettings(en);
     });
-    QSignalSpy changed(layout->welcome(), &WelcomePanelModel::changed);
+    QSignalSpy changed(layout->welcomeView()->welcome(), &WelcomePanelModel::changed);
     AppSettings zh = app->settings();
     zh.locale = QStringLiteral("zh");
     app->updateFullSettings(zh);
     // The view re-reads the panel only when it says it changed.
     ASSERT_TRUE(changed.wait(1000)) << "the panel was told of the switch";
-    EXPECT_EQ(layout->welcome()->recentNotes().value(0).toMap().value("title"), QStringLiteral("无标题"));
-    EXPECT_EQ(layout->welcome()->greeting(), welcome::greeting(timers->clock()->nowLocal().time().hour()));
+    EXPECT_EQ(layout->welcomeView()->welcome()->recentNotes().value(0).toMap().value("title"), QStringLiteral("无标题"));
+    EXPECT_EQ(layout->welcomeView()->welcome()->greeting(), welcome::greeting(timers->clock()->nowLocal().time().hour()));
     EXPECT_TRUE(interfaceIsChinese());
 }
 
@@ -943,19 +949,19 @@ TEST_F(HomeLayoutTest, TheCalendarMonthRollsOverTheYearAndItsFiltersAreSaved) {
     layout->selectActivity(ActivityItem::calendar);
     layout->refreshLists();
     EXPECT_EQ(layout->listView(), lr::ListView::calendar);
-    EXPECT_EQ(layout->calendarMonth(), QDate(2025, 12, 1));
-    EXPECT_EQ(layout->calendar()->shownKey(), "2025-12-10");
+    EXPECT_EQ(layout->calendarView()->calendarMonth(), QDate(2025, 12, 1));
+    EXPECT_EQ(layout->calendarView()->calendar()->shownKey(), "2025-12-10");
 
-    layout->calendarSelectDay(QStringLiteral("2025-12-31"));
-    layout->calendarStepMonth(1);
-    EXPECT_EQ(layout->calendarMonth(), QDate(2026, 1, 1));
-    EXPECT_FALSE(layout->calendarSelectedDay()) << "a new month clears the chosen day";
-    EXPECT_EQ(layout->calendar()->shownKey(), "2026-01-01");
-    layout->calendarStepMonth(-2);
-    EXPECT_EQ(layout->calendarMonth(), QDate(2025, 11, 1));
+    layout->calendarView()->calendarSelectDay(QStringLiteral("2025-12-31"));
+    layout->calendarView()->calendarStepMonth(1);
+    EXPECT_EQ(layout->calendarView()->calendarMonth(), QDate(2026, 1, 1));
+    EXPECT_FALSE(layout->calendarView()->calendarSelectedDay()) << "a new month clears the chosen day";
+    EXPECT_EQ(layout->calendarView()->calendar()->shownKey(), "2026-01-01");
+    layout->calendarView()->calendarStepMonth(-2);
+    EXPECT_EQ(layout->calendarView()->calendarMonth(), QDate(2025, 11, 1));
 
-    layout->calendarToggleFilter(QStringLiteral("dueDates"));
-    EXPECT_FALSE(layout->calendar()->filterDueDates());
+    layout->calendarView()->calendarToggleFilter(QStringLiteral("dueDates"));
+    EXPECT_FALSE(layout->calendarView()->calendar()->filterDueDates());
     Json filters;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         filters = file.read().value("app", Json::object()).value("calendarFilters", Json::object());
@@ -988,9 +994,9 @@ TEST_F(HomeLayoutTest, TopicsReplaceOrClearTheTagFilterAndABlankNewTopicSaysNoth
     layout->selectActivity(ActivityItem::topics);
     layout->refreshLists();
     ASSERT_EQ(layout->listView(), lr::ListView::topicBoard);
-    layout->topicBoard()->chipToggled(QStringLiteral("home"), true);
+    layout->tagViews()->topicBoard()->chipToggled(QStringLiteral("home"), true);
     EXPECT_EQ(explorer->tagFilter(), QStringList{"home"}) << "the board's tag replaces the filter";
-    layout->topicBoard()->chipToggled(QStringLiteral("home"), false);
+    layout->tagViews()->topicBoard()->chipToggled(QStringLiteral("home"), false);
     EXPECT_TRUE(explorer->tagFilter().isEmpty());
 }
 
@@ -1113,64 +1119,64 @@ TEST_F(HomeLayoutTest, TheTagCardTogglesExactNamesAndItsSheetReplacesTheWholeFil
 
     auto cardChips = [&] {
         QStringList out;
-        for (const QVariant& c : layout->tagFilterCard().value("chips").toList()) {
+        for (const QVariant& c : layout->tagViews()->tagFilterCard().value("chips").toList()) {
             const QVariantMap m = c.toMap();
             out << m.value("label").toString() + (m.value("selected").toBool() ? "*" : "");
         }
         return out;
     };
     EXPECT_EQ(cardChips(), (QStringList{"t1", "t2", "t3", "t4", "t5", "t6"}));
-    EXPECT_EQ(layout->tagFilterCard().value("more").toInt(), 1);
-    EXPECT_EQ(layout->tagFilterCard().value("moreTooltip").toString(), "More tags (1)");
-    EXPECT_FALSE(layout->tagFilterCard().value("active").toBool());
+    EXPECT_EQ(layout->tagViews()->tagFilterCard().value("more").toInt(), 1);
+    EXPECT_EQ(layout->tagViews()->tagFilterCard().value("moreTooltip").toString(), "More tags (1)");
+    EXPECT_FALSE(layout->tagViews()->tagFilterCard().value("active").toBool());
 
-    layout->toggleCardTag(QStringLiteral("t2"));
+    layout->tagViews()->toggleCardTag(QStringLiteral("t2"));
     EXPECT_EQ(explorer->tagFilter(), QStringList{"t2"});
     EXPECT_EQ(cardChips()[1], "t2*");
-    EXPECT_TRUE(layout->tagFilterCard().value("active").toBool());
-    layout->toggleCardTag(QStringLiteral("t3"));
+    EXPECT_TRUE(layout->tagViews()->tagFilterCard().value("active").toBool());
+    layout->tagViews()->toggleCardTag(QStringLiteral("t3"));
     EXPECT_EQ(cardChips()[1], "t2") << "selected only while the filter is exactly that name";
     EXPECT_EQ(store.getTagUsageCount(QStringLiteral("t2")), 0) << "the card records no use";
 
     // The sheet offers t7; Clear Selection then Apply empties the whole filter.
     QStringList offered;
-    layout->setAllTagsSheetForTests([&](QStringList candidates, QStringList selection) -> QCoro::Task<std::optional<QStringList>> {
+    layout->tagViews()->setAllTagsSheetForTests([&](QStringList candidates, QStringList selection) -> QCoro::Task<std::optional<QStringList>> {
         offered = candidates;
         AllTagsSheetState sheet(candidates, selection);
         sheet.clearSelection();
         sheet.apply();
         co_return sheet.result();
     });
-    runSync(layout->runAllTagsSheet(nullptr));
+    runSync(layout->tagViews()->runAllTagsSheet(nullptr));
     EXPECT_EQ(offered, QStringList{"t7"});
     EXPECT_TRUE(explorer->tagFilter().isEmpty());
 
     // Picking t7 keeps the card's t2, and closing without Apply changes nothing.
-    layout->toggleCardTag(QStringLiteral("t2"));
-    layout->setAllTagsSheetForTests([](QStringList candidates, QStringList selection) -> QCoro::Task<std::optional<QStringList>> {
+    layout->tagViews()->toggleCardTag(QStringLiteral("t2"));
+    layout->tagViews()->setAllTagsSheetForTests([](QStringList candidates, QStringList selection) -> QCoro::Task<std::optional<QStringList>> {
         AllTagsSheetState sheet(candidates, selection);
         sheet.toggle(QStringLiteral("t7"));
         sheet.apply();
         co_return sheet.result();
     });
-    runSync(layout->runAllTagsSheet(nullptr));
+    runSync(layout->tagViews()->runAllTagsSheet(nullptr));
     EXPECT_EQ(explorer->tagFilter(), (QStringList{"t2", "t7"}));
     EXPECT_EQ(store.getTagUsageCount(QStringLiteral("t7")), 0) << "the sheet records no use";
-    layout->setAllTagsSheetForTests([](QStringList, QStringList) -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; });
-    runSync(layout->runAllTagsSheet(nullptr));
+    layout->tagViews()->setAllTagsSheetForTests([](QStringList, QStringList) -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; });
+    runSync(layout->tagViews()->runAllTagsSheet(nullptr));
     EXPECT_EQ(explorer->tagFilter(), (QStringList{"t2", "t7"}));
 
     // Six names: no further chip, and the sheet does not open.
     notes.removeFirst();
     openVault(notes);
     page->part<HomePageLibrary>()->rebuildTagLists();
-    EXPECT_EQ(layout->tagFilterCard().value("more").toInt(), 0);
+    EXPECT_EQ(layout->tagViews()->tagFilterCard().value("more").toInt(), 0);
     bool opened = false;
-    layout->setAllTagsSheetForTests([&](QStringList, QStringList) -> QCoro::Task<std::optional<QStringList>> {
+    layout->tagViews()->setAllTagsSheetForTests([&](QStringList, QStringList) -> QCoro::Task<std::optional<QStringList>> {
         opened = true;
         co_return QStringList{};
     });
-    runSync(layout->runAllTagsSheet(nullptr));
+    runSync(layout->tagViews()->runAllTagsSheet(nullptr));
     EXPECT_FALSE(opened);
 }
 
@@ -1184,17 +1190,17 @@ TEST_F(HomeLayoutTest, TheSubViewsCountNoDateLabelAndMatchTagsInAnyLetterCase) {
     for (const char* view : {"facet", "usage"}) {
         layout->setTagSubView(QString::fromLatin1(view));
         openVault({tagged("a", {"Today"}, 1000), tagged("b", {"本月", "This Month"}, 2000)});
-        EXPECT_TRUE(layout->tagsEmpty()) << view << ": date labels alone give \"No tags yet\"";
+        EXPECT_TRUE(layout->tagViews()->tagsEmpty()) << view << ": date labels alone give \"No tags yet\"";
         openVault({tagged("old", {"Work"}, 1000), tagged("new", {"work", "Today"}, 3000), tagged("x", {"home"}, 2000)});
-        EXPECT_FALSE(layout->tagsEmpty()) << view;
-        layout->toggleFilterTag(QStringLiteral("WORK"), true);
-        const QVariantMap results = layout->tagFilterResults();
+        EXPECT_FALSE(layout->tagViews()->tagsEmpty()) << view;
+        layout->tagViews()->toggleFilterTag(QStringLiteral("WORK"), true);
+        const QVariantMap results = layout->tagViews()->tagFilterResults();
         QStringList shown;
         for (const QVariant& v : results.value("notes").toList()) shown << v.toMap().value("title").toString();
         EXPECT_EQ(shown, (QStringList{"new", "old"})) << view << ": both letter cases match, newest first";
         EXPECT_EQ(results.value("count").toString(), "2 notes") << view;
-        layout->clearTagFilter();
-        EXPECT_TRUE(layout->tagFilterResults().isEmpty()) << view;
+        layout->tagViews()->clearTagFilter();
+        EXPECT_TRUE(layout->tagViews()->tagFilterResults().isEmpty()) << view;
     }
 }
 
@@ -1216,8 +1222,8 @@ TEST_F(HomeLayoutTest, RevealingATagShowsTheHierarchyWithOnlyItsBranchOpen) {
     explorer->setTagFilter({QStringLiteral("home")});
     layout->selectActivity(ActivityItem::tags);
     layout->setTagSubView(QStringLiteral("usage"));
-    layout->tagTreeExpanded()[QStringLiteral("taggraph:home")] = true;
-    layout->tagTreeExpanded()[QStringLiteral("tagtree:home")] = true;
+    layout->tagTreeView()->tagTreeExpanded()[QStringLiteral("taggraph:home")] = true;
+    layout->tagTreeView()->tagTreeExpanded()[QStringLiteral("tagtree:home")] = true;
     layout->selectActivity(ActivityItem::library);
 
     layout->navigateToTagInHierarchy(QStringLiteral("alpha"));
@@ -1226,12 +1232,12 @@ TEST_F(HomeLayoutTest, RevealingATagShowsTheHierarchyWithOnlyItsBranchOpen) {
     EXPECT_EQ(layout->listViewName(), "tagTree");
     EXPECT_TRUE(layout->tagSubViews()[0].toMap().value("selected").toBool());
     QStringList open;
-    for (auto it = layout->tagTreeExpanded().cbegin(); it != layout->tagTreeExpanded().cend(); ++it) {
+    for (auto it = layout->tagTreeView()->tagTreeExpanded().cbegin(); it != layout->tagTreeView()->tagTreeExpanded().cend(); ++it) {
         if (it.value()) open << it.key();
     }
     open.sort();
     EXPECT_EQ(open, (QStringList{"taggraph:alpha", "taggraph:project", "taggraph:work", "tagtree:home"}));
-    EXPECT_FALSE(layout->sidebarCollapsed()) << "revealing while on tags does not fold the sidebar";
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed()) << "revealing while on tags does not fold the sidebar";
     layout->navigateToTagInHierarchy(QStringLiteral("alpha"));
-    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed());
 }

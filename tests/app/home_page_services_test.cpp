@@ -4,6 +4,7 @@
 #include "app/home_page/layout/explorer_calendar.h"
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/home_layout_calendar.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/writing/ai_writing_service.h"
@@ -431,10 +432,10 @@ TEST_F(PageServices, AnIndexUpdateOfOneNoteReachesTheFlatListAndCalendarRowsAlre
     EXPECT_EQ(flatExcerpt(), QStringLiteral("tulips in april"));
 
     layout->selectActivity(ActivityItem::calendar);
-    layout->calendarSelectDay(QDateTime::fromMSecsSinceEpoch(shown.created, Qt::LocalTime).date().toString(Qt::ISODate));
+    layout->calendarView()->calendarSelectDay(QDateTime::fromMSecsSinceEpoch(shown.created, Qt::LocalTime).date().toString(Qt::ISODate));
     layout->refreshLists();
     const auto dayExcerpt = [&] {
-        const CalendarNotesModel* rows = layout->calendar()->dayNotes();
+        const CalendarNotesModel* rows = layout->calendarView()->calendar()->dayNotes();
         for (int r = 0; r < rows->rowCount(); ++r) {
             const QModelIndex i = rows->index(r);
             if (library::noteIdFromPath(i.data(tile_roles::FileRole).toString()) == shown.id) return i.data(tile_roles::ExcerptRole).toString();

@@ -4,6 +4,8 @@
 #include "core/agent_api/agent_api_controller.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/home_layout_tag_tree.h"
+#include "app/home_page/layout/home_layout_tag_views.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/page_snack.h"
@@ -817,7 +819,7 @@ TEST_F(LibraryFlows, TagsSetInTheOpenNotesPaneReachTheTagListsAndTheShownTree) {
     layout->refreshLists();
     const auto roots = [&] {
         QStringList out;
-        TagTreeModel* m = layout->tagTree();
+        TagTreeModel* m = layout->tagTreeView()->tagTree();
         for (int r = 0; r < m->rowCount(); ++r) {
             const QModelIndex i = m->index(r);
             if (i.data(TagTreeModel::KindRole).toString() != "node") continue;
@@ -1058,14 +1060,14 @@ TEST_F(TagTreeFlows, TagDropsReorderSiblingsOrMoveUnderTheTargetWithControl) {
     child.parents = {QStringLiteral("p"), QStringLiteral("t5")};
     store.graph().addTag(child);
     store.graph().rebuildEffectiveChildrenIndex();
-    layout->setTagSortMode(QStringLiteral("name"));
+    layout->tagTreeView()->setTagSortMode(QStringLiteral("name"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return file.read().value("app", Json::object()).value("tagSortMode", "") == "name"; }, 3000));
 
     runSync(tree->reorderTag("t3", "t1", true));
     QStringList order;
     for (const QString id : {"t1", "t2", "t3", "t4", "t5"}) order << id + "=" + QString::number(*store.graph().getNode(id)->sortOrder);
     EXPECT_EQ(order, QStringList({"t1=200", "t2=300", "t3=100", "t4=400", "t5=500"}));
-    EXPECT_EQ(layout->tagSortMode(), "custom") << "the tree shows the order just made";
+    EXPECT_EQ(layout->tagTreeView()->tagSortMode(), "custom") << "the tree shows the order just made";
     EXPECT_EQ(file.read().value("app", Json::object()).value("tagSortMode", ""), "name") << "not written at this moment";
 
     runSync(tree->reorderTag("c", "t1", true));
@@ -1533,7 +1535,7 @@ TEST_F(TagTreeFlows, ADiscoveredTopicReachesEveryNotesIndexAndDocumentAndNothing
     const IndexRecord b = record("B", {"topic"});
     const IndexRecord c = record("C");
     runSync(library->scan());
-    const int changed = runSync(layout->applyDiscoveredTopic("topic", {a.id, b.id, "gone", c.id, a.id}));
+    const int changed = runSync(layout->tagViews()->applyDiscoveredTopic("topic", {a.id, b.id, "gone", c.id, a.id}));
     EXPECT_EQ(changed, 2) << "B has it already and no note has the id gone";
     EXPECT_EQ(vault.repo->recordCopy(a.id)->tags, QStringList({"x", "topic"}));
     EXPECT_EQ(vault.repo->recordCopy(b.id)->tags, QStringList({"topic"}));
@@ -1544,7 +1546,7 @@ TEST_F(TagTreeFlows, ADiscoveredTopicReachesEveryNotesIndexAndDocumentAndNothing
 
     const auto before = vault.repo->recordCopy(a.id)->updated;
     const auto listedBefore = listed("A");
-    EXPECT_EQ(runSync(layout->applyDiscoveredTopic("topic", {a.id, b.id})), 0);
+    EXPECT_EQ(runSync(layout->tagViews()->applyDiscoveredTopic("topic", {a.id, b.id})), 0);
     EXPECT_EQ(vault.repo->recordCopy(a.id)->updated, before);
     EXPECT_EQ(listed("A"), listedBefore) << "no rescan: the same entries";
 }

@@ -10,6 +10,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/home_layout_frame.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
 #include "core/tags/tag_service.h"
@@ -146,6 +147,6 @@ Window { id: win; required property NotesApp app; required property HomePageStat
         });
     }
     const int rc = qapp.exec();
-    std::printf("sidebarWidth %g\n", page.part<HomeLayout>()->sidebarWidth());
+    std::printf("sidebarWidth %g\n", page.part<HomeLayout>()->frame()->sidebarWidth());
     return rc;
 }

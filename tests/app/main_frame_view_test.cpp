@@ -3,6 +3,12 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/home_layout_calendar.h"
+#include "app/home_page/layout/home_layout_frame.h"
+#include "app/home_page/layout/home_layout_prefs.h"
+#include "app/home_page/layout/home_layout_tag_tree.h"
+#include "app/home_page/layout/home_layout_tag_views.h"
+#include "app/home_page/layout/home_layout_welcome.h"
 #include "app/home_page/layout/title_tile_parts.h"
 #include "app/home_page/layout/mobile_bars.h"
 #include "app/home_page/library/home_page_library.h"
@@ -244,7 +250,7 @@ TEST_F(MainFrameView, WideFrameWithNoOneAndTenThousandNotes) {
         EXPECT_TRUE(shown("activityBar"));
         EXPECT_TRUE(shown("activity_library"));
         EXPECT_TRUE(shown("sidebar"));
-        EXPECT_EQ(item("sidebar")->width(), layout->sidebarWidth());
+        EXPECT_EQ(item("sidebar")->width(), layout->frame()->sidebarWidth());
         EXPECT_TRUE(shown("explorerSearchField"));
         EXPECT_TRUE(shown("newNoteButton"));
         EXPECT_TRUE(shown("explorerHeader"));
@@ -253,7 +259,7 @@ TEST_F(MainFrameView, WideFrameWithNoOneAndTenThousandNotes) {
         const int built = builtTitleRows();
         EXPECT_EQ(built > 0, notes > 0);
         EXPECT_LT(built, 40) << "only rows in sight are built";
-        EXPECT_FALSE(layout->narrowLayout());
+        EXPECT_FALSE(layout->frame()->narrowLayout());
         saveGrab(QStringLiteral("wide-%1").arg(notes));
     }
     click(QStringLiteral("newNoteButton"));
@@ -927,12 +933,12 @@ TEST_F(MainFrameView, SearchCounterTint) {
 TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
     openVault(20);
     show(1200, 800);
-    const double before = layout->sidebarWidth();
+    const double before = layout->frame()->sidebarWidth();
     const QPoint start = centre(QStringLiteral("sidebarResizeHandle")).toPoint();
     QTest::mousePress(window(), Qt::LeftButton, {}, start);
     for (int step = 1; step <= 10; ++step) QTest::mouseMove(window(), start + QPoint(step * 10, 0));
     pump();
-    EXPECT_EQ(layout->sidebarWidth(), before + 100);
+    EXPECT_EQ(layout->frame()->sidebarWidth(), before + 100);
     EXPECT_EQ(item("sidebar")->width(), before + 100);
     QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(100, 0));
     pump();
@@ -952,7 +958,7 @@ TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
         QTest::mouseMove(window(), from + QPoint(dx / 2, 0));
         QTest::mouseMove(window(), from + QPoint(dx, 0));
         pump();
-        EXPECT_EQ(layout->sidebarWidth(), bound);
+        EXPECT_EQ(layout->frame()->sidebarWidth(), bound);
         QTest::mouseRelease(window(), Qt::LeftButton, {}, from + QPoint(dx, 0));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return file.read().value("ui_editor", Json::object()).value("navPrefs", Json::object()).value("sidebarWidth", 0.0) == bound;
@@ -972,12 +978,12 @@ TEST_F(MainFrameView, NarrowFrameAt400) {
     slidTo(item("editorPane"), 0);
     EXPECT_TRUE(shown("narrowFrame"));
     EXPECT_FALSE(shown("wideFrame"));
-    EXPECT_TRUE(layout->narrowLayout());
-    EXPECT_TRUE(layout->sidebarCollapsed()) << "the editor pane comes first";
+    EXPECT_TRUE(layout->frame()->narrowLayout());
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed()) << "the editor pane comes first";
     EXPECT_EQ(item("editorPane")->x(), 0);
     EXPECT_FALSE(shown("scrim"));
 
-    layout->setSidebarCollapsed(false);
+    layout->frame()->setSidebarCollapsed(false);
     pump(400);
     slidTo(item("listPane"), 0);
     slidTo(item("editorPane"), 400);
@@ -998,9 +1004,9 @@ TEST_F(MainFrameView, NarrowFrameAt400) {
     QTest::mouseClick(window(), Qt::LeftButton, {}, rowEnd.toPoint());
     pump(400);
     slidTo(item(QStringLiteral("editorPane")), 0);
-    EXPECT_TRUE(layout->sidebarCollapsed()) << "the tap stopped at the strip";
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed()) << "the tap stopped at the strip";
     EXPECT_EQ(item(QStringLiteral("editorPane"))->x(), 0);
-    layout->setSidebarCollapsed(false);
+    layout->frame()->setSidebarCollapsed(false);
     pump(400);
     slidTo(item(QStringLiteral("listPane")), 0);
     ASSERT_EQ(item(QStringLiteral("listPane"))->x(), 0);
@@ -1015,7 +1021,7 @@ TEST_F(MainFrameView, NarrowFrameAt400) {
     QTest::mouseRelease(window(), Qt::LeftButton, {}, strip - QPoint(200, 0));
     pump(400);
     slidTo(item("editorPane"), 0);
-    EXPECT_TRUE(layout->sidebarCollapsed());
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed());
     EXPECT_EQ(item("editorPane")->x(), 0);
     EXPECT_FALSE(shown("scrim"));
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
@@ -1166,11 +1172,11 @@ TEST_F(MainFrameView, TheTitlesListStartsWhereItWasLeftWhenBuiltAgain) {
 
 TEST_F(MainFrameView, TheTitlesListsRowsStayBelowTheWelcomePanelWhicheverHeightComesFirst) {
     openVault(2000);
-    runSync(layout->loadNavPrefs());
+    runSync(layout->prefs()->loadNavPrefs());
     show(1200, 800);
     layout->refreshLists();
     pump();
-    ASSERT_TRUE(layout->welcomeShown());
+    ASSERT_TRUE(layout->welcomeView()->welcomeShown());
     ASSERT_TRUE(shown("welcomePanel"));
     QQuickItem* list = item(QStringLiteral("titlesList"));
     ASSERT_NE(list, nullptr);
@@ -1202,7 +1208,7 @@ TEST_F(MainFrameView, TheTitlesListsRowsStayBelowTheWelcomePanelWhicheverHeightC
     pump();
     auto shownTop = [&] { return list->property("contentY").toDouble() + list->property("topMargin").toDouble(); };
     const double scrolledTop = shownTop();
-    layout->collapseWelcomePanel();
+    layout->welcomeView()->collapseWelcomePanel();
     pump(100);
     EXPECT_FALSE(shown("welcomePanel"));
     EXPECT_NEAR(shownTop(), scrolledTop, 1);
@@ -1239,15 +1245,15 @@ TEST_F(MainFrameView, EveryFrameShowsTheTitlesListsFirstRowBelowTheAreaOverIt) {
 
     // The day's first look shows the panel over a list already placed, in
     // the very next frame too: one can be drawn before anything queued runs.
-    runSync(layout->loadNavPrefs());
-    ASSERT_TRUE(layout->welcomeShown());
+    runSync(layout->prefs()->loadNavPrefs());
+    ASSERT_TRUE(layout->welcomeView()->welcomeShown());
     QEvent frameDue(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window(), &frameDue);
     EXPECT_GT(framesWithPanel, 0) << "the frame was drawn";
     pump(300);
     EXPECT_GT(framesWithPanel, 0);
     // It goes, and the focus area takes its place.
-    layout->collapseWelcomePanel();
+    layout->welcomeView()->collapseWelcomePanel();
     pump(300);
     EXPECT_TRUE(hidden.isEmpty()) << hidden.join('\n').toStdString();
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
@@ -1271,7 +1277,7 @@ TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes)
     show(1200, 800);
     layout->selectActivity(ActivityItem::tags);
     layout->refreshLists();
-    layout->expandTagTreeToLevel(999);
+    layout->tagTreeView()->expandTagTreeToLevel(999);
     pump(100);
     ASSERT_TRUE(shown("tagNode_t1") && shown("tagNode_c"));
     QQuickItem* view = item("tagTreeView");
@@ -1324,7 +1330,7 @@ TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes)
     // A note held 300 ms is dragged too; a tag it already carries refuses it.
     carried = none;
     ASSERT_TRUE(late_pointer::holdKeys(window(), none));
-    layout->expandTagTreeToLevel(999);
+    layout->tagTreeView()->expandTagTreeToLevel(999);
     pump(100);
     dragTo("tagTreeNote_Note 0", "tagNode_c", 0, 400);
     EXPECT_TRUE(shown("tagDragProxy"));
@@ -1352,7 +1358,7 @@ TEST_F(MainFrameView, ARightClickHeldPastTheLongPressStillOpensTheTagTreesMenus)
     show(1200, 800);
     layout->selectActivity(ActivityItem::tags);
     layout->refreshLists();
-    layout->expandTagTreeToLevel(999);
+    layout->tagTreeView()->expandTagTreeToLevel(999);
     pump(100);
     ASSERT_TRUE(shown("tagNode_t1") && shown("tagTreeNote_Note 0"));
     auto menuOpen = [this] { return FrostedMenuController::openMenu() != nullptr && shown("frostedMenuPanel"); };
@@ -1399,7 +1405,7 @@ TEST_F(MainFrameView, ATagRowsMenuStillActsAfterTheTreeIsBuiltAgainBeneathIt) {
         }
         layout->refreshLists();
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("tagNode_work")); }, 3000));
-        ASSERT_EQ(layout->tagTree()->graphForm(), c.graph);
+        ASSERT_EQ(layout->tagTreeView()->tagTree()->graphForm(), c.graph);
         QPointer<QQuickItem> clicked = item(QStringLiteral("tagNode_work"));
         QTest::mouseClick(window(), Qt::RightButton, {}, centre(QStringLiteral("tagNode_work")).toPoint());
         pump();
@@ -1499,7 +1505,7 @@ TEST_F(MainFrameView, TheBoardsMenusStillActAfterTheBoardIsBuiltAgain) {
     layout->selectActivity(QStringLiteral("topics"));
     pump();
     const std::shared_ptr<NoteEntry> memo = notes[1];
-    ASSERT_NE(layout->topicBoard()->topN(), 0);
+    ASSERT_NE(layout->tagViews()->topicBoard()->topN(), 0);
     struct Case {
         const char* opener;  // Plan lands in the project lane, Memo in the other
         QVariant choice;
@@ -1509,7 +1515,7 @@ TEST_F(MainFrameView, TheBoardsMenusStillActAfterTheBoardIsBuiltAgain) {
     const QList<Case> cases{
         {"classifyChip_other_0", QStringLiteral("idea"),
          [&] { return memo->meta().aiTopic && json::str(*memo->meta().aiTopic, "role") == "idea"; }},
-        {"topicTopN", 0, [&] { return layout->topicBoard()->topN() == 0; }},
+        {"topicTopN", 0, [&] { return layout->tagViews()->topicBoard()->topN() == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opener);
@@ -1648,12 +1654,12 @@ TEST_F(MainFrameView, TheTagSubViewTabsDropTheirLabelsBelow480) {
         QQuickItem* tab = item(QStringLiteral("tagSubViewTab_facet"));
         return tab && tab->width() > 40;
     };
-    layout->sidebarDragUpdate(700 - layout->sidebarWidth());
+    layout->frame()->sidebarDragUpdate(700 - layout->frame()->sidebarWidth());
     pump(100);
     nextFrame();
     EXPECT_TRUE(labelShown());
-    layout->sidebarDragUpdate(400 - layout->sidebarWidth());
-    layout->sidebarDragEnd();
+    layout->frame()->sidebarDragUpdate(400 - layout->frame()->sidebarWidth());
+    layout->frame()->sidebarDragEnd();
     pump(100);
     nextFrame();
     EXPECT_FALSE(labelShown()) << "icon only";
@@ -1701,11 +1707,11 @@ TEST_F(ActivityBarView, TheUpdateDotComesWithTheUpdateAndTheCurrentItemFoldsTheS
 
     openVault(3);
     pump();
-    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed());
     click(QStringLiteral("activity_library"));
-    EXPECT_TRUE(layout->sidebarCollapsed()) << "a second tap on the current item folds the sidebar";
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed()) << "a second tap on the current item folds the sidebar";
     click(QStringLiteral("activity_library"));
-    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed());
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -1728,7 +1734,7 @@ TEST_F(MainFrameView, TheCalendarShowsTheMonthTheChosenDayAndItsNotes) {
     ASSERT_TRUE(shown(QStringLiteral("activity_calendar")));
     click(QStringLiteral("activity_calendar"));
     ASSERT_TRUE(shown(QStringLiteral("explorerCalendar")));
-    ExplorerCalendarModel* cal = layout->calendar();
+    ExplorerCalendarModel* cal = layout->calendarView()->calendar();
     const QString todayIso = now.date().toString(Qt::ISODate);
     ASSERT_TRUE(shown(QStringLiteral("calendarDay_") + todayIso));
     EXPECT_EQ(cal->dayBar(), explorer_calendar::dayBarText(now.date(), false));
@@ -1747,7 +1753,7 @@ TEST_F(MainFrameView, TheCalendarShowsTheMonthTheChosenDayAndItsNotes) {
     const QString other = otherDay.toString(Qt::ISODate);
     click(QStringLiteral("calendarDay_") + other);
     EXPECT_EQ(cal->shownKey(), other);
-    EXPECT_EQ(layout->calendarMonth(), QDate(now.date().year(), now.date().month(), 1)) << "the month stays";
+    EXPECT_EQ(layout->calendarView()->calendarMonth(), QDate(now.date().year(), now.date().month(), 1)) << "the month stays";
     EXPECT_TRUE(shown(QStringLiteral("calendarEnjoy")));
     EXPECT_TRUE(shown(QStringLiteral("calendarNotesPill"))) << "the notes pill shows 0";
 
@@ -1782,9 +1788,9 @@ TEST_F(MainFrameView, TheCalendarsLabelTogglesFollowTheLanguageAndDrawTheSubLabe
     click(QStringLiteral("activity_calendar"));
     ASSERT_TRUE(shown(QStringLiteral("explorerCalendar")));
     // Next January: New Year's Day on the 1st whatever month the test runs in.
-    const QDate month = layout->calendarMonth();
+    const QDate month = layout->calendarView()->calendarMonth();
     const QDate january(month.year() + 1, 1, 1);
-    layout->calendarStepMonth(12 - month.month() + 1);
+    layout->calendarView()->calendarStepMonth(12 - month.month() + 1);
     pump();
     const auto subLabel = [&](const QDate& d) {
         QQuickItem* cell = item(QStringLiteral("calendarDay_") + d.toString(Qt::ISODate));
@@ -1815,7 +1821,7 @@ TEST_F(MainFrameView, TheCalendarsLabelTogglesFollowTheLanguageAndDrawTheSubLabe
     ASSERT_TRUE(shown(QStringLiteral("calendarLabels_lunar")));
     EXPECT_FALSE(shown(QStringLiteral("calendarLabels_usHolidays")));
     click(QStringLiteral("calendarLabels_lunar"));
-    EXPECT_TRUE(layout->calendar()->showUsHolidays()) << "kept on across the switch";
+    EXPECT_TRUE(layout->calendarView()->calendar()->showUsHolidays()) << "kept on across the switch";
     EXPECT_EQ(subLabel(january), QStringLiteral("New Year"));
     const QDate second = january.addDays(1);
     EXPECT_EQ(subLabel(second), calendar_day_cell::subLabel(second, {true, false}));
@@ -1835,13 +1841,13 @@ TEST_F(MainFrameView, TheMonthTitleOpensTheYearMonthDialogWhoseJumpSelectsToday)
     const QDate today = QDate::currentDate();
     click(QStringLiteral("calendarNextMonth"));
     click(QStringLiteral("calendarNextMonth"));
-    ASSERT_NE(layout->calendarMonth(), QDate(today.year(), today.month(), 1));
+    ASSERT_NE(layout->calendarView()->calendarMonth(), QDate(today.year(), today.month(), 1));
 
     QTest::mouseDClick(window(), Qt::LeftButton, {}, centre(QStringLiteral("calendarTitle")).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("yearMonthToday")); }, 3000));
     // The working year stands in sight in the year grid.
     QQuickItem* grid = item(QStringLiteral("yearGrid"));
-    QQuickItem* year = item(QStringLiteral("year_%1").arg(layout->calendarMonth().year()));
+    QQuickItem* year = item(QStringLiteral("year_%1").arg(layout->calendarView()->calendarMonth().year()));
     ASSERT_TRUE(grid && year);
     const QRectF inGrid = year->mapRectToItem(grid, QRectF(0, 0, year->width(), year->height()));
     EXPECT_GE(inGrid.top(), 0);
@@ -1850,9 +1856,9 @@ TEST_F(MainFrameView, TheMonthTitleOpensTheYearMonthDialogWhoseJumpSelectsToday)
     saveGrab(QStringLiteral("calendar-year-month"));
     click(QStringLiteral("yearMonthToday"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item(QStringLiteral("yearMonthDialog")); }, 3000));
-    EXPECT_EQ(layout->calendarMonth(), QDate(today.year(), today.month(), 1));
-    EXPECT_EQ(layout->calendarSelectedDay(), std::optional<QDate>(today));
-    EXPECT_EQ(layout->calendar()->shownKey(), today.toString(Qt::ISODate));
+    EXPECT_EQ(layout->calendarView()->calendarMonth(), QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(layout->calendarView()->calendarSelectedDay(), std::optional<QDate>(today));
+    EXPECT_EQ(layout->calendarView()->calendar()->shownKey(), today.toString(Qt::ISODate));
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
@@ -1909,7 +1915,7 @@ TEST_F(MainFrameView, ADaysMenuAndItsButtonSetAReminderThatTheDayThenShows) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("calendarReminder_0")); }, 3000));
     EXPECT_FALSE(shown(QStringLiteral("calendarSetReminder")));
     QVariantMap cell;
-    for (const QVariant& c : layout->calendar()->cells()) {
+    for (const QVariant& c : layout->calendarView()->calendar()->cells()) {
         if (c.toMap().value("iso") == iso) cell = c.toMap();
     }
     const QVariantList markers = cell.value("markers").toList();
@@ -1928,16 +1934,16 @@ TEST_F(MainFrameView, TheAgendasEditModeWidensTheSidebarWhileItLasts) {
     AgendaController* agenda = page->part<HomePageReminders>()->agenda();
     show(1200, 800);
     pump(200);
-    const double before = layout->sidebarWidth();
+    const double before = layout->frame()->sidebarWidth();
     ASSERT_LT(before, 800);
     agenda->enterEditMode();
     pump(100);
-    EXPECT_EQ(layout->sidebarWidth(), 800) << "the window's 1200, at most 800";
+    EXPECT_EQ(layout->frame()->sidebarWidth(), 800) << "the window's 1200, at most 800";
     EXPECT_EQ(item("sidebar")->width(), 800);
-    EXPECT_EQ(layout->navPrefsJson()["sidebarWidth"].get<double>(), before) << "the widened width is not saved";
+    EXPECT_EQ(layout->prefs()->navPrefsJson()["sidebarWidth"].get<double>(), before) << "the widened width is not saved";
     agenda->leaveEditMode();
     pump(100);
-    EXPECT_EQ(layout->sidebarWidth(), before);
+    EXPECT_EQ(layout->frame()->sidebarWidth(), before);
     EXPECT_EQ(item("sidebar")->width(), before);
 }
 
@@ -1960,9 +1966,9 @@ TEST_F(MainFrameView, BelowTheWideWidthACalendarCardsButtonsOpenBehindMore) {
     // Tall enough for both cards above the bottom bar.
     show(400, 1000);
     pump(400);
-    ASSERT_TRUE(layout->narrowLayout());
+    ASSERT_TRUE(layout->frame()->narrowLayout());
     layout->selectActivity(QStringLiteral("calendar"));
-    layout->setSidebarCollapsed(false);
+    layout->frame()->setSidebarCollapsed(false);
     pump(400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("calendarReminder_1")); }, 3000));
     // A second apart, as a person taps: quicker, two taps make a double click.
@@ -1984,11 +1990,11 @@ TEST_F(MainFrameView, BelowTheWideWidthACalendarCardsButtonsOpenBehindMore) {
     EXPECT_TRUE(shown(QStringLiteral("calendarReminderClose_1")));
     tap(QStringLiteral("calendarReminderClose_1"));
     EXPECT_TRUE(shown(QStringLiteral("calendarReminderMore_1")));
-    EXPECT_EQ(layout->expandedReminderKey(), QString());
+    EXPECT_EQ(layout->frame()->expandedReminderKey(), QString());
     tap(QStringLiteral("calendarReminderMore_0"));
     tap(QStringLiteral("calendarReminderDismiss_0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReminderStore::instance().get(QStringLiteral("first"))->status == ReminderStatus::dismissed; }, 3000));
-    EXPECT_EQ(layout->expandedReminderKey(), QString());
+    EXPECT_EQ(layout->frame()->expandedReminderKey(), QString());
 
     // The agenda's cards the same way.
     layout->openAgenda();
@@ -2004,7 +2010,7 @@ TEST_F(MainFrameView, BelowTheWideWidthACalendarCardsButtonsOpenBehindMore) {
     tap(QStringLiteral("agendaMore_second"));
     tap(QStringLiteral("agendaCompactDismiss_second"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReminderStore::instance().get(QStringLiteral("second"))->status == ReminderStatus::dismissed; }, 3000));
-    EXPECT_EQ(layout->expandedReminderKey(), QString());
+    EXPECT_EQ(layout->frame()->expandedReminderKey(), QString());
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
@@ -2117,7 +2123,7 @@ TEST_F(MainFrameView, TheCalendarBuildsOnlyTheDaysNotesInSight) {
     show(1200, 480);
     click(QStringLiteral("activity_calendar"));
     ASSERT_TRUE(shown(QStringLiteral("explorerCalendar")));
-    ASSERT_EQ(layout->calendar()->noteCount(), 3000);
+    ASSERT_EQ(layout->calendarView()->calendar()->noteCount(), 3000);
     QQuickItem* list = item(QStringLiteral("explorerCalendar"));
     EXPECT_EQ(list->property("contentY").toReal(), list->property("originY").toReal())
         << "the month's header shows first";
@@ -2127,7 +2133,7 @@ TEST_F(MainFrameView, TheCalendarBuildsOnlyTheDaysNotesInSight) {
                                            start.addSecs(23 * 3600 + 59 * 60).toMSecsSinceEpoch());
     layout->refreshLists();
     pump();
-    ASSERT_EQ(layout->calendar()->reminderCount(), 1);
+    ASSERT_EQ(layout->calendarView()->calendar()->reminderCount(), 1);
     EXPECT_EQ(list->property("contentY").toReal(), list->property("originY").toReal())
         << "the header stays in sight as it grows";
     const auto builtRows = [&] {
@@ -2162,24 +2168,24 @@ TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     ASSERT_TRUE(shown(QStringLiteral("mobileBottomBar")));
     EXPECT_EQ(item(QStringLiteral("mobileBottomBar"))->height(), 72) << "editor in front: no signals strip";
     EXPECT_FALSE(shown(QStringLiteral("mobileKeyboardToolbar"))) << "no pane, no keyboard: no formatting bar";
-    EXPECT_TRUE(layout->sidebarCollapsed());
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed());
     click(QStringLiteral("mobileNav_library"));
     pump(400);
-    EXPECT_FALSE(layout->sidebarCollapsed()) << "Library brings the list to the front";
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed()) << "Library brings the list to the front";
     EXPECT_EQ(item(QStringLiteral("mobileBottomBar"))->height(), 110) << "with the signals strip";
     EXPECT_TRUE(shown(QStringLiteral("mobileBottomBarAccessory")));
     saveGrab(QStringLiteral("narrow-bottom-bar"));
     click(QStringLiteral("mobileNav_library"));
     pump(400);
-    EXPECT_TRUE(layout->sidebarCollapsed()) << "the current item again: the editor";
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed()) << "the current item again: the editor";
     click(QStringLiteral("mobileNav_calendar"));
     pump(400);
-    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed());
     EXPECT_EQ(layout->activity(), ActivityItem::calendar);
 
     click(QStringLiteral("mobileNav_more"));
     pump(400);
-    EXPECT_FALSE(layout->sidebarCollapsed()) << "another item with the list in front keeps it there";
+    EXPECT_FALSE(layout->frame()->sidebarCollapsed()) << "another item with the list in front keeps it there";
     EXPECT_EQ(layout->activity(), ActivityItem::more);
     ASSERT_TRUE(shown(QStringLiteral("mobileMorePanel")));
     EXPECT_FALSE(shown(QStringLiteral("explorerColumn")));
@@ -2200,20 +2206,20 @@ TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     click(QStringLiteral("kbButton_insert"));
     pump(100);
     EXPECT_FALSE(shown(QStringLiteral("kbSheet_insert"))) << "no pane: the sheet does not open";
-    EXPECT_FALSE(layout->focusMode()) << "the tap stays on the bar, off the Focus Mode row under it";
+    EXPECT_FALSE(layout->frame()->focusMode()) << "the tap stays on the bar, off the Focus Mode row under it";
     {
         // Nor does one on the gap between its buttons.
         QQuickItem* hide = item(QStringLiteral("kbButton_hideKeyboard"));
         QTest::mouseClick(window(), Qt::LeftButton, {}, hide->mapToScene(QPointF(-20, hide->height() / 2)).toPoint());
         pump(100);
-        EXPECT_FALSE(layout->focusMode()) << "a tap between the bar's buttons";
+        EXPECT_FALSE(layout->frame()->focusMode()) << "a tap between the bar's buttons";
     }
     saveGrab(QStringLiteral("narrow-keyboard-toolbar"));
     item(QStringLiteral("mainFrame"))->setProperty("keyboardInset", 0);
     pump(100);
-    const bool before = layout->focusMode();
+    const bool before = layout->frame()->focusMode();
     click(QStringLiteral("moreFocusSwitch"));
-    EXPECT_NE(layout->focusMode(), before) << "the switch toggles focus mode";
+    EXPECT_NE(layout->frame()->focusMode(), before) << "the switch toggles focus mode";
     // The floating chat's panel open, the formatting bar stands aside for it;
     // closed, the bar is back.
     item(QStringLiteral("mainFrame"))->setProperty("keyboardInset", 260);

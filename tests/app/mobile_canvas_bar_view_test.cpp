@@ -4,6 +4,7 @@
 // bottom edge; its buttons act on the board and the note's undo; More opens
 // the sheet of further commands and from it the line style sheet; Done ends
 // the editing and the bar goes.
+#include "app/home_page/layout/home_layout_frame.h"
 #include "support/tabs_fixture.h"
 #include "utils/bilingual.h"
 #include "support/late_pointer.h"
@@ -127,11 +128,11 @@ TEST_P(NarrowCanvasBarView, TheLiveBoardShowsTheCompactBarWhoseButtonsAndSheetsA
     HomeLayout* layout = page->part<HomeLayout>();
     ASSERT_NE(layout, nullptr);
     show();
-    ASSERT_TRUE(waitFor([&] { return layout->narrowLayout(); })) << "400 wide is the narrow layout";
+    ASSERT_TRUE(waitFor([&] { return layout->frame()->narrowLayout(); })) << "400 wide is the narrow layout";
     openTabs(1);
     EditorPaneState* pane = tabs->activeEditor();
     ASSERT_NE(pane, nullptr);
-    layout->setSidebarCollapsed(true);
+    layout->frame()->setSidebarCollapsed(true);
     // The controller comes before its editor is mounted, and a command in
     // between is dropped.
     ASSERT_TRUE(waitFor([&] { return pane->isWysiwyg() && pane->controller() && pane->controller()->mountedEditor(); }));

@@ -1,6 +1,8 @@
 // From the navigation to the toolbox: the toggle of the activity taps, the
 // narrow page bringing its note view on screen first, and the swipe hint
 // shown once per settings file.
+#include "app/home_page/layout/home_layout_frame.h"
+#include "app/home_page/layout/home_layout_prefs.h"
 #include "support/tabs_fixture.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor_pane/editor_pane_state.h"
@@ -60,28 +62,28 @@ TEST_F(HandOffTest, TheToggleOpensAndClosesTheCurrentPanesToolboxAndAnActivityTa
 
 TEST_F(HandOffTest, ANarrowPageShowsItsNoteFirstAndOpensTheToolboxAfterTheFrame) {
     openTabs(1);
-    layout->frameLaidOut(400);
-    ASSERT_TRUE(layout->narrowLayout());
-    layout->setSidebarCollapsed(false);
+    layout->frame()->frameLaidOut(400);
+    ASSERT_TRUE(layout->frame()->narrowLayout());
+    layout->frame()->setSidebarCollapsed(false);
     tabs->toggleToolboxFromNav();
-    EXPECT_TRUE(layout->sidebarCollapsed()) << "the note view comes on screen at once";
+    EXPECT_TRUE(layout->frame()->sidebarCollapsed()) << "the note view comes on screen at once";
     QCoreApplication::processEvents();
     EXPECT_TRUE(toolboxOpen()) << "and its toolbox opens after the frame";
 }
 
 TEST_F(HandOffTest, TheSwipeHintShowsOnceAndOnlyInTheNarrowLayout) {
-    layout->applyNavPrefs(Json::object());
-    ASSERT_TRUE(layout->toolboxSwipeHintPending());
+    layout->prefs()->applyNavPrefs(Json::object());
+    ASSERT_TRUE(layout->prefs()->toolboxSwipeHintPending());
     // Wide: no hint, still pending.
     tabs->showToolboxSwipeHintIfNeeded();
     timers->advance(1s);
     EXPECT_FALSE(page->snack()->shown());
-    EXPECT_TRUE(layout->toolboxSwipeHintPending());
+    EXPECT_TRUE(layout->prefs()->toolboxSwipeHintPending());
 
-    layout->frameLaidOut(400);
+    layout->frame()->frameLaidOut(400);
     tabs->showToolboxSwipeHintIfNeeded();
     // Recorded before it shows.
-    EXPECT_FALSE(layout->toolboxSwipeHintPending());
+    EXPECT_FALSE(layout->prefs()->toolboxSwipeHintPending());
     // The write is queued by then; its end is awaited, however long a
     // loaded disk takes to sync it.
     file.store.waitForIdle();
@@ -101,8 +103,8 @@ TEST_F(HandOffTest, TheSwipeHintShowsOnceAndOnlyInTheNarrowLayout) {
     tabs->showToolboxSwipeHintIfNeeded();
     timers->advance(1s);
     EXPECT_FALSE(page->snack()->shown());
-    layout->applyNavPrefs(Json{{"toolboxSwipeHintShown", true}});
-    EXPECT_FALSE(layout->toolboxSwipeHintPending());
+    layout->prefs()->applyNavPrefs(Json{{"toolboxSwipeHintShown", true}});
+    EXPECT_FALSE(layout->prefs()->toolboxSwipeHintPending());
 }
 
 }  // namespace toolbox_hand_off_test

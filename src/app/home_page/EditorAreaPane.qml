@@ -10,7 +10,7 @@ EditorPane {
     fontFamily: app ? app.fontFamily : Qt.application.font.family
     ink: app ? app.colors.onSurface : "black"
     accent: app ? app.colors.primary : "#3F6837"
-    focusMode: layout ? layout.focusMode : false
+    focusMode: layout ? layout.frame.focusMode : false
     chinese: app ? app.chinese : false
-    onToggleFocusModeRequested: if (layout) layout.toggleFocusMode()
+    onToggleFocusModeRequested: if (layout) layout.frame.toggleFocusMode()
 }

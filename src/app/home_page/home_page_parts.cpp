@@ -21,6 +21,7 @@
 #include "app/home_page/home_page_windows.h"
 #include "app/home_page/import/home_page_import.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/home_layout_frame.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
@@ -167,10 +168,10 @@ public:
     explicit KeysPeers(HomePageState& page) : HomePagePartsLookup(page) {}
 
     void toggleSidebar() override {
-        if (HomeLayout* l = layout()) l->setSidebarCollapsed(!l->sidebarCollapsed());
+        if (HomeLayout* l = layout()) l->frame()->setSidebarCollapsed(!l->frame()->sidebarCollapsed());
     }
     void toggleFocusMode() override {
-        if (HomeLayout* l = layout()) l->toggleFocusMode();
+        if (HomeLayout* l = layout()) l->frame()->toggleFocusMode();
     }
     void openSearchActivity() override {
         if (HomeLayout* l = layout()) l->openSearchActivity();
@@ -334,9 +335,9 @@ public:
         HomeLayout* l = layout();
         if (!l) return;
         if (editing) {
-            l->widenSidebarForEditing();
+            l->frame()->widenSidebarForEditing();
         } else {
-            l->restoreSidebarAfterEditing();
+            l->frame()->restoreSidebarAfterEditing();
         }
     }
 };
@@ -452,7 +453,7 @@ void HomePageState::createParts() {
     addPart(new HomePageKeys(*this, std::make_unique<KeysPeers>(*this)));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
-    connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });
+    connect(layout->frame(), &HomeLayoutFrame::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->frame()->narrowLayout()); });
     connect(tabs, &HomePageTabs::rebuilt, layout, &HomeLayout::followCurrentNote);
     connect(passwords, &HomePageNotePasswords::askingChanged, tabs,
             [passwords, tabs] { tabs->setUserAwaited(passwords->askingForPassword()); });

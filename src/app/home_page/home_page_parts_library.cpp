@@ -11,6 +11,8 @@
 #include "app/home_page/home_page_vault_transfer.h"
 #include "app/home_page/home_page_windows.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/home_layout_tag_tree.h"
+#include "app/home_page/layout/home_layout_prefs.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
@@ -91,7 +93,7 @@ public:
     }
 
     void afterLibraryScan() override {
-        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->afterLibraryScan();
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->prefs()->afterLibraryScan();
         if (HomePageReminders* reminders = page_.part<HomePageReminders>()) reminders->scheduleTaskReminders();
     }
     void openFromList(const QString& file) override {
@@ -289,7 +291,7 @@ public:
         if (HomeLayout* layout = page_.part<HomeLayout>()) layout->refreshLists();
     }
     void showCustomTagOrder() override {
-        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->showCustomTagOrder();
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->tagTreeView()->showCustomTagOrder();
     }
     void navigateToTagInHierarchy(const QString& tagId) override {
         if (HomeLayout* layout = page_.part<HomeLayout>()) layout->navigateToTagInHierarchy(tagId);

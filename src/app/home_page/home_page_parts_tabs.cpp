@@ -15,6 +15,8 @@
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/home_page_windows.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/home_layout_prefs.h"
+#include "app/home_page/layout/home_layout_frame.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
@@ -103,14 +105,14 @@ public:
 
     std::optional<int> restoredToolboxTab() const override {
         const HomeLayout* layout = this->layout();
-        return layout ? layout->restoredToolboxTab() : std::nullopt;
+        return layout ? layout->prefs()->restoredToolboxTab() : std::nullopt;
     }
     void recordToolboxOpen(bool open) override {
-        if (HomeLayout* layout = this->layout()) layout->recordToolboxOpen(open);
+        if (HomeLayout* layout = this->layout()) layout->prefs()->recordToolboxOpen(open);
     }
     bool narrowLayout() const override {
         const HomeLayout* layout = this->layout();
-        return layout && layout->narrowLayout();
+        return layout && layout->frame()->narrowLayout();
     }
     void canvasModeEntered(CanvasModeHandle handle) override {
         if (HomeLayout* layout = this->layout()) layout->canvasBar()->enter(std::move(handle));
@@ -120,17 +122,17 @@ public:
     }
     bool sidebarCollapsed() const override {
         const HomeLayout* layout = this->layout();
-        return layout && layout->sidebarCollapsed();
+        return layout && layout->frame()->sidebarCollapsed();
     }
     void setSidebarCollapsed(bool collapsed) override {
-        if (HomeLayout* layout = this->layout()) layout->setSidebarCollapsed(collapsed);
+        if (HomeLayout* layout = this->layout()) layout->frame()->setSidebarCollapsed(collapsed);
     }
     bool toolboxSwipeHintPending() const override {
         const HomeLayout* layout = this->layout();
-        return layout && layout->toolboxSwipeHintPending();
+        return layout && layout->prefs()->toolboxSwipeHintPending();
     }
     void markToolboxSwipeHintShown() override {
-        if (HomeLayout* layout = this->layout()) layout->markToolboxSwipeHintShown();
+        if (HomeLayout* layout = this->layout()) layout->prefs()->markToolboxSwipeHintShown();
     }
 
     QCoro::Task<std::optional<QString>> unlockMaskedNote(std::shared_ptr<NoteEntry> entry) override {
@@ -236,7 +238,7 @@ public:
             }
             break;
         case P::toggleFocusMode:
-            if (layout) layout->toggleFocusMode();
+            if (layout) layout->frame()->toggleFocusMode();
             break;
         case P::toggleFilterPanel:
             if (layout) layout->toggleFilterView();

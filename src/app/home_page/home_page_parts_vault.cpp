@@ -16,6 +16,7 @@
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/home_page_windows.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/home_layout_frame.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
@@ -179,7 +180,7 @@ public:
     }
     bool narrowLayout() const override {
         const HomeLayout* layout = page_.part<HomeLayout>();
-        return layout && layout->narrowLayout();
+        return layout && layout->frame()->narrowLayout();
     }
 
     QCoro::Task<int> rebuildSemanticIndex() override {

@@ -10,7 +10,7 @@ ListView {
     objectName: "topicBoard"
     property NotesApp app
     property HomeLayout layout
-    readonly property TopicBoardModel source: layout ? layout.topicBoard : null
+    readonly property TopicBoardModel source: layout ? layout.tagViews.topicBoard : null
     readonly property bool tagged: source !== null && !source.empty && !source.untagged
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
@@ -146,7 +146,7 @@ ListView {
                                     width: 28; height: 28
                                     LayoutIcon { anchors.centerIn: parent; width: 17; height: 17; name: "add"; color: board.tint(board.app.colors.onSurface, 0.5) }
                                     HoverHandler { id: newHover }
-                                    TapHandler { onTapped: board.layout.newTopic(board) }
+                                    TapHandler { onTapped: board.layout.tagViews.newTopic(board) }
                                     ToolTipText { shown: newHover.hovered; text: board.t("New Topic...", "新建主题…") }
                                 }
                                 Item {
@@ -162,7 +162,7 @@ ListView {
                                     width: 28; height: 28
                                     MaterialIcon { anchors.centerIn: parent; name: "explore"; size: 17; color: board.tint(board.app.colors.onSurface, 0.5) }
                                     HoverHandler { id: discoverHover }
-                                    TapHandler { onTapped: board.layout.discoverTopics(board) }
+                                    TapHandler { onTapped: board.layout.tagViews.discoverTopics(board) }
                                     ToolTipText { shown: discoverHover.hovered; text: board.t("Discover Topics", "发现主题") }
                                 }
                                 Rectangle {

@@ -9,7 +9,7 @@ ListView {
     objectName: "topicTimeline"
     property NotesApp app
     property HomeLayout layout
-    readonly property TopicTimelineModel source: layout ? layout.topicTimeline : null
+    readonly property TopicTimelineModel source: layout ? layout.tagViews.topicTimeline : null
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     readonly property real entryWidth: width - 60

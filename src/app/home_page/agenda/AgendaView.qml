@@ -12,7 +12,7 @@ Item {
     property var library: null
     property AgendaController agenda: null
     // Below 635 px the cards' buttons open behind "More".
-    readonly property bool compact: layout !== null && layout.narrowLayout
+    readonly property bool compact: layout !== null && layout.frame.narrowLayout
     property real topInset: 0
     property real bottomInset: 0
     function t(en, zh) { return app && app.chinese ? zh : en }
@@ -448,7 +448,7 @@ Item {
                             Row {
                                 id: compactActions
                                 readonly property string key: cardBox.item.key
-                                readonly property bool expanded: view.layout !== null && view.layout.expandedReminderKey === key
+                                readonly property bool expanded: view.layout !== null && view.layout.frame.expandedReminderKey === key
                                 anchors.right: parent.right
                                 // Clear of the narrow pane's closing strip along its right edge.
                                 anchors.rightMargin: 28
@@ -457,7 +457,7 @@ Item {
                                 // The buttons change when the open card does: that waits until the click is handled.
                                 function collapse() {
                                     const layout = view.layout, key = compactActions.key
-                                    Qt.callLater(() => { if (layout.expandedReminderKey === key) layout.expandedReminderKey = "" })
+                                    Qt.callLater(() => { if (layout.frame.expandedReminderKey === key) layout.frame.expandedReminderKey = "" })
                                 }
                                 Rectangle {
                                     objectName: "agendaMore_" + compactActions.key
@@ -470,7 +470,7 @@ Item {
                                     HoverHandler { id: moreHover; cursorShape: Qt.PointingHandCursor }
                                     MouseArea {
                                         anchors.fill: parent
-                                        onClicked: { const layout = view.layout, key = compactActions.key; Qt.callLater(() => layout.expandedReminderKey = key) }
+                                        onClicked: { const layout = view.layout, key = compactActions.key; Qt.callLater(() => layout.frame.expandedReminderKey = key) }
                                     }
                                 }
                                 IconButton { objectName: "agendaCompactDismiss_" + compactActions.key; visible: compactActions.expanded

@@ -13,11 +13,11 @@ ListView {
     property var library: null
     property real topInset: 0
     property real bottomInset: 0
-    readonly property ExplorerCalendarModel cal: layout ? layout.calendar : null
+    readonly property ExplorerCalendarModel cal: layout ? layout.calendarView.calendar : null
     readonly property real bodyWidth: width - 24
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
-    readonly property bool offersReminders: layout ? layout.calendarOffersReminders() : false
+    readonly property bool offersReminders: layout ? layout.calendarView.calendarOffersReminders() : false
     // A reminder card's snooze choices.
     function openSnoozeMenu(anchor, row) {
         const entries = [
@@ -26,14 +26,14 @@ ListView {
             { value: "snooze_monday", label: t("Next Monday 9:00", "下周一早上 9:00") }
         ]
         const m = FrostedMenus.showFrostedMenu(anchor, entries, app.colors.onSurface, app.colors.surface, { width: 220 })
-        if (m) m.finished.connect(function(value) { if (value && view.layout) view.layout.calendarReminderAction(row, value) })
+        if (m) m.finished.connect(function(value) { if (value && view.layout) view.layout.calendarView.calendarReminderAction(row, value) })
     }
     // The cell's menu: one entry that opens the quick reminder dialog at 09:00 of its day.
     function openCellMenu(cell, iso) {
         if (!offersReminders) return
         const entries = [{ value: "remind", label: t("Remind me on this day...", "在此日提醒我..."), icon: "alarm_add" }]
         const m = FrostedMenus.showFrostedMenu(cell, entries, app.colors.onSurface, app.colors.surface, { width: 220 })
-        if (m) m.finished.connect(function(value) { if (value === "remind" && view.layout) view.layout.calendarRemindOnDay(iso) })
+        if (m) m.finished.connect(function(value) { if (value === "remind" && view.layout) view.layout.calendarView.calendarRemindOnDay(iso) })
     }
 
     model: cal ? cal.dayNotes : null
@@ -118,7 +118,7 @@ ListView {
                 // A double tap opens the year and month dialog.
                 MouseArea {
                     anchors.fill: monthTitle
-                    onDoubleClicked: view.layout.calendarOpenYearMonth(monthTitle)
+                    onDoubleClicked: view.layout.calendarView.calendarOpenYearMonth(monthTitle)
                 }
                 Row {
                     anchors.right: parent.right
@@ -129,43 +129,43 @@ ListView {
                         visible: view.cal ? view.cal.lunarToggleShown : false
                         icon: "brightness_3"; tip: view.t("Lunar", "农历")
                         on: view.cal ? view.cal.showLunar : false
-                        onToggled: view.layout.calendarToggleLabels("lunar")
+                        onToggled: view.layout.calendarView.calendarToggleLabels("lunar")
                     }
                     Toggle {
                         objectName: "calendarLabels_usHolidays"
                         visible: view.cal ? view.cal.usHolidaysToggleShown : false
                         icon: "flag"; tip: view.t("US", "美历")
                         on: view.cal ? view.cal.showUsHolidays : false
-                        onToggled: view.layout.calendarToggleLabels("usHolidays")
+                        onToggled: view.layout.calendarView.calendarToggleLabels("usHolidays")
                     }
                     Toggle {
                         objectName: "calendarFilter_notes"
                         icon: "description"; tip: view.t("Notes", "笔记")
                         on: view.cal ? view.cal.filterNotes : false
-                        onToggled: view.layout.calendarToggleFilter("notes")
+                        onToggled: view.layout.calendarView.calendarToggleFilter("notes")
                     }
                     Toggle {
                         objectName: "calendarFilter_reminders"
                         icon: "notifications"; tip: view.t("Reminders", "提醒")
                         on: view.cal ? view.cal.filterReminders : false
-                        onToggled: view.layout.calendarToggleFilter("reminders")
+                        onToggled: view.layout.calendarView.calendarToggleFilter("reminders")
                     }
                     Toggle {
                         objectName: "calendarFilter_dueDates"
                         icon: "event"; tip: view.t("Due dates", "截止")
                         on: view.cal ? view.cal.filterDueDates : false
-                        onToggled: view.layout.calendarToggleFilter("dueDates")
+                        onToggled: view.layout.calendarView.calendarToggleFilter("dueDates")
                     }
                     Item { width: 6; height: 1 }
                     Toggle {
                         objectName: "calendarPrevMonth"
                         icon: "chevron_left"; tip: view.t("Previous month", "上个月"); on: false
-                        onToggled: view.layout.calendarStepMonth(-1)
+                        onToggled: view.layout.calendarView.calendarStepMonth(-1)
                     }
                     Toggle {
                         objectName: "calendarNextMonth"
                         icon: "chevron_right"; tip: view.t("Next month", "下个月"); on: false
-                        onToggled: view.layout.calendarStepMonth(1)
+                        onToggled: view.layout.calendarView.calendarStepMonth(1)
                     }
                 }
             }
@@ -226,7 +226,7 @@ ListView {
                             width: gridArea.cellSize; height: gridArea.cellSize
                             app: view.app
                             look: modelData
-                            onTapped: iso => view.layout.calendarSelectDay(iso)
+                            onTapped: iso => view.layout.calendarView.calendarSelectDay(iso)
                             onMenuRequested: iso => view.openCellMenu(this, iso)
                         }
                     }
@@ -332,7 +332,7 @@ ListView {
                             color: view.app.colors.onSurface
                         }
                         // A tap edits the reminder (its time and repeat).
-                        TapHandler { onTapped: view.layout.calendarReminderAction(parent.index, "reschedule") }
+                        TapHandler { onTapped: view.layout.calendarView.calendarReminderAction(parent.index, "reschedule") }
                         Text {
                             id: timeText
                             objectName: "calendarReminderTime_" + parent.index
@@ -348,8 +348,8 @@ ListView {
                             readonly property int row: parent.index
                             readonly property string key: parent.modelData.key
                             // Below 635 px the row opens behind "More", one card at a time.
-                            readonly property bool compact: view.layout ? view.layout.narrowLayout : false
-                            readonly property bool expanded: compact && view.layout.expandedReminderKey === key
+                            readonly property bool compact: view.layout ? view.layout.frame.narrowLayout : false
+                            readonly property bool expanded: compact && view.layout.frame.expandedReminderKey === key
                             anchors.right: parent.right
                             anchors.rightMargin: 4
                             anchors.verticalCenter: parent.verticalCenter
@@ -394,11 +394,11 @@ ListView {
                                             const action = cardAction.modelData.action
                                             const layout = view.layout
                                             const key = cardActions.key
-                                            if (action === "more") { Qt.callLater(() => layout.expandedReminderKey = key); return }
+                                            if (action === "more") { Qt.callLater(() => layout.frame.expandedReminderKey = key); return }
                                             const expanded = cardActions.expanded
                                             if (action === "snooze") view.openSnoozeMenu(expanded ? cardActions : cardAction, cardActions.row)
-                                            else if (action !== "close") layout.calendarReminderAction(cardActions.row, action)
-                                            if (expanded) Qt.callLater(() => { if (layout.expandedReminderKey === key) layout.expandedReminderKey = "" })
+                                            else if (action !== "close") layout.calendarView.calendarReminderAction(cardActions.row, action)
+                                            if (expanded) Qt.callLater(() => { if (layout.frame.expandedReminderKey === key) layout.frame.expandedReminderKey = "" })
                                         }
                                     }
                                 }
@@ -428,7 +428,7 @@ ListView {
                         color: view.app.colors.primary
                     }
                     HoverHandler { id: setReminderHover; cursorShape: Qt.PointingHandCursor }
-                    TapHandler { onTapped: if (view.cal) view.layout.calendarRemindOnDay(view.cal.shownKey) }
+                    TapHandler { onTapped: if (view.cal) view.layout.calendarView.calendarRemindOnDay(view.cal.shownKey) }
                 }
             }
 

@@ -231,19 +231,19 @@ FocusScope {
         Text {
             objectName: "noTagsYet"
             anchors.centerIn: parent
-            visible: (listArea.view === "tagFacet" || listArea.view === "tagUsage") && column.layout.tagsEmpty
+            visible: (listArea.view === "tagFacet" || listArea.view === "tagUsage") && column.layout.tagViews.tagsEmpty
             text: column.t("No tags yet", "暂无标签")
             font.family: column.app.fontFamily
             font.pixelSize: 14
             color: column.tint(column.app.colors.onSurface, 0.55)
         }
         ViewLoader {
-            active: listArea.view === "tagFacet" && !column.layout.tagsEmpty
+            active: listArea.view === "tagFacet" && !column.layout.tagViews.tagsEmpty
             file: Qt.resolvedUrl("../../../ui/sidebar/views/TagFacetView.qml")
             bound: column.viewInputs
         }
         ViewLoader {
-            active: listArea.view === "tagUsage" && !column.layout.tagsEmpty
+            active: listArea.view === "tagUsage" && !column.layout.tagViews.tagsEmpty
             file: Qt.resolvedUrl("../../../ui/sidebar/views/TagUsageView.qml")
             bound: column.viewInputs
         }
@@ -277,7 +277,7 @@ FocusScope {
             anchors.right: parent.right
             active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden && !welcomeArea.active
                     && column.layout.vaultOpen && column.layout.activity === "library"
-                    && column.layout.focusStack.form !== "empty"
+                    && column.layout.welcomeView.focusStack.form !== "empty"
             file: Qt.resolvedUrl("../../../ui/sidebar/views/FocusStack.qml")
             bound: column.viewInputs
             // Measured at once, not later: a frame drawn in between showed the
@@ -292,7 +292,7 @@ FocusScope {
             anchors.left: parent.left
             anchors.right: parent.right
             active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden
-                    && column.layout.welcomeShown && column.layout.activity === "library"
+                    && column.layout.welcomeView.welcomeShown && column.layout.activity === "library"
             file: Qt.resolvedUrl("../../../ui/sidebar/views/WelcomePanel.qml")
             bound: column.viewInputs
             onHeightChanged: column.layout.measuredWelcomeFocusHeight(welcomeArea.height)
@@ -307,7 +307,7 @@ FocusScope {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: column.bottomInset + (visible ? 6 : 0)
         height: implicitHeight
-        visible: noteCount > 0 && column.layout.vaultOpen && !column.layout.narrowLayout
+        visible: noteCount > 0 && column.layout.vaultOpen && !column.layout.frame.narrowLayout
         app: column.app
         layout: column.layout
     }

@@ -9,7 +9,7 @@ Item {
     property NotesApp app
     property HomeLayout layout
     readonly property ExplorerState explorer: layout ? layout.explorer : null
-    readonly property bool compact: layout ? layout.headerCompact(width) : false
+    readonly property bool compact: layout ? layout.frame.headerCompact(width) : false
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     implicitHeight: 28

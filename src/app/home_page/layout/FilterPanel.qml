@@ -16,7 +16,7 @@ Item {
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
-    readonly property real maxHeight: layout ? layout.filterPanelMaxHeight(availableHeight) : 280
+    readonly property real maxHeight: layout ? layout.frame.filterPanelMaxHeight(availableHeight) : 280
     implicitHeight: Math.min(content.implicitHeight, maxHeight)
     height: implicitHeight
     Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
@@ -256,7 +256,7 @@ Item {
                 FilterCard {
                     id: tagCard
                     objectName: "tagFilterCard"
-                    readonly property var info: panel.layout ? panel.layout.tagFilterCard : ({})
+                    readonly property var info: panel.layout ? panel.layout.tagViews.tagFilterCard : ({})
                     app: panel.app
                     icon: "label"
                     title: panel.t("Tags", "标签")
@@ -280,7 +280,7 @@ Item {
                             selectable: true
                             selectionEnabled: true
                             dark: panel.app.dark
-                            onSelectionToggled: panel.layout.toggleCardTag(modelData.label)
+                            onSelectionToggled: panel.layout.tagViews.toggleCardTag(modelData.label)
                         }
                     }
                     Rectangle {
@@ -304,7 +304,7 @@ Item {
                             }
                         }
                         HoverHandler { id: moreHover }
-                        TapHandler { onTapped: panel.layout.openAllTagsSheet(tagCard) }
+                        TapHandler { onTapped: panel.layout.tagViews.openAllTagsSheet(tagCard) }
                         ToolTipText { shown: moreHover.hovered; text: tagCard.info.moreTooltip || "" }
                     }
                 }

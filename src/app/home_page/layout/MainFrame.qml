@@ -11,7 +11,7 @@ Item {
     property HomePageState page
     readonly property HomeLayout layout: page ? page.part("layout") : null
     // Wide until laid out, so a window that opens wide never makes the narrow parts.
-    readonly property bool wide: layout && width > 0 ? layout.isWide(width) : true
+    readonly property bool wide: layout && width > 0 ? layout.frame.isWide(width) : true
     // The on-screen keyboard's height; a harness without one sets it.
     property real keyboardInset: Qt.inputMethod.keyboardRectangle.height
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
@@ -21,7 +21,7 @@ Item {
     onWidthChanged: Qt.callLater(frame.applyWidth)
     Component.onCompleted: Qt.callLater(frame.applyWidth)
     onLayoutChanged: Qt.callLater(frame.applyWidth)
-    function applyWidth() { if (frame.layout && frame.width > 0) frame.layout.frameLaidOut(frame.width) }
+    function applyWidth() { if (frame.layout && frame.width > 0) frame.layout.frame.frameLaidOut(frame.width) }
 
     // Built once the page and the application are handed over.
     Loader {
@@ -82,8 +82,8 @@ Item {
                 }
                 Item {
                     objectName: "sidebar"
-                    visible: frame.layout && !frame.layout.sidebarCollapsed
-                    width: visible ? frame.layout.sidebarWidth : 0
+                    visible: frame.layout && !frame.layout.frame.sidebarCollapsed
+                    width: visible ? frame.layout.frame.sidebarWidth : 0
                     height: parent.height
                     Item {
                         id: sidebarSlot
@@ -94,12 +94,12 @@ Item {
                     }
                 }
                 SidebarResizeHandle {
-                    visible: frame.layout && !frame.layout.sidebarCollapsed
+                    visible: frame.layout && !frame.layout.frame.sidebarCollapsed
                     width: visible ? 6 : 0
                     height: parent.height
                     dividerColor: frame.tint(frame.app.colors.outline, 0.5)
-                    onDragged: dx => frame.layout.sidebarDragUpdate(dx)
-                    onDragEnded: frame.layout.sidebarDragEnd()
+                    onDragged: dx => frame.layout.frame.sidebarDragUpdate(dx)
+                    onDragEnded: frame.layout.frame.sidebarDragEnd()
                 }
                 Item {
                     id: editorOuter
@@ -137,10 +137,10 @@ Item {
                             LayoutIcon {
                                 anchors.centerIn: parent
                                 width: 14; height: 14
-                                name: frame.layout && frame.layout.sidebarCollapsed ? "chevron-right" : "chevron-left"
+                                name: frame.layout && frame.layout.frame.sidebarCollapsed ? "chevron-right" : "chevron-left"
                                 color: frame.tint(frame.app.colors.onSurface, 0.7)
                             }
-                            TapHandler { onTapped: frame.layout.toggleSidebar() }
+                            TapHandler { onTapped: frame.layout.frame.toggleSidebar() }
                         }
                     }
                 }

@@ -15,7 +15,7 @@ Item {
     // 1 = list pane in front, 0 = editor pane in front; drags move
     // it directly, and it then settles on the sidebar flag.
     property real pane: 0
-    readonly property real target: frame.layout && !frame.layout.sidebarCollapsed ? 1 : 0
+    readonly property real target: frame.layout && !frame.layout.frame.sidebarCollapsed ? 1 : 0
     readonly property bool landscape: width > height
     Component.onCompleted: pane = target
     onTargetChanged: settle()
@@ -55,7 +55,7 @@ Item {
         MouseArea {
             objectName: "edgeSwipeArea"
             anchors.fill: parent
-            enabled: frame.layout && frame.layout.sidebarCollapsed && !frame.wide
+            enabled: frame.layout && frame.layout.frame.sidebarCollapsed && !frame.wide
             propagateComposedEvents: true
             property bool fromLeft: false
             property bool fromRight: false
@@ -64,8 +64,8 @@ Item {
             property real velocity: 0
             onPressed: mouse => {
                 const gx = mapToItem(null, mouse.x, 0).x
-                fromLeft = frame.layout.leftEdgeSwipeStart(gx)
-                fromRight = frame.layout.rightEdgeSwipeStart(gx, narrowFrame.width)
+                fromLeft = frame.layout.frame.leftEdgeSwipeStart(gx)
+                fromRight = frame.layout.frame.rightEdgeSwipeStart(gx, narrowFrame.width)
                 mouse.accepted = fromLeft || fromRight
                 lastX = gx; lastT = Date.now(); velocity = 0
             }
@@ -80,7 +80,7 @@ Item {
                 }
             }
             onReleased: {
-                const opens = frame.layout.edgeSwipeEnded(fromLeft, fromRight, velocity, narrowFrame.pane)
+                const opens = frame.layout.frame.edgeSwipeEnded(fromLeft, fromRight, velocity, narrowFrame.pane)
                 if (!opens) narrowFrame.settle()
                 fromLeft = false; fromRight = false
             }
@@ -90,11 +90,11 @@ Item {
         objectName: "scrim"
         anchors.fill: parent
         color: "black"
-        opacity: frame.layout ? frame.layout.scrimOpacity(narrowFrame.pane) : 0
+        opacity: frame.layout ? frame.layout.frame.scrimOpacity(narrowFrame.pane) : 0
         visible: opacity > 0
         // A mouse area, not a tap handler: a tap on a view over
         // it (the bottom bar) must not reach it as well.
-        MouseArea { anchors.fill: parent; onClicked: frame.layout.setSidebarCollapsed(true) }
+        MouseArea { anchors.fill: parent; onClicked: frame.layout.frame.setSidebarCollapsed(true) }
     }
     Rectangle {
         id: listPane
@@ -131,7 +131,7 @@ Item {
                 app: frame.app
                 currentVaultPath: frame.page && frame.page.vaultFolder ? frame.page.vaultFolder : ""
                 otherVaultPaths: vaultPart ? vaultPart.recentVaults : []
-                focusMode: frame.layout.focusMode
+                focusMode: frame.layout.frame.focusMode
                 toolboxAvailable: frame.layout.toolboxAvailable
                 graphAvailable: frame.layout.graphAvailable
                 onOpenGraph: frame.layout.selectActivity("graph")
@@ -142,7 +142,7 @@ Item {
                 onOpenToolbox: frame.layout.toggleToolbox()
                 onOpenVaultCenter: frame.page.part("maintenance").openCenter("")
                 onOpenSettings: frame.page.part("settings").openSettings()
-                onToggleFocusMode: frame.layout.toggleFocusMode()
+                onToggleFocusMode: frame.layout.frame.toggleFocusMode()
                 onOpenUserGuide: frame.page.part("help").openUserGuide()
                 onOpenAbout: frame.page.part("settings").openAbout()
             }
@@ -165,7 +165,7 @@ Item {
                         lastX = centroid.scenePosition.x
                         paneAnimation.stop()
                     } else {
-                        frame.layout.listPaneReleased(narrowFrame.pane, centroid.velocity.x)
+                        frame.layout.frame.listPaneReleased(narrowFrame.pane, centroid.velocity.x)
                         narrowFrame.settle()
                     }
                 }
@@ -190,7 +190,7 @@ Item {
         layout: frame.layout
         // The narrow flag, focus mode and the open chat are read here so that the bar follows them.
         decision: frame.layout && !frame.wide
-                  && frame.layout.narrowLayout + frame.layout.focusMode + frame.layout.keyboard.chatOpen
+                  && frame.layout.frame.narrowLayout + frame.layout.frame.focusMode + frame.layout.keyboard.chatOpen
                      + frame.layout.canvasBar.held >= 0
             ? frame.layout.keyboard.toolbar(frame.keyboardInset, frame.width, frame.height,
                                            narrowFrame.Window.activeFocusItem)
@@ -216,16 +216,16 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        readonly property bool collapsed: frame.layout ? frame.layout.sidebarCollapsed : true
+        readonly property bool collapsed: frame.layout ? frame.layout.frame.sidebarCollapsed : true
         readonly property string current: frame.layout ? frame.layout.activity : "library"
         readonly property bool strip: frame.layout
-            ? frame.layout.mobileAccessoryShown(collapsed, current, frame.layout.signalsBar.noteCount || 0) : false
-        visible: frame.layout !== null && !frame.layout.focusMode && Qt.inputMethod.keyboardRectangle.height <= 50
+            ? frame.layout.frame.mobileAccessoryShown(collapsed, current, frame.layout.signalsBar.noteCount || 0) : false
+        visible: frame.layout !== null && !frame.layout.frame.focusMode && Qt.inputMethod.keyboardRectangle.height <= 50
                  && !canvasBar.visible
-        height: frame.layout ? frame.layout.mobileBarHeight(strip) : 72
+        height: frame.layout ? frame.layout.frame.mobileBarHeight(strip) : 72
         app: frame.app
         selected: frame.layout ? ["library", "calendar", "tags", "topics", "more"].filter(
-            n => frame.layout.mobileItemSelected(n, current, collapsed)) : []
+            n => frame.layout.frame.mobileItemSelected(n, current, collapsed)) : []
         accessory: strip ? signalsStrip : null
         onTapped: item => frame.layout.navTap(item)
         Component {

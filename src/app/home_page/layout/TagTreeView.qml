@@ -12,7 +12,7 @@ Item {
     property var library: null
     property real topInset: 0
     property real bottomInset: 0
-    readonly property TagTreeModel model: layout ? layout.tagTree : null
+    readonly property TagTreeModel model: layout ? layout.tagTreeView.tagTree : null
     readonly property bool graphForm: model ? model.graphForm : true
     property var editor: null
     // The import of dropped files, whose tag under the pointer is highlighted.
@@ -37,7 +37,7 @@ Item {
 
     function startDrag(d, item, x, y, modifiers) {
         drag = d
-        view.layout.holdTagTree(true)
+        view.layout.tagTreeView.holdTagTree(true)
         list.interactive = false
         moveDrag(item, x, y, modifiers)
     }
@@ -99,7 +99,7 @@ Item {
         list.interactive = true
         if (view.editor) view.editor.stopAutoScroll()
         // After this handler: a rebuild now would delete the row it runs in.
-        Qt.callLater(() => view.layout.holdTagTree(false))
+        Qt.callLater(() => view.layout.tagTreeView.holdTagTree(false))
         if (root) view.editor.dropTagOnRoot(d.id)
         else if (target && d.kind === "tag") view.editor.dropTag(d.id, target.tagId, above, nest)
         else if (target && d.kind === "note" && view.graphForm) view.editor.dropNoteOnTag(d.file, target.name)
@@ -109,7 +109,7 @@ Item {
     function cancelDrag() {
         drag = null
         list.interactive = true
-        Qt.callLater(() => view.layout.holdTagTree(false))
+        Qt.callLater(() => view.layout.tagTreeView.holdTagTree(false))
         hoverKey = ""
         insertAt = ""
         hoverRoot = false
@@ -341,7 +341,7 @@ Item {
                                                         nodeRow.mapToGlobal(mouse.x, mouse.y), view.app.colors.onSurface, view.app.colors.surface)
                             return
                         }
-                        if (row.hasContent) view.layout.toggleTagNode(row.nodeKey)
+                        if (row.hasContent) view.layout.tagTreeView.toggleTagNode(row.nodeKey)
                     }
                 }
             }
@@ -430,7 +430,7 @@ Item {
             id: sortButton
             objectName: "tagSortButton"
             width: 28; height: 28
-            readonly property string mode: view.layout ? view.layout.tagSortMode : "custom"
+            readonly property string mode: view.layout ? view.layout.tagTreeView.tagSortMode : "custom"
             readonly property var modes: [
                 { value: "name", icon: "sort_by_alpha", en: "Sort by Name", zh: "按名称排序" },
                 { value: "usage", icon: "bar_chart", en: "Sort by Usage", zh: "按使用频率排序" },
@@ -457,7 +457,7 @@ Item {
                         return e
                     })
                     const m = FrostedMenus.showFrostedMenu(sortButton, entries, view.app.colors.onSurface, view.app.colors.surface, { width: 220 })
-                    if (m) m.finished.connect(function(value) { if (value !== undefined && value !== null) view.layout.setTagSortMode(value) })
+                    if (m) m.finished.connect(function(value) { if (value !== undefined && value !== null) view.layout.tagTreeView.setTagSortMode(value) })
                 }
             }
         }
@@ -479,7 +479,7 @@ Item {
                         return o.value < 0 ? FrostedMenus.divider() : { value: o.value, label: o.label }
                     })
                     const m = FrostedMenus.showFrostedMenu(levelButton, entries, view.app.colors.onSurface, view.app.colors.surface, { width: 180 })
-                    if (m) m.finished.connect(function(value) { if (value !== undefined && value !== null) view.layout.expandTagTreeToLevel(value) })
+                    if (m) m.finished.connect(function(value) { if (value !== undefined && value !== null) view.layout.tagTreeView.expandTagTreeToLevel(value) })
                 }
             }
         }

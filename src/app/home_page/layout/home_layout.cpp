@@ -1,31 +1,29 @@
+// The layout's navigation, explorer column and lists, and the page's steps.
 #include "app/home_page/layout/home_layout.h"
-#include "app/home_page/layout/mobile_bars.h"
-
-#include "core/library/overdue_counts.h"
-#include "services/notifications/reminder_store.h"
-#include "ui/sidebar/signals_bar.h"
-#include "ui/topic/create_topic_dialog.h"
-#include "ui/topic/topic_discovery_dialog.h"
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_context.h"
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "app/home_page/layout/home_layout_calendar.h"
+#include "app/home_page/layout/home_layout_context.h"
+#include "app/home_page/layout/home_layout_frame.h"
+#include "app/home_page/layout/home_layout_prefs.h"
+#include "app/home_page/layout/home_layout_tag_tree.h"
+#include "app/home_page/layout/home_layout_tag_views.h"
+#include "app/home_page/layout/home_layout_welcome.h"
+#include "app/home_page/layout/mobile_bars.h"
 #include "app/notes_app.h"
-#include "core/app_settings/settings_service.h"
 #include "core/derived/derived_service.h"
+#include "core/library/date_tree.h"
 #include "core/library/icon_colors.h"
 #include "core/library/library_search.h"
-#include "core/library/date_tree.h"
-#include "core/library/tag_tree.h"
-#include "core/ai/topic/ai_topic_service.h"
+#include "core/library/overdue_counts.h"
 #include "core/tags/tag_service.h"
-#include "utils/bilingual.h"
 #include "models/note_model.h"
-#include "utils/errors.h"
-#include "utils/json_variant.h"
+#include "services/notifications/reminder_store.h"
+#include "ui/sidebar/signals_bar.h"
+#include "utils/bilingual.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtCore/QDebug>
+#include <QtCore/QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -42,36 +40,42 @@ HomeLayout::HomeLayout(HomePageContext& context, ExplorerState& explorer, std::u
     : HomePagePart(context, QStringLiteral("layout")),
       explorer_(&explorer),
       peers_(std::move(peers)),
+      ownersContext_(std::make_unique<HomeLayoutContext>(*this)),
+      frame_(std::make_unique<HomeLayoutFrame>(*ownersContext_)),
+      prefs_(std::make_unique<HomeLayoutPrefs>(*ownersContext_)),
+      calendar_(std::make_unique<HomeLayoutCalendar>(*ownersContext_)),
+      tagTree_(std::make_unique<HomeLayoutTagTree>(*ownersContext_)),
+      tagViews_(std::make_unique<HomeLayoutTagViews>(*ownersContext_)),
+      welcome_(std::make_unique<HomeLayoutWelcome>(*ownersContext_)),
       canvasBar_([this] { return peers_->activeEditor(); }),
-      keyboard_({[this] { return peers_->activeEditor(); }, [this] { return narrowLayout_; },
-                 [this] { return focusMode_; }, [this]() -> TimerSource& { return *this->context().services().timers; },
+      keyboard_({[this] { return peers_->activeEditor(); }, [this] { return frame_->narrowLayout(); },
+                 [this] { return frame_->focusMode(); }, [this]() -> TimerSource& { return *this->context().services().timers; },
                  [this] { return canvasBar_.held(); }}) {
-    const auto toggle = [this](const QString& tag, bool selected) { toggleFilterTag(tag, selected); };
-    tagFacets_.setToggleHandler(toggle);
-    tagFacets_.setSnackSink([this](const QString& text) { this->context().showSnack(text); });
-    tagUsage_.setToggleHandler(toggle);
-    const auto open = [this](const std::shared_ptr<NoteEntry>& n) { openNote(n->file()); };
-    tagUsage_.setNoteHandler(open);
-    welcome_.setOpenHandler(open);
-    welcome_.setCollapseHandler([this] { collapseWelcomePanel(); });
-    wireFocusStack();
-    topicTimeline_.setOpenHandler(open);
-    TopicBoardModel::Callbacks board;
-    board.onTagSelected = [this](const QString& tag) {
-        explorer_->setTagFilter(tag.isEmpty() ? QStringList() : QStringList{tag});
-        refreshLists();
-    };
-    board.onClassify = [this](const QString& noteId, TopicRole role) {
-        auto [classification, map] = AiTopicService::instance().setUserOverride(noteId, role);
-        for (const auto& n : this->context().listedNotes()) {
-            if (n->id() != noteId) continue;
-            n->meta().aiTopic = map;
-            n->markDirty();
-        }
-    };
-    board.onOpen = open;
-    board.onFailure = [this](const QString& message) { this->context().showSnack(message); };
-    topicBoard_.setCallbacks(std::move(board));
+    // The tag views' card and results follow each refresh of the lists.
+    connect(this, &HomeLayout::listsChanged, tagViews_.get(), &HomeLayoutTagViews::listsChanged);
+    wireExplorer();
+    context.whenVaultFolderChanges(this, [this] {
+        Q_EMIT navigationChanged();
+        scheduleRefresh();
+    });
+    context.whenListedNotesChange(this, [this] {
+        updateSearchMatches();
+        scheduleRefresh();
+    });
+    // What changed in place (an entry's fields, the index's text, the
+    // settings) is drawn by building the rows again, once for a burst.
+    context.whenRebuildRequested(this, [this] { scheduleRefresh(); });
+    // The greeting, the moment and the views' own texts are made in the language in force.
+    connect(&context.app(), &NotesApp::localeChanged, this, &HomeLayout::scheduleRefresh);
+    peers_->whenLibrarySelectionChanges(this, [this] { scheduleRefresh(); });
+    // The tag store's edits reach the tree through the rebuilt tag lists.
+    peers_->whenLibraryTagListsChange(this, [this] {
+        if (tagTree_->tagTree()->rowCount() > 0 || listView() == layout_rules::ListView::tagTreeOfDimension) scheduleRefresh();
+    });
+    context.setScreenView(QStringLiteral("main"), QUrl(QString::fromLatin1(dhl::kMainFrame)));
+}
+
+void HomeLayout::wireExplorer() {
     connect(explorer_, &ExplorerState::searchTextChanged, this, [this] {
         updateSearchMatches();
         // The list refilters once typing pauses.
@@ -99,29 +103,6 @@ HomeLayout::HomeLayout(HomePageContext& context, ExplorerState& explorer, std::u
         updateSearchMatches();
         scheduleRefresh();
     });
-    context.whenVaultFolderChanges(this, [this] {
-        Q_EMIT navigationChanged();
-        scheduleRefresh();
-    });
-    context.whenListedNotesChange(this, [this] {
-        updateSearchMatches();
-        scheduleRefresh();
-    });
-    // What changed in place (an entry's fields, the index's text, the
-    // settings) is drawn by building the rows again, once for a burst.
-    context.whenRebuildRequested(this, [this] { scheduleRefresh(); });
-    // The greeting, the moment and the views' own texts are made in the language in force.
-    connect(&context.app(), &NotesApp::localeChanged, this, &HomeLayout::scheduleRefresh);
-    peers_->whenLibrarySelectionChanges(this, [this] { scheduleRefresh(); });
-    // The tag store's edits reach the tree through the rebuilt tag lists.
-    peers_->whenLibraryTagListsChange(this, [this] {
-        if (tagTree_.rowCount() > 0 || listView() == layout_rules::ListView::tagTreeOfDimension) scheduleRefresh();
-    });
-    tagTree_.setStyleLookup([](const QString& id) {
-        const TagStyle style = TagServiceV2::instance().getStyle(id);
-        return json::toVariant(style.toJson()).toMap();
-    });
-    context.setScreenView(QStringLiteral("main"), QUrl(QString::fromLatin1(dhl::kMainFrame)));
 }
 
 HomeLayout::~HomeLayout() { *alive_ = false; }
@@ -193,15 +174,15 @@ void HomeLayout::selectActivity(ActivityItem item) {
         if (openGraphView_) openGraphView_();
         return;
     }
-    const bool toolboxWasOpen = toolboxOpen_;
+    const bool toolboxWasOpen = prefs_->toolboxOpen();
     const NavDimension dimension = layout_rules::dimensionOf(item);
     if (item == activity_ && dimension == navDimension_) {
-        setSidebarCollapsed(!sidebarCollapsed_);
+        frame_->setSidebarCollapsed(!frame_->sidebarCollapsed());
     } else {
         activity_ = item;
-        quickFilterExpanded_ = false;
+        welcome_->setQuickFilterExpanded(false);
         setExplorerSubView(ExplorerSubView::main);
-        setSidebarCollapsed(false);
+        frame_->setSidebarCollapsed(false);
         switchToDimension(dimension);
         Q_EMIT navigationChanged();
         setListTopInsetInputsChanged();
@@ -265,11 +246,7 @@ void HomeLayout::toggleFilterView() {
         return;
     }
     // The filters act on the library; dimension and list mode stay.
-    if (activity_ != ActivityItem::library) {
-        activity_ = ActivityItem::library;
-        Q_EMIT navigationChanged();
-    }
-    setExplorerSubView(ExplorerSubView::filter);
+    ownersContext_->openFilterView();
 }
 
 void HomeLayout::closeFilterView() { setExplorerSubView(ExplorerSubView::main); }
@@ -296,7 +273,7 @@ void HomeLayout::openSearchActivity() {
     const bool moved = activity_ != ActivityItem::library;
     activity_ = ActivityItem::library;
     setExplorerSubView(ExplorerSubView::main);
-    setSidebarCollapsed(false);
+    frame_->setSidebarCollapsed(false);
     if (searchBarHidden_) {
         searchBarHidden_ = false;
         Q_EMIT searchBarHiddenChanged();
@@ -326,7 +303,7 @@ void HomeLayout::updateSearchMatches() {
 }
 
 void HomeLayout::newNote() {
-    if (narrowLayout_ && !sidebarCollapsed_) setSidebarCollapsed(true);
+    if (frame_->narrowLayout() && !frame_->sidebarCollapsed()) frame_->setSidebarCollapsed(true);
     explorer_->newNoteFlow();
 }
 
@@ -340,8 +317,9 @@ void HomeLayout::openNote(const QString& file) {
     }
     if (!hit) return;
     // Before the first frame the width is unknown, not narrow.
-    if (layout_rules::collapsesOnOpen(narrowLayout_, frameWidth_ > 0 ? frameWidth_ : layout_rules::kCollapseOnOpenBelow)) {
-        setSidebarCollapsed(true);
+    const double width = frame_->frameWidth();
+    if (layout_rules::collapsesOnOpen(frame_->narrowLayout(), width > 0 ? width : layout_rules::kCollapseOnOpenBelow)) {
+        frame_->setSidebarCollapsed(true);
     }
     if (openNoteFlow_) openNoteFlow_(hit);
 }
@@ -353,7 +331,7 @@ double HomeLayout::listTopInset() const {
     in.searchBarHidden = searchBarHidden_;
     in.welcomePanelEnabled = welcomePanelEnabled_;
     in.welcomePanelExpanded = welcomePanelExpanded_;
-    in.focusStackCollapsed = focusStackCollapsed_;
+    in.focusStackCollapsed = welcome_->focusStackCollapsed();
     in.measuredAreaHeight = welcomeFocusHeight_;
     return layout_rules::listTopInset(in);
 }
@@ -368,7 +346,7 @@ void HomeLayout::setListTopInsetInputsChanged() {
 void HomeLayout::setWelcomeFocus(bool panelEnabled, bool panelExpanded, bool focusStackCollapsed) {
     welcomePanelEnabled_ = panelEnabled;
     welcomePanelExpanded_ = panelExpanded;
-    focusStackCollapsed_ = focusStackCollapsed;
+    welcome_->setFocusStackCollapsed(focusStackCollapsed);
     setListTopInsetInputsChanged();
 }
 
@@ -541,12 +519,12 @@ bool HomeLayout::searchStatusLeadsToLibrary() const {
 
 void HomeLayout::jumpToLibraryTitlesList() {
     activity_ = ActivityItem::library;
-    quickFilterExpanded_ = false;
+    welcome_->setQuickFilterExpanded(false);
     setExplorerSubView(ExplorerSubView::main);
     navDimension_ = NavDimension::all;
     listMode_ = ListMode::titles;
     viewPrefs_.insert(NavDimension::all, ListMode::titles);
-    setSidebarCollapsed(false);
+    frame_->setSidebarCollapsed(false);
     Q_EMIT navigationChanged();
     setListTopInsetInputsChanged();
     scheduleRefresh();
@@ -647,12 +625,13 @@ void HomeLayout::refreshLists() {
         }
     }
     if (view == layout_rules::ListView::tagTreeOfDimension || view == layout_rules::ListView::tagTree) {
-        refreshTagTree(ctx);
-    } else if (tagTree_.rowCount() > 0) {
-        tagTree_.setTree({}, true, ctx);
+        tagTree_->refreshTagTree(ctx);
+    } else if (tagTree_->tagTree()->rowCount() > 0) {
+        tagTree_->tagTree()->setTree({}, true, ctx);
     }
-    if (view == layout_rules::ListView::calendar) refreshCalendar(ctx);
-    refreshTagAndTopicViews(view, ctx, searched);
+    if (view == layout_rules::ListView::calendar) calendar_->refreshCalendar(ctx);
+    tagViews_->refreshViews(view, ctx);
+    welcome_->refreshWelcome(ctx.now, searched);
     updateSignalsBar(listed);
     searchStatus_ = sectionedSearch() ? layout_rules::searchStatusText(int(explorer_->keywordHitIds().size()),
                                                                        int(explorer_->semanticResults().size()))
@@ -685,39 +664,118 @@ void HomeLayout::toggleTopicTag(const QString& name, bool selected) {
 void HomeLayout::navTap(const QString& item) {
     const std::optional<ActivityItem> a = activityItemFromName(item);
     if (!a) return;
-    const bool toolboxWasOpen = toolboxOpen_;
+    const bool toolboxWasOpen = prefs_->toolboxOpen();
     const auto closeToolbox = [&] {
         if (toolboxWasOpen && toggleToolbox_) toggleToolbox_();
     };
-    if (mobile_bars::navTap(*a, activity_, sidebarCollapsed_) == mobile_bars::NavTap::collapse) {
-        setSidebarCollapsed(true);
+    if (mobile_bars::navTap(*a, activity_, frame_->sidebarCollapsed()) == mobile_bars::NavTap::collapse) {
+        frame_->setSidebarCollapsed(true);
         saveNavPrefs();
         closeToolbox();
         return;
     }
     if (*a != activity_) {
         activity_ = *a;
-        quickFilterExpanded_ = false;
+        welcome_->setQuickFilterExpanded(false);
         setExplorerSubView(ExplorerSubView::main);
         switchToDimension(layout_rules::dimensionOf(*a));
         Q_EMIT navigationChanged();
         setListTopInsetInputsChanged();
     }
-    setSidebarCollapsed(false);
-    if (focusMode_) setFocusMode(false);
+    frame_->setSidebarCollapsed(false);
+    if (frame_->focusMode()) frame_->setFocusMode(false);
     saveNavPrefs();
     closeToolbox();
 }
 
-bool HomeLayout::mobileItemSelected(const QString& item, const QString& current, bool collapsed) const {
-    const auto a = activityItemFromName(item);
-    const auto c = activityItemFromName(current);
-    return a && c && mobile_bars::itemSelected(*a, *c, collapsed);
+// ---- Tags dimension ---------------------------------------------------------------
+
+QVariantList HomeLayout::tagSubViews() const {
+    if (navDimension_ != NavDimension::tags) return {};
+    const bool zh = context().app().isChinese();
+    struct Tab {
+        TagSubView view;
+        const char* name;
+        const char* en;
+        const char* zh;
+        const char* icon;
+    };
+    const Tab tabs[] = {{TagSubView::hierarchy, "hierarchy", "Hierarchy", "层级", "account_tree"},
+                        {TagSubView::facet, "facet", "Category", "分类", "category"},
+                        {TagSubView::usage, "usage", "Frequent", "常用", "insights"}};
+    QVariantList out;
+    for (const Tab& t : tabs) {
+        out << QVariantMap{{QStringLiteral("subView"), QString::fromLatin1(t.name)},
+                           {QStringLiteral("label"), QString::fromUtf8(zh ? t.zh : t.en)},
+                           {QStringLiteral("icon"), QString::fromLatin1(t.icon)},
+                           {QStringLiteral("selected"), tagSubView_ == t.view}};
+    }
+    return out;
 }
 
-bool HomeLayout::mobileAccessoryShown(bool collapsed, const QString& current, int listed) const {
-    const auto c = activityItemFromName(current);
-    return c && mobile_bars::accessoryShown(collapsed, *c, listed);
+void HomeLayout::setTagSubView(const QString& name) {
+    TagSubView next = TagSubView::hierarchy;
+    if (name == QLatin1String("facet")) next = TagSubView::facet;
+    else if (name == QLatin1String("usage")) next = TagSubView::usage;
+    else if (name != QLatin1String("hierarchy")) return;
+    if (next == tagSubView_) return;
+    tagSubView_ = next;
+    Q_EMIT navigationChanged();
+    refreshLists();
 }
 
-double HomeLayout::mobileBarHeight(bool accessory) const { return mobile_bars::bottomBarHeight(accessory); }
+void HomeLayout::navigateToTagInHierarchy(const QString& tagId) {
+    explorer_->setTagFilter({});
+    activity_ = ActivityItem::tags;
+    if (navDimension_ != NavDimension::tags) {
+        navDimension_ = NavDimension::tags;
+        listMode_ = viewPrefs_.value(navDimension_, layout_rules::defaultModeFor(navDimension_));
+    }
+    tagSubView_ = TagSubView::hierarchy;
+    setExplorerSubView(ExplorerSubView::main);
+    frame_->setSidebarCollapsed(false);
+    // Only the revealed branch stays open; the path tree keeps its own state.
+    QHash<QString, bool>& expanded = tagTree_->tagTreeExpanded();
+    expanded.removeIf([](const auto& it) { return it.key().startsWith(QLatin1String("taggraph:")); });
+    expanded[QStringLiteral("taggraph:") + tagId] = true;
+    for (const QString& id : TagServiceV2::instance().graph().getEffectiveAncestors(tagId)) {
+        expanded[QStringLiteral("taggraph:") + id] = true;
+    }
+    Q_EMIT navigationChanged();
+    setListTopInsetInputsChanged();
+    refreshLists();
+}
+
+// ---- The page's steps ---------------------------------------------------------------
+
+void HomeLayout::setOpenGraphView(std::function<void()> open) {
+    openGraphView_ = std::move(open);
+    Q_EMIT navigationChanged();
+}
+
+QVariant HomeLayout::storedScrollOffset(const QString& key) const {
+    auto it = scrollOffsets_.constFind(key);
+    return it == scrollOffsets_.constEnd() ? QVariant() : QVariant(*it);
+}
+
+void HomeLayout::saveNavPrefs() { prefs_->saveNavPrefs(); }
+
+void HomeLayout::initStep(HomeInitStep step) {
+    if (step != HomeInitStep::navigation) return;
+    navDimension_ = NavDimension::all;
+    listMode_ = ListMode::titles;
+    prefs_->loadNavPrefs();
+}
+
+void HomeLayout::firstFrameStep(HomeFrameStep step) {
+    if (step == HomeFrameStep::heavyInit) prefs_->saveHeldStamp();
+}
+
+void HomeLayout::disposeStep(HomeDisposeStep step) {
+    if (step != HomeDisposeStep::timers) return;
+    searchDebounce_.reset();
+    semanticDebounce_.reset();
+    welcome_->stopTimers();
+}
+
+void HomeLayout::settingsChanged(const AppSettings& previous) { welcome_->settingsChanged(previous); }

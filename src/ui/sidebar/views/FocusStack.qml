@@ -8,7 +8,7 @@ FrostedPanel {
     objectName: "focusStack"
     property NotesApp app
     property HomeLayout layout
-    readonly property FocusStackModel model: layout ? layout.focusStack : null
+    readonly property FocusStackModel model: layout ? layout.welcomeView.focusStack : null
     readonly property string form: model ? model.form : "empty"
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }

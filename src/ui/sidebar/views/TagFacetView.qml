@@ -8,7 +8,7 @@ Flickable {
     objectName: "tagFacetView"
     property NotesApp app
     property HomeLayout layout
-    readonly property TagFacetViewModel model: layout ? layout.tagFacets : null
+    readonly property TagFacetViewModel model: layout ? layout.tagViews.tagFacets : null
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     contentWidth: width

@@ -8,7 +8,7 @@ Column {
     objectName: "tagFilterResults"
     property NotesApp app
     property HomeLayout layout
-    readonly property var info: layout ? layout.tagFilterResults : ({})
+    readonly property var info: layout ? layout.tagViews.tagFilterResults : ({})
     readonly property bool filtering: info.notes !== undefined
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
@@ -73,7 +73,7 @@ Column {
                 }
             }
             HoverHandler { id: clearHover }
-            TapHandler { onTapped: results.layout.clearTagFilter() }
+            TapHandler { onTapped: results.layout.tagViews.clearTagFilter() }
         }
     }
     Text {

@@ -8,7 +8,7 @@ Flickable {
     objectName: "tagUsageView"
     property NotesApp app
     property HomeLayout layout
-    readonly property TagUsageViewModel model: layout ? layout.tagUsage : null
+    readonly property TagUsageViewModel model: layout ? layout.tagViews.tagUsage : null
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     contentWidth: width

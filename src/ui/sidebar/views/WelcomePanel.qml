@@ -7,7 +7,7 @@ FrostedPanel {
     objectName: "welcomePanel"
     property NotesApp app
     property HomeLayout layout
-    readonly property WelcomePanelModel model: layout ? layout.welcome : null
+    readonly property WelcomePanelModel model: layout ? layout.welcomeView.welcome : null
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     style: FrostStyles.menu
