@@ -77,7 +77,8 @@ if [[ ${#files[@]} -eq 0 ]]; then
     )
     for f in src/widgets/editor_pane/editor_pane_*.h src/widgets/table/qv_table_*.h src/widgets/table/qv_table_grid_*.cpp \
         src/widgets/rich_doc_editor/rich_doc_editor.h src/widgets/rich_doc_editor/editor_context.h \
-        src/widgets/rich_doc_editor/editor_command_port.h src/widgets/rich_doc_editor/rich_doc_editor_*.h; do
+        src/widgets/rich_doc_editor/editor_command_port.h src/widgets/rich_doc_editor/rich_doc_editor_*.h \
+        src/app/home_page/layout/home_layout*.h src/app/home_page/layout/home_layout*.cpp; do
         case " ${files[*]} " in *" $f "*) ;; *) files+=("$f") ;; esac
     done
 fi
