@@ -7,6 +7,7 @@
 // answer is applied over the note; after a restart the panel comes back where it was left, at the same size.
 // Once in English, once in Chinese.
 #include "journeys/journey.h"
+#include "journeys/languages.h"
 #include "journeys/model_server.h"
 #include "support/helpers.h"
 
@@ -18,16 +19,6 @@
 namespace journeys::ai_chat_float {
 
 const QString kPassword = QStringLiteral("float-of-felt-7");
-
-struct Look {
-    const char* name;
-    const char* locale;
-};
-
-const QList<Look>& looks() {
-    static const QList<Look> all{{"english", "en"}, {"chinese", "zh"}};
-    return all;
-}
 
 const char* kReminderAnswer = "## 1. **Call the bank** about the card\n\nThey close at five, so call before noon.";
 const char* kTemplateAnswer = "# Errand plan\n\n- Call the bank before noon\n- Buy tomatoes at the market";
@@ -68,10 +59,10 @@ void dragBy(Journey& j, const Item& in, QPoint from, QPoint to) {
 
 bool near(int a, int b) { return std::abs(a - b) <= 3; }
 
-class AiChatFloatJourney : public ::testing::TestWithParam<Look> {};
+class AiChatFloatJourney : public ::testing::TestWithParam<Language> {};
 
 TEST_P(AiChatFloatJourney, MoveNarrowAskFromTheCapsuleAndFindItAgain) {
-    const Look& look = GetParam();
+    const Language& look = GetParam();
     Journey j;
     QTemporaryDir answers;
     ModelServer server(Json{{"BANK-ERRAND", kReminderAnswer}, {"reorganize the note content above", kTemplateAnswer}},
@@ -200,7 +191,6 @@ TEST_P(AiChatFloatJourney, MoveNarrowAskFromTheCapsuleAndFindItAgain) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, AiChatFloatJourney, ::testing::ValuesIn(looks()),
-                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Looks, AiChatFloatJourney, ::testing::ValuesIn(englishAndChinese()), languageName);
 
 }  // namespace journeys::ai_chat_float

@@ -4,6 +4,7 @@
 // link in the text, and a click on the note footer's outgoing entry, each
 // switch to that tab, the app still running. English and Chinese.
 #include "journeys/journey.h"
+#include "journeys/languages.h"
 #include "utils/json.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,6 @@
 namespace journeys::link_follow {
 
 const QString kPassword = QStringLiteral("follow-the-thread-27");
-
-struct Look {
-    const char* name;
-    const char* locale;
-};
-
-const QList<Look>& looks() {
-    static const QList<Look> all{{"english", "en"}, {"chinese", "zh"}};
-    return all;
-}
 
 QStringList tabTitles(const ItemMap& m) {
     QStringList out;
@@ -70,10 +61,10 @@ void switchToTab(AppRun& app, const QString& title) {
     waitForOpenNote(app, title);
 }
 
-class LinkFollowJourney : public ::testing::TestWithParam<Look> {};
+class LinkFollowJourney : public ::testing::TestWithParam<Language> {};
 
 TEST_P(LinkFollowJourney, ALinkToANoteOpenInAnotherTabSwitchesToIt) {
-    const Look& look = GetParam();
+    const Language& look = GetParam();
     Journey j;
     writeAppSettings(j.folders(), Json{{"locale", look.locale}});
     const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
@@ -129,7 +120,6 @@ TEST_P(LinkFollowJourney, ALinkToANoteOpenInAnotherTabSwitchesToIt) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, LinkFollowJourney, ::testing::ValuesIn(looks()),
-                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Looks, LinkFollowJourney, ::testing::ValuesIn(englishAndChinese()), languageName);
 
 }  // namespace journeys::link_follow
