@@ -21,6 +21,10 @@ Item {
     signal exportPdf()
     signal exportPptx()
     signal toggleFullscreen()
+    // The buttons take the hover from the view beneath: a move over them is
+    // still a move over the view, which keeps the bar shown. In the window's
+    // coordinates.
+    signal pointerMoved(point at)
     function t(en, zh) { return chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     readonly property color fg: theme.foreground
@@ -122,6 +126,8 @@ Item {
                         id: hover
                         anchors.fill: parent
                         hoverEnabled: true
+                        onEntered: chrome.pointerMoved(mapToItem(null, mouseX, mouseY))
+                        onPositionChanged: chrome.pointerMoved(mapToItem(null, mouseX, mouseY))
                         onClicked: {
                             const n = button.modelData.name
                             if (!chrome.screenState) return

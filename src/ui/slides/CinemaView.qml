@@ -41,6 +41,15 @@ Item {
     property int confirmDelete: -1
 
     function goTo(i) { if (screenState) screenState.index = i }
+    // Hover also comes and goes when the items under a resting pointer change
+    // (the bar fading out hands the pointer to the view beneath): only a new
+    // place is a move, else the bar would come back each time it hid.
+    property point pointerAt: Qt.point(-1, -1)
+    function pointerMoved(at) {
+        if (at.x === pointerAt.x && at.y === pointerAt.y) return
+        pointerAt = at
+        if (screenState) screenState.bumpChrome()
+    }
     function go(delta) { goTo(current + delta) }
     function closePanels() { layoutPickerOpen = false; mediaPanelOpen = false }
     onEditingChanged: if (!editing) closePanels()
@@ -113,8 +122,8 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
-        onPositionChanged: if (view.screenState) view.screenState.bumpChrome()
-        onEntered: if (view.screenState) view.screenState.bumpChrome()
+        onPositionChanged: view.pointerMoved(mapToItem(null, mouseX, mouseY))
+        onEntered: view.pointerMoved(mapToItem(null, mouseX, mouseY))
     }
     // A tap beside an open panel closes it and reaches nothing else.
     MouseArea {
@@ -207,6 +216,7 @@ Item {
         }
         onExportPdf: view.exportPdf()
         onExportPptx: view.exportPptx()
+        onPointerMoved: (at) => view.pointerMoved(at)
         onToggleFullscreen: if (view.isFullscreen) view.closeFullscreen(); else view.enterFullscreen()
         onToggleLayoutPicker: { view.layoutPickerOpen = !view.layoutPickerOpen; view.mediaPanelOpen = false }
         onToggleMediaPanel: { view.mediaPanelOpen = !view.mediaPanelOpen; view.layoutPickerOpen = false }
