@@ -93,8 +93,6 @@ run() {
   wait "$pid" || status=$?
   return "$status"
 }
-pids=()
-names=()
 running=()
 for t in "${targets[@]}"; do
   while jobs -rp >"$dir/fuzz-logs/.running" && mapfile -t running <"$dir/fuzz-logs/.running" &&
@@ -102,13 +100,18 @@ for t in "${targets[@]}"; do
     pause 0.2
   done
   echo "== $t: ${seconds} processor s, seed $seed"
-  run "$t" &
-  pids+=("$!")
-  names+=("$t")
+  # Each run keeps its own status: `wait PID` forgets an ended job's status
+  # once a later child of this shell is given the same pid (pids wrap at
+  # 32768 on a busy machine), says "not a child" and a clean target read as
+  # a crash.
+  rm -f "$dir/fuzz-logs/${t}.status"
+  { status=0; run "$t" || status=$?; echo "$status" >"$dir/fuzz-logs/${t}.status"; } &
 done
-for i in "${!pids[@]}"; do
-  t="${names[$i]}"
-  if wait "${pids[$i]}"; then
+wait
+for t in "${targets[@]}"; do
+  status=""
+  read -r status 2>/dev/null <"$dir/fuzz-logs/${t}.status" || true
+  if [ "$status" = 0 ]; then
     # A target interrupted while it still reads its seeds has no such line yet.
     { grep -E '^#[0-9]+' "$dir/fuzz-logs/${t}.log" || echo "#0 (reading its seeds)"; } | tail -1 | sed "s/^/$t: /"
   else
