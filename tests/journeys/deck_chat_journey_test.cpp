@@ -105,12 +105,15 @@ TEST_P(DeckChatJourney, TheDecksChatAnswersAboutItAndLeavesItAsItWas) {
             app->waitFor(QStringLiteral("aiChatUserText"), [&](const Item& i) { return i.text == question; });
             app->waitFor(QStringLiteral("aiChatRichText"), [](const Item& i) { return i.text.contains(QLatin1String("budget")); }, 60000);
             app->waitGone(QStringLiteral("aiChatStreamingCaret"), 60000);
-            check(app->map().shown(QStringLiteral("slidesCounter")).has_value(), QStringLiteral("the slides beside the chat"));
+            // The slide itself: the bar with its counter hides 3 s after the
+            // pointer last moved over the slides, which typing under load outlasts.
+            const std::optional<Item> slide = app->map().shown(QStringLiteral("slideMain"));
+            check(slide && slide->rect.width() > 100, QStringLiteral("the slides beside the chat"));
             keepScreen(j, QStringLiteral("deck_chat_answer_") + locale, 400);
         });
         j.step("closing the deck's tab takes its chat with it", [&] {
             app->click(QStringLiteral("tabClose0"));
-            app->waitGone(QStringLiteral("slidesCounter"));
+            app->waitGone(QStringLiteral("slideMain"));
             app->waitGone(QStringLiteral("aiChatPanelBox"));
         });
         j.step("opened again, the deck's chat is a new conversation; its close button closes it and the slides turn as before", [&] {
