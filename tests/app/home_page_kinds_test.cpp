@@ -9,6 +9,8 @@
 #include "platform/folder_picker.h"
 #include "foundation/io/atomic_file.h"
 #include "support/tabs_fixture.h"
+#include "app/home_page/home_page_tab_bar.h"
+#include "app/home_page/home_page_tab_commands.h"
 #include "widgets/frosted_menu.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +67,7 @@ TEST_F(KindsTest, AKindSetInTheHeaderOffersItsStyleAndApplyingItKeepsTheHint) {
     EXPECT_EQ(n->meta().styleOverride->paperColorHex, QStringLiteral("#F4F7F9"));
     // The pane and the tab take the new paper at once.
     EXPECT_EQ(pane->paperColor().toUpper(), QStringLiteral("#F4F7F9"));
-    EXPECT_EQ(tabs->tabInfos().first().toMap().value(QStringLiteral("paper")).value<QColor>(), QColor(QStringLiteral("#F4F7F9")));
+    EXPECT_EQ(tabs->tabBar()->tabInfos().first().toMap().value(QStringLiteral("paper")).value<QColor>(), QColor(QStringLiteral("#F4F7F9")));
     EXPECT_EQ(hintsFile(vault.root), QByteArray(R"({")") + n->id().toUtf8() + QByteArray(R"(":"#F4F7F9"})"));
     EXPECT_EQ(kinds->resolveNotePaperHex(*n), QStringLiteral("#F4F7F9"));
 
@@ -134,8 +136,8 @@ TEST_F(KindsTest, ThePickerOpensAtThePagesCentreAndSavesANewKindWithoutTheStyleO
     EXPECT_EQ(n->meta().kind, NoteKind::task);
 
     // The command reaches the same picker.
-    tabs->bindCommands();
-    EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.changeKind")));
+    tabs->commands().bindCommands();
+    EXPECT_TRUE(tabs->commands().runCommand(QStringLiteral("editor.changeKind")));
     EXPECT_NE(FrostedMenuController::openMenu(), nullptr);
     if (FrostedMenuController::openMenu()) FrostedMenuController::openMenu()->dismiss();
 }

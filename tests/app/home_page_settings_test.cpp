@@ -8,6 +8,7 @@
 #include "utils/errors.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_tab_commands.h"
 #include "app/notes_app.h"
 #include "core/commands/command_tables.h"
 #include "core/http/platform_client.h"
@@ -111,16 +112,16 @@ TEST_F(HomePageSettingsTest, TheSettingsAndAboutCommandsOpenTheirDialogs) {
     page->setVaultFolder(vault.root);
     initializeCommands();
     HomePageTabs* tabs = page->part<HomePageTabs>();
-    tabs->bindCommands();
+    tabs->commands().bindCommands();
     for (const char* id : {"app.settings", "vault.switch", "vault.create"}) {
         SCOPED_TRACE(id);
         const int before = int(opened.size());
-        EXPECT_TRUE(tabs->runCommand(QString::fromLatin1(id)));
+        EXPECT_TRUE(tabs->commands().runCommand(QString::fromLatin1(id)));
         QCoreApplication::processEvents();
         ASSERT_EQ(opened.size(), before + 1);
         EXPECT_FALSE(opened.last().initialSection.has_value()) << "opens at the first section";
     }
-    EXPECT_TRUE(tabs->runCommand(QStringLiteral("help.about")));
+    EXPECT_TRUE(tabs->commands().runCommand(QStringLiteral("help.about")));
     QCoreApplication::processEvents();
     EXPECT_EQ(abouts.size(), 1);
     EXPECT_TRUE(alerts.isEmpty());

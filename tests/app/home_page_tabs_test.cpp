@@ -1,6 +1,12 @@
 #include "app/home_page/home_page_state.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_last_opened.h"
+#include "app/home_page/home_page_tab_bar.h"
+#include "app/home_page/home_page_tab_commands.h"
+#include "app/home_page/home_page_tab_fields.h"
+#include "app/home_page/home_page_tab_links.h"
+#include "app/home_page/home_page_tab_snacks.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "app/home_page/home_page_keys.h"
 #include "core/commands/command_registry.h"
@@ -422,41 +428,41 @@ TEST_F(TabsTest, AMarkdownNoteOpensWithItsTextAndTheDocumentStoredForItHoldsIt) 
 
 TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
     initializeCommands();
-    tabs->bindCommands();
+    tabs->commands().bindCommands();
     // Nothing open: the commands run and change nothing.
-    EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.pageZoomIn")));
-    EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.togglePenMode")));
-    EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.toggleBold")));
+    EXPECT_TRUE(tabs->commands().runCommand(QStringLiteral("editor.pageZoomIn")));
+    EXPECT_TRUE(tabs->commands().runCommand(QStringLiteral("editor.togglePenMode")));
+    EXPECT_TRUE(tabs->commands().runCommand(QStringLiteral("editor.toggleBold")));
 
     auto notes = openTabs(2);
     EditorPaneState* pane = tabs->activeEditor();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
-    tabs->runCommand(QStringLiteral("editor.pageZoomIn"));
-    tabs->runCommand(QStringLiteral("editor.pageZoomIn"));
+    tabs->commands().runCommand(QStringLiteral("editor.pageZoomIn"));
+    tabs->commands().runCommand(QStringLiteral("editor.pageZoomIn"));
     EXPECT_NEAR(pane->part<EditorPanePage>()->pageZoom(), 1.2, 1e-9);
-    tabs->runCommand(QStringLiteral("editor.pageZoomOut"));
+    tabs->commands().runCommand(QStringLiteral("editor.pageZoomOut"));
     EXPECT_NEAR(pane->part<EditorPanePage>()->pageZoom(), 1.1, 1e-9);
-    tabs->runCommand(QStringLiteral("editor.pageZoomReset"));
+    tabs->commands().runCommand(QStringLiteral("editor.pageZoomReset"));
     EXPECT_DOUBLE_EQ(pane->part<EditorPanePage>()->pageZoom(), 1.0);
-    tabs->runCommand(QStringLiteral("view.toggleToolbox"));
+    tabs->commands().runCommand(QStringLiteral("view.toggleToolbox"));
     EXPECT_TRUE(pane->part<EditorPaneToolbox>()->controller()->isOpen());
-    tabs->runCommand(QStringLiteral("view.toggleToolbox"));
+    tabs->commands().runCommand(QStringLiteral("view.toggleToolbox"));
     EXPECT_FALSE(pane->part<EditorPaneToolbox>()->controller()->isOpen());
-    tabs->runCommand(QStringLiteral("navigate.backlinks"));
+    tabs->commands().runCommand(QStringLiteral("navigate.backlinks"));
     EXPECT_TRUE(pane->part<EditorPaneToolbox>()->controller()->isOpen());
     EXPECT_EQ(pane->part<EditorPaneToolbox>()->controller()->tab(), ToolboxController::linksTab);
 
     // Block formats reach the note's text.
     pane->setParagraph(0, QStringLiteral("Plan"));
-    tabs->runCommand(QStringLiteral("editor.heading2"));
+    tabs->commands().runCommand(QStringLiteral("editor.heading2"));
     EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("## Plan"));
-    tabs->runCommand(QStringLiteral("editor.heading2"));
-    tabs->runCommand(QStringLiteral("editor.heading1"));
+    tabs->commands().runCommand(QStringLiteral("editor.heading2"));
+    tabs->commands().runCommand(QStringLiteral("editor.heading1"));
     EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("# Plan"));
 
     // Indent and outdent do what Tab and Shift+Tab do at the caret.
-    tabs->runCommand(QStringLiteral("editor.bulletList"));
+    tabs->commands().runCommand(QStringLiteral("editor.bulletList"));
     EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("- Plan"));
     RichDocEditorState* editor = pane->editorItem()->state();
     for (const docedit::NodePtr& n : editor->document()->nodes()) {
@@ -465,28 +471,28 @@ TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
                 docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(n->id(), 2))));
         }
     }
-    tabs->runCommand(QStringLiteral("editor.indent"));
+    tabs->commands().runCommand(QStringLiteral("editor.indent"));
     // Line breaks around it only: the indent is leading spaces.
     QString indented = pane->controller()->exportMarkdownNow(false);
     while (indented.startsWith(u'\n')) indented.remove(0, 1);
     EXPECT_TRUE(indented.startsWith(QStringLiteral("  - Plan"))) << indented.toStdString();
-    tabs->runCommand(QStringLiteral("editor.outdent"));
+    tabs->commands().runCommand(QStringLiteral("editor.outdent"));
     EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("- Plan"));
 
     ASSERT_TRUE(pane->part<EditorPanePen>()->isPenAvailable());
-    tabs->runCommand(QStringLiteral("editor.togglePenMode"));
+    tabs->commands().runCommand(QStringLiteral("editor.togglePenMode"));
     EXPECT_TRUE(pane->part<EditorPanePen>()->penMode());
 
     // Tab two: the commands follow the active pane.
     runSync(tabs->switchToTab(0));
     EditorPaneState* first = tabs->activeEditor();
     ASSERT_NE(first, pane);
-    tabs->runCommand(QStringLiteral("editor.pageZoomIn"));
+    tabs->commands().runCommand(QStringLiteral("editor.pageZoomIn"));
     EXPECT_NEAR(first->part<EditorPanePage>()->pageZoom(), 1.1, 1e-9);
     EXPECT_DOUBLE_EQ(pane->part<EditorPanePage>()->pageZoom(), 1.0);
-    tabs->runCommand(QStringLiteral("tab.next"));
+    tabs->commands().runCommand(QStringLiteral("tab.next"));
     EXPECT_EQ(current(), QStringLiteral("Note 2"));
-    tabs->runCommand(QStringLiteral("tab.next"));
+    tabs->commands().runCommand(QStringLiteral("tab.next"));
     EXPECT_EQ(current(), QStringLiteral("Note 1")) << "the last wraps to the first";
 
     // The window's keys reach the bound commands; the editor's only while
@@ -583,7 +589,7 @@ TEST_F(TabsTest, EachKeyGoesToOneLayer) {
     EXPECT_TRUE(HomePageKeys::globalHandlerConsumes(Qt::Key_B, Qt::MetaModifier | shift));
     EXPECT_FALSE(HomePageKeys::globalHandlerConsumes(Qt::Key_B, ctrl));
     check(unbound);
-    tabs->bindCommands();
+    tabs->commands().bindCommands();
     check(bound);
     while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
 }
@@ -594,7 +600,7 @@ TEST_F(TabsTest, EachKeyGoesToOneLayer) {
 TEST_F(TabsTest, WhileAModalIsUpTheWindowsKeysReachOnlyIt) {
     setMultiTab(true);
     initializeCommands();
-    tabs->bindCommands();
+    tabs->commands().bindCommands();
     openTabs(3);
     // The window's quit shortcut, and one such as a file chooser of a dialog
     // has of its own.
@@ -667,7 +673,7 @@ Window {
 TEST_F(TabsTest, LastOpenedNoteSkipsProtectedAndHiddenNotes) {
     auto plain = note(QStringLiteral("Plain"));
     runSync(tabs->openNoteInTab(plain));
-    QFile file(*tabs->lastOpenedNoteFile());
+    QFile file(*tabs->lastOpened().lastOpenedNoteFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), plain->id().toUtf8()) << "the id alone, no line break";
     file.close();
@@ -678,16 +684,16 @@ TEST_F(TabsTest, LastOpenedNoteSkipsProtectedAndHiddenNotes) {
     auto locked = note(QStringLiteral("Locked"));
     locked->meta().hasNp = true;
     runSync(tabs->openNoteInTab(locked));
-    runSync(tabs->loadLastOpenedNote());
-    EXPECT_EQ(tabs->lastOpenedNoteId(), plain->id());
+    runSync(tabs->lastOpened().loadLastOpenedNote());
+    EXPECT_EQ(tabs->lastOpened().lastOpenedNoteId(), plain->id());
 
     // Surrounding white space is trimmed; an empty id removes the file.
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("  abc \n");
     file.close();
-    runSync(tabs->loadLastOpenedNote());
-    EXPECT_EQ(tabs->lastOpenedNoteId(), QStringLiteral("abc"));
-    runSync(tabs->saveLastOpenedNote(QString()));
+    runSync(tabs->lastOpened().loadLastOpenedNote());
+    EXPECT_EQ(tabs->lastOpened().lastOpenedNoteId(), QStringLiteral("abc"));
+    runSync(tabs->lastOpened().saveLastOpenedNote(QString()));
     EXPECT_FALSE(file.exists());
 }
 
@@ -741,7 +747,7 @@ TEST_F(TabsTest, TheStartsReopenGivesWayToANoteTheUserOpensMeanwhile) {
         s.openedNotePaths = c.keptTabs ? QStringList{other->file(), kept->file()} : QStringList{};
         s.lastActiveTabIndex = 1;
         page->setPageSettings(s);
-        runSync(tabs->saveLastOpenedNote(kept->id()));
+        runSync(tabs->lastOpened().saveLastOpenedNote(kept->id()));
 
         std::shared_ptr<NoteEntry> made;
         if (c.userOpens) {
@@ -826,8 +832,8 @@ TEST_F(TabsTest, TagEditsWithinTheDebounceBecomeOneSave) {
     saves = 0;
     for (int i = 0; i < 3; ++i) {
         if (i > 0) timers->advance(300ms);
-        tabs->setTagsField(QStringLiteral("t%1").arg(i));
-        tabs->setTitleField(QStringLiteral("Title %1").arg(i));
+        tabs->fields().setTagsField(QStringLiteral("t%1").arg(i));
+        tabs->fields().setTitleField(QStringLiteral("Title %1").arg(i));
     }
     timers->advance(799ms);
     pump();
@@ -847,7 +853,7 @@ TEST_F(TabsTest, SaveSkipsUnchangedSnapshotsAndMaskedNotesAndRefusesReentry) {
     EXPECT_TRUE(runSync(page->save(true)));
 
     // A title field of spaces does not overwrite the title.
-    tabs->setTitleField(QStringLiteral("   "));
+    tabs->fields().setTitleField(QStringLiteral("   "));
     entry->meta().title = QStringLiteral("Kept");
     EXPECT_TRUE(runSync(page->save(true)));
     EXPECT_EQ(vault.titleOnRecord(entry->id()), QStringLiteral("Kept"));
@@ -876,7 +882,7 @@ TEST_F(TabsTest, EditorMessagesUseTheWindowSnackBarAndCloseOnlyTheirOwn) {
     HomePageTabs::Hooks h;
     h.registry = &registry;
     tabs->setHooks(h);
-    SnackBarHost* host = tabs;
+    SnackBarHost* host = &tabs->snacks();
 
     const int downloading = host->showSnackBar(QStringLiteral("Downloading image…"), 30s);
     EXPECT_EQ(tabs->snack(), QStringLiteral("Downloading image…"));
@@ -1028,7 +1034,7 @@ TEST_F(TabsTest, ASaveWhileARenameIsWrittenKeepsTheNewTitle) {
 
     QCoro::Task<void> renaming = pane->args().onTitleChanged(dated, QStringLiteral("Dogwood"));
     ASSERT_FALSE(renaming.isReady()) << "the index write no longer suspends: this test shows nothing";
-    KeyedListModel* model = tabs->tabModel();
+    KeyedListModel* model = tabs->tabBar()->tabModel();
     const auto shownOnTab = [model] { return model->data(model->index(0), model->roleOf("title")).toString(); };
     // Shown at once, as the library shows it.
     EXPECT_EQ(shownOnTab(), QStringLiteral("Dogwood")) << qPrintable(shownOnTab());
@@ -1041,7 +1047,7 @@ TEST_F(TabsTest, ASaveWhileARenameIsWrittenKeepsTheNewTitle) {
     EXPECT_EQ(alpha->title(), dogwood) << qPrintable(alpha->title());
     EXPECT_EQ(tabs->tabTitles(), QStringList{dogwood}) << qPrintable(tabs->tabTitles().join(u'|'));
     EXPECT_EQ(shownOnTab(), dogwood) << qPrintable(shownOnTab());
-    EXPECT_EQ(tabs->titleField(), dogwood) << qPrintable(tabs->titleField());
+    EXPECT_EQ(tabs->fields().titleField(), dogwood) << qPrintable(tabs->fields().titleField());
     EXPECT_EQ(vault.titleOnRecord(alpha->id()), dogwood) << qPrintable(vault.titleOnRecord(alpha->id()));
     FileService::setInstance(nullptr);
 }
@@ -1068,18 +1074,18 @@ TEST_F(TabsTest, EmbedContentComesFromTheNoteTheTargetNames) {
     secret->meta().hasNp = true;
     NoteResolver::instance().rebuild(page->listedNotes(), [](const QString& path) { return NoteEntry::idFromFile(path); });
 
-    const std::optional<blocks::EmbedContent> found = runSync(tabs->getEmbedContent(QStringLiteral("plan#Goals")));
+    const std::optional<blocks::EmbedContent> found = runSync(tabs->links().getEmbedContent(QStringLiteral("plan#Goals")));
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->title, "Plan");
     EXPECT_EQ(found->text, "Ship the release");
     EXPECT_FALSE(found->locked);
 
-    const std::optional<blocks::EmbedContent> locked = runSync(tabs->getEmbedContent(QStringLiteral("Secret")));
+    const std::optional<blocks::EmbedContent> locked = runSync(tabs->links().getEmbedContent(QStringLiteral("Secret")));
     ASSERT_TRUE(locked.has_value());
     EXPECT_TRUE(locked->locked);
     EXPECT_TRUE(locked->text.isEmpty());
 
-    EXPECT_FALSE(runSync(tabs->getEmbedContent(QStringLiteral("Nobody"))).has_value());
+    EXPECT_FALSE(runSync(tabs->links().getEmbedContent(QStringLiteral("Nobody"))).has_value());
 
     // The pane hands the same loader to the editor's cards.
     const EditorPaneArgs args = tabs->buildEditorPaneForNote(plan, nullptr);
@@ -1093,14 +1099,14 @@ TEST_F(TabsTest, EmbedContentComesFromTheNoteTheTargetNames) {
     const QList<links::NoteBlockInfo> fromMarkdown = runSync(args.onFetchNoteBlocks(QStringLiteral("Plan")));
     ASSERT_EQ(fromMarkdown.size(), 1);
     EXPECT_EQ(fromMarkdown.first().preview, "Ship the release");
-    EXPECT_TRUE(runSync(tabs->fetchNoteBlocks(QStringLiteral("Secret"))).isEmpty());
-    EXPECT_TRUE(runSync(tabs->fetchNoteBlocks(QStringLiteral("Nobody"))).isEmpty());
+    EXPECT_TRUE(runSync(tabs->links().fetchNoteBlocks(QStringLiteral("Secret"))).isEmpty());
+    EXPECT_TRUE(runSync(tabs->links().fetchNoteBlocks(QStringLiteral("Nobody"))).isEmpty());
 
     Json stored = parseJson(R"({"root": ["g", "s"], "blocks": {
         "s": {"id": "s", "type": "paragraph", "content": {"text": "Ship it"}},
         "g": {"id": "g", "type": "heading", "attrs": {"level": 2}, "content": {"text": "Goals"}}}})");
     ASSERT_TRUE(runSync(NoteService::instance().writePrimaryJsonSilent(stored, plan, plan->id())));
-    const QList<links::NoteBlockInfo> blocks = runSync(tabs->fetchNoteBlocks(QStringLiteral("plan")));
+    const QList<links::NoteBlockInfo> blocks = runSync(tabs->links().fetchNoteBlocks(QStringLiteral("plan")));
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_EQ(blocks[0].kind, "heading2");
     EXPECT_EQ(blocks[0].headingText, std::optional<QString>("Goals"));
@@ -1172,7 +1178,7 @@ TEST_F(TabsTest, ARenameRewritesTheLinksOfClosedNotesAndCountsEachNoteOnce) {
     // from the notes, and finds B and C.
     KnowledgeService::instance().clear();
     a->setTitle(QStringLiteral("A2"));
-    runSync(tabs->checkAndTriggerRefactor(a, QStringLiteral("A"), QStringLiteral("A2")));
+    runSync(tabs->links().checkAndTriggerRefactor(a, QStringLiteral("A"), QStringLiteral("A2")));
 
     const std::optional<Json> stored = runSync(vault.repo->readPrimaryJson(b->id()));
     ASSERT_TRUE(stored.has_value());
@@ -1188,7 +1194,7 @@ TEST_F(TabsTest, ARenameRewritesTheLinksOfClosedNotesAndCountsEachNoteOnce) {
 
     // A rename nothing links to posts nothing.
     posted.clear();
-    runSync(tabs->checkAndTriggerRefactor(b, QStringLiteral("B"), QStringLiteral("B2")));
+    runSync(tabs->links().checkAndTriggerRefactor(b, QStringLiteral("B"), QStringLiteral("B2")));
     EXPECT_TRUE(posted.isEmpty()) << qPrintable(posted.join(u'|'));
     KnowledgeService::instance().clear();
     FileService::setInstance(nullptr);
@@ -1210,8 +1216,8 @@ TEST_F(TabsTest, EmbedsAndPreviewsOfAHeadingShowThatSection) {
         "r": {"id": "r", "type": "paragraph", "content": {"text": "Forty-two"}}}})");
     ASSERT_TRUE(runSync(NoteService::instance().writePrimaryJsonSilent(stored, a, a->id())));
 
-    EXPECT_EQ(runSync(tabs->getEmbedContent(QStringLiteral("A#results")))->text, "Results\nForty-two");
-    EXPECT_EQ(runSync(tabs->getEmbedContent(QStringLiteral("A#Missing")))->text, "Intro\nResults\nForty-two");
+    EXPECT_EQ(runSync(tabs->links().getEmbedContent(QStringLiteral("A#results")))->text, "Results\nForty-two");
+    EXPECT_EQ(runSync(tabs->links().getEmbedContent(QStringLiteral("A#Missing")))->text, "Intro\nResults\nForty-two");
 
     const EditorPaneArgs args = tabs->buildEditorPaneForNote(a, nullptr);
     ASSERT_TRUE(args.onQueryNoteContentForPreview);
@@ -1257,7 +1263,7 @@ TEST_F(TabsTest, TheAssistantsAppendAndDecorationsReachThePickedNoteAndItsPane) 
     tabs->setHooks(h);
     const EditorPaneArgs args = tabs->buildEditorPaneForNote(plan, nullptr);
     ASSERT_TRUE(args.onAppendContentToNote);
-    runSync(tabs->appendContentToNote(QStringLiteral("Appended **answer**")));
+    runSync(tabs->links().appendContentToNote(QStringLiteral("Appended **answer**")));
     EXPECT_EQ(offered, 1);
     EXPECT_EQ(snacks.last(), QStringLiteral("Appended to note"));
     const std::optional<Json> after = runSync(vault.repo->readPrimaryJson(plan->id()));
@@ -1269,13 +1275,13 @@ TEST_F(TabsTest, TheAssistantsAppendAndDecorationsReachThePickedNoteAndItsPane) 
     // Cancelled: nothing; a note without a block document: the snack says why.
     pick = nullptr;
     const auto shown = snacks.size();
-    runSync(tabs->appendContentToNote(QStringLiteral("x")));
+    runSync(tabs->links().appendContentToNote(QStringLiteral("x")));
     EXPECT_EQ(snacks.size(), shown);
     const IndexRecord legacy = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Old"),
                                                               QStringLiteral("old text")));
     pick = std::make_shared<NoteEntry>(vault.repo->layout().noteFile(legacy.id, QStringLiteral(".md.enc")),
                                        NoteMeta(QStringLiteral("Old")), QString());
-    runSync(tabs->appendContentToNote(QStringLiteral("x")));
+    runSync(tabs->links().appendContentToNote(QStringLiteral("x")));
     EXPECT_EQ(snacks.last(), QStringLiteral("Append failed: Note not found: ") + legacy.id) << qPrintable(snacks.last());
 
     Decoration star;

@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_last_opened.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
 #include "core/vault/vault_open_mark.h"
@@ -1078,7 +1079,7 @@ TEST_F(VaultFlowTest, WhatAVaultRunWritesIsItsOwnersAlone) {
     doc["title"] = "First, edited";
     runSync(repo->writePrimaryJson(note.id, doc));
     runSync(repo->attachments().saveAttachment(QByteArray("PNGBYTES"), note.id, QStringLiteral("cover.png")));
-    runSync(page->part<HomePageTabs>()->saveLastOpenedNote(note.id));
+    runSync(page->part<HomePageTabs>()->lastOpened().saveLastOpenedNote(note.id));
     DiagnosticLog::instance().recordStorage(QStringLiteral("save"), QStringLiteral("ok"), {});
     ASSERT_TRUE(DiagnosticLog::instance().flushBlocking(5000));
     runSync(UnlockThrottle::instance().recordFail(work));

@@ -3,6 +3,8 @@
 #include "app/home_page/home_page_state.h"
 #include "core/agent_api/agent_api_controller.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_tab_commands.h"
+#include "app/home_page/home_page_tab_fields.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/layout/home_layout_tag_tree.h"
 #include "app/home_page/layout/home_layout_tag_views.h"
@@ -1356,7 +1358,7 @@ TEST_F(LibraryFlows, ARenameKeepsTheOldTitleAsAnAliasAndStampsBothTimes) {
 
     // A note that is not open: the editor's title stays, the open note is still saved.
     runSync(library->renameNote(listed("Other"), "Elsewhere"));
-    EXPECT_EQ(tabs->titleField(), "Open");
+    EXPECT_EQ(tabs->fields().titleField(), "Open");
     const IndexRecord renamed = *vault.repo->recordCopy(other.id);
     EXPECT_TRUE(renamed.aliases.contains("Other"));
     ASSERT_TRUE(renamed.titleUpdatedMs);
@@ -1364,7 +1366,7 @@ TEST_F(LibraryFlows, ARenameKeepsTheOldTitleAsAnAliasAndStampsBothTimes) {
 
     // The open note: its title field follows without marking the note dirty.
     runSync(library->renameNote(listed("Open"), "Opened"));
-    EXPECT_EQ(tabs->titleField(), "Opened");
+    EXPECT_EQ(tabs->fields().titleField(), "Opened");
     EXPECT_EQ(current(), "Opened");
     EXPECT_FALSE(page->isDirty());
     EXPECT_TRUE(vault.repo->recordCopy(open.id)->aliases.contains("Open"));
@@ -1385,15 +1387,15 @@ TEST_F(LibraryFlows, ARenameTheLockedVaultRefusesKeepsTheOldTitleAndSaysWhy) {
 
 TEST_F(LibraryFlows, F2RenamesTheCurrentNoteAndDoesNothingWithoutOne) {
     initializeCommands();
-    tabs->bindCommands();
+    tabs->commands().bindCommands();
     record("Only");
     runSync(library->scan());
     while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
     page->setCurrentNote(nullptr);
-    EXPECT_TRUE(tabs->runCommand("list.rename"));
+    EXPECT_TRUE(tabs->commands().runCommand("list.rename"));
     EXPECT_TRUE(library->inlineRenamePath().isEmpty());
     runSync(tabs->openNoteInTab(listed("Only")));
-    EXPECT_TRUE(tabs->runCommand("list.rename"));
+    EXPECT_TRUE(tabs->commands().runCommand("list.rename"));
     EXPECT_EQ(library->inlineRenamePath(), listed("Only")->file());
     EXPECT_EQ(library->inlineRenameText(), "Only");
 }
@@ -1558,8 +1560,8 @@ TEST_F(LibraryFlows, TheOrganizersApplyRefillsTheOpenNotesFieldsAndItsUndoBrings
     runSync(library->scan());
     runSync(tabs->openNoteInTab(listed("Open")));
     page->setDirty(false);
-    ASSERT_EQ(tabs->titleField(), "Open");
-    ASSERT_EQ(tabs->tagsField(), "");
+    ASSERT_EQ(tabs->fields().titleField(), "Open");
+    ASSERT_EQ(tabs->fields().tagsField(), "");
 
     // What the organizer's Apply writes: a title and a tag for the open note, a title for another.
     KnowledgeApplicator applicator(
@@ -1589,14 +1591,14 @@ TEST_F(LibraryFlows, TheOrganizersApplyRefillsTheOpenNotesFieldsAndItsUndoBrings
     ASSERT_EQ(vault.repo->recordCopy(open.id)->title, "Garden plan");
 
     page->knowledgeApplied();
-    EXPECT_EQ(tabs->titleField(), "Garden plan");
-    EXPECT_EQ(tabs->tagsField(), "B");
+    EXPECT_EQ(tabs->fields().titleField(), "Garden plan");
+    EXPECT_EQ(tabs->fields().tagsField(), "B");
     EXPECT_FALSE(page->isDirty()) << "what the fields show is stored already";
 
     // Another note open: the fields are its own.
     runSync(tabs->openNoteInTab(listed("Elsewhere")));
     page->knowledgeApplied();
-    EXPECT_EQ(tabs->titleField(), "Elsewhere");
+    EXPECT_EQ(tabs->fields().titleField(), "Elsewhere");
     runSync(tabs->openNoteInTab(listed("Garden plan")));
     page->setDirty(false);
 
@@ -1604,7 +1606,7 @@ TEST_F(LibraryFlows, TheOrganizersApplyRefillsTheOpenNotesFieldsAndItsUndoBrings
     page->snack()->pressAction();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->snack()->text() == "Changes reverted"; }, 5000));
     EXPECT_EQ(vault.repo->recordCopy(open.id)->title, "Open");
-    EXPECT_EQ(tabs->titleField(), "Open");
-    EXPECT_EQ(tabs->tagsField(), "");
+    EXPECT_EQ(tabs->fields().titleField(), "Open");
+    EXPECT_EQ(tabs->fields().tagsField(), "");
     EXPECT_EQ(current(), "Open");
 }

@@ -1,6 +1,8 @@
 // The tab bar over the home page's tabs: widths, order, drag-out, its menus
 // and the hover preview on a manual clock.
 #include "support/tabs_fixture.h"
+#include "app/home_page/home_page_tab_bar.h"
+#include "app/home_page/tab_preview.h"
 
 #include <gtest/gtest.h>
 #include "support/binding_loops.h"
@@ -56,24 +58,24 @@ TEST(TabBar, TabsShareTheStripBetweenTheirLimits) {
         {445, 10, 48},   // 40 each would not fit: 48, and the strip scrolls
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(HomePageTabs::tabWidth(c.width, c.count), c.expected) << c.width << " / " << c.count;
+        EXPECT_DOUBLE_EQ(HomePageTabBar::tabWidth(c.width, c.count), c.expected) << c.width << " / " << c.count;
     }
 }
 
 TEST(TabBar, ADragLeavesTheBarOnlyMoreThanSixtyPixelsAboveOrBelowIt) {
     // The bar spans 100..136.
-    EXPECT_FALSE(HomePageTabs::dragLeavesBar(136 + 59, 100, 136));
-    EXPECT_FALSE(HomePageTabs::dragLeavesBar(136 + 60, 100, 136));
-    EXPECT_TRUE(HomePageTabs::dragLeavesBar(136 + 61, 100, 136));
-    EXPECT_FALSE(HomePageTabs::dragLeavesBar(100 - 60, 100, 136));
-    EXPECT_TRUE(HomePageTabs::dragLeavesBar(100 - 61, 100, 136));
+    EXPECT_FALSE(HomePageTabBar::dragLeavesBar(136 + 59, 100, 136));
+    EXPECT_FALSE(HomePageTabBar::dragLeavesBar(136 + 60, 100, 136));
+    EXPECT_TRUE(HomePageTabBar::dragLeavesBar(136 + 61, 100, 136));
+    EXPECT_FALSE(HomePageTabBar::dragLeavesBar(100 - 60, 100, 136));
+    EXPECT_TRUE(HomePageTabBar::dragLeavesBar(100 - 61, 100, 136));
 }
 
 TEST(TabBar, TheContextMenuStaysEightPixelsInsideTheScreen) {
     const QSizeF screen(1440, 900);
-    EXPECT_EQ(HomePageTabs::tabContextMenuPosition(QPointF(100, 40), screen), QPointF(100, 40));
+    EXPECT_EQ(HomePageTabBar::tabContextMenuPosition(QPointF(100, 40), screen), QPointF(100, 40));
     // Near the bottom-right corner: right edge 8 from the screen's, top 228 above its bottom.
-    EXPECT_EQ(HomePageTabs::tabContextMenuPosition(QPointF(1430, 890), screen), QPointF(1440 - 248, 900 - 228));
+    EXPECT_EQ(HomePageTabBar::tabContextMenuPosition(QPointF(1430, 890), screen), QPointF(1440 - 248, 900 - 228));
 }
 
 TEST_F(TabsTest, ADroppedTabLandsBeforeTheTabItWasDroppedOnAndTheActiveNoteStays) {
@@ -95,11 +97,11 @@ TEST_F(TabsTest, ADroppedTabLandsBeforeTheTabItWasDroppedOnAndTheActiveNoteStays
         QStringList now = titles(*tabs);
         for (int i = 0; i < 4; ++i) {
             const int at = int(titles(*tabs).indexOf(QString(QChar(u'A' + i))));
-            if (at != i) tabs->reorderTabs(at, i);
+            if (at != i) tabs->tabBar()->reorderTabs(at, i);
         }
         ASSERT_EQ(titles(*tabs), QStringList({"A", "B", "C", "D"}));
         runSync(tabs->switchToTab(c.active));
-        tabs->reorderTabs(c.from, c.to);
+        tabs->tabBar()->reorderTabs(c.from, c.to);
         EXPECT_EQ(titles(*tabs), c.order);
         EXPECT_EQ(tabs->tabs()[tabs->activeTabIndex()]->title(), c.activeTitle);
         EXPECT_EQ(current(), c.activeTitle);
@@ -108,7 +110,7 @@ TEST_F(TabsTest, ADroppedTabLandsBeforeTheTabItWasDroppedOnAndTheActiveNoteStays
 
 TEST_F(TabsTest, ANewOrderIsKeptForTheNextStart) {
     for (const QString t : {"A", "B", "C", "D"}) runSync(tabs->openNoteInTab(note(t)));
-    tabs->reorderTabs(3, 0);
+    tabs->tabBar()->reorderTabs(3, 0);
     QStringList files;
     for (const auto& t : tabs->tabs()) files << t->file();
     // What a start reopens: the open tabs in their new order, the moved one active.
@@ -132,44 +134,44 @@ TEST_F(TabsTest, ASettingChangedAfterATabOpenedKeepsTheTab) {
 
 TEST_F(TabsTest, TheMoreMenuOffersWhatTheVaultNoteAndTabsAllow) {
     // A vault, no note: New Note and Import, the note items disabled, no opened notes.
-    EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
+    EXPECT_EQ(values(tabs->tabBar()->moreMenuItems(), "enabled"),
               QStringList({"new_note", "|", "import", "export-", "print-", "copy_markdown-", "|", "duplicate-", "history-", "trash-", "|", "opened_tabs-"}));
-    const QVariantMap none = tabs->moreMenuItems().last().toMap();
+    const QVariantMap none = tabs->tabBar()->moreMenuItems().last().toMap();
     EXPECT_EQ(none.value(QStringLiteral("trailing")).toString(), QStringLiteral("0"));
 
     runSync(tabs->openNoteInTab(note(QStringLiteral("A"))));
     runSync(tabs->openNoteInTab(note(QStringLiteral("B"))));
-    EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
+    EXPECT_EQ(values(tabs->tabBar()->moreMenuItems(), "enabled"),
               QStringList({"new_note", "|", "import", "export", "print", "copy_markdown", "|", "duplicate", "history", "trash", "|", "opened_tabs"}));
-    EXPECT_EQ(tabs->moreMenuItems().last().toMap().value(QStringLiteral("trailing")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(tabs->tabBar()->moreMenuItems().last().toMap().value(QStringLiteral("trailing")).toString(), QStringLiteral("2"));
 
     // Print goes to the active pane, which refuses an empty note out loud.
-    tabs->handleTabBarMoreMenu(QStringLiteral("print"));
+    tabs->tabBar()->handleTabBarMoreMenu(QStringLiteral("print"));
     QCoreApplication::processEvents();
     EXPECT_EQ(snacks, QStringList({"Print failed"}));
 
     // Without a vault there is no New Note and no Import.
     page->setVaultFolder(std::nullopt);
-    EXPECT_EQ(values(tabs->moreMenuItems()).first(), QStringLiteral("export"));
+    EXPECT_EQ(values(tabs->tabBar()->moreMenuItems()).first(), QStringLiteral("export"));
 }
 
 TEST_F(TabsTest, TheTabMenuFitsItsTabAndTheSetting) {
     openTabs(3);
-    EXPECT_EQ(values(tabs->tabContextMenuItems(0)), QStringList({"popout", "close", "close_others", "close_right", "merge"}));
+    EXPECT_EQ(values(tabs->tabBar()->tabContextMenuItems(0)), QStringList({"popout", "close", "close_others", "close_right", "merge"}));
     // The last tab has nothing to its right.
-    EXPECT_EQ(values(tabs->tabContextMenuItems(2)), QStringList({"popout", "close", "close_others", "merge"}));
-    EXPECT_EQ(tabs->tabContextMenuItems(0)[1].toMap().value(QStringLiteral("shortcut")).toString(), QStringLiteral("Ctrl+W"));
-    EXPECT_TRUE(tabs->tabContextMenuItems(7).isEmpty());
+    EXPECT_EQ(values(tabs->tabBar()->tabContextMenuItems(2)), QStringList({"popout", "close", "close_others", "merge"}));
+    EXPECT_EQ(tabs->tabBar()->tabContextMenuItems(0)[1].toMap().value(QStringLiteral("shortcut")).toString(), QStringLiteral("Ctrl+W"));
+    EXPECT_TRUE(tabs->tabBar()->tabContextMenuItems(7).isEmpty());
 
     // "Close Tab" closes the tab it was opened on, not the active one.
     runSync(tabs->switchToTab(2));
-    tabs->runTabContextAction(tabs->tabs()[0]->file(), QStringLiteral("close"));
+    tabs->tabBar()->runTabContextAction(tabs->tabs()[0]->file(), QStringLiteral("close"));
     QCoreApplication::processEvents();
     EXPECT_EQ(titles(*tabs), QStringList({"Note 2", "Note 3"}));
     EXPECT_EQ(current(), QStringLiteral("Note 3"));
 
     setMultiTab(false);
-    EXPECT_FALSE(values(tabs->tabContextMenuItems(0)).contains(QStringLiteral("merge")));
+    EXPECT_FALSE(values(tabs->tabBar()->tabContextMenuItems(0)).contains(QStringLiteral("merge")));
 }
 
 // The bar in a window of its own, over the fixture's page.
@@ -243,7 +245,7 @@ TEST_F(TabsTest, TheTabMenusChoiceActsOnItsOwnTabAfterOthersCloseBeneathIt) {
 
 TEST_F(TabsTest, ThePreviewShowsAfterSixHundredMillisecondsForTheTabStillUnderThePointer) {
     openTabs(3);
-    TabPreviewController* preview = tabs->preview();
+    TabPreviewController* preview = tabs->tabBar()->preview();
     // Away within 600 ms: nothing.
     preview->showTabPreview(1);
     timers->advance(599ms);
@@ -286,7 +288,7 @@ TEST_F(TabsTest, ThePreviewShowsAfterSixHundredMillisecondsForTheTabStillUnderTh
 
 TEST_F(TabsTest, AThumbnailTheServiceGivesShowsAsACardAndAFailureAsTheLabel) {
     openTabs(2);
-    TabPreviewController* preview = tabs->preview();
+    TabPreviewController* preview = tabs->tabBar()->preview();
     preview->setThumbnailFetch([](std::shared_ptr<NoteEntry>) -> QCoro::Task<std::optional<QByteArray>> {
         co_return QByteArray("\x89PNG");
     });
@@ -331,7 +333,7 @@ TEST_F(TabsTest, ThePreviewCardSitsOnWholePixelsUnderATabOfFractionalWidth) {
         QQuickItem* last = quick_items::find(win->contentItem(), QStringLiteral("tab6"));
         return last && last->width() == bar->property("tabWidth").toDouble() && last->width() > 48;
     }));
-    TabPreviewController* preview = tabs->preview();
+    TabPreviewController* preview = tabs->tabBar()->preview();
     preview->setThumbnailFetch([png](std::shared_ptr<NoteEntry>) -> QCoro::Task<std::optional<QByteArray>> { co_return png; });
     for (int index : {1, 4}) {
         SCOPED_TRACE(index);
@@ -362,7 +364,7 @@ TEST_F(TabsTest, ThePreviewCardSitsOnWholePixelsUnderATabOfFractionalWidth) {
 TEST_F(TabsTest, TheOpenedNotesListMarksTheActiveTabAndUnsavedOnes) {
     const auto open = openTabs(2);
     open[0]->markDirty();
-    const QVariantList rows = tabs->openedTabsList();
+    const QVariantList rows = tabs->tabBar()->openedTabsList();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].toMap().value(QStringLiteral("dirty")).toBool());
     EXPECT_FALSE(rows[0].toMap().value(QStringLiteral("active")).toBool());
@@ -443,7 +445,7 @@ TEST_F(TabsTest, TheSlotsModelKeepsTheRowsOfTabsThatStay) {
     QObject::connect(model, &QAbstractItemModel::rowsMoved, [&] { ++moved; });
     const QVariant activePane = model->data(model->index(2, 0), paneRole);
     // A move is a move, not the rows made again.
-    tabs->reorderTabs(2, 0);
+    tabs->tabBar()->reorderTabs(2, 0);
     EXPECT_EQ(inserted, 0);
     EXPECT_EQ(removed, 0);
     EXPECT_GE(moved, 1);

@@ -4,6 +4,7 @@
 #include "app/home_page/layout/home_layout_frame.h"
 #include "app/home_page/layout/home_layout_prefs.h"
 #include "support/tabs_fixture.h"
+#include "app/home_page/home_page_toolbox_hand_off.h"
 #include "widgets/editor_pane/editor_pane_toolbox.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/toolbox/toolbox_controller.h"
@@ -40,19 +41,19 @@ protected:
 };
 
 TEST_F(HandOffTest, WithoutANoteTheToggleSaysWhereToStart) {
-    tabs->toggleToolboxFromNav();
+    tabs->toolbox().toggleToolboxFromNav();
     EXPECT_EQ(snacks, QStringList({"Create or open a vault from the left panel"}));
 }
 
 TEST_F(HandOffTest, TheToggleOpensAndClosesTheCurrentPanesToolboxAndAnActivityTapClosesIt) {
     openTabs(2);
-    tabs->toggleToolboxFromNav();
+    tabs->toolbox().toggleToolboxFromNav();
     EXPECT_TRUE(toolboxOpen());
-    tabs->toggleToolboxFromNav();
+    tabs->toolbox().toggleToolboxFromNav();
     EXPECT_FALSE(toolboxOpen());
 
     // An activity tap with the toolbox open closes it; with it closed it stays so.
-    tabs->toggleToolboxFromNav();
+    tabs->toolbox().toggleToolboxFromNav();
     ASSERT_TRUE(toolboxOpen());
     layout->selectActivity(ActivityItem::tags);
     EXPECT_FALSE(toolboxOpen());
@@ -65,7 +66,7 @@ TEST_F(HandOffTest, ANarrowPageShowsItsNoteFirstAndOpensTheToolboxAfterTheFrame)
     layout->frame()->frameLaidOut(400);
     ASSERT_TRUE(layout->frame()->narrowLayout());
     layout->frame()->setSidebarCollapsed(false);
-    tabs->toggleToolboxFromNav();
+    tabs->toolbox().toggleToolboxFromNav();
     EXPECT_TRUE(layout->frame()->sidebarCollapsed()) << "the note view comes on screen at once";
     QCoreApplication::processEvents();
     EXPECT_TRUE(toolboxOpen()) << "and its toolbox opens after the frame";
@@ -75,13 +76,13 @@ TEST_F(HandOffTest, TheSwipeHintShowsOnceAndOnlyInTheNarrowLayout) {
     layout->prefs()->applyNavPrefs(Json::object());
     ASSERT_TRUE(layout->prefs()->toolboxSwipeHintPending());
     // Wide: no hint, still pending.
-    tabs->showToolboxSwipeHintIfNeeded();
+    tabs->toolbox().showToolboxSwipeHintIfNeeded();
     timers->advance(1s);
     EXPECT_FALSE(page->snack()->shown());
     EXPECT_TRUE(layout->prefs()->toolboxSwipeHintPending());
 
     layout->frame()->frameLaidOut(400);
-    tabs->showToolboxSwipeHintIfNeeded();
+    tabs->toolbox().showToolboxSwipeHintIfNeeded();
     // Recorded before it shows.
     EXPECT_FALSE(layout->prefs()->toolboxSwipeHintPending());
     // The write is queued by then; its end is awaited, however long a
@@ -100,7 +101,7 @@ TEST_F(HandOffTest, TheSwipeHintShowsOnceAndOnlyInTheNarrowLayout) {
     EXPECT_FALSE(page->snack()->shown());
 
     // Not again, in this run or after reading the saved preferences.
-    tabs->showToolboxSwipeHintIfNeeded();
+    tabs->toolbox().showToolboxSwipeHintIfNeeded();
     timers->advance(1s);
     EXPECT_FALSE(page->snack()->shown());
     layout->prefs()->applyNavPrefs(Json{{"toolboxSwipeHintShown", true}});

@@ -11,6 +11,8 @@ Rectangle {
     property NotesApp app
     property HomePageState page
     property HomePageTabs tabs
+    // The rows, menus and preview of the tabs.
+    readonly property HomePageTabBar tabBar: tabs ? tabs.tabBar : null
     // Where the dragged tab, the preview and the opened-notes dialog float.
     property Item overlay
     signal newNote()
@@ -18,9 +20,9 @@ Rectangle {
 
     height: 36
     color: app ? app.colors.surface : "white"
-    readonly property var infos: tabs ? tabs.tabInfos : []
+    readonly property var infos: tabBar ? tabBar.tabInfos : []
     readonly property color ink: app ? app.colors.onSurface : "black"
-    readonly property real tabWidth: tabs ? tabs.tabWidth(strip.width, infos.length) : 0
+    readonly property real tabWidth: tabBar ? tabBar.tabWidth(strip.width, infos.length) : 0
     readonly property bool chinese: app !== null && app.chinese
     readonly property string fontFamily: app ? app.fontFamily : Qt.application.font.family
     // The tab being dragged and the one the drop point lies over (-1: none).
@@ -81,7 +83,7 @@ Rectangle {
             Item { id: stripLead; width: 15; height: 1 }
             Repeater {
                 id: tabRepeater
-                model: bar.tabs ? bar.tabs.tabModel : null
+                model: bar.tabBar ? bar.tabBar.tabModel : null
                 delegate: Item {
                     id: tab
                     required property int index
@@ -150,10 +152,10 @@ Rectangle {
                         preventStealing: true
                         property bool dragging: false
                         property point grab
-                        onEntered: bar.tabs.preview.showTabPreview(tab.index)
-                        onExited: bar.tabs.preview.hoverExited(tab.index)
+                        onEntered: bar.tabBar.preview.showTabPreview(tab.index)
+                        onExited: bar.tabBar.preview.hoverExited(tab.index)
                         onPressed: mouse => {
-                            bar.tabs.preview.dismiss()
+                            bar.tabBar.preview.dismiss()
                             if (mouse.button === Qt.MiddleButton) {
                                 bar.tabs.requestCloseTab(tab.index)
                             } else if (mouse.button === Qt.RightButton) {
@@ -328,19 +330,19 @@ Rectangle {
         dragIndex = -1
         dropIndex = -1
         dragImage().visible = false
-        if (to >= 0 && to !== from) tabs.requestReorderTabs(from, to)
-        tabs.endTabDrag(from, top, barTop, barTop + bar.height)
+        if (to >= 0 && to !== from) tabBar.requestReorderTabs(from, to)
+        tabBar.endTabDrag(from, top, barTop, barTop + bar.height)
     }
 
     function openContextMenu(index, scenePos) {
         if (contextMenu) contextMenu.dismiss()
         const root = bar.Window.contentItem
-        const at = tabs.tabContextMenuPosition(scenePos, Qt.size(root.width, root.height))
+        const at = tabBar.tabContextMenuPosition(scenePos, Qt.size(root.width, root.height))
         const rows = []
-        const items = tabs.tabContextMenuItems(index)
+        const items = tabBar.tabContextMenuItems(index)
         if (items.length === 0) return
         // Kept by note: tabs can close beneath an open menu.
-        const file = tabs.tabInfos[index].file
+        const file = tabBar.tabInfos[index].file
         for (let i = 0; i < items.length; ++i) {
             if (items[i].gap) rows.push(FrostedMenus.divider())
             rows.push({ value: items[i].value, icon: items[i].icon, label: items[i].label, shortcut: items[i].shortcut })
@@ -351,13 +353,13 @@ Rectangle {
         contextMenu = m
         m.finished.connect(function(value) {
             bar.contextMenu = null
-            if (value !== undefined && value !== null) bar.tabs.runTabContextAction(file, value)
+            if (value !== undefined && value !== null) bar.tabBar.runTabContextAction(file, value)
         })
     }
     function openMoreMenu() {
         if (moreMenu) moreMenu.dismiss()
         const rows = []
-        const items = tabs.moreMenuItems()
+        const items = tabBar.moreMenuItems()
         for (let i = 0; i < items.length; ++i) {
             if (items[i].divider) rows.push(FrostedMenus.divider())
             else rows.push({ value: items[i].value, icon: items[i].icon, label: items[i].label,
@@ -370,7 +372,7 @@ Rectangle {
         m.finished.connect(function(value) {
             bar.moreMenu = null
             if (value === "opened_tabs") openedDialog.open = true
-            else if (value !== undefined && value !== null) bar.tabs.handleTabBarMoreMenu(value)
+            else if (value !== undefined && value !== null) bar.tabBar.handleTabBarMoreMenu(value)
         })
     }
 
@@ -454,7 +456,7 @@ Rectangle {
         id: previewLoader
         parent: bar.overlay
         z: 999
-        readonly property var controller: bar.tabs ? bar.tabs.preview : null
+        readonly property var controller: bar.tabBar ? bar.tabBar.preview : null
         property bool used: false
         active: used || (controller !== null && controller.shown)
         // Later, not inside the load: writing `used` there re-reads `active`

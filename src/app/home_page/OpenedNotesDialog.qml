@@ -36,7 +36,7 @@ Item {
                 width: parent.width
                 height: Math.min(contentHeight, 480 - 80)
                 clip: true
-                model: bar.tabs ? bar.tabs.openedTabsList() : []
+                model: bar.tabBar ? bar.tabBar.openedTabsList() : []
                 delegate: Rectangle {
                     id: openedRow
                     required property var modelData

@@ -15,7 +15,10 @@
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_settings.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tab_bar.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_toolbox_hand_off.h"
+#include "app/home_page/tab_preview.h"
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/home_page_vault_transfer.h"
 #include "app/home_page/home_page_windows.h"
@@ -205,7 +208,7 @@ public:
         }
     }
     void tabPreviewKeyPressed(int key) override {
-        if (HomePageTabs* t = tabs()) t->preview()->keyPressed(key);
+        if (HomePageTabs* t = tabs()) t->tabBar()->preview()->keyPressed(key);
     }
     bool isEditorSurface(QQuickItem* item) const override { return HomePageTabs::isEditorSurface(item); }
     bool launchPending() const override {
@@ -461,7 +464,7 @@ void HomePageState::createParts() {
         if (tabs) tabs->openNoteInTab(std::move(entry));
     });
     layout->setToggleToolbox([tabs = QPointer<HomePageTabs>(tabs)] {
-        if (tabs) tabs->toggleToolboxFromNav();
+        if (tabs) tabs->toolbox().toggleToolboxFromNav();
     });
     auto* graph = new HomePageGraph(*this, tessik::detail_home_page_parts_graph::peersOf(*this));
     addPart(graph);

@@ -6,7 +6,11 @@
 #include "app/home_page/home_page_export.h"
 #include "app/home_page/home_page_kinds.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tab_fields.h"
+#include "app/home_page/home_page_tab_links.h"
+#include "app/home_page/home_page_tab_pane_reports.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_toolbox_hand_off.h"
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/home_page_vault_transfer.h"
 #include "app/home_page/home_page_windows.h"
@@ -66,20 +70,20 @@ public:
         return t ? t->findMountedEditorState(noteId) : nullptr;
     }
     void setTitleField(const QString& title) override {
-        if (HomePageTabs* t = tabs()) t->setTitleField(title);
+        if (HomePageTabs* t = tabs()) t->fields().setTitleField(title);
     }
     void titleChangedEverywhere(const std::shared_ptr<NoteEntry>& note, const QString& oldTitle,
                                 const QString& newTitle) override {
         if (HomePageTabs* t = tabs()) {
-            auto renaming = t->checkAndTriggerRefactor(note, oldTitle, newTitle);
+            auto renaming = t->links().checkAndTriggerRefactor(note, oldTitle, newTitle);
             Q_UNUSED(renaming)
         }
     }
     void takeStoredTags(const QString& noteId, const Json& document) override {
-        if (HomePageTabs* t = tabs()) t->takeStoredTags(noteId, document);
+        if (HomePageTabs* t = tabs()) t->paneReports().takeStoredTags(noteId, document);
     }
     void showToolboxSwipeHintIfNeeded() override {
-        if (HomePageTabs* t = tabs()) t->showToolboxSwipeHintIfNeeded();
+        if (HomePageTabs* t = tabs()) t->toolbox().showToolboxSwipeHintIfNeeded();
     }
     void showTabsSnack(const QString& text, int ms) override {
         if (HomePageTabs* t = tabs()) t->showSnack(text, ms);

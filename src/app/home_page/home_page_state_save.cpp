@@ -5,6 +5,7 @@
 // panes carry the note's document through their own save chain.
 #include "app/home_page/home_page_state.h"
 
+#include "app/home_page/home_page_tab_fields.h"
 #include "app/home_page/home_page_tabs.h"
 #include "models/note_model.h"
 #include "services/note_service/note_service.h"
@@ -99,7 +100,7 @@ QCoro::Task<bool> HomePageState::save(bool force) {
     bool written = false;
     try {
         if (HomePageTabs* tabs = part<HomePageTabs>()) {
-            const QString title = tabs->titleField().trimmed();
+            const QString title = tabs->fields().titleField().trimmed();
             if (!title.isEmpty()) entry->meta().title = title;
         }
         written = co_await NoteService::instance().saveNote(entry);

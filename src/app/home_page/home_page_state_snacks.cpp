@@ -1,5 +1,7 @@
 #include "app/home_page/home_page_state.h"
 
+#include "app/home_page/home_page_tab_fields.h"
+#include "app/home_page/home_page_tab_pane_reports.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/page_snack.h"
@@ -21,7 +23,7 @@ void refillOpenNoteFields(HomePageState& page) {
     const std::shared_ptr<NoteEntry> current = page.currentNote();
     if (!tabs || !current) return;
     for (const auto& n : page.listedNotes()) {
-        if (n->id() == current->id()) return tabs->refillFieldsFrom(n);
+        if (n->id() == current->id()) return tabs->fields().refillFieldsFrom(n);
     }
 }
 
@@ -47,7 +49,7 @@ QCoro::Task<void> undoBatch(QPointer<HomePageState> page, std::shared_ptr<Knowle
         },
         TagServiceV2::instance());
     applicator.noteRewritten = [page](const QString& id, const Json& document) {
-        if (HomePageTabs* tabs = page ? page->part<HomePageTabs>() : nullptr) tabs->takeStoredTags(id, document);
+        if (HomePageTabs* tabs = page ? page->part<HomePageTabs>() : nullptr) tabs->paneReports().takeStoredTags(id, document);
     };
     auto undoing = applicator.undoTransaction(transaction);
     const KnowledgeApplicator::UndoOutcome outcome = co_await std::move(undoing);

@@ -1,12 +1,16 @@
-// The tab bar's side of the tabs: the order, drag-out, the more menu, the
-// tab context menu and the opened-notes list.
+#include "app/home_page/home_page_tab_bar.h"
+
 #include "app/home_page/home_page_context.h"
-#include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_tabs_context.h"
+#include "app/home_page/home_page_tabs_peers.h"
+#include "app/home_page/keyed_list_model.h"
+#include "app/home_page/tab_preview.h"
 #include "widgets/editor_pane/editor_pane_print.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "app/notes_app.h"
 #include "models/note_model.h"
 #include "platform/clipboard.h"
+#include "services/note_thumbnail_service/note_thumbnail_service.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -30,14 +34,38 @@ QVariantMap divider() { return {{QStringLiteral("divider"), true}, {QStringLiter
 
 }  // namespace tessik::detail_home_page_tab_bar
 
-QVariantList HomePageTabs::tabInfos() const {
+HomePageTabBar::HomePageTabBar(HomePageTabsContext& tabs, QObject* parent) : QObject(parent), tabs_(tabs) {
+    tabModel_ = new KeyedListModel({"title", "file", "dirty", "paper", "ink", "edge"}, this);
+    preview_ = new TabPreviewController(tabs.page().services().timers, [this](int index) -> std::shared_ptr<NoteEntry> {
+        const auto& list = tabs_.tabs();
+        return index >= 0 && index < list.size() ? list[index] : nullptr;
+    }, this);
+    preview_->setThumbnailFetch([](std::shared_ptr<NoteEntry> note) {
+        return NoteThumbnailService::instance().getThumbnail(std::move(note));
+    });
+}
+
+HomePageTabBar::~HomePageTabBar() = default;
+
+void HomePageTabBar::sync() {
+    QList<KeyedListModel::Row> tabRows;
+    for (const QVariant& info : tabInfos()) {
+        const QVariantMap m = info.toMap();
+        tabRows << KeyedListModel::Row{m.value(QStringLiteral("file")).toString(), m};
+    }
+    tabModel_->sync(tabRows);
+    Q_EMIT changed();
+}
+
+QVariantList HomePageTabBar::tabInfos() const {
     QVariantList out;
+    const auto& tabs = tabs_.tabs();
     // A vault's open lets go of its tabs before the library is listed: with
     // none, the theme is not built for a colour nothing uses.
-    if (tabs_.isEmpty()) return out;
-    const QColor surface = context().app().theme().scheme.surface;
-    for (const auto& t : tabs_) {
-        const QColor paper = peers_->paperColorFor(*t).value_or(surface);
+    if (tabs.isEmpty()) return out;
+    const QColor surface = tabs_.page().app().theme().scheme.surface;
+    for (const auto& t : tabs) {
+        const QColor paper = tabs_.peers().paperColorFor(*t).value_or(surface);
         out << QVariantMap{{QStringLiteral("title"), t->title()},
                            {QStringLiteral("file"), t->file()},
                            {QStringLiteral("dirty"), t->isDirty()},
@@ -49,38 +77,44 @@ QVariantList HomePageTabs::tabInfos() const {
     return out;
 }
 
-void HomePageTabs::reorderTabs(int from, int to) {
-    const int n = int(tabs_.size());
+void HomePageTabBar::reorderTabs(int from, int to) {
+    const int n = int(tabs_.tabs().size());
     if (from < 0 || from >= n || to < 0 || to > n || from == to) return;
     if (from < to) --to;
-    tabs_.move(from, to);
-    const int active = activeTabIndex_;
-    if (active == from) activeTabIndex_ = to;
-    else if (from < active && active <= to) --activeTabIndex_;
-    else if (to <= active && active < from) ++activeTabIndex_;
-    notifyRebuilt();
+    int active = tabs_.activeTabIndex();
+    if (active == from) active = to;
+    else if (from < active && active <= to) --active;
+    else if (to <= active && active < from) ++active;
+    tabs_.moveTab(from, to, active);
     // Kept at once: a crash or kill before the next tab change would lose it.
-    saveSessionState();
+    tabs_.saveSessionState();
 }
 
-bool HomePageTabs::dragLeavesBar(double imageTop, double barTop, double barBottom) {
+double HomePageTabBar::tabWidth(double stripWidth, int count) {
+    if (count <= 0) return 0;
+    const double room = stripWidth - 45;
+    if (count == 1) return std::clamp(room, 80.0, 200.0);
+    return std::clamp(room / count, 48.0, 200.0);
+}
+
+bool HomePageTabBar::dragLeavesBar(double imageTop, double barTop, double barBottom) {
     return imageTop < barTop - 60 || imageTop > barBottom + 60;
 }
 
-void HomePageTabs::endTabDrag(int index, double imageTop, double barTop, double barBottom) {
+void HomePageTabBar::endTabDrag(int index, double imageTop, double barTop, double barBottom) {
     if (!dragLeavesBar(imageTop, barTop, barBottom)) return;
-    peers_->popoutTab(index);
+    tabs_.peers().popoutTab(index);
 }
 
-QVariantList HomePageTabs::moreMenuItems() const {
+QVariantList HomePageTabBar::moreMenuItems() const {
     using namespace tessik::detail_home_page_tab_bar;
-    const bool note = context().currentNote() != nullptr;
+    const bool note = tabs_.page().currentNote() != nullptr;
     QVariantList out;
-    if (context().vaultFolder()) {
+    if (tabs_.page().vaultFolder()) {
         out << menuItem("new_note", "note_add", bilingual(QStringLiteral("New Note"), QStringLiteral("新建笔记")), true)
             << divider();
     }
-    if (context().vaultFolder()) {
+    if (tabs_.page().vaultFolder()) {
         out << menuItem("import", "upload", bilingual(QStringLiteral("Import Documents..."), QStringLiteral("导入文档...")), true);
     }
     out << menuItem("export", "download", bilingual(QStringLiteral("Export..."), QStringLiteral("导出...")), note)
@@ -93,45 +127,45 @@ QVariantList HomePageTabs::moreMenuItems() const {
         << menuItem("trash", "delete_outline", bilingual(QStringLiteral("Move to Trash"), QStringLiteral("移到回收站")), note)
         << divider();
     QVariantMap opened = menuItem("opened_tabs", "tab", bilingual(QStringLiteral("Opened Notes"), QStringLiteral("已打开的笔记")),
-                                  !tabs_.isEmpty());
-    opened[QStringLiteral("trailing")] = QString::number(tabs_.size());
+                                  !tabs_.tabs().isEmpty());
+    opened[QStringLiteral("trailing")] = QString::number(tabs_.tabs().size());
     out << opened;
     return out;
 }
 
-void HomePageTabs::handleTabBarMoreMenu(const QString& value) {
-    const std::shared_ptr<NoteEntry> note = context().currentNote();
+void HomePageTabBar::handleTabBarMoreMenu(const QString& value) {
+    const std::shared_ptr<NoteEntry> note = tabs_.page().currentNote();
     if (value == u"new_note") {
-        peers_->newNote();
+        tabs_.peers().newNote();
         return;
     }
     if (value == u"import") {
-        peers_->importDocuments();
+        tabs_.peers().importDocuments();
         return;
     }
     if (!note) return;
     if (value == u"export") {
-        peers_->performPageOperation(PageOperation::showExportForCurrentNote);
+        tabs_.peers().performPageOperation(PageOperation::showExportForCurrentNote);
     } else if (value == u"print") {
-        if (EditorPaneState* pane = activeEditor()) pane->part<EditorPanePrint>()->handlePrint();
+        if (EditorPaneState* pane = tabs_.activeEditor()) pane->part<EditorPanePrint>()->handlePrint();
     } else if (value == u"copy_markdown") {
-        EditorPaneState* pane = activeEditor();
+        EditorPaneState* pane = tabs_.activeEditor();
         if (!pane) return;
         const QString text = pane->currentContent();
         if (text.isEmpty()) return;
         Clipboard::instance().setText(text);
-        peers_->armClipClearTimer();
-        showSnack(bilingual(QStringLiteral("Markdown copied to clipboard"), QStringLiteral("Markdown 已复制到剪贴板")), 2000);
+        tabs_.peers().armClipClearTimer();
+        tabs_.showSnack(bilingual(QStringLiteral("Markdown copied to clipboard"), QStringLiteral("Markdown 已复制到剪贴板")), 2000);
     } else if (value == u"duplicate") {
-        peers_->duplicateNote(note);
+        tabs_.peers().duplicateNote(note);
     } else if (value == u"history") {
-        if (EditorPaneState* pane = activeEditor()) pane->showHistoryDialog();
+        if (EditorPaneState* pane = tabs_.activeEditor()) pane->showHistoryDialog();
     } else if (value == u"trash") {
-        peers_->deleteCurrentToTrash();
+        tabs_.peers().deleteCurrentToTrash();
     }
 }
 
-QVariantList HomePageTabs::tabContextMenuItems(int index) const {
+QVariantList HomePageTabBar::tabContextMenuItems(int index) const {
     auto row = [](const char* value, const char* icon, const QString& label, const QString& shortcut, bool gap) {
         return QVariantMap{{QStringLiteral("value"), QString::fromLatin1(value)},
                            {QStringLiteral("icon"), QString::fromLatin1(icon)},
@@ -140,57 +174,60 @@ QVariantList HomePageTabs::tabContextMenuItems(int index) const {
                            {QStringLiteral("gap"), gap}};
     };
     QVariantList out;
-    if (index < 0 || index >= tabs_.size()) return out;
+    const int count = int(tabs_.tabs().size());
+    if (index < 0 || index >= count) return out;
     out << row("popout", "open_in_new", bilingual(QStringLiteral("Open in New Window"), QStringLiteral("在新窗口中打开")), {}, false)
         << row("close", "close", bilingual(QStringLiteral("Close Tab"), QStringLiteral("关闭标签页")), QStringLiteral("Ctrl+W"), true)
         << row("close_others", "close_fullscreen",
                bilingual(QStringLiteral("Close Other Tabs"), QStringLiteral("关闭其他标签页")), {}, false);
-    if (index < tabs_.size() - 1) {
+    if (index < count - 1) {
         out << row("close_right", "chevron_right",
                    bilingual(QStringLiteral("Close Tabs to the Right"), QStringLiteral("关闭右侧标签页")), {}, false);
     }
-    if (tabsEnabled()) {
+    if (tabs_.tabsEnabled()) {
         out << row("merge", "call_merge", bilingual(QStringLiteral("Merge All Windows Here"), QStringLiteral("将所有窗口合并到此处")),
                    {}, true);
     }
     return out;
 }
 
-void HomePageTabs::runTabContextAction(const QString& file, const QString& value) {
+void HomePageTabBar::runTabContextAction(const QString& file, const QString& value) {
     if (value == u"merge") {
-        peers_->mergeAllWindows();
+        tabs_.peers().mergeAllWindows();
         return;
     }
     // Tabs may have closed or moved while the menu was open: act on the
     // menu's own note wherever it is now, and on nothing once it is gone.
-    const auto at = std::find_if(tabs_.cbegin(), tabs_.cend(), [&](const auto& t) { return t->file() == file; });
-    if (at == tabs_.cend()) return;
-    const int index = int(at - tabs_.cbegin());
+    const auto& tabs = tabs_.tabs();
+    const auto at = std::find_if(tabs.cbegin(), tabs.cend(), [&](const auto& t) { return t->file() == file; });
+    if (at == tabs.cend()) return;
+    const int index = int(at - tabs.cbegin());
     if (value == u"popout") {
-        peers_->popoutTab(index);
+        tabs_.peers().popoutTab(index);
     } else if (value == u"close") {
-        closeTab(index);
+        tabs_.closeTab(index);
     } else if (value == u"close_others") {
-        closeOtherTabs(index);
+        tabs_.closeOtherTabs(index);
     } else if (value == u"close_right") {
-        closeTabsToRight(index);
+        tabs_.closeTabsToRight(index);
     }
 }
 
-QPointF HomePageTabs::tabContextMenuPosition(QPointF pointer, QSizeF screen) {
+QPointF HomePageTabBar::tabContextMenuPosition(QPointF pointer, QSizeF screen) {
     QPointF at = pointer;
     if (at.x() + 240 > screen.width() - 8) at.setX(screen.width() - 240 - 8);
     if (at.y() + 220 > screen.height() - 8) at.setY(screen.height() - 220 - 8);
     return at;
 }
 
-QVariantList HomePageTabs::openedTabsList() const {
+QVariantList HomePageTabBar::openedTabsList() const {
     QVariantList out;
-    for (int i = 0; i < tabs_.size(); ++i) {
-        const QString title = tabs_[i]->title();
+    const auto& tabs = tabs_.tabs();
+    for (int i = 0; i < tabs.size(); ++i) {
+        const QString title = tabs[i]->title();
         out << QVariantMap{{QStringLiteral("title"), title.isEmpty() ? bilingual(QStringLiteral("Untitled"), QStringLiteral("无标题")) : title},
-                           {QStringLiteral("active"), i == activeTabIndex_},
-                           {QStringLiteral("dirty"), tabs_[i]->isDirty()}};
+                           {QStringLiteral("active"), i == tabs_.activeTabIndex()},
+                           {QStringLiteral("dirty"), tabs[i]->isDirty()}};
     }
     return out;
 }

@@ -2,6 +2,16 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "app/home_page/home_page_context.h"
+#include "app/home_page/home_page_last_opened.h"
+#include "app/home_page/home_page_tab_fields.h"
+#include "app/home_page/home_page_tab_pane_reports.h"
+#include "app/home_page/home_page_tab_bar.h"
+#include "app/home_page/home_page_tab_commands.h"
+#include "app/home_page/home_page_tab_links.h"
+#include "app/home_page/home_page_tab_snacks.h"
+#include "app/home_page/home_page_tabs_owners.h"
+#include "app/home_page/home_page_toolbox_hand_off.h"
+#include "app/home_page/tab_preview.h"
 #include "app/home_page/page_snack.h"
 #include "app/notes_app.h"
 #include "core/library/library_tag_hooks.h"
@@ -62,10 +72,17 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
     : HomePageTabs(page, std::move(peers), Hooks()) {}
 
 HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers, Hooks hooks)
-    : HomePagePart(page, QStringLiteral("tabs")), peers_(std::move(peers)) {
+    : HomePagePart(page, QStringLiteral("tabs")), peers_(std::move(peers)),
+      ownersContext_(std::make_unique<OwnersContext>(*this)) {
     dialog_ = new TabDialogController(this);
     slotsModel_ = new KeyedListModel({"kind", "pane", "title", "busy", "noteId", "paperColorHex"}, this);
-    tabModel_ = new KeyedListModel({"title", "file", "dirty", "paper", "ink", "edge"}, this);
+    tabBar_ = new HomePageTabBar(*ownersContext_, this);
+    links_ = std::make_unique<HomePageTabLinks>(*ownersContext_);
+    snacks_ = std::make_unique<HomePageTabSnacks>(page);
+    toolbox_ = std::make_unique<HomePageToolboxHandOff>(*ownersContext_);
+    lastOpened_ = std::make_unique<HomePageLastOpened>(page);
+    paneReports_ = std::make_unique<HomePageTabPaneReports>(*ownersContext_);
+    fields_ = std::make_unique<HomePageTabFields>(page);
     // A note an outside client makes a deck note shows its slides once its
     // editor holds nothing unwritten.
     connect(&NoteService::instance(), &NoteService::primaryJsonReplaced, this, [this](const QString& noteId) {
@@ -73,32 +90,26 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
         const std::shared_ptr<NoteEntry> note = tab >= 0 ? tabs_[tab] : context().currentNote();
         if (note && note->id() == noteId && showsDeck(*note)) rebuild();
     });
-    preview_ = new TabPreviewController(page.services().timers, [this](int index) -> std::shared_ptr<NoteEntry> {
-        return index >= 0 && index < tabs_.size() ? tabs_[index] : nullptr;
-    }, this);
-    preview_->setThumbnailFetch([](std::shared_ptr<NoteEntry> note) {
-        return NoteThumbnailService::instance().getThumbnail(std::move(note));
-    });
     page.whenListedNotesChange(this, [this] {
         // Without a pane nothing needs the titles; a locked vault's go with them.
         if (panes_.empty()) {
-            linkTargets_ = {};
+            links_->dropLinkTargets();
             return;
         }
-        const links::NoteTitleSet targets = linkTargets();
+        const links::NoteTitleSet targets = links_->linkTargets();
         for (auto& entry : panes_) entry.second->part<EditorPaneLinks>()->setLinkTargets(targets);
     });
     // The panes' editing surface, for the views.
     docedit::DocumentEditorItem::registerQmlType();
     setHooks(std::move(hooks));
     page.setScreenView(QStringLiteral("editorArea"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/EditorArea.qml")));
-    commandHost_ = makeCommandHost();
+    commands_ = std::make_unique<HomePageTabCommands>(*ownersContext_);
 }
 
 HomePageTabs::~HomePageTabs() {
     *alive_ = false;
     // The bound commands hold the host weakly and do nothing from here on.
-    commandHost_.reset();
+    commands_.reset();
     panes_.clear();
 }
 
@@ -113,6 +124,7 @@ void HomePageTabs::setHooks(Hooks hooks) {
             return dialog_->ask(std::move(t), std::move(x), std::move(b));
         };
     }
+    snacks_->setShowHook(hooks_.showSnack);
     if (!hooks_.subWindowIds) {
         hooks_.subWindowIds = []() -> QCoro::Task<QList<int>> { co_return QList<int>{}; };
     }
@@ -142,25 +154,10 @@ void HomePageTabs::settingsChanged(const AppSettings& previous) {
     }
 }
 
-void HomePageTabs::onNoteStyleChangedInPane(const std::shared_ptr<NoteEntry>& note) {
-    if (!note) return;
-    // The library's entry of the note resolves the same style.
-    if (const std::shared_ptr<NoteEntry> lib = libraryEntry(note->file()); lib && lib != note) {
-        lib->meta().styleOverride = note->meta().styleOverride;
-        Q_EMIT lib->changed();
-    }
-    notifyRebuilt();
-    if (!tessik::detail_home_page_tabs::currentIs(this, note)) return;
-    // Dirty first: a save refused while another runs is picked up later.
-    context().setDirty(true);
-    context().cancelSaveDebounce();
-    context().save(true);
-}
-
 void HomePageTabs::disposeStep(HomeDisposeStep step) {
     if (step == HomeDisposeStep::tabPreview) {
         dialog_->dismiss();
-        preview_->dismiss();
+        tabBar_->preview()->dismiss();
     }
     if (step == HomeDisposeStep::windowRegistry) {
         // Unmounting hands what the panes still hold to the note store.
@@ -187,64 +184,9 @@ QStringList HomePageTabs::tabTitles() const {
     return out;
 }
 
-void HomePageTabs::setFieldsFrom(const std::shared_ptr<NoteEntry>& note) {
-    if (!note) return;
-    titleField_ = note->title();
-    tagsField_ = note->tags().join(QStringLiteral(", "));
-    Q_EMIT fieldsChanged();
-}
-
-void HomePageTabs::refillFieldsFrom(const std::shared_ptr<NoteEntry>& written) {
-    const std::shared_ptr<NoteEntry> current = context().currentNote();
-    if (!written || !current || current->id() != written->id()) return;
-    setFieldsFrom(written);
-}
-
-void HomePageTabs::setTitleField(const QString& text) {
-    if (titleField_ == text) return;
-    titleField_ = text;
-    Q_EMIT fieldsChanged();
-    const std::shared_ptr<NoteEntry> current = context().currentNote();
-    if (context().suppressDirtyMark() || !current) return;
-    if (current->title() != text) {
-        current->setTitle(text);
-        context().markDirtyAndDebounce();
-    }
-}
-
-void HomePageTabs::setTagsField(const QString& text) {
-    if (tagsField_ == text) return;
-    tagsField_ = text;
-    Q_EMIT fieldsChanged();
-    context().markDirtyAndDebounce();
-}
-
 QString HomePageTabs::snack() const { return context().snack()->text(); }
 
-void HomePageTabs::showSnack(const QString& text, int ms) {
-    snackId_ = 0;
-    if (hooks_.showSnack) {
-        hooks_.showSnack(text, ms);
-        return;
-    }
-    context().showSnack(text, std::chrono::milliseconds(ms));
-}
-
-int HomePageTabs::showSnackBar(const QString& message, std::chrono::milliseconds duration) {
-    showSnack(message, int(duration.count()));
-    snackId_ = ++lastSnackId_;
-    snackSerial_ = context().snack()->serial();
-    return snackId_;
-}
-
-void HomePageTabs::closeSnackBar(int id) {
-    // A message shown since then stays.
-    if (id != snackId_) return;
-    snackId_ = 0;
-    // A host of its own shows messages for their time only.
-    if (hooks_.showSnack) return;
-    if (context().snack()->serial() == snackSerial_) context().snack()->dismiss();
-}
+void HomePageTabs::showSnack(const QString& text, int ms) { snacks_->showSnack(text, ms); }
 
 void HomePageTabs::setUserAwaited(bool awaited) {
     if (userAwaited_ == awaited) return;
@@ -254,12 +196,7 @@ void HomePageTabs::setUserAwaited(bool awaited) {
 
 void HomePageTabs::notifyRebuilt() {
     syncSlots();
-    QList<KeyedListModel::Row> tabRows;
-    for (const QVariant& info : tabInfos()) {
-        const QVariantMap m = info.toMap();
-        tabRows << KeyedListModel::Row{m.value(QStringLiteral("file")).toString(), m};
-    }
-    tabModel_->sync(tabRows);
+    tabBar_->sync();
     Q_EMIT rebuilt();
 }
 
@@ -474,9 +411,9 @@ QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> en
         if (by == OpenedBy::start) startNotes_.insert(entry->file());
         context().setCurrentNote(entry);
         context().setDirty(false);
-        setFieldsFrom(entry);
+        fields_->setFieldsFrom(entry);
         rebuild();
-        if (!entry->meta().hasNp && !entry->meta().hidden) co_await saveLastOpenedNote(entry->id());
+        if (!entry->meta().hasNp && !entry->meta().hidden) co_await lastOpened_->saveLastOpenedNote(entry->id());
         if (!self) co_return;
         Q_EMIT ensureActiveTabVisible();
     } catch (...) {
@@ -491,7 +428,7 @@ QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     if (index < 0 || index >= tabs_.size()) co_return;
     countOpen(OpenedBy::user, tabs_[index]);
     if (index == activeTabIndex_ && context().currentNote() == tabs_[index]) co_return;
-    preview_->dismiss();
+    tabBar_->preview()->dismiss();
     QPointer<HomePageTabs> self = this;
     flushCurrentEditorIfDirty();
     remaskLeaving();
@@ -499,7 +436,7 @@ QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     const std::shared_ptr<NoteEntry> note = tabs_[index];
     context().setCurrentNote(note);
     context().setDirty(false);
-    setFieldsFrom(note);
+    fields_->setFieldsFrom(note);
     rebuild();
     // An open floating chat follows the active tab.
     if (const EditorPaneKeyPtr key = keyFor(note); key && key->currentState()) key->currentState()->part<EditorPaneAi>()->syncAiChatToOverlay();
@@ -568,9 +505,9 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry, O
                 context().setLastSavedSnapshot(context().snapshotForCompare());
                 context().setDirty(false);
                 switched = true;
-                if (!entry->meta().hasNp && !entry->meta().hidden) co_await saveLastOpenedNote(entry->id());
+                if (!entry->meta().hasNp && !entry->meta().hidden) co_await lastOpened_->saveLastOpenedNote(entry->id());
                 if (!self || yielded()) co_return;
-                setFieldsFrom(entry);
+                fields_->setFieldsFrom(entry);
             } catch (...) {
             }
         }
@@ -622,13 +559,6 @@ QCoro::Task<bool> HomePageTabs::ensureNoteContentLoaded(std::shared_ptr<NoteEntr
     }
 }
 
-double HomePageTabs::tabWidth(double stripWidth, int count) {
-    if (count <= 0) return 0;
-    const double room = stripWidth - 45;
-    if (count == 1) return std::clamp(room, 80.0, 200.0);
-    return std::clamp(room / count, 48.0, 200.0);
-}
-
 void HomePageTabs::flushProtectedPanes() {
     auto flush = [](EditorPaneState* pane) {
         try {
@@ -671,19 +601,10 @@ void HomePageTabs::closeProtectedTabs() {
         current->mask();
         context().setCurrentNote(nullptr);
     }
-    showCurrentNoteFields();
+    fields_->showCurrentNoteFields();
     rebuild();
 }
 
-void HomePageTabs::showCurrentNoteFields() {
-    if (const std::shared_ptr<NoteEntry> current = context().currentNote()) {
-        setFieldsFrom(current);
-    } else {
-        titleField_.clear();
-        tagsField_.clear();
-        Q_EMIT fieldsChanged();
-    }
-}
 
 QCoro::Task<void> HomePageTabs::flushAllPanes() {
     QList<EditorPaneState*> live;

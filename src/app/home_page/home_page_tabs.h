@@ -8,19 +8,12 @@
 #include "app/home_page/home_page_tabs_peers.h"
 #include "app/home_page/keyed_list_model.h"
 #include "app/home_page/tab_dialog_controller.h"
-#include "app/home_page/tab_preview.h"
 #include "utils/json.h"
-#include "utils/timer_source.h"
-#include "core/blocks/embed_content.h"
-#include "core/links/wiki_completion.h"
 #include "widgets/editor_pane/editor_pane_args.h"
-#include "widgets/editor_pane/snack_bar_host.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QPointF>
-#include <QtCore/QSizeF>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QVariantList>
@@ -32,23 +25,27 @@
 #include <optional>
 
 class BacklinksPanelController;
-class CommandHost;
 class EditorPaneState;
+class HomePageLastOpened;
+class HomePageTabBar;
+class HomePageTabCommands;
+class HomePageTabFields;
+class HomePageTabLinks;
+class HomePageTabPaneReports;
+class HomePageTabSnacks;
+class HomePageToolboxHandOff;
 class NoteEntry;
 class WindowRegistry;
 
-class HomePageTabs : public HomePagePart, public SnackBarHost {
+class HomePageTabs : public HomePagePart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A part of the home page")
     Q_PROPERTY(bool tabsInUse READ tabsInUse NOTIFY rebuilt)
     Q_PROPERTY(int activeTabIndex READ activeTabIndex NOTIFY rebuilt)
     Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY rebuilt)
-    // [{"title", "file", "dirty", "paper", "ink", "edge"}], one per tab in order.
-    Q_PROPERTY(QVariantList tabInfos READ tabInfos NOTIFY rebuilt)
-    // The same rows as a model keyed by note, so a tab's view moves with it.
-    Q_PROPERTY(KeyedListModel* tabModel READ tabModel CONSTANT)
-    Q_PROPERTY(QObject* preview READ preview CONSTANT)
+    // The tabs' rows, their menus and the hover preview (HomePageTabBar).
+    Q_PROPERTY(QObject* tabBar READ tabBarObject CONSTANT)
     // [{"kind": "pane"|"loading"|"empty", "pane": EditorPaneState}], one per
     // tab; without tabs one element ("pane" or "placeholder").
     Q_PROPERTY(QVariantList editorArea READ editorAreaForView NOTIFY rebuilt)
@@ -57,8 +54,6 @@ class HomePageTabs : public HomePagePart, public SnackBarHost {
     Q_PROPERTY(KeyedListModel* editorSlots READ editorSlots CONSTANT)
     Q_PROPERTY(bool narrow READ isNarrow WRITE setNarrow NOTIFY rebuilt)
     Q_PROPERTY(QObject* dialog READ dialog CONSTANT)
-    // {keys, id} of every bound command with keys, for the window's shortcuts.
-    Q_PROPERTY(QString title READ titleField WRITE setTitleField NOTIFY fieldsChanged)
 
 public:
     // What the tabs reach outside the page; tests give doubles.
@@ -98,6 +93,17 @@ public:
     void setHooks(Hooks hooks);
     HomePageTabsPeers& peers() const { return *peers_; }
 
+    // ---- Parts (each in home_page_tab_<concern>.h) ---------------------------
+    HomePageTabBar* tabBar() const { return tabBar_; }
+    QObject* tabBarObject() const;
+    HomePageTabLinks& links() const { return *links_; }
+    HomePageTabCommands& commands() const { return *commands_; }
+    HomePageTabSnacks& snacks() const { return *snacks_; }
+    HomePageToolboxHandOff& toolbox() const { return *toolbox_; }
+    HomePageLastOpened& lastOpened() const { return *lastOpened_; }
+    HomePageTabPaneReports& paneReports() const { return *paneReports_; }
+    HomePageTabFields& fields() const { return *fields_; }
+
     // ---- State -------------------------------------------------------------
     const QList<std::shared_ptr<NoteEntry>>& tabs() const { return tabs_; }
     int activeTabIndex() const { return activeTabIndex_; }
@@ -116,16 +122,6 @@ public:
     bool userAwaited() const { return userAwaited_; }
     std::optional<QString> pendingScrollBlockId() const { return pendingScrollBlockId_; }
     void setPendingScrollBlockId(std::optional<QString> id) { pendingScrollBlockId_ = std::move(id); }
-    std::optional<QString> lastOpenedNoteId() const { return lastOpenedNoteId_; }
-    QString titleField() const { return titleField_; }
-    // The user edits the title field.
-    void setTitleField(const QString& text);
-    QString tagsField() const { return tagsField_; }
-    void setTagsField(const QString& text);
-    // A batch wrote the open note behind the page's back (the organizer's
-    // apply or an undo): the fields show what `written` holds now. Another
-    // note, or none open, leaves them.
-    void refillFieldsFrom(const std::shared_ptr<NoteEntry>& written);
     QObject* dialog() const { return dialog_; }
     // A question through the page's dialog; none when dismissed.
     QCoro::Task<std::optional<QString>> ask(QString title, QString text, QList<std::pair<QString, QString>> buttons) {
@@ -194,50 +190,11 @@ public:
     // Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+W of the page's key handler; false
     // when the key is not the tabs'.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
-    // The registry's handlers, bound after the page's first frame: the global
-    // commands act on the page, the editor ones on the active pane (nothing
-    // while none is active).
-    void bindCommands();
-    void bindEditorCommands();
-    // What the commands act on; it goes with the tabs.
-    std::shared_ptr<CommandHost> commandHost() const { return commandHost_; }
-    // [{keys, id, editorOnly}] of every bound command with keys; the keys of
-    // an editor command act only while the editor has the focus.
-    Q_INVOKABLE bool runCommand(const QString& id);
     // Whether the item is a rich editor's surface (the view's focus test).
     Q_INVOKABLE static bool isEditorSurface(QObject* item);
-    // Each tab's width in a strip `stripWidth` wide: a 15 px lead and the
-    // 30 px new-tab button around them, 48..200 each (80.. for one tab).
-    Q_INVOKABLE static double tabWidth(double stripWidth, int count);
-
-    // ---- Tab bar (home_page_tab_bar.cpp) ------------------------------------
-    QVariantList tabInfos() const;
-    // Moves the tab at `from` to just before the tab at `to`; the active
-    // note stays active. The order is saved at once.
-    void reorderTabs(int from, int to);
-    Q_INVOKABLE void requestReorderTabs(int from, int to) { reorderTabs(from, to); }
-    // A drag ends with the dragged image's top edge at `imageTop`: more than
-    // 60 px above or below the bar takes the tab into a window of its own.
-    Q_INVOKABLE static bool dragLeavesBar(double imageTop, double barTop, double barBottom);
-    Q_INVOKABLE void endTabDrag(int index, double imageTop, double barTop, double barBottom);
-    // [{"value", "icon", "label", "enabled", "divider", "trailing"}] of the bar's more menu.
-    Q_INVOKABLE QVariantList moreMenuItems() const;
-    Q_INVOKABLE void handleTabBarMoreMenu(const QString& value);
-    // [{"value", "icon", "label", "shortcut", "gap"}] of a tab's context menu.
-    Q_INVOKABLE QVariantList tabContextMenuItems(int index) const;
-    // The menu's choice for the tab of note `file`, wherever that tab is now.
-    Q_INVOKABLE void runTabContextAction(const QString& file, const QString& value);
-    // Where the 240 × 220 context menu opens for a pointer in a screen.
-    Q_INVOKABLE static QPointF tabContextMenuPosition(QPointF pointer, QSizeF screen);
-    // [{"title", "active", "dirty"}] of the opened-notes dialog.
-    Q_INVOKABLE QVariantList openedTabsList() const;
-    TabPreviewController* preview() const { return preview_; }
 
     // ---- Remembering -------------------------------------------------------
     QCoro::Task<void> saveSessionState();
-    QCoro::Task<void> saveLastOpenedNote(QString noteId);
-    QCoro::Task<void> loadLastOpenedNote();
-    std::optional<QString> lastOpenedNoteFile() const;
     void scrollToBlockId(const QString& blockId);
 
     // ---- Panes -------------------------------------------------------------
@@ -245,7 +202,6 @@ public:
     QList<Slot> buildEditorArea() const;
     QVariantList editorAreaForView() const;
     KeyedListModel* editorSlots() const { return slotsModel_; }
-    KeyedListModel* tabModel() const { return tabModel_; }
     // The args of the pane of one note.
     EditorPaneArgs buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key = nullptr);
     // Mounts the panes the editor area shows and unmounts the others.
@@ -258,45 +214,11 @@ public:
     void restylePaneOf(const std::shared_ptr<NoteEntry>& note);
     // Live panes (tests, the view).
     QList<EditorPaneState*> mountedPanes() const;
-    // After a rename: the open editors' links to the old title follow it.
-    void repairAllEditorWikiLinks(const QString& oldTitle, const QString& newTitle);
-    // A note took a new title: the resolver keeps the old one as an alias,
-    // then every link to the old title follows, in stored notes and open editors.
-    QCoro::Task<void> checkAndTriggerRefactor(std::shared_ptr<NoteEntry> note, QString oldTitle, QString newTitle);
-    // The notes linking to the renamed note (the derived index's backlinks,
-    // else the title index's) get their links to the old title rewritten,
-    // one after another: the stored block document through the note store's
-    // outside edit (an open editor hands over its typing first and reloads
-    // after), the Markdown body held in memory, then the open editors. Ends
-    // with "Updated N links", N counting each rewritten note once.
-    QCoro::Task<void> batchUpdateWikiLinks(QString oldTitle, QString newTitle, std::shared_ptr<NoteEntry> renamed);
 
     // ---- Save-chain flushes ------------------------------------------------
     void flushCurrentEditorIfDirty();
     void flushEditorDrafts() override;
     bool isNoteEditing(const QString& noteId) const;
-    // Wiki-link completion candidates: the set the panes share while the
-    // titles stay the same.
-    links::NoteTitleSet linkTargets() const;
-    // What an embed or reference card shows of the note a target names:
-    // nothing when no note has that title, alias or id.
-    QCoro::Task<std::optional<blocks::EmbedContent>> getEmbedContent(QString target);
-    // The linkable blocks of the note of that title from its stored document
-    // (with its held password for a note that has one); empty when none.
-    QCoro::Task<QList<links::NoteBlockInfo>> fetchNoteBlocks(QString title);
-    // A hovered link's preview: the note rendered as Markdown from the
-    // target's heading, at most 500 characters; the locked text for a note
-    // whose password is not held; none when no note has that title.
-    QCoro::Task<std::optional<QString>> queryNoteContentForPreview(QString target);
-    // The names of the note's first 8 public static tags.
-    QStringList queryNoteTagsForPreview(const QString& target) const;
-    // Decorations stored for a note by someone else (the assistant): the
-    // note list's entry and the pane showing the note take them; nothing is
-    // written.
-    void applyDecorationsExternally(const QString& noteId, const QList<Decoration>& decorations);
-    // The user picks a note and the Markdown goes to its end; the current
-    // note's pane reloads. "Appended to note", or "Append failed: " and why.
-    QCoro::Task<void> appendContentToNote(QString markdown);
 
     // ---- Windows -----------------------------------------------------------
     // "open_note" from a sub-window: the tab of the path becomes active at
@@ -315,29 +237,14 @@ public:
 
     void showSnack(const QString& text, int ms = 1500);
 
-    // The toolbox of the current note's pane, opened or closed from the
-    // navigation; a narrow page brings the note view on screen first.
-    void toggleToolboxFromNav();
-    // Once per settings file, in the narrow layout after the library loaded.
-    void showToolboxSwipeHintIfNeeded();
-    // The editor's passing messages share the one snack bar of the window.
-    int showSnackBar(const QString& message, std::chrono::milliseconds duration) override;
-    void closeSnackBar(int id) override;
-
 Q_SIGNALS:
     void rebuilt();
-    void commandsBound();
-    void fieldsChanged();
     // The tab bar scrolls the active tab into view.
     void ensureActiveTabVisible();
 
 private:
-    std::shared_ptr<CommandHost> makeCommandHost();
-    void toggleCurrentToolbox();
+    class OwnersContext;
     void remaskLeaving();
-    void setFieldsFrom(const std::shared_ptr<NoteEntry>& note);
-    // The title and tags fields of the current note, empty without one.
-    void showCurrentNoteFields();
     void notifyRebuilt();
     void syncSlots();
     QCoro::Task<QString> plainBodyOf(std::shared_ptr<NoteEntry> entry, QString text);
@@ -360,25 +267,19 @@ private:
     SlotKind paneOrDeck(const std::shared_ptr<NoteEntry>& note, const EditorPaneKeyPtr& key) const;
     // The paper of a deck note's resolved style, for its slides screen.
     QString deckPaperColorHex(const std::shared_ptr<NoteEntry>& note) const;
-    QCoro::Task<void> onTitleChangedInPane(std::shared_ptr<NoteEntry> note, QString oldTitle, QString newTitle);
-    void onFlagChangedInPane(const char* which);
-    void onNoteStyleChangedInPane(const std::shared_ptr<NoteEntry>& note);
-    void onTagsChangedInPane();
-    // The open note's new list into its index record, then its stored
-    // document, which the pane rewrites only when the text changes.
-    QCoro::Task<void> storePaneTags(QString noteId, QStringList tags);
-
-public:
-    // Another writer gave the note's stored document new tags: every open
-    // copy of the note takes them, and its header shows them.
-    void takeStoredTags(const QString& noteId, const Json& document);
-
-private:
-    void sortLibrary();
 
     std::unique_ptr<HomePageTabsPeers> peers_;
     Hooks hooks_;
-    mutable links::NoteTitleSet linkTargets_;
+    // The parts see the tabs through it; made first, gone last.
+    std::unique_ptr<OwnersContext> ownersContext_;
+    HomePageTabBar* tabBar_ = nullptr;
+    std::unique_ptr<HomePageTabLinks> links_;
+    std::unique_ptr<HomePageTabCommands> commands_;
+    std::unique_ptr<HomePageTabSnacks> snacks_;
+    std::unique_ptr<HomePageToolboxHandOff> toolbox_;
+    std::unique_ptr<HomePageLastOpened> lastOpened_;
+    std::unique_ptr<HomePageTabPaneReports> paneReports_;
+    std::unique_ptr<HomePageTabFields> fields_;
     QList<std::shared_ptr<NoteEntry>> tabs_;
     int activeTabIndex_ = 0;
     QHash<QString, EditorPaneKeyPtr> paneKeys_;
@@ -400,24 +301,12 @@ private:
     // user opens one of them: their panes leave the keyboard where it is.
     QSet<QString> startNotes_;
     std::optional<QString> pendingScrollBlockId_;
-    std::optional<QString> lastOpenedNoteId_;
-    QString titleField_;
-    QString tagsField_;
     bool narrow_ = false;
     TabDialogController* dialog_ = nullptr;
-    TabPreviewController* preview_ = nullptr;
     KeyedListModel* slotsModel_ = nullptr;
-    KeyedListModel* tabModel_ = nullptr;
-    // Ids of the editor's messages: the one shown and the last handed out;
-    // the page's snack serial tells whether it is still the one up.
-    int snackId_ = 0;
-    std::unique_ptr<TimerSource::Handle> swipeHintTimer_;
-    quint64 snackSerial_ = 0;
-    int lastSnackId_ = 0;
     // The live panes, by their key.
     std::map<EditorPaneKey*, std::unique_ptr<EditorPaneState>> panes_;
     // Which note each live pane was built for.
     std::map<EditorPaneKey*, std::shared_ptr<NoteEntry>> paneNotes_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::shared_ptr<CommandHost> commandHost_;
 };

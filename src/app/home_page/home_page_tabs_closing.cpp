@@ -4,6 +4,9 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "app/home_page/home_page_context.h"
+#include "app/home_page/home_page_tab_fields.h"
+#include "app/home_page/home_page_tab_bar.h"
+#include "app/home_page/tab_preview.h"
 #include "app/home_page/page_snack.h"
 #include "app/notes_app.h"
 #include "core/library/library_tag_hooks.h"
@@ -48,7 +51,7 @@ QCoro::Task<void> whenAll(std::vector<QCoro::Task<void>> tasks);
 
 QCoro::Task<void> HomePageTabs::closeTab(int index, bool skipSaveDialog, bool skipUnregister) {
     if (index < 0 || index >= tabs_.size()) co_return;
-    preview_->dismiss();
+    tabBar_->preview()->dismiss();
     QPointer<HomePageTabs> self = this;
     std::shared_ptr<NoteEntry> entry = tabs_[index];
     if (EditorPaneKeyPtr key = keyFor(entry); key && key->isMounted()) {
@@ -96,7 +99,7 @@ QCoro::Task<void> HomePageTabs::closeTab(int index, bool skipSaveDialog, bool sk
     } else if (index == a) {
         context().setCurrentNote(tabs_[activeTabIndex_]);
     }
-    if (context().currentNote()) setFieldsFrom(context().currentNote());
+    if (context().currentNote()) fields_->setFieldsFrom(context().currentNote());
     rebuild();
     Q_EMIT ensureActiveTabVisible();
     if (const std::shared_ptr<NoteEntry> now = context().currentNote(); now && now->isMasked()) {
@@ -223,42 +226,6 @@ QCoro::Task<void> HomePageTabs::saveSessionState() {
     context().setPageSettings(s);
     context().app().rememberOpenTabs(s.openedNotePaths, s.lastActiveTabIndex);
     co_await context().saveAppSettings();
-}
-
-std::optional<QString> HomePageTabs::lastOpenedNoteFile() const {
-    const std::optional<QString> vault = context().vaultFolder();
-    if (!vault) return std::nullopt;
-    return QDir(*vault).filePath(QStringLiteral("last_opened_note.txt"));
-}
-
-QCoro::Task<void> HomePageTabs::saveLastOpenedNote(QString noteId) {
-    QPointer<HomePageTabs> self = this;
-    const std::optional<QString> file = lastOpenedNoteFile();
-    if (!file) co_return;
-    if (noteId.isEmpty()) {
-        if (QFile::exists(*file) && !QFile::remove(*file)) co_return;
-    } else {
-        try {
-            AtomicWriter writer;
-            QFuture<void> written = writer.write(*file, noteId.toUtf8());
-            co_await written;
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "[Tabs] the last opened note was not saved:" << e.what();
-            co_return;
-        }
-        if (!self) co_return;
-    }
-    lastOpenedNoteId_ = noteId;
-}
-
-QCoro::Task<void> HomePageTabs::loadLastOpenedNote() {
-    lastOpenedNoteId_.reset();
-    const std::optional<QString> file = lastOpenedNoteFile();
-    if (!file) co_return;
-    QFile in(*file);
-    if (!in.open(QIODevice::ReadOnly)) co_return;
-    const QString id = QString::fromUtf8(in.readAll()).trimmed();
-    if (!id.isEmpty()) lastOpenedNoteId_ = id;
 }
 
 void HomePageTabs::scrollToBlockId(const QString& blockId) {

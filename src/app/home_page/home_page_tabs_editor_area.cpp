@@ -6,6 +6,9 @@
 #include "widgets/toolbox/tabs/page_tab.h"
 
 #include "app/home_page/home_page_context.h"
+#include "app/home_page/home_page_tab_links.h"
+#include "app/home_page/home_page_tab_pane_reports.h"
+#include "app/home_page/home_page_tab_snacks.h"
 #include "app/home_page/page_snack.h"
 #include "app/notes_app.h"
 #include "core/library/library_tag_hooks.h"
@@ -143,225 +146,6 @@ QVariantList HomePageTabs::editorAreaForView() const {
     return out;
 }
 
-links::NoteTitleSet HomePageTabs::linkTargets() const {
-    const auto& notes = context().listedNotes();
-    QStringList out;
-    out.reserve(notes.size());
-    bool aliases = false;
-    for (const auto& e : notes) {
-        out << e->title();
-        aliases = aliases || !e->meta().aliases.isEmpty();
-    }
-    // The titles' keys only for the aliases: a vault of thousands of notes
-    // without any would build them for nothing while its tab reopens.
-    if (aliases) {
-        QSet<QString> titles;
-        titles.reserve(notes.size());
-        for (const auto& e : notes) titles.insert(e->title().trimmed().toLower());
-        for (const auto& e : notes) {
-            for (const QString& alias : e->meta().aliases) {
-                if (!titles.contains(alias.trimmed().toLower())) out << alias;
-            }
-        }
-    }
-    if (out != linkTargets_.titles()) linkTargets_ = links::NoteTitleSet(std::move(out));
-    return linkTargets_;
-}
-
-QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(QString target) {
-    const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
-    // "Title#Heading" shows that section when the note has the heading, else its start.
-    const QString anchor = embed_query::targetAnchor(target);
-    auto textOf = [&anchor](const Json& primary) {
-        QString text = anchor.isEmpty() ? QString() : embed_query::extractTextFromPrimaryJson(primary, anchor);
-        return text.isEmpty() ? embed_query::extractTextFromPrimaryJson(primary) : text;
-    };
-    if (!id) co_return std::nullopt;
-    std::shared_ptr<NoteEntry> entry;
-    for (const auto& e : context().listedNotes()) {
-        if (e->id() == *id) entry = e;
-    }
-    if (!entry) entry = NoteResolver::instance().entry(*id);
-    if (!entry) co_return std::nullopt;
-    QPointer<HomePageTabs> self = this;
-    blocks::EmbedContent content;
-    content.title = entry->title();
-    // Any failure to read leaves the text empty; a card never fails as a whole.
-    if (entry->meta().hasNp) {
-        // A note with its own password shows its text only while that password is held.
-        content.locked = true;
-        try {
-            const std::optional<QString> password = FileService::instance().getCachedNpPassword(*id);
-            if (password) {
-                auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
-                const std::optional<Json> primary = co_await std::move(reading);
-                if (primary) {
-                    content.text = textOf(*primary);
-                    content.locked = false;
-                }
-            }
-        } catch (...) {
-            content.text.clear();
-        }
-    } else {
-        try {
-            auto reading = NoteService::instance().tryReadPrimaryJson(*id);
-            const std::optional<Json> primary = co_await std::move(reading);
-            if (primary) content.text = textOf(*primary);
-        } catch (...) {
-            content.text.clear();
-        }
-        if (content.text.isEmpty() && self && !entry->isMasked()) content.text = entry->text();
-        if (content.text.isEmpty() && self) {
-            try {
-                const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
-                if (repo) {
-                    auto plain = repo->noteKeys().readPlain(*id);
-                    content.text = co_await std::move(plain);
-                }
-            } catch (...) {
-                content.text.clear();
-            }
-        }
-    }
-    content.text = embed_query::stripFrontMatter(content.text);
-    co_return content;
-}
-
-QCoro::Task<std::optional<QString>> HomePageTabs::queryNoteContentForPreview(QString target) {
-    const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
-    if (!id) co_return std::nullopt;
-    const QString anchor = embed_query::targetAnchor(target);
-    std::shared_ptr<NoteEntry> entry;
-    for (const auto& e : context().listedNotes()) {
-        if (e->id() == *id) entry = e;
-    }
-    if (!entry) entry = NoteResolver::instance().entry(*id);
-    if (!entry) co_return std::nullopt;
-    QPointer<HomePageTabs> self = this;
-    auto rendered = [&anchor](const Json& primary) {
-        const std::optional<QString> markdown = renderPrimaryJsonToMarkdown(primary);
-        if (!markdown) return embed_query::extractTextFromPrimaryJson(primary, anchor);
-        return anchor.isEmpty() ? *markdown : embed_query::sliceMarkdownFromHeading(*markdown, anchor);
-    };
-    QString text;
-    if (entry->meta().hasNp) {
-        // Never decrypted without the note's own password held.
-        const std::optional<QString> password = FileService::instance().getCachedNpPassword(*id);
-        if (!password) co_return embed_query::lockedPreviewText();
-        try {
-            auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
-            const std::optional<Json> primary = co_await std::move(reading);
-            if (!primary) co_return std::nullopt;
-            text = rendered(*primary);
-        } catch (...) {
-            co_return embed_query::lockedPreviewText();
-        }
-    } else {
-        try {
-            auto reading = NoteService::instance().tryReadPrimaryJson(*id);
-            const std::optional<Json> primary = co_await std::move(reading);
-            if (primary) text = rendered(*primary);
-        } catch (...) {
-            text.clear();
-        }
-        if (!self) co_return std::nullopt;
-        if (text.isEmpty() && !entry->isMasked()) text = entry->text();
-        if (text.isEmpty()) {
-            try {
-                if (const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo()) {
-                    auto plain = repo->noteKeys().readPlain(*id);
-                    text = co_await std::move(plain);
-                }
-            } catch (...) {
-                text.clear();
-            }
-        }
-    }
-    if (text.isEmpty()) co_return std::nullopt;
-    co_return embed_query::previewSlice(text, anchor);
-}
-
-QStringList HomePageTabs::queryNoteTagsForPreview(const QString& target) const {
-    const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
-    const std::shared_ptr<NoteEntry> entry = id ? NoteResolver::instance().entry(*id) : nullptr;
-    return entry ? entry->tags().mid(0, 8) : QStringList();
-}
-
-void HomePageTabs::applyDecorationsExternally(const QString& noteId, const QList<Decoration>& decorations) {
-    if (!context().isMounted()) return;
-    std::shared_ptr<NoteEntry> entry;
-    for (const auto& e : context().listedNotes()) {
-        if (e->id() == noteId) entry = e;
-    }
-    if (!entry) return;
-    entry->meta().decorations = decorations;
-    if (EditorPaneState* pane = findMountedEditorState(noteId)) {
-        if (auto* part = pane->part<EditorPaneDecorations>()) part->applyExternalDecorations(decorations);
-    }
-}
-
-QCoro::Task<void> HomePageTabs::appendContentToNote(QString markdown) {
-    const QList<std::shared_ptr<NoteEntry>> notes = context().listedNotes();
-    if (notes.isEmpty()) co_return;
-    QPointer<HomePageTabs> self = this;
-    std::shared_ptr<NoteEntry> chosen;
-    if (hooks_.pickNote) {
-        chosen = co_await hooks_.pickNote(notes);
-    } else {
-        chosen = co_await showNotePickerDialog(peers_->dialogHost(), notes);
-    }
-    if (!self || !chosen) co_return;
-    try {
-        co_await NoteService::instance().apiAppendToNote(markdown, chosen->id());
-        if (!self) co_return;
-        const std::shared_ptr<NoteEntry> current = context().currentNote();
-        if (current && current->id() == chosen->id()) {
-            if (EditorPaneState* pane = findMountedEditorState(chosen->id())) co_await pane->reloadFromPrimaryJson();
-        }
-    } catch (...) {
-        if (self) {
-            showSnack(bilingual(QStringLiteral("Append failed: "), QStringLiteral("追加失败：")) +
-                          failureMessage(std::current_exception()),
-                      2000);
-        }
-        co_return;
-    }
-    if (self) showSnack(bilingual(QStringLiteral("Appended to note"), QStringLiteral("已追加到笔记末尾")), 2000);
-}
-
-QCoro::Task<QList<links::NoteBlockInfo>> HomePageTabs::fetchNoteBlocks(QString title) {
-    const std::optional<QString> id = NoteResolver::instance().resolveToId(title.trimmed());
-    if (!id) co_return {};
-    const std::shared_ptr<NoteEntry> entry = NoteResolver::instance().entry(*id);
-    // Any failure to read gives no blocks.
-    try {
-        std::optional<QString> password;
-        if (entry && entry->meta().hasNp) {
-            password = FileService::instance().getCachedNpPassword(*id);
-            if (!password) co_return {};
-        }
-        auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
-        const std::optional<Json> primary = co_await std::move(reading);
-        if (primary) {
-            QList<links::NoteBlockInfo> blocks = note_blocks_query::noteBlocksFromPrimaryJson(*primary);
-            if (!blocks.isEmpty()) co_return blocks;
-        }
-        // Without a stored block document: the note's Markdown.
-        if (password) co_return {};
-        QString markdown = entry && !entry->isMasked() ? entry->text() : QString();
-        if (markdown.isEmpty()) {
-            if (const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo()) {
-                auto plain = repo->noteKeys().readPlain(*id);
-                markdown = co_await std::move(plain);
-            }
-        }
-        co_return note_blocks_query::noteBlocksFromMarkdown(markdown);
-    } catch (...) {
-    }
-    co_return {};
-}
-
 namespace tessik::detail_home_page_tabs {
 bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note) {
     const std::shared_ptr<NoteEntry> current = tabs->context().currentNote();
@@ -380,7 +164,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         note ? resolveNoteStyleFor(a.appSettings, note->meta().kind, note->meta().styleOverride)
              : resolveNoteStyle(a.appSettings, std::nullopt, std::nullopt);
     a.settings = style.toAppSettings(a.appSettings);
-    a.linkTargets = linkTargets();
+    a.linkTargets = links_->linkTargets();
     a.paperColorHex = style.paperColorHex;
     QPointer<HomePageTabs> self = this;
     // The library's other notes; the picker over the page.
@@ -441,10 +225,10 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         co_return co_await std::move(importing);
     };
     a.onTitleChanged = [self, note](QString oldTitle, QString newTitle) -> QCoro::Task<void> {
-        if (self) co_await self->onTitleChangedInPane(note, std::move(oldTitle), std::move(newTitle));
+        if (self) co_await self->paneReports_->onTitleChangedInPane(note, std::move(oldTitle), std::move(newTitle));
     };
     a.onTagsChanged = [self] {
-        if (self) self->onTagsChangedInPane();
+        if (self) self->paneReports_->onTagsChangedInPane();
     };
     a.onOpenTagCenter = [self] {
         if (self) self->peers_->openTagCenter();
@@ -477,7 +261,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         self->peers_->recordToolboxOpen(open);
     };
     a.onPinnedChanged = [self] {
-        if (self) self->onFlagChangedInPane("pinned");
+        if (self) self->paneReports_->onFlagChangedInPane("pinned");
     };
     // The page style editors: the app adopts and saves the settings; a
     // note's own style is saved with the note at once.
@@ -488,7 +272,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         if (self) self->context().app().applyEditorStylePick(pick);
     };
     a.onNoteStyleChanged = [self, note] {
-        if (self) self->onNoteStyleChangedInPane(note);
+        if (self) self->paneReports_->onNoteStyleChangedInPane(note);
     };
     a.onKindThemeChanged = [self](NoteKind kind, const std::optional<NoteStyleOverride>& theme) {
         if (!self) return;
@@ -507,7 +291,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         self->context().app().updateFullSettings(next);
     };
     a.onHiddenChanged = [self] {
-        if (self) self->onFlagChangedInPane("hidden");
+        if (self) self->paneReports_->onFlagChangedInPane("hidden");
     };
     a.onKindChanged = [self, note](NoteKind kind) {
         if (self) self->peers_->kindChangedInHeader(note, kind);
@@ -520,31 +304,31 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     };
     a.onGetEmbedContent = [self](QString target) -> QCoro::Task<std::optional<blocks::EmbedContent>> {
         if (!self) co_return std::nullopt;
-        auto loading = self->getEmbedContent(std::move(target));
+        auto loading = self->links().getEmbedContent(std::move(target));
         std::optional<blocks::EmbedContent> content = co_await std::move(loading);
         co_return content;
     };
     a.onFetchNoteBlocks = [self](QString title) -> QCoro::Task<QList<links::NoteBlockInfo>> {
         if (!self) co_return {};
-        auto fetching = self->fetchNoteBlocks(std::move(title));
+        auto fetching = self->links().fetchNoteBlocks(std::move(title));
         QList<links::NoteBlockInfo> blocks = co_await std::move(fetching);
         co_return blocks;
     };
     a.onQueryNoteContentForPreview = [self](QString target) -> QCoro::Task<std::optional<QString>> {
         if (!self) co_return std::nullopt;
-        auto querying = self->queryNoteContentForPreview(std::move(target));
+        auto querying = self->links().queryNoteContentForPreview(std::move(target));
         std::optional<QString> preview = co_await std::move(querying);
         co_return preview;
     };
     a.onQueryNoteTagsForPreview = [self](QString target) -> QCoro::Task<QStringList> {
-        co_return self ? self->queryNoteTagsForPreview(target) : QStringList();
+        co_return self ? self->links().queryNoteTagsForPreview(target) : QStringList();
     };
     a.onApplyDecorationsExternally = [self](QString noteId, QList<Decoration> decorations) {
-        if (self) self->applyDecorationsExternally(noteId, decorations);
+        if (self) self->links().applyDecorationsExternally(noteId, decorations);
     };
     a.onAppendContentToNote = [self](const QString& markdown) {
         if (!self) return;
-        auto appending = self->appendContentToNote(markdown);
+        auto appending = self->links().appendContentToNote(markdown);
         Q_UNUSED(appending)
     };
     a.onNoteLockChanged = [self, note](bool locked) {
@@ -557,7 +341,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.showSnack = [self](const QString& text) {
         if (self) self->showSnack(text);
     };
-    a.snackBarHost = this;
+    a.snackBarHost = snacks_.get();
     // The header's cover picture, from the pane's note.
     a.onLoadAttachment = [note](QString resourceId) -> QCoro::Task<QByteArray> {
         if (!note) throw std::runtime_error("onLoadAttachment: no current note");
@@ -619,22 +403,6 @@ QList<EditorPaneState*> HomePageTabs::mountedPanes() const {
     QList<EditorPaneState*> out;
     for (const auto& [key, pane] : panes_) out << pane.get();
     return out;
-}
-
-void HomePageTabs::repairAllEditorWikiLinks(const QString& oldTitle, const QString& newTitle) {
-    QSet<EditorPaneState*> done;
-    auto repair = [&](const EditorPaneKeyPtr& key) {
-        EditorPaneState* pane = key && key->isMounted() ? key->currentState() : nullptr;
-        if (!pane || done.contains(pane)) return;
-        done.insert(pane);
-        try {
-            pane->part<EditorPaneLinks>()->updateWikiLinkTargets(oldTitle, newTitle);
-        } catch (const std::exception& e) {
-            qWarning() << "[WikiLink] repairing an open editor failed:" << e.what();
-        }
-    };
-    for (const EditorPaneKeyPtr& key : std::as_const(paneKeys_)) repair(key);
-    repair(singleEditorKey_);
 }
 
 EditorPaneState* HomePageTabs::activeEditor() const {

@@ -4,6 +4,9 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "app/home_page/home_page_context.h"
+#include "app/home_page/home_page_tab_fields.h"
+#include "app/home_page/home_page_last_opened.h"
+#include "app/home_page/home_page_tab_links.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "services/note_service/note_service.h"
@@ -69,7 +72,7 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
                 note->clearDirty();
                 self->context().setCurrentNote(note);
                 self->context().setDirty(false);
-                self->setFieldsFrom(note);
+                self->fields_->setFieldsFrom(note);
                 self->rebuild();
             });
         });
@@ -84,7 +87,7 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
         note->clearDirty();
         context().setCurrentNote(note);
         context().setDirty(false);
-        setFieldsFrom(note);
+        fields_->setFieldsFrom(note);
     }
     if (!self) co_return;
     rebuild();
@@ -97,15 +100,13 @@ void HomePageTabs::forgetTabs() {
     startNotes_.clear();
     panes_.clear();
     paneNotes_.clear();
-    linkTargets_ = {};
+    links_->dropLinkTargets();
     tabs_.clear();
     paneKeys_.clear();
     paneKeyOrder_.clear();
     activeTabIndex_ = 0;
-    titleField_.clear();
-    tagsField_.clear();
     notifyRebuilt();
-    Q_EMIT fieldsChanged();
+    fields_->clear();
 }
 
 void HomePageTabs::removeTabsOfMovedNotes(const QSet<QString>& files) {
@@ -136,7 +137,7 @@ void HomePageTabs::removeTabsOfMovedNotes(const QSet<QString>& files) {
     } else {
         return;
     }
-    showCurrentNoteFields();
+    fields_->showCurrentNoteFields();
     rebuild();
 }
 
@@ -167,11 +168,11 @@ QCoro::Task<void> HomePageTabs::reopenSteps() {
         co_return;
     }
     if (notes.isEmpty()) co_return;
-    co_await loadLastOpenedNote();
+    co_await lastOpened_->loadLastOpenedNote();
     if (!self || startYields(start)) co_return;
-    if (lastOpenedNoteId_) {
+    if (const std::optional<QString> last = lastOpened_->lastOpenedNoteId()) {
         for (const auto& e : notes) {
-            if (e->id() != *lastOpenedNoteId_ || e->meta().hasNp || e->meta().hidden) continue;
+            if (e->id() != *last || e->meta().hasNp || e->meta().hidden) continue;
             co_await openNoteInTab(e, start);
             co_return;
         }

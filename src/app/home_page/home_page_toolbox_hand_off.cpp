@@ -1,8 +1,8 @@
-// From the navigation to the toolbox: the toggle the activity taps, the
-// narrow "more" panel and the right-edge swipe share, and the one-time hint
-// that tells about the swipe.
+#include "app/home_page/home_page_toolbox_hand_off.h"
+
 #include "app/home_page/home_page_context.h"
-#include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_tabs_context.h"
+#include "app/home_page/home_page_tabs_peers.h"
 #include "app/home_page/page_snack.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
@@ -12,46 +12,45 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
-void HomePageTabs::toggleToolboxFromNav() {
-    if (!context().currentNote()) {
-        showSnack(bilingual(QStringLiteral("Create or open a vault from the left panel"),
-                            QStringLiteral("请在左侧创建或打开笔记库")));
+HomePageToolboxHandOff::HomePageToolboxHandOff(HomePageTabsContext& tabs) : tabs_(tabs) {}
+
+HomePageToolboxHandOff::~HomePageToolboxHandOff() = default;
+
+void HomePageToolboxHandOff::toggleToolboxFromNav() {
+    if (!tabs_.page().currentNote()) {
+        tabs_.showSnack(bilingual(QStringLiteral("Create or open a vault from the left panel"),
+                                  QStringLiteral("请在左侧创建或打开笔记库")),
+                        1500);
         return;
     }
-    if (peers_->narrowLayout() && !peers_->sidebarCollapsed()) {
+    if (tabs_.peers().narrowLayout() && !tabs_.peers().sidebarCollapsed()) {
         // The note view comes on screen first; its pane opens the drawer once laid out.
-        peers_->setSidebarCollapsed(true);
-        QPointer<HomePageTabs> self = this;
+        tabs_.peers().setSidebarCollapsed(true);
+        QPointer<HomePageToolboxHandOff> self = this;
         QTimer::singleShot(0, this, [self] {
-            if (self && self->context().isMounted()) self->toggleCurrentToolbox();
+            if (self && self->tabs_.page().isMounted()) self->toggleCurrentToolbox();
         });
         return;
     }
     toggleCurrentToolbox();
 }
 
-void HomePageTabs::toggleCurrentToolbox() {
-    const std::shared_ptr<NoteEntry> current = context().currentNote();
-    if (!current) return;
-    const EditorPaneKeyPtr key = paneKeys_.value(current->file());
-    if (key && key->isMounted()) {
-        key->currentState()->part<EditorPaneToolbox>()->toggleToolbox();
-    } else if (singleEditorKey_ && singleEditorKey_->isMounted()) {
-        singleEditorKey_->currentState()->part<EditorPaneToolbox>()->toggleToolbox();
-    }
+void HomePageToolboxHandOff::toggleCurrentToolbox() {
+    // The current note's pane: its tab's, else the one pane.
+    if (EditorPaneState* pane = tabs_.activeEditor()) pane->part<EditorPaneToolbox>()->toggleToolbox();
 }
 
-void HomePageTabs::showToolboxSwipeHintIfNeeded() {
-    if (!peers_->toolboxSwipeHintPending() || !peers_->narrowLayout()) return;
+void HomePageToolboxHandOff::showToolboxSwipeHintIfNeeded() {
+    if (!tabs_.peers().toolboxSwipeHintPending() || !tabs_.peers().narrowLayout()) return;
     // Recorded before it shows: an app ending in the next 800 ms never shows it again.
-    peers_->markToolboxSwipeHintShown();
-    QPointer<HomePageTabs> self = this;
-    swipeHintTimer_ = context().services().timers->startSingleShot(std::chrono::milliseconds(800), [self] {
-        if (!self || !self->context().isMounted()) return;
+    tabs_.peers().markToolboxSwipeHintShown();
+    QPointer<HomePageToolboxHandOff> self = this;
+    swipeHintTimer_ = tabs_.page().services().timers->startSingleShot(std::chrono::milliseconds(800), [self] {
+        if (!self || !self->tabs_.page().isMounted()) return;
         SnackMessage hint;
         hint.text = bilingual(QStringLiteral("Swipe left from the right edge to open Toolbox"),
                               QStringLiteral("从右边缘向左滑动以打开工具箱"));
         hint.icon = QStringLiteral("swipe_left");
-        self->context().showSnack(std::move(hint), std::chrono::seconds(4));
+        self->tabs_.page().showSnack(std::move(hint), std::chrono::seconds(4));
     });
 }

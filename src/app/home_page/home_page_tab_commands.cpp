@@ -1,20 +1,17 @@
-// The command registry's host on the main window: the page's operations and
-// the active pane, which the bound commands look up when they run.
-#include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_tab_commands.h"
 
 #include "app/home_page/home_page_context.h"
+#include "app/home_page/home_page_tabs_context.h"
+#include "app/home_page/home_page_tabs_peers.h"
 #include "app/notes_app.h"
 #include "core/commands/command_bindings.h"
 #include "core/commands/command_registry.h"
 #include "models/note_model.h"
 #include "widgets/editor_pane/editor_pane_state.h"
-#include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QVariantMap>
-#include <QtQuick/QQuickItem>
 
-namespace tessik::detail_home_page_tabs_commands {
+namespace tessik::detail_home_page_tab_commands {
 
 // One pane as the commands see it, pointed at the pane of the moment.
 class PaneCommands final : public CommandPane {
@@ -48,7 +45,7 @@ private:
 
 class TabsCommandHost final : public CommandHost {
 public:
-    explicit TabsCommandHost(HomePageTabs& tabs) : tabs_(tabs) {}
+    explicit TabsCommandHost(HomePageTabsContext& tabs) : tabs_(tabs) {}
 
     void perform(PageOperation operation) override {
         // Saving is the tabs' own; the other operations belong to other parts.
@@ -60,7 +57,7 @@ public:
         tabs_.peers().performPageOperation(operation);
     }
 
-    bool hasCurrentNote() const override { return tabs_.context().currentNote() != nullptr; }
+    bool hasCurrentNote() const override { return tabs_.page().currentNote() != nullptr; }
     int tabCount() const override { return int(tabs_.tabs().size()); }
     int activeTabIndex() const override { return tabs_.activeTabIndex(); }
     void switchToTab(int index) override {
@@ -77,62 +74,37 @@ public:
     void setSidebarCollapsed(bool collapsed) override {
         tabs_.peers().setSidebarCollapsed(collapsed);
     }
-    std::optional<QString> vaultFolder() const override { return tabs_.context().vaultFolder(); }
-    AppSettings appSettings() const override { return tabs_.context().app().settings(); }
-    void updateFullSettings(const AppSettings& settings) override { tabs_.context().app().updateFullSettings(settings); }
+    std::optional<QString> vaultFolder() const override { return tabs_.page().vaultFolder(); }
+    AppSettings appSettings() const override { return tabs_.page().app().settings(); }
+    void updateFullSettings(const AppSettings& settings) override { tabs_.page().app().updateFullSettings(settings); }
     CommandPane* activeEditor() override { return active_.at(tabs_.activeEditor()); }
     CommandPane* currentNotePane() override {
-        const std::shared_ptr<NoteEntry> current = tabs_.context().currentNote();
+        const std::shared_ptr<NoteEntry> current = tabs_.page().currentNote();
         return current_.at(current ? tabs_.findMountedEditorState(current->id()) : nullptr);
     }
 
 private:
-    HomePageTabs& tabs_;
+    HomePageTabsContext& tabs_;
     PaneCommands active_;
     PaneCommands current_;
 };
 
-}  // namespace tessik::detail_home_page_tabs_commands
+}  // namespace tessik::detail_home_page_tab_commands
 
-std::shared_ptr<CommandHost> HomePageTabs::makeCommandHost() {
-    return std::make_shared<tessik::detail_home_page_tabs_commands::TabsCommandHost>(*this);
-}
+HomePageTabCommands::HomePageTabCommands(HomePageTabsContext& tabs)
+    : commandHost_(std::make_shared<tessik::detail_home_page_tab_commands::TabsCommandHost>(tabs)) {}
 
-void HomePageTabs::firstFrameStep(HomeFrameStep step) {
-    if (step == HomeFrameStep::globalCommands) bindCommands();
-}
+// The bound commands hold the host weakly and do nothing from here on.
+HomePageTabCommands::~HomePageTabCommands() = default;
 
-void HomePageTabs::bindCommands() {
+void HomePageTabCommands::bindCommands() {
     CommandBindingContext::instance().bindGlobalCommands(globalCommandCallbacks(commandHost_));
     bindEditorCommands();
 }
 
-void HomePageTabs::bindEditorCommands() {
+void HomePageTabCommands::bindEditorCommands() {
     CommandBindingContext::instance().bindEditorCommands(editorCommandCallbacks(commandHost_));
-    Q_EMIT commandsBound();
 }
 
 // Keys run commands unrecorded: the recent list is the palette's own.
-bool HomePageTabs::runCommand(const QString& id) { return CommandRegistry::instance().runUnrecorded(id); }
-
-bool HomePageTabs::isEditorSurface(QObject* item) { return qobject_cast<docedit::DocumentEditorItem*>(item) != nullptr; }
-
-bool HomePageTabs::isTextField(QObject* item) {
-    const auto* field = qobject_cast<QQuickItem*>(item);
-    if (!field || !field->isVisible() || !field->isEnabled()) return false;
-    return isEditorSurface(item) || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
-}
-
-bool HomePageTabs::showingNoteOpenedByStart() const {
-    const std::shared_ptr<NoteEntry> current = context().currentNote();
-    return current && startNotes_.contains(current->file());
-}
-
-bool HomePageTabs::openedByStart(QObject* pane) const {
-    if (!pane || startNotes_.isEmpty()) return false;
-    for (const QString& file : startNotes_) {
-        if (const EditorPaneKeyPtr key = paneKeys_.value(file); key && key->currentState() == pane) return true;
-    }
-    const std::shared_ptr<NoteEntry> current = context().currentNote();
-    return current && startNotes_.contains(current->file()) && singleEditorKey_->currentState() == pane;
-}
+bool HomePageTabCommands::runCommand(const QString& id) { return CommandRegistry::instance().runUnrecorded(id); }
