@@ -2,6 +2,7 @@
 #include "app/home_page/home_page_last_opened.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_session.h"
 #include "core/vault/vault_open_mark.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "app/home_page/home_page_keys.h"
@@ -482,7 +483,7 @@ TEST_F(VaultFlowTest, TwoRequestsOpenOnceAndTheSessionPasswordIsReused) {
     EXPECT_EQ(prompts.size(), 1);
 
     // The open dialog already took B's password.
-    vault->setSessionPassword(b, QStringLiteral("bee"));
+    vault->session().setSessionPassword(b, QStringLiteral("bee"));
     QCoro::Task<bool> first = vault->reinitForVault(b, true);
     QCoro::Task<bool> second = vault->reinitForVault(b, true);
     EXPECT_TRUE(runSync(std::move(first)));
@@ -675,7 +676,7 @@ TEST_F(VaultFlowTest, LockingForgetsKeysAndPasswordsUntilTheVaultPasswordIsTyped
     bool resolverEmptyAtPrompt = false;
     onPrompt = [&](const VaultUnlockPrompt&) {
         keysGoneAtPrompt = !vault->repo()->isUnlocked() && !vault->repo()->hasVaultDek() && vault->locked() &&
-                           !vault->hasSessionPassword() && page->listedNotes().isEmpty() &&
+                           !vault->session().hasSessionPassword() && page->listedNotes().isEmpty() &&
                            !FileService::instance().getCachedNpPassword(QStringLiteral("n1")).has_value();
         // The note's entry (title, text) is gone from the link resolver too.
         resolverEmptyAtPrompt = !NoteResolver::instance().entry(id) && !NoteResolver::instance().resolveToId(title);
@@ -723,7 +724,7 @@ TEST_F(VaultFlowTest, APasswordChangeMovesTheKeychainEntryAndTheSessionPassword)
     ASSERT_TRUE(open(a));
     runSync(vault->changeMasterPassword(kPassword, QStringLiteral(" new horse ")));
     EXPECT_EQ(runSync(keys->readPasswordIfFingerprintMatches(a, fingerprintOf(a))), QStringLiteral("new horse"));
-    EXPECT_EQ(vault->takeSessionPasswordFor(a), QStringLiteral("new horse"));
+    EXPECT_EQ(vault->session().takeSessionPasswordFor(a), QStringLiteral("new horse"));
     EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(a, QStringLiteral("new horse"))));
 }
 
@@ -745,10 +746,10 @@ TEST_F(VaultFlowTest, TheSessionPasswordIsHandedOnOnceWithinFiveMinutesForItsVau
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vault->setSessionPassword(a, QStringLiteral("pw"));
-        if (c.takenBefore) (void)vault->takeSessionPasswordFor(a);
+        vault->session().setSessionPassword(a, QStringLiteral("pw"));
+        if (c.takenBefore) (void)vault->session().takeSessionPasswordFor(a);
         timers->advance(c.after);
-        EXPECT_EQ(vault->takeSessionPasswordFor(c.asked), c.expected);
+        EXPECT_EQ(vault->session().takeSessionPasswordFor(c.asked), c.expected);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault_transfer_peers.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_session.h"
 #include "app/home_page/home_page_windows.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/layout/home_layout_frame.h"
@@ -236,11 +237,11 @@ public:
     VaultKeychain& vaultKeychain() override { return vault()->vaultKeychain(); }
     std::optional<QString> heldPasswordFor(const QString& folder) const override {
         const HomePageVault* v = vault();
-        return v ? v->heldPasswordFor(folder) : std::nullopt;
+        return v ? v->session().heldPasswordFor(folder) : std::nullopt;
     }
     std::optional<QString> takeSessionPasswordFor(const QString& folder) override {
         HomePageVault* v = vault();
-        return v ? v->takeSessionPasswordFor(folder) : std::nullopt;
+        return v ? v->session().takeSessionPasswordFor(folder) : std::nullopt;
     }
 
     bool hasSync() const override { return sync() != nullptr; }
@@ -317,12 +318,12 @@ public:
         return v ? v->vaultsRoot() : QString();
     }
     void setSessionPassword(const QString& vaultPath, const QString& password) override {
-        vault()->setSessionPassword(vaultPath, password);
+        vault()->session().setSessionPassword(vaultPath, password);
     }
     QCoro::Task<bool> reinitForVault(QString folder, bool silent) override {
         return vault()->reinitForVault(std::move(folder), silent);
     }
-    void clearSessionPasswordFor(const QString& vaultPath) override { vault()->clearSessionPasswordFor(vaultPath); }
+    void clearSessionPasswordFor(const QString& vaultPath) override { vault()->session().clearSessionPasswordFor(vaultPath); }
     void vaultLabelWritten() override {
         if (HomePageVault* v = vault()) v->labelWrittenElsewhere();
     }

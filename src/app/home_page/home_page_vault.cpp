@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_session.h"
 
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/home_page_services.h"
@@ -104,7 +105,8 @@ QCoro::Task<bool> askOpenReadOnly(QQuickItem* host, VaultOpenMarkInfo holder) {
 namespace dv = tessik::detail_home_page_vault;
 
 HomePageVault::HomePageVault(HomePageContext& page, std::unique_ptr<HomePageVaultPeers> peers)
-    : HomePagePart(page, QStringLiteral("vault")), peers_(std::move(peers)) {
+    : HomePagePart(page, QStringLiteral("vault")), peers_(std::move(peers)),
+      session_(std::make_unique<HomePageVaultSession>(page.services().clock)) {
     setDeps({});
     connect(this, &HomePageVault::changed, this, [this] { peers_->screenMayHaveChanged(); });
     connect(&NoteService::instance(), &NoteService::localEdit, this, [this] { refreshMark(); });
@@ -112,7 +114,7 @@ HomePageVault::HomePageVault(HomePageContext& page, std::unique_ptr<HomePageVaul
 
 HomePageVault::~HomePageVault() {
     *alive_ = false;
-    wipeSessionPassword();
+    session_->wipeSessionPassword();
     VaultOpenMark::release(mark_);
 }
 
@@ -278,10 +280,6 @@ QString HomePageVault::switchingText() {
     return bilingual(QStringLiteral("Switching vault…"), QStringLiteral("正在切换库…"));
 }
 
-std::optional<QString> HomePageVault::heldPasswordFor(const QString& vaultPath) const {
-    if (sessionPassword_.isEmpty() || !sameVault(sessionPasswordVaultPath_, vaultPath)) return std::nullopt;
-    return sessionPassword_;
-}
 
 QString HomePageVault::vaultLabel() const {
     const std::optional<QString> dir = context().vaultFolder();
@@ -334,7 +332,7 @@ void HomePageVault::disposeStep(HomeDisposeStep step) {
         if (context().pageSettings().clearClipboardOnExit) Clipboard::instance().setText(QString());
         if (backupScheduler_) backupScheduler_->dispose();
         backupScheduler_.reset();
-        wipeSessionPassword();
+        session_->wipeSessionPassword();
     }
 }
 
@@ -410,33 +408,6 @@ void HomePageVault::finishSwitching() {
     Q_EMIT changed();
 }
 
-void HomePageVault::wipeSessionPassword() {
-    sessionPassword_.fill(QChar(0));
-    sessionPassword_.clear();
-    sessionPasswordVaultPath_.clear();
-    sessionPasswordAt_ = 0;
-}
-
-void HomePageVault::clearSessionPasswordFor(const QString& vaultPath) {
-    if (!sessionPasswordVaultPath_.isEmpty() && sameVault(sessionPasswordVaultPath_, vaultPath)) wipeSessionPassword();
-}
-
-void HomePageVault::setSessionPassword(const QString& vaultPath, const QString& password) {
-    wipeSessionPassword();
-    sessionPassword_ = password;
-    sessionPasswordVaultPath_ = canon(vaultPath);
-    sessionPasswordAt_ = context().services().clock->nowMs();
-    sessionPasswordTaken_ = false;
-}
-
-std::optional<QString> HomePageVault::takeSessionPasswordFor(const QString& vaultPath) {
-    if (sessionPasswordTaken_ || sessionPassword_.isEmpty() || sessionPasswordVaultPath_.isEmpty()) return std::nullopt;
-    if (!sameVault(sessionPasswordVaultPath_, vaultPath)) return std::nullopt;
-    const qint64 age = context().services().clock->nowMs() - sessionPasswordAt_;
-    if (age < 0 || age >= std::chrono::milliseconds(kSessionHandOffTime).count()) return std::nullopt;
-    sessionPasswordTaken_ = true;
-    return QString(sessionPassword_);
-}
 
 // ---- Launch ---------------------------------------------------------------------
 

@@ -29,6 +29,7 @@
 #include <optional>
 
 class BackupScheduler;
+class HomePageVaultSession;
 class AppSettings;
 class QQuickItem;
 class SettingsService;
@@ -94,7 +95,6 @@ class HomePageVault : public HomePagePart {
 public:
     using Deps = HomePageVaultDeps;
     static constexpr std::chrono::seconds kPasswordCacheTime{20};
-    static constexpr std::chrono::minutes kSessionHandOffTime{5};
     static constexpr std::chrono::seconds kIdleCheckEvery{20};
     static constexpr int kTrashKeepDays = 30;
 
@@ -161,16 +161,7 @@ public:
     QCoro::Task<bool> explorerUnlockVaultWithBiometric(QString vaultPath);
 
     // ---- Session password ------------------------------------------------------
-    // The password the open vault was opened with, once, within 5 minutes,
-    // for the same vault.
-    std::optional<QString> takeSessionPasswordFor(const QString& vaultPath);
-    void setSessionPassword(const QString& vaultPath, const QString& password);
-    bool hasSessionPassword() const { return !sessionPassword_.isEmpty(); }
-    // Forgets the held password when it belongs to that vault.
-    void clearSessionPasswordFor(const QString& vaultPath);
-    // The password the open vault was opened with, without taking it; none
-    // for another vault or when none is held.
-    std::optional<QString> heldPasswordFor(const QString& vaultPath) const;
+    HomePageVaultSession& session() const { return *session_; }
     VaultKeychain& vaultKeychain() { return keychain(); }
     bool recoveryInProgress() const { return bootstrapRecoveryInProgress_; }
 
@@ -249,7 +240,6 @@ private:
     void finishSwitching();
     void showSnack(const QString& text);
     void showBrandCanvas(const QString& folder);
-    void wipeSessionPassword();
     SettingsService& settingsService();
     VaultKeychain& keychain();
     QCoro::Task<std::optional<QString>> unlockDialog(VaultUnlockPrompt prompt);
@@ -301,10 +291,7 @@ private:
     std::shared_ptr<QPromise<bool>> reinit_;
     QString reinitFolder_;
 
-    QString sessionPassword_;
-    QString sessionPasswordVaultPath_;
-    qint64 sessionPasswordAt_ = 0;
-    bool sessionPasswordTaken_ = false;
+    std::unique_ptr<HomePageVaultSession> session_;
     std::optional<QString> pendingVaultHint_;
 
     std::unique_ptr<BackupScheduler> backupScheduler_;

@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_session.h"
 
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/home_page_services.h"
@@ -118,7 +119,7 @@ QCoro::Task<void> HomePageVault::lockVault() {
     co_await flushClosedNotes();
     if (!self || !repo_) co_return;
     FileService::instance().injectRepo(repo_);  // forgets the note passwords
-    wipeSessionPassword();
+    session_->wipeSessionPassword();
     if (opening_) opening_->password.reset();
     repo_->lock();
     Q_EMIT changed();
@@ -155,7 +156,7 @@ QCoro::Task<void> HomePageVault::lockVault() {
         }
         if (!self) co_return;
         if (!unlocked) continue;
-        setSessionPassword(folder, password);
+        session_->setSessionPassword(folder, password);
         break;
     }
     locked_ = false;
@@ -187,9 +188,7 @@ QCoro::Task<void> HomePageVault::changeMasterPassword(QString oldPassword, QStri
         qWarning().noquote() << "[Vault] keychain update after the password change failed:" << e.what();
     }
     if (!self) co_return;
-    const bool taken = sessionPasswordTaken_;
-    setSessionPassword(folder, next);
-    sessionPasswordTaken_ = taken;
+    session_->replaceSessionPassword(folder, next);
     if (opening_ && sameVault(opening_->folder, folder)) {
         opening_->password = next;
         opening_->passwordAt = context().services().clock->nowMs();

@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_session.h"
 #include "app/home_page/home_page_vault_opening.h"
 
 #include "app/home_page/home_page_context.h"
@@ -174,7 +175,7 @@ QCoro::Task<void> HomePageVault::setup(VaultRegistry::LastAndRecent known) {
     if (!self) co_return;
     opening->pending.reset();
     repo_ = FileService::instance().repo();
-    if (opening->password) setSessionPassword(folder, *opening->password);
+    if (opening->password) session_->setSessionPassword(folder, *opening->password);
     try {
         if (context().pageSettings().wantKeychainFor(folder)) {
             if (opening->typed && opening->password) co_await keychain().savePassword(folder, *opening->password);
@@ -253,9 +254,9 @@ QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_pt
 
     // A vault cloned from the cloud has its key file but no index yet: it
     // opens with the password the clone checked against the cloud.
-    if (!opening->launch && newVaultPrompt && !sessionPassword_.isEmpty() && sameVault(sessionPasswordVaultPath_, folder) &&
+    if (!opening->launch && newVaultPrompt && session_->heldPasswordFor(folder) &&
         QFileInfo::exists(QDir(folder).filePath(QStringLiteral("mk.json")))) {
-        password = QString(sessionPassword_);
+        password = session_->heldPasswordFor(folder);
     }
     if (!opening->launch && !newVaultPrompt) {
         const bool demo = co_await DemoVaultInstaller::isInstalledDemo(folder);
@@ -263,9 +264,7 @@ QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_pt
             password = co_await DemoVaultInstaller::passwordFor(folder, DemoVaultInstaller::kBuiltInPassword);
         }
         if (!self) co_return std::nullopt;
-        if (!password && !sessionPassword_.isEmpty() && sameVault(sessionPasswordVaultPath_, folder)) {
-            password = QString(sessionPassword_);
-        }
+        if (!password) password = session_->heldPasswordFor(folder);
     }
     // The keychain never answers for a vault being created.
     if (!password && !newVaultPrompt && settings.wantKeychainFor(folder) &&
@@ -409,8 +408,8 @@ QCoro::Task<void> HomePageVault::recoverWithKey(QString folder, bool fromForm) {
     // Closed without success: the form stays as it was.
     if (!self || !reset) co_return;
     // What was remembered is the old password, which no longer opens it.
-    if (!sessionPasswordVaultPath_.isEmpty() && sameVault(sessionPasswordVaultPath_, folder)) wipeSessionPassword();
-    if (!handed->isEmpty()) setSessionPassword(folder, *handed);
+    session_->clearSessionPasswordFor(folder);
+    if (!handed->isEmpty()) session_->setSessionPassword(folder, *handed);
     try {
         QCoro::Task<void> forget = keychain().deletePassword(folder);
         co_await std::move(forget);
@@ -646,7 +645,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         }
         if (!self) co_return false;
         // 9.
-        if (!password.isEmpty()) setSessionPassword(folder, password);
+        if (!password.isEmpty()) session_->setSessionPassword(folder, password);
         // 10.
         if (!context().isMounted()) {
             holdReadOnly(QString(), false);

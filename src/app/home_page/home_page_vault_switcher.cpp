@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_session.h"
 
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/home_page_services.h"
@@ -180,7 +181,7 @@ QCoro::Task<bool> HomePageVault::explorerUnlockVaultWithBiometric(QString vaultP
     try {
         const std::optional<QString> stored =
             co_await keychain().readPasswordIfFingerprintMatches(vaultPath, fingerprintOf(vaultPath));
-        if (self && stored && !stored->isEmpty()) setSessionPassword(vaultPath, *stored);
+        if (self && stored && !stored->isEmpty()) session_->setSessionPassword(vaultPath, *stored);
     } catch (const std::exception&) {
     }
     if (!self) co_return false;
