@@ -1970,7 +1970,7 @@ TEST_F(MainFrameView, BelowTheWideWidthACalendarCardsButtonsOpenBehindMore) {
     layout->selectActivity(QStringLiteral("calendar"));
     layout->frame()->setSidebarCollapsed(false);
     pump(400);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("calendarReminder_1")); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("calendarReminder_1")); }, kSettleMs));
     // A second apart, as a person taps: quicker, two taps make a double click.
     const auto tap = [&](const QString& name) {
         ASSERT_TRUE(item(name)) << name.toStdString();
@@ -1981,35 +1981,44 @@ TEST_F(MainFrameView, BelowTheWideWidthACalendarCardsButtonsOpenBehindMore) {
     EXPECT_EQ(item(QStringLiteral("calendarReminderMore_0"))->property("text").toString(), QStringLiteral("More"));
     EXPECT_FALSE(shown(QStringLiteral("calendarReminderDismiss_0")));
     tap(QStringLiteral("calendarReminderMore_0"));
+    // The row opens in a later frame, which a loaded machine draws late.
+    pumpUntil([&] { return shown(QStringLiteral("calendarReminderClose_0")); }, kSettleMs);
     saveGrab(QStringLiteral("narrow-calendar-card-open"));
     for (const char* b : {"Dismiss", "Snooze", "Reschedule", "Close"}) {
         EXPECT_TRUE(shown(QStringLiteral("calendarReminder%1_0").arg(QLatin1String(b)))) << b;
     }
     tap(QStringLiteral("calendarReminderMore_1"));
+    pumpUntil([&] { return shown(QStringLiteral("calendarReminderMore_0")) && shown(QStringLiteral("calendarReminderClose_1")); },
+              kSettleMs);
     EXPECT_TRUE(shown(QStringLiteral("calendarReminderMore_0"))) << "opening another card folds the first";
     EXPECT_TRUE(shown(QStringLiteral("calendarReminderClose_1")));
     tap(QStringLiteral("calendarReminderClose_1"));
+    pumpUntil([&] { return shown(QStringLiteral("calendarReminderMore_1")); }, kSettleMs);
     EXPECT_TRUE(shown(QStringLiteral("calendarReminderMore_1")));
     EXPECT_EQ(layout->frame()->expandedReminderKey(), QString());
     tap(QStringLiteral("calendarReminderMore_0"));
+    pumpUntil([&] { return shown(QStringLiteral("calendarReminderDismiss_0")); }, kSettleMs);
     tap(QStringLiteral("calendarReminderDismiss_0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ReminderStore::instance().get(QStringLiteral("first"))->status == ReminderStatus::dismissed; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReminderStore::instance().get(QStringLiteral("first"))->status == ReminderStatus::dismissed; }, kSettleMs));
     EXPECT_EQ(layout->frame()->expandedReminderKey(), QString());
 
     // The agenda's cards the same way.
     layout->openAgenda();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("agendaMore_second")); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("agendaMore_second")); }, kSettleMs));
     EXPECT_FALSE(shown(QStringLiteral("agendaDismiss_second")));
     tap(QStringLiteral("agendaMore_second"));
+    pumpUntil([&] { return shown(QStringLiteral("agendaCompactClose_second")); }, kSettleMs);
     for (const char* b : {"Dismiss", "Snooze", "Reschedule", "Close"}) {
         EXPECT_TRUE(shown(QStringLiteral("agendaCompact%1_second").arg(QLatin1String(b)))) << b;
     }
     saveGrab(QStringLiteral("narrow-agenda-card-open"));
     tap(QStringLiteral("agendaCompactClose_second"));
+    pumpUntil([&] { return shown(QStringLiteral("agendaMore_second")); }, kSettleMs);
     EXPECT_TRUE(shown(QStringLiteral("agendaMore_second")));
     tap(QStringLiteral("agendaMore_second"));
+    pumpUntil([&] { return shown(QStringLiteral("agendaCompactDismiss_second")); }, kSettleMs);
     tap(QStringLiteral("agendaCompactDismiss_second"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ReminderStore::instance().get(QStringLiteral("second"))->status == ReminderStatus::dismissed; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReminderStore::instance().get(QStringLiteral("second"))->status == ReminderStatus::dismissed; }, kSettleMs));
     EXPECT_EQ(layout->frame()->expandedReminderKey(), QString());
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
