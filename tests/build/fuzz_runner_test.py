@@ -9,16 +9,15 @@ the next pid can be chosen (/proc/sys/kernel/ns_last_pid): that needs root.
 
 Usage: fuzz_runner_test.py SCRIPT
 """
-import atexit
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
+
+import scratch
+from scratch import write
 
 script = sys.argv[1]
-root = tempfile.mkdtemp(prefix="fuzz-runner-test-")
-atexit.register(shutil.rmtree, root, True)
+root = scratch.folder("fuzz-runner-test-")
 failures = []
 
 # "quick" ends at once and leaves its runner's pid; "slow" waits until that
@@ -43,13 +42,6 @@ case "$(basename "$0")" in
     exit 1 ;;
 esac
 """
-
-
-def write(path, text, mode=0o644):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
-    os.chmod(path, mode)
 
 
 build = os.path.join(root, "build-san")

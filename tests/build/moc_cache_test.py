@@ -5,16 +5,16 @@ or could have found reaches the output.
 
 Usage: moc_cache_test.py TEMPLATE MOC
 """
-import atexit
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
+
+import scratch
+from scratch import write
 
 template, real_moc = sys.argv[1], sys.argv[2]
-root = tempfile.mkdtemp(prefix="moc-cache-test-")
-atexit.register(shutil.rmtree, root, True)
+root = scratch.folder("moc-cache-test-")
 cache = os.path.join(root, "cache")
 failures = []
 
@@ -30,12 +30,6 @@ signals:
     void BOX_SIGNAL();
 };
 """
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
 
 
 def clone(name, parent=root):
@@ -117,8 +111,7 @@ expect("a new header", first, 1)
 expect("the same header again", first, 0)
 # moc sorts what it read by path, so a clone on the other side of /usr lists
 # the same files in another order.
-other_side = tempfile.mkdtemp(prefix="moc-cache-test-", dir="/var/tmp")
-atexit.register(shutil.rmtree, other_side, True)
+other_side = scratch.folder("moc-cache-test-", "/var/tmp")
 second = clone("second", other_side)
 expect("another clone of the same sources", second, 0)
 

@@ -5,16 +5,16 @@ nothing that is not that lock's.
 
 Usage: npm_install_test.py SCRIPT
 """
-import atexit
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
+
+import scratch
+from scratch import write
 
 script = sys.argv[1]
-root = tempfile.mkdtemp(prefix="npm-install-test-")
-atexit.register(shutil.rmtree, root, True)
+root = scratch.folder("npm-install-test-")
 cache = os.path.join(root, "cache")
 runs = os.path.join(root, "npm-runs")
 failures = []
@@ -32,13 +32,6 @@ ln -s ../pkg/index.js node_modules/.bin/pkg
 exit 0
 """ % runs
 NODE = "#!/bin/sh\necho v18.19.0\n"
-
-
-def write(path, text, mode=0o644):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
-    os.chmod(path, mode)
 
 
 write(root + "/bin/npm", NPM, 0o755)

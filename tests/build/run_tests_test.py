@@ -6,16 +6,15 @@ logs hold (a long failure, a crash with no failure line).
 
 Usage: run_tests_test.py SCRIPT
 """
-import atexit
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
+
+import scratch
+from scratch import write
 
 script = sys.argv[1]
-root = tempfile.mkdtemp(prefix="run-tests-test-")
-atexit.register(shutil.rmtree, root, True)
+root = scratch.folder("run-tests-test-")
 failures = []
 
 # A googletest stand-in: each test's start, failure and end go to the
@@ -39,13 +38,6 @@ case "$(basename "$0")" in
     exit 139 ;;
 esac
 """
-
-
-def write(path, text, mode=0o644):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
-    os.chmod(path, mode)
 
 
 build = os.path.join(root, "build")
