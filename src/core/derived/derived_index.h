@@ -15,8 +15,8 @@
 
 class QThreadPool;
 
-namespace simdjson::dom {
-class element;
+namespace detail_derived_index_read {
+struct Readings;
 }
 
 class DerivedIndex {
@@ -113,8 +113,8 @@ public:
     void clearIntoSpares();
 
 private:
-    // fromJsonText() of the text's parsed root object.
-    static DerivedIndex fromParsedText(const simdjson::dom::element& root);
+    // fromJsonText() of the maps and members its parse read.
+    static DerivedIndex fromReadings(detail_derived_index_read::Readings& readings);
     // The saved text of the map's slots [first, last), each entry after a comma.
     void appendSlotsText(int map, qsizetype first, qsizetype last, QByteArray& text) const;
 

@@ -1,10 +1,10 @@
 // Reading the saved text of the derived index. It is parsed once (the
-// parser picks the processor's vector instructions at run time), and the
-// entries are then made straight from the parse on a few lanes, a chunk of
-// keys each, and filled into the maps in the text's order on the calling
-// thread: a tree of the whole index would hold several times the text's size
-// at once, and one thread making every string of a large vault's index held
-// up the launch.
+// parser picks the processor's vector instructions at run time; a large
+// text in pieces side by side), and the entries are then made straight from
+// the parse on a few lanes, a chunk of keys each, and filled into the maps
+// in the text's order on the calling thread: a tree of the whole index would
+// hold several times the text's size at once, and one thread making every
+// string of a large vault's index held up the launch.
 #include "core/derived/derived_index.h"
 
 #include "core/derived/json_read.h"
@@ -18,8 +18,11 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -43,60 +46,83 @@ using stored_note_entries::sharedText;
 
 // One string for each distinct id of the text: a note's id comes in every
 // entry of it and as a key, a tag's in each of its entries. Lanes look ids
-// up together, so the table is cut into shards of a lock each. The views
-// point into the parser's buffer, which outlives the read.
+// up together, and a lock over the table (or a shard of it) had them wait
+// on each other at nearly every entry, so the table takes no lock: an id
+// is filed by one compare-and-swap of its slot, made only once its node is
+// complete, and a lookup that meets the id's slot reads a finished node.
+// Two lanes filing one id at once both make a node; the slot takes one of
+// them, and the other is never handed out. Past the room it was made with,
+// an id is made unshared.
 class Ids {
 public:
     explicit Ids(size_t expected) {
-        size_t room = 16;
-        while (room < 2 * expected / kShards) room *= 2;
-        for (Shard& s : shards_) s.table.resize(room);
+        size_t room = 64;
+        while (room < 4 * expected) room *= 2;
+        mask_ = room - 1;
+        slots_.reset(new std::atomic<uint64_t>[room]());
+        capacity_ = room / 2;
+        nodes_ = std::allocator<Node>().allocate(capacity_);
     }
+    ~Ids() {
+        const size_t made = std::min(made_.load(std::memory_order_relaxed), capacity_);
+        for (size_t i = 0; i < made; ++i) std::destroy_at(&nodes_[i]);
+        std::allocator<Node>().deallocate(nodes_, capacity_);
+    }
+    Ids(const Ids&) = delete;
+    Ids& operator=(const Ids&) = delete;
 
     QString of(std::string_view key) {
-        const size_t hash = std::hash<std::string_view>{}(key);
-        Shard& shard = shards_[hash % kShards];
-        // A lock that sleeps: a lane that spun on a busy machine could spin
-        // away the time slice of the one holding it.
-        const std::lock_guard lock(shard.mutex);
-        Slot& slot = find(shard, key, hash);
-        if (slot.key.data()) return slot.id;
-        slot = Slot{hash, key, sharedText(key)};
-        if (++shard.used * 2 <= shard.table.size()) return slot.id;
-        grow(shard);
-        return find(shard, key, hash).id;
+        const uint64_t hash = std::hash<std::string_view>{}(key);
+        size_t at = hash & mask_;
+        // Most ids were filed before: found without writing anything.
+        for (;; at = (at + 1) & mask_) {
+            const uint64_t slot = slots_[at].load(std::memory_order_acquire);
+            if (slot == 0) break;
+            if (const Node* n = match(slot, hash, key)) return n->id;
+        }
+        QString id = sharedText(key);
+        const size_t mine = made_.fetch_add(1, std::memory_order_relaxed);
+        if (mine >= capacity_) return id;
+        Node* node = std::construct_at(&nodes_[mine], hash, key, std::move(id));
+        const uint64_t filed = (hash >> 32 << 32) | (mine + 1);
+        for (;; at = (at + 1) & mask_) {
+            uint64_t slot = 0;
+            if (slots_[at].compare_exchange_strong(slot, filed, std::memory_order_acq_rel, std::memory_order_acquire)) {
+                return node->id;
+            }
+            if (const Node* n = match(slot, hash, key)) return n->id;
+        }
     }
 
 private:
-    static constexpr size_t kShards = 64;
-    struct Slot {
-        size_t hash = 0;
-        std::string_view key;  // no data while free
+    static constexpr size_t kInline = 40;
+    struct Node {
+        Node(uint64_t h, std::string_view k, QString i) : hash(h), key(k), size(uint32_t(k.size())), id(std::move(i)) {
+            if (k.size() <= kInline) std::memcpy(text, k.data(), k.size());
+        }
+        uint64_t hash;
+        // Into the parser's buffer, which outlives the read; an id that
+        // fits is compared with its own copy, which sits beside the hash
+        // and not in another lane's buffer.
+        std::string_view key;
+        uint32_t size;
+        char text[kInline];
         QString id;
     };
-    struct alignas(64) Shard {
-        std::mutex mutex;
-        size_t used = 0;
-        std::vector<Slot> table;
-    };
 
-    static Slot& find(Shard& shard, std::string_view key, size_t hash) {
-        const size_t mask = shard.table.size() - 1;
-        for (size_t i = (hash / kShards) & mask;; i = (i + 1) & mask) {
-            Slot& s = shard.table[i];
-            if (!s.key.data() || (s.hash == hash && s.key == key)) return s;
-        }
+    const Node* match(uint64_t slot, uint64_t hash, std::string_view key) const {
+        if ((slot >> 32) != (hash >> 32)) return nullptr;
+        const Node& n = nodes_[(slot & 0xffffffffu) - 1];
+        if (n.hash != hash || n.size != key.size()) return nullptr;
+        const bool same = n.size <= kInline ? std::memcmp(n.text, key.data(), n.size) == 0 : n.key == key;
+        return same ? &n : nullptr;
     }
 
-    static void grow(Shard& shard) {
-        std::vector<Slot> old(shard.table.size() * 2);
-        old.swap(shard.table);
-        for (Slot& s : old) {
-            if (s.key.data()) find(shard, s.key, s.hash) = std::move(s);
-        }
-    }
-
-    Shard shards_[kShards];
+    std::unique_ptr<std::atomic<uint64_t>[]> slots_;
+    size_t mask_ = 0;
+    Node* nodes_ = nullptr;
+    size_t capacity_ = 0;
+    std::atomic<size_t> made_{0};
 };
 
 // The typed member reads of json_read, on a value of the text. A null value
@@ -269,6 +295,10 @@ struct Chunk {
     std::atomic<int> made{0};
     std::exception_ptr failure;
     std::vector<QString> keys;
+    // keyHash() of each key, and of each list entry's note in order: made
+    // where the texts were just made, not on the thread that files them.
+    std::vector<uint32_t> keyHashes;
+    std::vector<uint32_t> noteHashes;
     std::vector<QList<BacklinkIndexEntry>> backlinks;
     std::vector<QList<ResourceIndexEntry>> resources;
     std::vector<QList<TagIndexEntry>> tags;
@@ -293,13 +323,14 @@ void makeLists(const std::vector<Member>& members, Chunk& c, std::vector<QList<E
         const Member& m = members[i];
         expect(m.value, Type::ARRAY, key, "an object of arrays");
         c.keys.push_back(r.ids.of(m.key));
+        c.keyHashes.push_back(derived::keyHash(c.keys.back()));
         QList<E>& list = out.emplace_back();
         const Owner owner{m.key, &c.keys.back()};
         dom::array items = m.value.get_array().value_unsafe();
         list.reserve(qsizetype(items.size()));
         for (dom::element item : items) {
             expect(item, Type::OBJECT, key, "an object of arrays of objects");
-            list.append(readEntry<E>(item, r, owner));
+            c.noteHashes.push_back(derived::keyHash(list.emplace_back(readEntry<E>(item, r, owner)).noteId));
         }
     }
 }
@@ -308,6 +339,7 @@ void makeChunk(const Reading& reading, Chunk& c, Reader& r) {
     const std::vector<Member>& members = reading.members;
     const char* const key = kSectionKeys[reading.section];
     c.keys.reserve(c.last - c.first);
+    c.keyHashes.reserve(c.last - c.first);
     switch (reading.section) {
     case kBacklinks: makeLists(members, c, c.backlinks, r, key); break;
     case kResources: makeLists(members, c, c.resources, r, key); break;
@@ -318,6 +350,7 @@ void makeChunk(const Reading& reading, Chunk& c, Reader& r) {
             const Member& m = members[i];
             expect(m.value, Type::OBJECT, key, "an object of objects");
             c.keys.push_back(r.ids.of(m.key));
+            c.keyHashes.push_back(derived::keyHash(c.keys.back()));
             r.hasText = false;
             SearchIndexEntry& e = c.search.emplace_back(readEntry<SearchIndexEntry>(m.value, r, Owner{m.key, &c.keys.back()}));
             // Its room is kept for the next entry.
@@ -402,6 +435,138 @@ private:
     std::function<void()> work_;
 };
 
+
+// A large text is parsed in pieces side by side: a launch's parser writes
+// its tape into memory it has just been given, a fault a page, and one
+// thread doing that for the whole text took several times the parse of the
+// same text into warm memory. Each cut is a comma between two keys of one
+// of the maps; the piece after it is given to its parser as
+// {"":{ <piece> }}, the one before ends in }}. A cut that is anywhere else
+// (inside a text, between two maps, inside an entry) leaves one of its two
+// pieces no whole object, and the text is then parsed whole, so every text
+// reads as one parse of it reads.
+constexpr qsizetype kPiecesFrom = 1 << 19;
+// How far past its even share a cut is looked for.
+constexpr qsizetype kCutSearch = 1 << 16;
+constexpr std::string_view kPieceOpen = R"({"":{)";
+constexpr std::string_view kPieceClose = "}}";
+
+struct Piece {
+    size_t first = 0;  // the piece is text [first, last)
+    size_t last = 0;
+    simdjson::padded_string bytes;
+    dom::parser parser;
+    dom::element root;
+    bool parsed = false;
+};
+
+bool isSectionKey(std::string_view key) {
+    for (const char* s : kSectionKeys) {
+        if (key == s) return true;
+    }
+    return false;
+}
+
+// The first comma from `from` on that looks like one between two keys of a
+// map: after the } or ] that ends a value, before a plain key that is no
+// map's name and a value that is an object or an array. The text's size
+// when there is none before `limit`.
+size_t cutAfter(std::string_view text, size_t from, size_t limit) {
+    for (size_t at = text.find(",\"", from); at < limit; at = text.find(",\"", at + 1)) {
+        if (at == 0 || (text[at - 1] != '}' && text[at - 1] != ']')) continue;
+        const size_t end = text.find('"', at + 2);
+        if (end == std::string_view::npos || end + 2 >= text.size()) break;
+        const std::string_view key = text.substr(at + 2, end - at - 2);
+        if (key.find('\\') != std::string_view::npos || isSectionKey(key)) continue;
+        if (text[end + 1] == ':' && (text[end + 2] == '{' || text[end + 2] == '[')) return at;
+    }
+    return text.size();
+}
+
+// The text cut into up to `most` pieces, none when no cut was found.
+std::vector<Piece> piecesOf(std::string_view text, int most) {
+    std::vector<size_t> cuts;
+    for (int i = 1; i < most; ++i) {
+        const size_t from = std::max(text.size() / size_t(most) * size_t(i), cuts.empty() ? 0 : cuts.back() + 1);
+        const size_t cut = cutAfter(text, from, std::min(text.size(), from + size_t(kCutSearch)));
+        if (cut < text.size()) cuts.push_back(cut);
+    }
+    std::vector<Piece> pieces(cuts.empty() ? 0 : cuts.size() + 1);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        pieces[p].first = p == 0 ? 0 : cuts[p - 1] + 1;
+        pieces[p].last = p == cuts.size() ? text.size() : cuts[p];
+    }
+    return pieces;
+}
+
+// Parses the piece as the whole object it is wrapped into.
+void parsePiece(std::string_view text, Piece& piece, bool firstPiece, bool lastPiece) {
+    const std::string_view body = text.substr(piece.first, piece.last - piece.first);
+    const std::string_view open = firstPiece ? std::string_view() : kPieceOpen;
+    const std::string_view close = lastPiece ? std::string_view() : kPieceClose;
+    piece.bytes = simdjson::padded_string(open.size() + body.size() + close.size());
+    char* to = piece.bytes.data();
+    std::memcpy(to, open.data(), open.size());
+    std::memcpy(to + open.size(), body.data(), body.size());
+    std::memcpy(to + open.size() + body.size(), close.data(), close.size());
+    piece.parsed = piece.parser.parse(piece.bytes).get(piece.root) == simdjson::SUCCESS && piece.root.type() == Type::OBJECT;
+}
+
+// The text's members outside the maps, and its maps' members in order.
+struct Readings {
+    int version = 1;
+    qint64 builtAt = 0;
+    std::vector<Reading> list;
+};
+
+// One member of the text's root object; the place in `list` of the map it
+// began, or -1.
+qsizetype readRootMember(Readings& readings, std::string_view key, dom::element value) {
+    if (key == "version") {
+        readings.version = static_cast<int>(optInteger(value, "version").value_or(1));
+    } else if (key == "built_at") {
+        readings.builtAt = optInteger(value, "built_at").value_or(0);
+    } else {
+        for (int s = 0; s < kSections; ++s) {
+            if (key != kSectionKeys[s]) continue;
+            readings.list.push_back(readingOf(Section(s), value));
+            return qsizetype(readings.list.size()) - 1;
+        }
+    }
+    return -1;
+}
+
+// The readings of the pieces' roots joined, as the text's own root reads;
+// false when a piece did not parse or does not continue a map the piece
+// before it ended in (the text is then parsed whole). The version and time
+// fail in their turn as the whole text's would: every piece parsed, so the
+// whole text does too.
+bool readingsOfPieces(const std::vector<Piece>& pieces, Readings& readings) {
+    for (const Piece& piece : pieces) {
+        if (!piece.parsed) return false;
+    }
+    qsizetype open = -1;  // the map the piece before ended in
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        qsizetype last = -1;
+        bool continued = p == 0;
+        for (dom::key_value_pair field : dom::object(pieces[p].root.get_object().value_unsafe())) {
+            if (!std::exchange(continued, true)) {
+                // The wrapping's own key, around the rest of the cut map.
+                if (open < 0 || readings.list[size_t(open)].failure) return false;
+                std::vector<Member>& members = readings.list[size_t(open)].members;
+                dom::object rest = field.value.get_object().value_unsafe();
+                members.reserve(members.size() + rest.size());
+                for (dom::key_value_pair kv : rest) members.push_back(Member{kv.key, kv.value});
+                last = open;
+                continue;
+            }
+            last = readRootMember(readings, field.key, field.value);
+        }
+        open = last;
+    }
+    return true;
+}
+
 }  // namespace detail_derived_index_read
 
 DerivedIndex DerivedIndex::fromJsonText(QByteArray utf8) {
@@ -410,11 +575,36 @@ DerivedIndex DerivedIndex::fromJsonText(QByteArray utf8) {
     if (utf8.capacity() - utf8.size() < qsizetype(simdjson::SIMDJSON_PADDING)) {
         utf8.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
     }
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+    const int lanes = std::min(QThread::idealThreadCount(), kMostLanes);
+    std::vector<Piece> pieces = utf8.size() >= kPiecesFrom && lanes > 1 ? piecesOf(text, lanes) : std::vector<Piece>();
+    if (!pieces.empty()) {
+        std::atomic<size_t> next{0};
+        const auto parse = [&] {
+            for (size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+                parsePiece(text, pieces[p], p == 0, p + 1 == pieces.size());
+            }
+        };
+        {
+            const Lanes helpers(int(pieces.size()) - 1, parse);
+            parse();
+        }
+        Readings readings;
+        if (readingsOfPieces(pieces, readings)) {
+            DerivedIndex index = fromReadings(readings);
+            releaseOnWorker(std::move(pieces));
+            releaseOnWorker(std::move(utf8));
+            return index;
+        }
+        releaseOnWorker(std::move(pieces));
+    }
     dom::parser parser;
     dom::element root;
     if (parser.parse(utf8.constData(), size_t(utf8.size()), false).get(root) != simdjson::SUCCESS) notAnIndex();
     if (root.type() != Type::OBJECT) notAnIndex();
-    DerivedIndex index = fromParsedText(root);
+    Readings readings;
+    for (dom::key_value_pair field : dom::object(root.get_object().value_unsafe())) readRootMember(readings, field.key, field.value);
+    DerivedIndex index = fromReadings(readings);
     // Tens of megabytes for a large vault, unmapped a page at a time: the
     // caller waits for the index, not for that.
     if (utf8.size() >= kReleasedApartFrom) {
@@ -424,27 +614,16 @@ DerivedIndex DerivedIndex::fromJsonText(QByteArray utf8) {
     return index;
 }
 
-DerivedIndex DerivedIndex::fromParsedText(const simdjson::dom::element& root) {
+DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& read) {
     using namespace detail_derived_index_read;
     DerivedIndex index(0);
-    std::vector<Reading> readings;
+    index.version_ = read.version;
+    index.builtAt_ = read.builtAt;
+    std::vector<Reading>& readings = read.list;
+    // Nearly every id is a note's, and every note has a search entry.
     size_t idCount = 0;
-    for (dom::key_value_pair field : dom::object(root.get_object().value_unsafe())) {
-        const std::string_view key = field.key;
-        if (key == "version") {
-            index.version_ = static_cast<int>(optInteger(field.value, "version").value_or(1));
-            continue;
-        }
-        if (key == "built_at") {
-            index.builtAt_ = optInteger(field.value, "built_at").value_or(0);
-            continue;
-        }
-        for (int s = 0; s < kSections; ++s) {
-            if (key != kSectionKeys[s]) continue;
-            readings.push_back(readingOf(Section(s), field.value));
-            // Nearly every id is a note's, and every note has a search entry.
-            if (s == kSearch) idCount = readings.back().members.size();
-        }
+    for (const Reading& reading : readings) {
+        if (reading.section == kSearch) idCount = reading.members.size();
     }
 
     // Chunks of about the same work, each within one reading.
@@ -535,12 +714,18 @@ DerivedIndex DerivedIndex::fromParsedText(const simdjson::dom::element& root) {
                 next.store(chunkCount);
                 std::rethrow_exception(chunk.failure);
             }
+            const uint32_t* noteHashes = chunk.noteHashes.data();
+            const auto put = [&](auto& map, auto& list, size_t i) {
+                const qsizetype n = list.size();
+                map.putList(chunk.keys[i], chunk.keyHashes[i], std::move(list), noteHashes);
+                noteHashes += n;
+            };
             for (size_t i = 0; i < chunk.keys.size(); ++i) {
                 switch (reading.section) {
-                case kBacklinks: index.backlinks_.putList(chunk.keys[i], std::move(chunk.backlinks[i])); break;
-                case kResources: index.resources_.putList(chunk.keys[i], std::move(chunk.resources[i])); break;
-                case kTags: index.tags_.putList(chunk.keys[i], std::move(chunk.tags[i])); break;
-                default: index.search_.insert(chunk.keys[i], std::move(chunk.search[i])); break;
+                case kBacklinks: put(index.backlinks_, chunk.backlinks[i], i); break;
+                case kResources: put(index.resources_, chunk.resources[i], i); break;
+                case kTags: put(index.tags_, chunk.tags[i], i); break;
+                default: index.search_.insert(chunk.keys[i], chunk.keyHashes[i], std::move(chunk.search[i])); break;
                 }
             }
         }

@@ -157,12 +157,17 @@ public:
 
     // A whole list as read from a saved index (which may hold an empty one).
     // A key read twice keeps the entries of both.
-    void putList(const QString& key, QList<E> list) {
+    void putList(const QString& key, QList<E> list) { putList(key, keyHash(key), std::move(list), nullptr); }
+    // The same, `hash` being keyHash(key) and, unless null, noteHashes[i]
+    // keyHash() of list[i]'s note: a reader that made the list on another
+    // thread hashes there, where the texts are in its cache.
+    void putList(const QString& key, uint32_t hash, QList<E> list, const uint32_t* noteHashes) {
         if (list.isEmpty()) holdsEmptyLists_ = true;
         qsizetype place = 0;
-        QList<E>& held = lists_.valueAndPlace(key, keyHash(key), place);
-        for (E& e : list) {
-            const uint32_t noteH = keyHash(e.noteId);
+        QList<E>& held = lists_.valueAndPlace(key, hash, place);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            E& e = list[i];
+            const uint32_t noteH = noteHashes ? noteHashes[i] : keyHash(e.noteId);
             remember(keysByNote_.valueOf(e.noteId, noteH), place);
             stampNote(e, noteH);
         }

@@ -277,6 +277,105 @@ TEST(DerivedIndexFile, ALargeTextReadsInItsOrderAndFailsAtItsFirstFault) {
     }
 }
 
+// A large text is parsed in pieces cut between two keys of a map: it must
+// read as the whole text's parse reads, whatever shapes the text has where
+// a cut may fall (members no version writes, nested values that look like a
+// map's keys, a root member that is no map, maps given twice, keys named as
+// the maps are), and its faults must be the whole text's.
+TEST(DerivedIndexFile, ALargeTextInPiecesReadsAsTheWholeText) {
+    struct Shape {
+        const char* name;
+        QByteArray entryExtra;  // inside every entry
+        bool extraRoot = false;
+        bool searchTwice = false;
+    };
+    const Shape shapes[] = {
+        {"as written", ""},
+        {"nested members", R"(,"future":{"y":[1],"z":{"w":[2]}},"more":[{"a":[3]},{"b":{}}])"},
+        {"a root member that is no map", "", true},
+        {"search given twice", R"(,"x":[[]])", false, true},
+    };
+    const auto textOf = [](const Shape& shape) {
+        QByteArray t = R"({"version":3,"backlinks":{)";
+        constexpr int kNotes = 3000;
+        const auto id = [](int i) {
+            // Keys named as the maps are, and escaped, among the note ids.
+            if (i == 1807) return QByteArray("tags");
+            if (i == 2409) return QByteArray("search");
+            if (i % 97 == 0) return QByteArray(R"(n\u0041)") + QByteArray::number(i);
+            return QByteArray("n") + QByteArray::number(i);
+        };
+        for (int i = 0; i < kNotes; ++i) {
+            if (i) t += ',';
+            t += '"' + id(i) + R"(":[{"note_id":")" + id((i * 7) % kNotes) + R"(","target_note_id":")" + id(i) +
+                 R"(","ref_id":"r)" + QByteArray::number(i) + R"(","context":"see ], and },\"x\":[ ],")" +
+                 shape.entryExtra + "}]";
+        }
+        t += R"(},"tags":{)";
+        for (int g = 0; g < 40; ++g) {
+            if (g) t += ',';
+            t += R"("tag-)" + QByteArray::number(g) + R"(":[)";
+            for (int i = g; i < kNotes; i += 40) {
+                if (i != g) t += ',';
+                t += R"({"note_id":")" + id(i) + R"(","tag_id":"tag-)" + QByteArray::number(g) +
+                     R"(","is_static":true)" + shape.entryExtra + "}";
+            }
+            t += ']';
+        }
+        t += '}';
+        if (shape.extraRoot) {
+            t += R"(,"extra":{)";
+            for (int i = 0; i < 20000; ++i) t += (i ? R"(,"k)" : R"("k)") + QByteArray::number(i) + R"(":[{"a":[1]}])";
+            t += '}';
+        }
+        for (int pass = 0; pass < (shape.searchTwice ? 2 : 1); ++pass) {
+            t += R"(,"search":{)";
+            for (int i = pass; i < kNotes; i += pass + 1) {
+                if (i != pass) t += ',';
+                t += '"' + id(i) + R"(":{"note_id":")" + id(i) + R"(","title":"T ], )" + QByteArray::number(i) +
+                     R"(","plain_text":"中文 ],\"k\":[ )" + QByteArray::number(i) + R"(","updated_at":)" +
+                     QByteArray::number(i) + shape.entryExtra + "}";
+            }
+            t += '}';
+        }
+        return t + R"(,"built_at":11})";
+    };
+    const auto faultOf = [](const QByteArray& t) {
+        try {
+            DerivedIndex::fromJsonText(t);
+        } catch (const TypeError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no fault");
+    };
+    for (const Shape& shape : shapes) {
+        const QByteArray text = textOf(shape);
+        // Large enough to be read in pieces.
+        ASSERT_GT(text.size(), 1 << 19) << shape.name;
+        const DerivedIndex read = DerivedIndex::fromJsonText(text);
+        const DerivedIndex fromTree = DerivedIndex::fromJson(parseJson(text.toStdString()));
+        EXPECT_EQ(read.toJsonText().toStdString(), fromTree.toJsonText().toStdString()) << shape.name;
+        EXPECT_EQ(read.getBacklinksTo("n13").at(0).noteId, "n91") << shape.name;
+        EXPECT_EQ(read.getTagsForNote("nA2910"), QStringList{"tag-30"}) << shape.name;
+        EXPECT_EQ(read.version(), 3) << shape.name;
+        EXPECT_EQ(read.builtAt(), 11) << shape.name;
+
+        // Faults in the last pieces, as the whole text's parse meets them.
+        QByteArray typeFault = text;
+        typeFault.replace(typeFault.lastIndexOf(R"("is_static":true)"), 16, R"("is_static":"yes")");
+        EXPECT_EQ(faultOf(typeFault), R"("is_static" is not a boolean)") << shape.name;
+        QByteArray late = text;
+        late.replace(late.lastIndexOf(R"("built_at":11)"), 13, R"("built_at":"11")");
+        EXPECT_EQ(faultOf(late), R"("built_at" is not an integer)") << shape.name;
+        for (const qsizetype at : {text.size() / 2, text.size() * 7 / 8}) {
+            QByteArray broken = text;
+            broken[broken.indexOf(R"("note_id")", at)] = '\xff';
+            EXPECT_EQ(faultOf(broken), "The saved derived index is not a JSON object") << shape.name << at;
+        }
+        EXPECT_EQ(faultOf(text.left(text.size() - 1)), "The saved derived index is not a JSON object") << shape.name;
+    }
+}
+
 TEST(DerivedIndexFile, ReadingFillsDefaults) {
     const DerivedIndex onlyVersion = DerivedIndex::fromJson(parseJson(R"({"version":1})"));
     EXPECT_EQ(onlyVersion.builtAt(), 0);
