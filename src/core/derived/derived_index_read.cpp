@@ -458,6 +458,9 @@ struct Piece {
     dom::parser parser;
     dom::element root;
     bool parsed = false;
+    // The members of each of its root's maps that is an object, in order
+    // (the wrapping's own first): gathered on the lane that parsed it.
+    std::vector<std::vector<Member>> maps;
 };
 
 bool isSectionKey(std::string_view key) {
@@ -510,6 +513,16 @@ void parsePiece(std::string_view text, Piece& piece, bool firstPiece, bool lastP
     std::memcpy(to + open.size(), body.data(), body.size());
     std::memcpy(to + open.size() + body.size(), close.data(), close.size());
     piece.parsed = piece.parser.parse(piece.bytes).get(piece.root) == simdjson::SUCCESS && piece.root.type() == Type::OBJECT;
+    if (!piece.parsed) return;
+    bool wrapping = !firstPiece;
+    for (dom::key_value_pair field : dom::object(piece.root.get_object().value_unsafe())) {
+        if ((std::exchange(wrapping, false) || isSectionKey(field.key)) && field.value.type() == Type::OBJECT) {
+            dom::object object = field.value.get_object().value_unsafe();
+            std::vector<Member>& members = piece.maps.emplace_back();
+            members.reserve(object.size());
+            for (dom::key_value_pair kv : object) members.push_back(Member{kv.key, kv.value});
+        }
+    }
 }
 
 // The text's members outside the maps, and its maps' members in order.
@@ -521,7 +534,7 @@ struct Readings {
 
 // One member of the text's root object; the place in `list` of the map it
 // began, or -1.
-qsizetype readRootMember(Readings& readings, std::string_view key, dom::element value) {
+qsizetype readRootMember(Readings& readings, std::string_view key, dom::element value, std::vector<Member>* members = nullptr) {
     if (key == "version") {
         readings.version = static_cast<int>(optInteger(value, "version").value_or(1));
     } else if (key == "built_at") {
@@ -529,7 +542,14 @@ qsizetype readRootMember(Readings& readings, std::string_view key, dom::element 
     } else {
         for (int s = 0; s < kSections; ++s) {
             if (key != kSectionKeys[s]) continue;
-            readings.list.push_back(readingOf(Section(s), value));
+            if (members) {
+                // Gathered as readingOf() would.
+                Reading& reading = readings.list.emplace_back();
+                reading.section = Section(s);
+                reading.members = std::move(*members);
+            } else {
+                readings.list.push_back(readingOf(Section(s), value));
+            }
             return qsizetype(readings.list.size()) - 1;
         }
     }
@@ -541,7 +561,7 @@ qsizetype readRootMember(Readings& readings, std::string_view key, dom::element 
 // before it ended in (the text is then parsed whole). The version and time
 // fail in their turn as the whole text's would: every piece parsed, so the
 // whole text does too.
-bool readingsOfPieces(const std::vector<Piece>& pieces, Readings& readings) {
+bool readingsOfPieces(std::vector<Piece>& pieces, Readings& readings) {
     for (const Piece& piece : pieces) {
         if (!piece.parsed) return false;
     }
@@ -549,18 +569,20 @@ bool readingsOfPieces(const std::vector<Piece>& pieces, Readings& readings) {
     for (size_t p = 0; p < pieces.size(); ++p) {
         qsizetype last = -1;
         bool continued = p == 0;
+        std::vector<std::vector<Member>>& maps = pieces[p].maps;
+        size_t map = 0;
         for (dom::key_value_pair field : dom::object(pieces[p].root.get_object().value_unsafe())) {
             if (!std::exchange(continued, true)) {
                 // The wrapping's own key, around the rest of the cut map.
                 if (open < 0 || readings.list[size_t(open)].failure) return false;
                 std::vector<Member>& members = readings.list[size_t(open)].members;
-                dom::object rest = field.value.get_object().value_unsafe();
-                members.reserve(members.size() + rest.size());
-                for (dom::key_value_pair kv : rest) members.push_back(Member{kv.key, kv.value});
+                const std::vector<Member>& rest = maps[map++];
+                members.insert(members.end(), rest.begin(), rest.end());
                 last = open;
                 continue;
             }
-            last = readRootMember(readings, field.key, field.value);
+            const bool gathered = isSectionKey(field.key) && field.value.type() == Type::OBJECT;
+            last = readRootMember(readings, field.key, field.value, gathered ? &maps[map++] : nullptr);
         }
         open = last;
     }
