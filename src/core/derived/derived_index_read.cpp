@@ -502,13 +502,13 @@ std::vector<Piece> piecesOf(std::string_view text, int most) {
     return pieces;
 }
 
-// Parses the piece as the whole object it is wrapped into.
-void parsePiece(std::string_view text, Piece& piece, bool firstPiece, bool lastPiece) {
+void parsePieceOrThrow(std::string_view text, Piece& piece, bool firstPiece, bool lastPiece) {
     const std::string_view body = text.substr(piece.first, piece.last - piece.first);
     const std::string_view open = firstPiece ? std::string_view() : kPieceOpen;
     const std::string_view close = lastPiece ? std::string_view() : kPieceClose;
     piece.bytes = simdjson::padded_string(open.size() + body.size() + close.size());
     char* to = piece.bytes.data();
+    if (!to) return;
     std::memcpy(to, open.data(), open.size());
     std::memcpy(to + open.size(), body.data(), body.size());
     std::memcpy(to + open.size() + body.size(), close.data(), close.size());
@@ -522,6 +522,16 @@ void parsePiece(std::string_view text, Piece& piece, bool firstPiece, bool lastP
             members.reserve(object.size());
             for (dom::key_value_pair kv : object) members.push_back(Member{kv.key, kv.value});
         }
+    }
+}
+
+// Parses the piece as the whole object it is wrapped into; one that fails
+// (out of memory too) has the text parsed whole.
+void parsePiece(std::string_view text, Piece& piece, bool firstPiece, bool lastPiece) noexcept {
+    try {
+        parsePieceOrThrow(text, piece, firstPiece, lastPiece);
+    } catch (...) {
+        piece.parsed = false;
     }
 }
 
