@@ -96,6 +96,15 @@ public:
 
     void dropOutgoingCache() { outgoing_.reset(); }
 
+    // Lets go of the room a fill reserved for every note and never filled
+    // (OrderedHash::fitToLoad).
+    void fitToLoad() {
+        backlinks_.fitToLoad();
+        resources_.fitToLoad();
+        tags_.fitToLoad();
+        search_.fitToLoad();
+    }
+
     // The slots' blocks and bucket tables of the two largest maps of an
     // index a rebuild replaced and of its backlink and tag maps' notes, and
     // the lists of those two maps, for the next rebuild's fill

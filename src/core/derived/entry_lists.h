@@ -78,6 +78,14 @@ public:
         entries_ = 0;
         holdsEmptyLists_ = false;
     }
+    // OrderedHash::fitToLoad() of the keys and of the notes.
+    void fitToLoad() {
+        lists_.fitToLoad();
+        keysByNote_.fitToLoad();
+    }
+    // The slots and buckets of both, filled or not.
+    qsizetype slotRoom() const { return lists_.slotRoom() + keysByNote_.slotRoom(); }
+    qsizetype bucketRoom() const { return lists_.bucketRoom() + keysByNote_.bucketRoom(); }
     // The room a key's list is made with by appendAll(), for a map whose
     // keys mostly get a few entries each: grown from one, most lists were
     // made twice.

@@ -535,5 +535,6 @@ QCoro::Task<DerivedIndex> DerivedIndexFill::finish() {
         BacklinksBuilder::appendAll(state->index.mutableBacklinks(), std::move(links));
     }
     state->canvasLinks.clear();
+    state->index.fitToLoad();
     co_return std::move(state->index);
 }

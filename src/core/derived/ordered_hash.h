@@ -123,6 +123,9 @@ public:
     using Table::reserve;
     using Spare = typename Table::Spare;
     using Table::holdsSlotsAlone;
+    using Table::fitToLoad;
+    using Table::slotRoom;
+    using Table::bucketRoom;
     using Table::drop;
     using Table::clearInto;
     using Table::clear;

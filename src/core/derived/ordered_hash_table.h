@@ -89,6 +89,30 @@ public:
 
     bool holdsSlotsAlone() const { return !slots_ || slots_.use_count() == 1; }
 
+    // Lets go of room reserved and never filled: a rebuild reserves the note
+    // maps for every note of the vault, and in most vaults only some notes
+    // carry tags or links. Left alone while a copy shares the blocks.
+    void fitToLoad() {
+        if (slots_ && slots_.use_count() == 1) {
+            std::vector<Slot>& held = *slots_;
+            if (held.empty()) {
+                slots_.reset();
+            } else if (held.size() <= held.capacity() / 2) {
+                held.shrink_to_fit();
+            }
+        }
+        if (buckets_ && buckets_.use_count() == 1) {
+            if (count_ == 0) {
+                buckets_.reset();
+            } else if (roomFor(count_) < buckets_->size()) {
+                rehash(roomFor(count_));
+            }
+        }
+    }
+    // The slots and buckets held, filled or not.
+    qsizetype slotRoom() const { return slots_ ? qsizetype(slots_->capacity()) : 0; }
+    qsizetype bucketRoom() const { return buckets_ ? qsizetype(buckets_->size()) : 0; }
+
     // Lets go of what the spare holds; false when it held nothing.
     static bool drop(Spare& spare) {
         std::vector<Slot> block;

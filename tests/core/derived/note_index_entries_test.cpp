@@ -164,4 +164,72 @@ TEST(DerivedIndexFillTest, BatchesReadOnWorkersAreFiledInTheirOrder) {
     }
 }
 
+// A rebuild reserves the note maps for every note; in a vault where few
+// notes carry tags or links, what it never filled is let go at the end, and
+// the maps it leaves change as any others do.
+TEST(DerivedIndexFillTest, RoomNoNoteFilledIsLetGoAndTheMapsChangeAfter) {
+    constexpr int kNotes = 3000;
+    std::vector<std::pair<QString, Json>> notes;
+    for (int i = 0; i < kNotes; ++i) {
+        const QString id = QString("n%1").arg(i, 4, 10, QChar('0'));
+        Json note = noteJson(QString("Note %1").arg(i), {paragraph("p1", QString("text %1").arg(i))}, 100 + i);
+        if (i % 100 == 0) {
+            addRef(note, "r1", QString("n%1").arg((i + 7) % kNotes, 4, 10, QChar('0')));
+            addTag(note, QString("tag%1").arg(i % 3));
+        }
+        notes.emplace_back(id, note);
+    }
+    DerivedIndex atOnce = fillAtOnce(buildNoteIndexEntries(notes, 5));
+    DerivedIndexFill fill(5, kNotes);
+    for (size_t at = 0; at < notes.size(); at += 400) {
+        const size_t end = std::min(notes.size(), at + 400);
+        fill.add(buildNoteIndexEntries({notes.begin() + qsizetype(at), notes.begin() + qsizetype(end)}, 5));
+    }
+    DerivedIndex filled = runSync(fill.finish());
+    ASSERT_EQ(filled.toJsonText(), atOnce.toJsonText());
+
+    // 30 tagged notes under 3 tags, 30 links to 30 targets: room for a few
+    // dozen keys, where every note had a slot and two buckets.
+    EXPECT_LE(filled.tags().slotRoom(), 64);
+    EXPECT_LE(filled.tags().bucketRoom(), 128);
+    EXPECT_LE(filled.backlinks().slotRoom(), 128);
+    EXPECT_LE(filled.backlinks().bucketRoom(), 256);
+    EXPECT_EQ(filled.resources().slotRoom(), 0);
+    EXPECT_EQ(filled.search().slotRoom(), kNotes) << "a full map keeps its room";
+
+    // The same changes on both: a tag and a link added to notes that had
+    // none (the maps grow again), a tagged note removed, a search entry
+    // replaced and one removed.
+    for (DerivedIndex* index : {&filled, &atOnce}) {
+        for (const int i : {1, 2, 1500, 2999}) {
+            TagIndexEntry tag;
+            tag.noteId = notes[size_t(i)].first;
+            tag.updatedAt = 7;
+            tag.tagId = QString("new%1").arg(i % 2);
+            index->mutableTags().append(tag.tagId, tag);
+            BacklinkIndexEntry link;
+            link.noteId = notes[size_t(i)].first;
+            link.updatedAt = 7;
+            link.targetNoteId = "n0000";
+            link.refId = "late";
+            index->mutableBacklinks().append(link.targetNoteId, link);
+        }
+        index->mutableTags().removeNote("n0100");
+        index->mutableBacklinks().removeNote("n0100");
+        SearchIndexEntry changed = *index->search().find("n0005");
+        changed.title = "Changed";
+        index->mutableSearch().insert("n0005", changed);
+        index->mutableSearch().remove("n0006");
+    }
+    EXPECT_EQ(filled.toJsonText(), atOnce.toJsonText());
+    for (const QString id : {"n0001", "n0100", "n0200", "n2999"}) {
+        EXPECT_EQ(filled.getTagsForNote(id), atOnce.getTagsForNote(id)) << id.toStdString();
+        EXPECT_EQ(filled.getOutgoingLinksFrom(id), atOnce.getOutgoingLinksFrom(id)) << id.toStdString();
+    }
+    EXPECT_EQ(filled.getBacklinksTo("n0000").size(), 4);
+    EXPECT_EQ(filled.getNotesWithTag("new1"), atOnce.getNotesWithTag("new1"));
+    EXPECT_EQ(filled.search().find("n0005")->title, "Changed");
+    EXPECT_FALSE(filled.search().contains("n0006"));
+}
+
 }  // namespace
