@@ -12,6 +12,7 @@
 #include "models/note_style_override.h"
 #include "models/note_tags.h"
 #include "utils/boxed_optional.h"
+#include "utils/compact_optional.h"
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
@@ -38,18 +39,18 @@ public:
     bool hasNp = false;
     bool dropCapEnabled = false;
     bool isDeck = false;
-    NoteKind kind = NoteKind::note;
     // Header of the older per-note encrypted text format. Notes of the
     // current format carry enc true and alg "aes-gcm"; their keys live in the
     // index record's wraps, and the rest of the header is unset (boxed, as
     // below: a library lists every note).
     bool enc = false;
+    NoteKind kind = NoteKind::note;
     QString alg;
     BoxedOptional<QString> salt;
     BoxedOptional<QString> nonce;
     BoxedOptional<QString> mac;
-    std::optional<qint64> createdMs;
-    std::optional<qint64> updatedMs;
+    CompactOptional<qint64> createdMs;
+    CompactOptional<qint64> updatedMs;
     // A library holds one of these for every note of the vault, so the
     // parts most notes never set are boxed: an unset one costs a pointer.
     BoxedOptional<QString> headerPresetId;
@@ -60,10 +61,10 @@ public:
     BoxedOptional<QString> customPresetId;
     BoxedOptional<QString> titleAlign;
     double pageZoom = 1.0;
-    std::optional<qint64> dueDateMs;
+    CompactOptional<qint64> dueDateMs;
     std::optional<int> reminderMinutesBefore;
-    std::optional<qint64> remindAtMs;
-    std::optional<qint64> remindFiredMs;
+    CompactOptional<qint64> remindAtMs;
+    CompactOptional<qint64> remindFiredMs;
     BoxedOptional<QString> taskStatus;
     BoxedOptional<QString> taskPriority;
     BoxedOptional<Json> aiTopic;  // an object

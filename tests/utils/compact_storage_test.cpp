@@ -1,4 +1,5 @@
 #include "utils/boxed_optional.h"
+#include "utils/compact_optional.h"
 #include "utils/compact_text.h"
 #include "utils/json_fast_write.h"
 
@@ -129,4 +130,41 @@ TEST(BoxedOptional, CopiesHoldTheirOwnValue) {
     EXPECT_EQ(*moved, QStringList{QStringLiteral("a")});
     BoxedOptional<QStringList> none, otherNone;
     EXPECT_TRUE(none == otherNone);
+}
+
+// Each value reads back as std::optional holds it, compares and orders as
+// std::optional does, and costs no more than the integer itself.
+TEST(CompactOptional, ReadsComparesAndOrdersAsStdOptional) {
+    static_assert(sizeof(CompactOptional<qint64>) == sizeof(qint64));
+    const std::optional<qint64> values[] = {std::nullopt, 0, -1, 1, INT64_MIN + 1, INT64_MAX, 1700000000000};
+    for (const std::optional<qint64>& a : values) {
+        SCOPED_TRACE(a ? std::to_string(*a) : std::string("none"));
+        const CompactOptional<qint64> ca = a;
+        EXPECT_EQ(std::optional<qint64>(ca), a);
+        EXPECT_EQ(ca.has_value(), a.has_value());
+        EXPECT_EQ(bool(ca), bool(a));
+        EXPECT_EQ(ca.value_or(42), a.value_or(42));
+        EXPECT_TRUE(ca == a);
+        if (a) EXPECT_TRUE(ca == *a);
+        for (const std::optional<qint64>& b : values) {
+            const CompactOptional<qint64> cb = b;
+            EXPECT_EQ(ca == cb, a == b);
+            EXPECT_EQ(ca < cb, a < b);
+            EXPECT_EQ(ca > cb, a > b);
+        }
+    }
+    CompactOptional<qint64> v;
+    EXPECT_FALSE(v.has_value());
+    EXPECT_THROW((void)v.value(), std::bad_optional_access);
+    v = 0;
+    EXPECT_TRUE(v.has_value()) << "zero is a value, not none";
+    EXPECT_EQ(v.value(), 0);
+    v = std::nullopt;
+    EXPECT_TRUE(v == std::nullopt);
+    v.emplace(-7);
+    EXPECT_EQ(*v, -7);
+    v.reset();
+    EXPECT_FALSE(v);
+    // The one value it cannot hold is the one that stands for none.
+    EXPECT_FALSE(CompactOptional<qint64>(INT64_MIN).has_value());
 }

@@ -3,6 +3,7 @@
 // filters and schedules need without opening the note, and the wraps of the
 // note's data key.
 #include "utils/boxed_optional.h"
+#include "utils/compact_optional.h"
 #include "utils/json.h"
 #include "utils/shared_json.h"
 
@@ -23,22 +24,22 @@ struct IndexRecord {
     bool pinned = false;
     bool hidden = false;
     bool hasNp = false;
+    bool trashed = false;
+    bool isDeck = false;
     // The index holds a record for every note; texts few notes set are boxed.
     BoxedOptional<QString> npHint;
     qint64 created = 0;
     qint64 updated = 0;
-    bool trashed = false;
-    std::optional<qint64> dueDateMs;
-    std::optional<qint64> reminderMinutesBefore;
-    std::optional<qint64> remindAtMs;
-    std::optional<qint64> remindFiredMs;
+    CompactOptional<qint64> dueDateMs;
+    CompactOptional<qint64> reminderMinutesBefore;
+    CompactOptional<qint64> remindAtMs;
+    CompactOptional<qint64> remindFiredMs;
     BoxedOptional<QString> recurringPattern;
-    std::optional<qint64> recurringEndMs;
+    CompactOptional<qint64> recurringEndMs;
     BoxedOptional<QString> recurringDays;
     BoxedOptional<QString> taskStatus;
     BoxedOptional<QString> taskPriority;
-    std::optional<qint64> titleUpdatedMs;
-    bool isDeck = false;
+    CompactOptional<qint64> titleUpdatedMs;
     // Wrap name ("mk", "np", or any other kept as is) -> JSON object; shared
     // by the record's copies until one changes it.
     SharedJson wraps;

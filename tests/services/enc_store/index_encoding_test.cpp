@@ -40,7 +40,8 @@ std::vector<IndexRecord> varied() {
     optional.dueDateMs = -5;
     optional.reminderMinutesBefore = 0;
     optional.remindAtMs = INT64_MAX;
-    optional.remindFiredMs = INT64_MIN;
+    // The least value is kept for "none"; the one above it is a time.
+    optional.remindFiredMs = INT64_MIN + 1;
     optional.recurringPattern = QStringLiteral("weekly");
     optional.recurringEndMs = 1;
     optional.recurringDays = QStringLiteral("1,3");
