@@ -71,14 +71,19 @@ if [[ ${#files[@]} -eq 0 ]]; then
         src/widgets/table/qv_table_component_state.h
         src/widgets/table/qv_table_component_state.cpp
         src/services/enc_store/encrypted_repo.h
+        src/app/home_page/home_page_tabs.h
         src/app/home_page/home_page_tabs.cpp
+        src/app/home_page/home_page_vault.h
         src/app/home_page/home_page_vault.cpp
         src/app/home_page/layout/home_layout.cpp
     )
     for f in src/widgets/editor_pane/editor_pane_*.h src/widgets/table/qv_table_*.h src/widgets/table/qv_table_grid_*.cpp \
         src/widgets/rich_doc_editor/rich_doc_editor.h src/widgets/rich_doc_editor/editor_context.h \
         src/widgets/rich_doc_editor/editor_command_port.h src/widgets/rich_doc_editor/rich_doc_editor_*.h \
-        src/app/home_page/layout/home_layout*.h src/app/home_page/layout/home_layout*.cpp; do
+        src/app/home_page/layout/home_layout*.h src/app/home_page/layout/home_layout*.cpp \
+        src/app/home_page/home_page_tab_*.h src/app/home_page/home_page_tabs_*.h \
+        src/app/home_page/home_page_toolbox_hand_off.h src/app/home_page/home_page_last_opened.h \
+        src/app/home_page/home_page_vault_session.h; do
         case " ${files[*]} " in *" $f "*) ;; *) files+=("$f") ;; esac
     done
 fi

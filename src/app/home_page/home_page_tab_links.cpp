@@ -30,6 +30,19 @@
 #include <functional>
 #include <stdexcept>
 
+namespace tessik::detail_home_page_tab_links {
+
+// The listed entry of the note (the last one listed with that id), else the resolver's.
+std::shared_ptr<NoteEntry> entryOf(const HomePageContext& page, const QString& id) {
+    std::shared_ptr<NoteEntry> entry;
+    for (const auto& e : page.listedNotes()) {
+        if (e->id() == id) entry = e;
+    }
+    return entry ? entry : NoteResolver::instance().entry(id);
+}
+
+}  // namespace tessik::detail_home_page_tab_links
+
 HomePageTabLinks::HomePageTabLinks(HomePageTabsContext& tabs) : tabs_(tabs) {}
 
 HomePageTabLinks::~HomePageTabLinks() = default;
@@ -68,11 +81,7 @@ QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabLinks::getEmbedConte
         return text.isEmpty() ? embed_query::extractTextFromPrimaryJson(primary) : text;
     };
     if (!id) co_return std::nullopt;
-    std::shared_ptr<NoteEntry> entry;
-    for (const auto& e : tabs_.page().listedNotes()) {
-        if (e->id() == *id) entry = e;
-    }
-    if (!entry) entry = NoteResolver::instance().entry(*id);
+    const std::shared_ptr<NoteEntry> entry = tessik::detail_home_page_tab_links::entryOf(tabs_.page(), *id);
     if (!entry) co_return std::nullopt;
     std::weak_ptr<bool> self = alive_;
     blocks::EmbedContent content;
@@ -123,11 +132,7 @@ QCoro::Task<std::optional<QString>> HomePageTabLinks::queryNoteContentForPreview
     const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
     if (!id) co_return std::nullopt;
     const QString anchor = embed_query::targetAnchor(target);
-    std::shared_ptr<NoteEntry> entry;
-    for (const auto& e : tabs_.page().listedNotes()) {
-        if (e->id() == *id) entry = e;
-    }
-    if (!entry) entry = NoteResolver::instance().entry(*id);
+    const std::shared_ptr<NoteEntry> entry = tessik::detail_home_page_tab_links::entryOf(tabs_.page(), *id);
     if (!entry) co_return std::nullopt;
     std::weak_ptr<bool> self = alive_;
     auto rendered = [&anchor](const Json& primary) {
