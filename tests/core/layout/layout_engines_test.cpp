@@ -298,6 +298,14 @@ TEST(ForceSimulation, SpringsPushTheNodesEveryPairTestWouldPush) {
         sim.pinNode(QStringLiteral("n7"), seed.positions.value(QStringLiteral("n7")));
 
         // The reference: every spring against every node, in spring order.
+        // Ids and places looked up once: per pair they were most of the
+        // test's time under the sanitisers.
+        std::vector<QString> ids;
+        std::vector<QPointF> places;
+        for (const LayoutNode& n : in.nodes) {
+            ids.push_back(n.id);
+            places.push_back(seed.positions.value(n.id));
+        }
         std::vector<double> wantX(static_cast<size_t>(count)), wantY(static_cast<size_t>(count));
         for (const LayoutRawEdge& e : in.edges) {
             const QPointF S = seed.positions.value(e.from), E = seed.positions.value(e.to);
@@ -306,9 +314,9 @@ TEST(ForceSimulation, SpringsPushTheNodesEveryPairTestWouldPush) {
             if (q < 1) continue;
             const QPointF normal = QPointF(-d.y(), d.x()) / std::sqrt(q);
             for (int k = 0; k < count; ++k) {
-                const QString id = QStringLiteral("n%1").arg(k);
-                if (id == e.from || id == e.to || id == QStringLiteral("n7")) continue;
-                const QPointF P = seed.positions.value(id);
+                const QString& id = ids[size_t(k)];
+                if (id == e.from || id == e.to || k == 7) continue;
+                const QPointF P = places[size_t(k)];
                 const double t = std::clamp(QPointF::dotProduct(P - S, d) / q, 0.0, 1.0);
                 const QPointF r = P - (S + t * d);
                 const double delta = std::sqrt(r.x() * r.x() + r.y() * r.y());
