@@ -263,6 +263,7 @@ public:
         wipe(buffer());
         // block_ still holds its own, so this never lets the block go.
         if (lent_ > 0) block_.data_ptr().d_ptr()->ref_.fetchAndSubRelease(lent_);
+        giveBackShared();
     }
     KeptTexts(const KeptTexts&) = delete;
     KeptTexts& operator=(const KeptTexts&) = delete;
@@ -274,6 +275,16 @@ public:
         std::copy_n(s.utf16(), n, p);
         p[n] = u'\0';
         return Piece{at, n};
+    }
+    // The caller's own text, which its copies share instead of the block:
+    // the note id, which the vault's record holds for as long as the vault
+    // is open (a copy in every note's block was 7 MB at 100,000 notes).
+    // One held in a larger buffer, or in memory it does not own, is copied.
+    Piece share(const QString& s) {
+        if (!s.data_ptr().isMutable() || s.data_ptr().constAllocatedCapacity() > kSharedUpTo) return add(s);
+        giveBackShared();
+        shared_ = s;
+        return Piece{kSharedAt, s.size()};
     }
     // A text that went through the tree (see throughTree), without a copy
     // of it when it holds no surrogate.
@@ -324,6 +335,7 @@ public:
     // where each copy of the block changed its count by itself.
     QString text(Piece p) {
         if (p.size < 0) return {};
+        if (p.at == kSharedAt) return lendShared();
         if (p.size == 0) return QString(reinterpret_cast<const QChar*>(u""), 0);
         QArrayData* const d = block_.data_ptr().d_ptr();
         if (lent_ == 0) {
@@ -338,10 +350,35 @@ public:
 
 private:
     static constexpr int kLentAtOnce = 16;
+    // The place of the shared text's piece, and the most a buffer may hold
+    // for its text to be shared (a block of a listing's texts).
+    static constexpr qsizetype kSharedAt = -2;
+    static constexpr qsizetype kSharedUpTo = 4096;
+
+    // The same lending for the shared text: the lanes filing a note copy its
+    // id into every map.
+    QString lendShared() {
+        QArrayData* const d = shared_.data_ptr().d_ptr();
+        if (sharedLent_ == 0) {
+            d->ref_.fetchAndAddRelaxed(kLentAtOnce);
+            sharedLent_ = kLentAtOnce;
+        }
+        --sharedLent_;
+        return QString(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(d), shared_.data_ptr().data(),
+                                            shared_.size()));
+    }
+    void giveBackShared() {
+        // shared_ still holds its own.
+        if (sharedLent_ > 0) shared_.data_ptr().d_ptr()->ref_.fetchAndSubRelease(sharedLent_);
+        sharedLent_ = 0;
+    }
+
     QString block_;
     qsizetype offset_ = 0;
     // References to block_ taken and not yet handed out with a text.
     int lent_ = 0;
+    QString shared_;
+    int sharedLent_ = 0;
 };
 
 // The bytes of a shared block of search texts.
@@ -819,11 +856,9 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
     tagIds(tags, metaTags, texts, tagTexts);
     const std::optional<std::string_view> titleText = asStringIf(title);
     const KeptTexts::Piece titlePiece = titleText ? texts.addUtf8(*titleText) : KeptTexts::Piece{};
-    // The entries' copies of the note id share the note's block, not the
-    // caller's text: that one is shared by every note's reader and every
-    // lane filing it, and each copy's count change took its cache line from
-    // the other core.
-    const KeptTexts::Piece idPiece = texts.add(noteId);
+    // The entries' copies of the note id share the caller's text (the
+    // record's), their references taken at once rather than one a copy.
+    const KeptTexts::Piece idPiece = texts.share(noteId);
     thread_local std::vector<KeptTexts::Piece> headingTexts;
     headingTexts.clear();
     for (const Block& b : blocks) {

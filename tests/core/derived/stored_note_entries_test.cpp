@@ -363,6 +363,53 @@ TEST(StoredNoteEntriesTest, TheTextsOfANoteChangeApartFromEachOther) {
 }
 
 // The fixture must reach what it claims to: a broken case would pass trivially.
+// A note's entries keep its id as the caller's text (the vault's record
+// holds it), not a copy of their own; an id held in a large buffer, or in
+// memory it does not own, is copied. Either way each copy changes apart, and
+// every reference the entries took is given back with them.
+TEST(StoredNoteEntriesTest, EntriesShareTheCallersNoteIdAndLetItGoWithThem) {
+    const auto byKey = [](const QString& key) -> std::optional<QString> { return key; };
+    const QByteArray text = QByteArray::fromStdString(
+        "{" + std::string(kHead) + R"(,"doc":{"blocks":{"p1":{"type":"paragraph","content":{"text":"see [[note-a]]",
+            "spans":[{"kind":"wiki","data":{"target":"note-a"}}]}}}},"tags":{"tag_ids":["t-1","t-2"]}})");
+    static const char16_t raw[] = u"raw-id";
+    struct Case {
+        const char* name;
+        QString id;
+        bool shared;
+    };
+    Case cases[] = {
+        {"its own text", QString::fromUtf8("3f2a-note-id"), true},
+        {"in a large buffer", [] {
+             QString s;
+             s.reserve(8192);
+             s += QStringLiteral("big-id");
+             return s;
+         }(), false},
+        {"raw data", QString::fromRawData(reinterpret_cast<const QChar*>(raw), 6), false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const stored_note_entries::SharedTextBlocks shared;
+            std::optional<NoteIndexEntries> e = stored_note_entries::fromText(c.id, text, byKey, kNow);
+            ASSERT_TRUE(e);
+            ASSERT_EQ(e->refLinks.size(), 1);
+            ASSERT_EQ(e->tags.size(), 2);
+            for (const QString* id : {&e->noteId, &e->search.noteId, &e->refLinks[0].noteId, &e->tags[0].noteId,
+                                      &e->tags[1].noteId}) {
+                EXPECT_EQ(*id, c.id);
+                EXPECT_EQ(id->constData() == c.id.constData(), c.shared);
+            }
+            e->tags[0].noteId.append(QStringLiteral(" and more"));
+            EXPECT_EQ(e->tags[1].noteId, c.id);
+            EXPECT_EQ(e->search.noteId, c.id);
+            EXPECT_EQ(e->tags[0].noteId, c.id + QStringLiteral(" and more"));
+        }
+        if (c.shared) EXPECT_TRUE(c.id.isDetached()) << "a reference the entries took was kept";
+    }
+}
+
 TEST(StoredNoteEntriesTest, TheEveryKindNoteFillsEveryEntryList) {
     const std::vector<TextCase> all = cases();
     const TextCase& c = all.front();
