@@ -628,8 +628,8 @@ void release() {
 
 namespace tessik::detail_encrypted_repo {
 
-// A large index's decrypted text and the copy of the item between its
-// halves, wiped when the parsers they were read with go.
+// A large index's decrypted text and the copies of the items between its
+// pieces, wiped when the parsers they were read with go.
 struct OpenedText {
     OpenedText() = default;
     OpenedText(const OpenedText&) = delete;
@@ -725,8 +725,10 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<Te
         auto text = std::make_shared<QByteArray>(std::move(*given));
         std::shared_ptr<IndexStore::Prepared> prepared;
         try {
-            std::vector<std::shared_ptr<StoredRecord>> records = index_codec::decodeShared(*text, false, ready.get());
-            prepared = IndexStore::prepare(std::move(records));
+            std::vector<uint64_t> idHashes;
+            std::vector<std::shared_ptr<StoredRecord>> records =
+                index_codec::decodeShared(*text, false, ready.get(), &idHashes);
+            prepared = IndexStore::prepare(std::move(records), std::move(idHashes));
         } catch (...) {
             // The open reads the file again and reports it as it always has.
             prepared.reset();
@@ -738,7 +740,7 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<Te
         // A large index's parser, which holds tens of megabytes, goes once
         // the library is listed; held before the records are handed on, so
         // that the listing's release finds it. The decrypted text and the
-        // copy of the item between its halves are wiped as it goes: wiped
+        // copies of the items between its pieces are wiped as it goes: wiped
         // here after the hand-over, they took a core from the open's last
         // steps and the library's entries (0.6 ms of a 10,000-note launch).
         if (ready) {

@@ -4,6 +4,7 @@
 #include "foundation/crypto/crypto_core_padded.h"
 #include "foundation/io/core_apart.h"
 #include "services/enc_store/open_buffers.h"
+#include "services/enc_store/record_ids.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_markers.h"
 #include "utils/errors.h"
@@ -21,6 +22,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -777,14 +779,21 @@ inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s, RecordMemory& mem
     return *s;
 }
 
-// A second parser for the second half of a save's items, made ready beside
-// the first: the two halves of a large index are read at once, where one
-// parser read it on one core while the other waited. The item between the
-// halves is read from a copy by a third.
-struct SecondHalf {
-    simdjson::dom::parser parser;
-    simdjson::dom::parser between;
-    QByteArray text;  // the copy of the item between them, with the parser's padding
+// The items of a large save are read in this many pieces at once, one
+// parser each: in two halves the parse was still about a third of what an
+// unlock of 100,000 records waits for after the key.
+constexpr size_t kPieces = 4;
+
+// The parsers of the pieces after the first, made ready beside the first.
+// The item between two pieces is read from a copy of its own by a parser of
+// its own (parsed one after the other, the later parse would take the
+// earlier one's items).
+struct LaterPieces {
+    std::array<simdjson::dom::parser, kPieces - 1> parsers;
+    std::array<simdjson::dom::parser, kPieces - 1> between;
+    // The copies of the items between the pieces, each as a list of one,
+    // side by side, with the parser's padding after the last.
+    QByteArray text;
 };
 
 // The rest of what a large index's decode writes first, made ahead with
@@ -795,117 +804,160 @@ struct RecordsAhead {
     std::vector<std::shared_ptr<StoredRecord>> shared;
 };
 
-// The items of a save's document ({"version":1,"items":[...]}) read as two
-// arrays at once in the text itself, the second on a helper thread: a
-// closing bracket is written over the comma after the first half's last
-// item and an opening one over the comma after the next item (both put back
-// after), and that one item, between the two, is read from a copy: a copy
-// of a whole half held up its thread for about 0.2 ms of a 10,000-note
-// index's read. The pieces meet between two items at the first `},{"id":` after the
-// middle and the first after that: a brace, a comma and a brace with a
-// quote after them are never inside a string (that quote would end it, and
-// no string ends before a letter). Meeting inside an item instead (an object
-// in it with an id) leaves a piece that does not read. False, with nothing
-// kept, when the text is not of that shape or a piece does not read; the
-// text is then read whole.
-bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, SecondHalf& second,
+// The items of a save's document ({"version":1,"items":[...]}) read as
+// kPieces arrays at once in the text itself, the later ones on helper
+// threads: a closing bracket is written over the comma after each piece's
+// last item and an opening one over the comma after the next item (all put
+// back after), and that one item, between two pieces, is read from a copy:
+// a copy of a whole piece held up its thread for about 0.2 ms of a
+// 10,000-note index's read. A piece ends at the first `},{"id":` after its
+// share of the text: a brace, a comma and a brace with a quote after them
+// are never inside a string (that quote would end it, and no string ends
+// before a letter). Meeting inside an item instead (an object in it with an
+// id) leaves a piece that does not read. Each piece and each item between
+// reads on its own, so together they read as the whole text would. False,
+// with nothing kept, when the text is not of that shape or a piece does not
+// read; the text is then read whole.
+bool itemsInPieces(char* text, size_t length, simdjson::dom::parser& first, LaterPieces& later,
                    std::vector<simdjson::dom::element>& elements) {
     static constexpr std::string_view kHead = "{\"version\":1,\"items\":[";
     static constexpr std::string_view kBetween = "},{\"id\":";
+    constexpr size_t kMeets = kPieces - 1;
     const std::string_view whole(text, length);
     if (!whole.starts_with(kHead) || !whole.ends_with("]}")) return false;
     const size_t arrayStart = kHead.size() - 1;  // '['
     const size_t arrayEnd = length - 1;          // just past ']'
-    const size_t at = whole.find(kBetween, arrayStart + (arrayEnd - arrayStart) / 2);
-    if (at == std::string_view::npos) return false;
-    const size_t firstComma = at + 1;
-    const size_t betweenFrom = firstComma + 1;  // the item's '{'
-    const size_t next = whole.find(kBetween, betweenFrom);
-    if (next == std::string_view::npos) return false;
-    const size_t secondComma = next + 1;
-    const size_t firstLength = firstComma + 1 - arrayStart;    // '[' to the ']' over the first comma
-    const size_t betweenLength = secondComma - betweenFrom;    // the item alone
-    const size_t secondLength = arrayEnd - secondComma;        // the '[' over the second comma through ']'
-    if (first.capacity() < firstLength || second.parser.capacity() < secondLength) return false;
-    // The item as a list of one: the list reads only if the item is one
-    // value, and ends where the next piece starts.
-    second.text.resize(static_cast<qsizetype>(betweenLength + 2 + simdjson::SIMDJSON_PADDING));
-    second.text.resize(static_cast<qsizetype>(betweenLength + 2));
-    {
-        char* to = second.text.data();
+    // Where piece k + 1 meets piece k: the comma a ']' goes over, and the
+    // one after the item between them, which a '[' goes over.
+    std::array<size_t, kMeets> closeAt{};
+    std::array<size_t, kMeets> openAt{};
+    size_t from = arrayStart;
+    for (size_t m = 0; m < kMeets; ++m) {
+        const size_t share = arrayStart + (arrayEnd - arrayStart) / kPieces * (m + 1);
+        const size_t at = whole.find(kBetween, std::max(share, from));
+        if (at == std::string_view::npos) return false;
+        closeAt[m] = at + 1;
+        const size_t next = whole.find(kBetween, at + 2);  // from the item's '{'
+        if (next == std::string_view::npos) return false;
+        openAt[m] = next + 1;
+        from = openAt[m] + 1;
+    }
+    // Each piece, '[' through ']'.
+    std::array<size_t, kPieces> pieceFrom{};
+    std::array<size_t, kPieces> pieceLength{};
+    pieceFrom[0] = arrayStart;
+    pieceLength[0] = closeAt[0] + 1 - arrayStart;
+    for (size_t p = 1; p < kPieces; ++p) {
+        pieceFrom[p] = openAt[p - 1];
+        pieceLength[p] = (p + 1 < kPieces ? closeAt[p] + 1 : arrayEnd) - pieceFrom[p];
+    }
+    if (first.capacity() < pieceLength[0]) return false;
+    for (size_t p = 1; p < kPieces; ++p) {
+        if (later.parsers[p - 1].capacity() < pieceLength[p]) return false;
+    }
+    // The items between as lists of one: a list reads only if its item is
+    // one value, and ends where the next piece starts.
+    std::array<size_t, kMeets> copyAt{};
+    std::array<size_t, kMeets> copyLength{};
+    size_t copied = 0;
+    for (size_t m = 0; m < kMeets; ++m) {
+        copyAt[m] = copied;
+        copyLength[m] = openAt[m] - (closeAt[m] + 1) + 2;
+        copied += copyLength[m];
+    }
+    later.text.resize(static_cast<qsizetype>(copied + simdjson::SIMDJSON_PADDING));
+    later.text.resize(static_cast<qsizetype>(copied));
+    for (size_t m = 0; m < kMeets; ++m) {
+        char* to = later.text.data() + copyAt[m];
         to[0] = '[';
-        std::memcpy(to + 1, text + betweenFrom, betweenLength);
-        to[betweenLength + 1] = ']';
+        std::memcpy(to + 1, text + closeAt[m] + 1, copyLength[m] - 2);
+        to[copyLength[m] - 1] = ']';
     }
-    // Both brackets are written before the helper starts: from then on the
-    // two threads only read the text (each half's padding reaches into the
-    // next piece).
-    text[firstComma] = ']';
-    text[secondComma] = '[';
+    // Every bracket is written before the helpers start: from then on the
+    // threads only read the text (each piece's padding reaches into the
+    // next).
+    for (size_t m = 0; m < kMeets; ++m) {
+        text[closeAt[m]] = ']';
+        text[openAt[m]] = '[';
+    }
     const auto putBack = qScopeGuard([&] {
-        text[firstComma] = ',';
-        text[secondComma] = ',';
+        for (size_t m = 0; m < kMeets; ++m) {
+            text[closeAt[m]] = ',';
+            text[openAt[m]] = ',';
+        }
     });
-    std::vector<simdjson::dom::element> later;
-    bool secondRead = false;
-    // The two halves on cores of their own, as the records' lanes are.
-    CoreApart apart;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            const CoreApart::KeepOff off(apart, std::chrono::milliseconds(2));
-            try {
-                simdjson::dom::element root;
-                simdjson::dom::array items;
-                if (second.parser.parse(text + secondComma, secondLength, false).get(root) ||
-                    root.get_array().get(items)) {
-                    return;
-                }
-                later.reserve(items.size());
-                for (simdjson::dom::element e : items) later.push_back(e);
-                secondRead = true;
-            } catch (...) {
-                later.clear();
+    std::array<std::vector<simdjson::dom::element>, kPieces> read;
+    std::array<char, kPieces> readWhole{};
+    auto readPiece = [&](size_t p, simdjson::dom::parser& parser) {
+        try {
+            simdjson::dom::element root;
+            simdjson::dom::array items;
+            if (parser.parse(text + pieceFrom[p], pieceLength[p], false).get(root) || root.get_array().get(items)) {
+                return;
             }
-        });
+            read[p].reserve(items.size());
+            for (simdjson::dom::element e : items) read[p].push_back(e);
+            readWhole[p] = 1;
+        } catch (...) {
+            read[p].clear();
+        }
+    };
+    // The pieces on cores of their own, as the records' lanes are.
+    CoreApart apart;
+    std::vector<std::thread> helpers;
+    helpers.reserve(kPieces - 1);
+    const int here = thread_placement::currentCpu();
+    try {
+        for (size_t p = 1; p < kPieces; ++p) {
+            helpers.emplace_back([&, p] {
+                const CoreApart::KeepOff off(apart, std::chrono::milliseconds(2));
+                readPiece(p, later.parsers[p - 1]);
+            });
+            thread_placement::moveOff(helpers.back(), here);
+        }
     } catch (const std::system_error&) {
-        wipeBytes(second.text);
-        return false;
+        // Fewer threads to be had: this one reads the pieces left.
     }
-    thread_placement::moveOff(helper, thread_placement::currentCpu());
-    simdjson::dom::element root;
-    simdjson::dom::array items;
-    simdjson::dom::element betweenRoot;
-    simdjson::dom::array betweenItems;
-    bool firstRead = false;
+    std::array<simdjson::dom::element, kMeets> betweenItems;
+    bool betweenRead = true;
     {
         const CoreApart::Claim claim(apart);
-        firstRead = !first.parse(text + arrayStart, firstLength, false).get(root) && !root.get_array().get(items) &&
-                    !second.between.parse(second.text.constData(), betweenLength + 2, false).get(betweenRoot) &&
-                    !betweenRoot.get_array().get(betweenItems) && betweenItems.size() == 1;
+        readPiece(0, first);
+        for (size_t m = 0; m < kMeets && betweenRead; ++m) {
+            simdjson::dom::element root;
+            simdjson::dom::array items;
+            betweenRead = !later.between[m].parse(later.text.constData() + copyAt[m], copyLength[m], false).get(root) &&
+                          !root.get_array().get(items) && items.size() == 1;
+            if (betweenRead) betweenItems[m] = items.at(0).value_unsafe();
+        }
+        for (size_t p = helpers.size() + 1; p < kPieces; ++p) readPiece(p, later.parsers[p - 1]);
     }
-    helper.join();
-    // The copy is decrypted text, wiped by the caller of decodeShared once
-    // the records are handed on (what the parsers read from it lives in
-    // their own buffers), or here when the pieces are not used.
-    if (!firstRead || !secondRead) {
-        wipeBytes(second.text);
+    for (std::thread& t : helpers) t.join();
+    // The copies are decrypted text, wiped by the caller of decodeShared
+    // once the records are handed on (what the parsers read from them lives
+    // in their own buffers), or here when the pieces are not used.
+    const bool allRead = betweenRead && std::all_of(readWhole.begin(), readWhole.end(), [](char r) { return r != 0; });
+    if (!allRead) {
+        wipeBytes(later.text);
         return false;
     }
-    elements.reserve(items.size() + 1 + later.size());
-    for (simdjson::dom::element e : items) elements.push_back(e);
-    elements.push_back(betweenItems.at(0).value_unsafe());
-    elements.insert(elements.end(), later.begin(), later.end());
+    size_t count = kMeets;
+    for (const auto& piece : read) count += piece.size();
+    elements.reserve(count);
+    for (size_t p = 0; p < kPieces; ++p) {
+        elements.insert(elements.end(), read[p].begin(), read[p].end());
+        if (p < kMeets) elements.push_back(betweenItems[p]);
+    }
     return true;
 }
 
-// `writable`, when given, is the text's own bytes, which a read in halves
-// (with `second`) changes while it reads them.
+// `writable`, when given, is the text's own bytes, which a read in pieces
+// (with `later`) changes while it reads them.
 template <class Out>
 std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool withEncoded,
                                            simdjson::dom::parser* ready = nullptr,
-                                           char* writable = nullptr, SecondHalf* second = nullptr,
-                                           RecordsAhead* ahead = nullptr) {
+                                           char* writable = nullptr, LaterPieces* later = nullptr,
+                                           RecordsAhead* ahead = nullptr, std::vector<uint64_t>* idHashes = nullptr) {
     try {
         std::optional<simdjson::dom::parser> own;
         const size_t length = static_cast<size_t>(jsonText.size());
@@ -914,7 +966,7 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
         std::vector<simdjson::dom::element> elements;
         if (ahead) elements = std::exchange(ahead->elements, {});
         elements.clear();
-        if (!(writable && second && padded && itemsInHalves(writable, length, parser, *second, elements))) {
+        if (!(writable && later && padded && itemsInPieces(writable, length, parser, *later, elements))) {
             elements.clear();
             simdjson::dom::element root;
             if (parser.parse(jsonText.constData(), length, !padded).get(root)) return std::nullopt;
@@ -936,6 +988,7 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
             out.clear();
         }
         out.resize(elements.size());
+        if (idHashes) idHashes->assign(elements.size(), 0);
         // The parsed document is only read from here on, so its items are
         // turned into records in slices, each slice into its own places.
         const bool plain = inSlices(elements.size(), [&](size_t from, size_t to, RecordMemory& memory) {
@@ -946,12 +999,19 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
                 // Records whose forms are made later leave their wraps to that step.
                 readRecord(place.record, obj, !withEncoded, &memory);
                 if (withEncoded) place.encoded = encodeRecord(place.record, true);
+                // While the id's text is at hand: hashed later, each record
+                // and its id were fetched again from memory.
+                if (idHashes) (*idHashes)[i] = RecordIds::hashOf(place.record.id);
             }
             return true;
         }, ahead ? &ahead->spares : nullptr);
-        if (!plain) return std::nullopt;
+        if (!plain) {
+            if (idHashes) idHashes->clear();
+            return std::nullopt;
+        }
         return out;
     } catch (const NotPlain&) {
+        if (idHashes) idHashes->clear();
         return std::nullopt;
     }
 }
@@ -1112,33 +1172,50 @@ struct PageSpan {
 // some 200 MB first, and one thread faulting them in outlasted the key's
 // derivation by up to half of it. The threads keep to the cores the caller
 // may use (off the derivation's).
-void touchOnLanes(const std::vector<PageSpan>& spans) {
-    constexpr size_t kChunkBytes = size_t(1) << 20;
-    std::vector<PageSpan> chunks;
-    for (const PageSpan& span : spans) {
-        for (size_t at = 0; at < span.bytes; at += kChunkBytes) {
-            chunks.push_back({static_cast<unsigned char*>(span.data) + at, std::min(kChunkBytes, span.bytes - at)});
+class PageTouch {
+public:
+    explicit PageTouch(const std::vector<PageSpan>& spans) {
+        constexpr size_t kChunkBytes = size_t(1) << 20;
+        for (const PageSpan& span : spans) {
+            for (size_t at = 0; at < span.bytes; at += kChunkBytes) {
+                chunks_.push_back({static_cast<unsigned char*>(span.data) + at, std::min(kChunkBytes, span.bytes - at)});
+            }
         }
     }
-    std::atomic<size_t> next{0};
-    auto run = [&] {
-        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < chunks.size();
-             i = next.fetch_add(1, std::memory_order_relaxed)) {
-            touchPages(chunks[i].data, chunks[i].bytes);
+    PageTouch(const PageTouch&) = delete;
+    PageTouch& operator=(const PageTouch&) = delete;
+    ~PageTouch() { finish(); }
+
+    // Threads of its own on the chunks, from now on.
+    void start() {
+        // The derivation has a core and the caller another.
+        const int helpers = std::clamp(QThread::idealThreadCount() - 2, 0, 3);
+        lanes_.reserve(static_cast<size_t>(helpers));
+        try {
+            for (int i = 0; i < helpers; ++i) lanes_.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            // The threads there are write the rest.
         }
-    };
-    // The derivation has a core and this thread another.
-    const int helpers = std::clamp(QThread::idealThreadCount() - 2, 0, 3);
-    std::vector<std::thread> lanes;
-    lanes.reserve(static_cast<size_t>(helpers));
-    try {
-        for (int i = 0; i < helpers; ++i) lanes.emplace_back(run);
-    } catch (const std::system_error&) {
-        // The threads there are write the rest.
     }
-    run();
-    for (std::thread& t : lanes) t.join();
-}
+    // The chunks left written on the calling thread too; back once all are.
+    void finish() {
+        run();
+        for (std::thread& t : lanes_) t.join();
+        lanes_.clear();
+    }
+
+private:
+    void run() {
+        for (size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < chunks_.size();
+             i = next_.fetch_add(1, std::memory_order_relaxed)) {
+            touchPages(chunks_[i].data, chunks_[i].bytes);
+        }
+    }
+
+    std::vector<PageSpan> chunks_;
+    std::atomic<size_t> next_{0};
+    std::vector<std::thread> lanes_;
+};
 
 }  // namespace
 
@@ -1152,7 +1229,7 @@ struct ReadyOpen {
     // tag's check goes on reading meanwhile.
     QByteArray opened;
     simdjson::dom::parser parser;
-    detail_fast_read::SecondHalf second;
+    detail_fast_read::LaterPieces later;
     detail_fast_read::RecordsAhead records;
     // The file's sealed text decoded ahead into the memory of `plain`, and
     // the bytes it was decoded from.
@@ -1183,18 +1260,52 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
         !ready->parser.implementation->structural_indexes) {
         return nullptr;
     }
-    // The items are read in two halves: the first parser takes a little
-    // more than half of the text (the whole only when the halves do not
-    // read, and its other pages are faulted in then), the second the rest.
-    const size_t half = capacity / 2 + 64;
-    const size_t firstHalf = std::min(capacity, half + half / 8);
-    spans.push_back({ready->parser.doc.tape.get(), firstHalf});
-    spans.push_back({ready->parser.doc.string_buf.get(), firstHalf});
-    spans.push_back({ready->parser.implementation->structural_indexes.get(), firstHalf});
+    // The items are read in pieces: the first parser takes a little more
+    // than its share of the text (the whole only when the pieces do not
+    // read, and its other pages are faulted in then), the others theirs.
+    constexpr size_t kPieces = detail_fast_read::kPieces;
+    const size_t share = capacity / kPieces + 64;
+    const size_t pieceRoom = std::min(capacity, share + share / 8);
+    detail_fast_read::LaterPieces& later = ready->later;
+    const auto made = [](simdjson::dom::parser& p, size_t room) {
+        return !p.allocate(room) && !p.doc.allocate(room) && p.doc.tape && p.doc.string_buf && p.implementation &&
+               p.implementation->structural_indexes;
+    };
+    const bool inPieces = std::all_of(later.parsers.begin(), later.parsers.end(),
+                                      [&](simdjson::dom::parser& p) { return made(p, pieceRoom); });
+    const size_t firstRoom = inPieces ? pieceRoom : capacity;
+    spans.push_back({ready->parser.doc.tape.get(), firstRoom});
+    spans.push_back({ready->parser.doc.string_buf.get(), firstRoom});
+    spans.push_back({ready->parser.implementation->structural_indexes.get(), firstRoom});
+    if (inPieces) {
+        for (simdjson::dom::parser& p : later.parsers) {
+            spans.push_back({p.doc.tape.get(), pieceRoom});
+            spans.push_back({p.doc.string_buf.get(), pieceRoom});
+            spans.push_back({p.implementation->structural_indexes.get(), pieceRoom});
+        }
+        // The items between the pieces: a few hundred bytes each, more when
+        // one holds many tags or links (its parser and copy grow then).
+        constexpr size_t kItemRoom = 16 * 1024;
+        for (simdjson::dom::parser& p : later.between) {
+            if (p.allocate(kItemRoom) != simdjson::SUCCESS) p = simdjson::dom::parser();
+        }
+        later.text.reserve(static_cast<qsizetype>(later.between.size() * kItemRoom + simdjson::SIMDJSON_PADDING));
+    } else {
+        // Read whole: the first parser's buffers are all touched.
+        for (simdjson::dom::parser& p : later.parsers) p = simdjson::dom::parser();
+        later.text = QByteArray();
+    }
+    // Written while this thread makes the records' blocks and lists: each
+    // block's making writes its first page, two thousand faults one after
+    // another for 100,000 records, which the threads writing the rest had
+    // waited for.
+    PageTouch buffers(spans);
+    buffers.start();
     // The lists of its items and records and the blocks of its records,
     // sized for the most records a text of this size holds: each takes at
     // least about 300 bytes of it, and about 650 bytes of blocks (its holder,
     // its wraps' text and holder). What is left over goes with the rest.
+    std::vector<PageSpan> blocks;
     {
         constexpr size_t kLeastItemBytes = 300;
         constexpr size_t kBlockBytesPerRecord = 650;
@@ -1208,30 +1319,13 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
         // Past the first page, which the block's header is written to.
         constexpr size_t kPage = 4096;
         for (detail_fast_read::RecordBlock* block : records.spares.blocks()) {
-            spans.push_back({reinterpret_cast<unsigned char*>(block) + kPage, detail_fast_read::RecordBlock::kBytes - kPage});
+            blocks.push_back({reinterpret_cast<unsigned char*>(block) + kPage, detail_fast_read::RecordBlock::kBytes - kPage});
         }
     }
-    detail_fast_read::SecondHalf& second = ready->second;
-    if (!second.parser.allocate(half) && !second.parser.doc.allocate(half) && second.parser.doc.tape &&
-        second.parser.doc.string_buf && second.parser.implementation &&
-        second.parser.implementation->structural_indexes) {
-        spans.push_back({second.parser.doc.tape.get(), half});
-        spans.push_back({second.parser.doc.string_buf.get(), half});
-        spans.push_back({second.parser.implementation->structural_indexes.get(), half});
-        // The item between the halves: a few hundred bytes, more when it
-        // holds many tags or links (its parser and copy grow then).
-        constexpr size_t kItemRoom = 16 * 1024;
-        if (second.between.allocate(kItemRoom) != simdjson::SUCCESS) second.between = simdjson::dom::parser();
-        second.text.reserve(static_cast<qsizetype>(kItemRoom + simdjson::SIMDJSON_PADDING));
-    } else {
-        // Read whole: the first parser's buffers are all touched.
-        second.parser = simdjson::dom::parser();
-        second.text = QByteArray();
-        spans.push_back({ready->parser.doc.tape.get(), capacity});
-        spans.push_back({ready->parser.doc.string_buf.get(), capacity});
-        spans.push_back({ready->parser.implementation->structural_indexes.get(), capacity});
-    }
-    touchOnLanes(spans);
+    PageTouch recordBlocks(blocks);
+    recordBlocks.start();
+    recordBlocks.finish();
+    buffers.finish();
     ready->plain.resize(0);
     ready->opened.resize(0);
     return ready;
@@ -1333,12 +1427,14 @@ std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, Ready
     return readThenWipe(plain, [&] { return decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr); });
 }
 
-std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready) {
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
+                                                        std::vector<uint64_t>* idHashes) {
     using Shared = std::shared_ptr<StoredRecord>;
-    char* writable = ready && ready->second.parser.capacity() > 0 ? plain.data() : nullptr;
+    if (idHashes) idHashes->clear();
+    char* writable = ready && ready->later.parsers[0].capacity() > 0 ? plain.data() : nullptr;
     if (std::optional<std::vector<Shared>> fast = detail_fast_read::decodeFast<Shared>(
-            plain, withEncoded, ready ? &ready->parser : nullptr, writable, ready ? &ready->second : nullptr,
-            ready ? &ready->records : nullptr)) {
+            plain, withEncoded, ready ? &ready->parser : nullptr, writable, ready ? &ready->later : nullptr,
+            ready ? &ready->records : nullptr, idHashes)) {
         return std::move(*fast);
     }
     std::vector<Shared> records;
@@ -1348,7 +1444,7 @@ std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool 
     return records;
 }
 
-QByteArray takeOpenCopies(ReadyOpen* ready) { return ready ? std::exchange(ready->second.text, QByteArray()) : QByteArray(); }
+QByteArray takeOpenCopies(ReadyOpen* ready) { return ready ? std::exchange(ready->later.text, QByteArray()) : QByteArray(); }
 
 std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready) {
     const auto wipeCopies = qScopeGuard([ready] {

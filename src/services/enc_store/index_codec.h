@@ -78,10 +78,12 @@ bool openSealedEarly(const SecureBytes& key, const QByteArray& fileBytes, ReadyO
 std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready);
 // The same, the text left for the caller to wipe (once the records are
 // handed on, so that they do not wait for it), and with `ready` the copy of
-// the item its halves are read around too, taken out by takeOpenCopies.
+// the items its pieces are read around too, taken out by takeOpenCopies.
 // With `ready` the text's bytes are changed while they are read and put
-// back after.
-std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready);
+// back after. With `idHashes`, each record's RecordIds::hashOf its id, in
+// order, or nothing when the records were read another way.
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
+                                                        std::vector<uint64_t>* idHashes = nullptr);
 QByteArray takeOpenCopies(ReadyOpen* ready);
 
 // An item of the document read against the encoded forms of the records in

@@ -316,11 +316,11 @@ std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<StoredReco
     return prepare(std::move(entries));
 }
 
-std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened) {
+std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened, std::vector<uint64_t> idHashes) {
     auto prepared = std::make_shared<Prepared>();
     prepared->order = Order(std::make_move_iterator(opened.begin()), std::make_move_iterator(opened.end()));
     // As rebuildIds: the first record of an id is the one found.
-    prepared->byId = RecordIds::build(RecordIds::placesOf(prepared->order));
+    prepared->byId = RecordIds::build(RecordIds::placesOf(prepared->order), idHashes.empty() ? nullptr : &idHashes);
     return prepared;
 }
 

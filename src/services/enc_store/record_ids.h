@@ -2,10 +2,10 @@
 // The index's records by id: 64 shards chosen by the top bits of each id's
 // hash, each an open-addressed table of the hash and the place where the
 // list keeps the record. An unlock's table is built shard by shard on a few
-// threads: the ids are hashed once, with each record and its id's text
-// fetched ahead, and the shards are then filled from the hashes alone, where
-// one QHash of the 100,000 records of a large vault read each record and its
-// id again, a cache miss for nearly every one.
+// threads from the ids' hashes alone, made as the index's reader made each
+// record (or hashed once, each record and its id's text fetched ahead),
+// where one QHash of the 100,000 records of a large vault read each record
+// and its id again, a cache miss for nearly every one.
 //
 // A place is the list's own element (a deque's elements stay where they
 // are as records are added at either end); a list that moves or removes
@@ -36,7 +36,8 @@ public:
     size_t size() const;
 
     // The table of `list`, where the first record of an id is the one found.
-    static RecordIds build(const std::vector<const Ptr*>& list);
+    // `hashes`, when given, are hashOf each id of `list` in its order.
+    static RecordIds build(const std::vector<const Ptr*>& list, const std::vector<uint64_t>* hashes = nullptr);
     template <class Records>
     static std::vector<const Ptr*> placesOf(const Records& records) {
         std::vector<const Ptr*> out;
@@ -44,6 +45,8 @@ public:
         for (const Ptr& r : records) out.push_back(&r);
         return out;
     }
+
+    static uint64_t hashOf(QStringView id);
 
 private:
     struct Slot {
@@ -55,7 +58,6 @@ private:
         size_t used = 0;
     };
 
-    static uint64_t hashOf(QStringView id);
     static size_t shardOf(uint64_t hash) { return static_cast<size_t>(hash >> 58); }
     static_assert(kShards == 64, "shardOf takes six bits");
     // Into a shard with room; false when the id was there (`replace` then

@@ -311,17 +311,18 @@ TEST_F(VaultTest, TheOpenUsesTheRecordsTheCheckOpenedFromTheBytesTheFileStillHol
     EXPECT_EQ(listed.front().title, QStringLiteral("handed"));
 }
 
-// The check's decode fills the lookup table as its lanes make the records:
-// every id of a large index is found, and an id given twice finds its first
-// record, as a table made after the records would.
+// The check's decode hashes the ids as its lanes make the records, and the
+// lookup table is filled from those hashes: every id of a large index is
+// found, and an id given twice finds its first record, as a table made
+// after the records would. The larger index is read in pieces into memory
+// made ready while the key derives.
 TEST_F(VaultTest, TheRecordsACheckDecodedAreFoundByTheirIds) {
     { auto repo = open(QStringLiteral("pw")); }
     const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
     const SecureBytes key = crypto_core::deriveMkBlocking(QStringLiteral("pw"), mk.params);
-    constexpr int kCount = 5000;
     constexpr int kSecond = 4000;  // in a later slice than the first
-    for (const bool twice : {false, true}) {
-        SCOPED_TRACE(twice ? "an id given twice" : "every id once");
+    for (const auto& [kCount, twice] : std::vector<std::pair<int, bool>>{{5000, false}, {5000, true}, {30000, true}}) {
+        SCOPED_TRACE(testing::Message() << kCount << (twice ? " records, an id given twice" : " records, every id once"));
         std::vector<QByteArray> items;
         for (int i = 0; i < kCount; ++i) {
             const bool again = twice && i == kSecond;

@@ -356,23 +356,34 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
         r.id = QStringLiteral("note-%1").arg(i);
         items.push_back(index_codec::encodeRecord(r, true));
     }
+    // A title that holds the text two items meet at, with quotes and a
+    // backslash escaped around it: a piece must not end inside it.
+    IndexRecord meeting = kinds[0];
+    meeting.id = QStringLiteral("meeting");
+    meeting.title = QStringLiteral("\\},{\"id\":\"x\"},{\"id\":\\");
     const struct {
         const char* name;
         QByteArray item;
     } odd[] = {
         {"none", {}},
+        {"a title that holds where two items meet", index_codec::encodeRecord(meeting, true)},
         {"only the general reader takes it", R"({"id":"x","title":"t","created":1,"updated":2,"tags":[1,"x"]})"},
         {"refused by both", R"({"id":"x","title":"t","created":"1","updated":2})"},
         {"not an object", "[1]"},
     };
     for (const auto& o : odd) {
         // With nothing put in, every place gives the same document. Near
-        // the middle, one of the places is the item a launch's two halves
-        // are read around, from a copy of its own.
-        const size_t mid = items.size() / 2;
-        const std::vector<size_t> places =
-            o.item.isEmpty() ? std::vector<size_t>{0}
-                             : std::vector<size_t>{0, mid, mid + 1, mid + 2, mid + 3, items.size() - 1};
+        // each quarter, one of the places is the item two of the pieces a
+        // launch reads at once are read around, from a copy of its own, and
+        // the others are the last item of the piece before and the first
+        // of the piece after.
+        std::vector<size_t> places{0};
+        if (!o.item.isEmpty()) {
+            for (const size_t quarter : {items.size() / 4, items.size() / 2, items.size() / 4 * 3}) {
+                for (size_t at = quarter; at <= quarter + 4; ++at) places.push_back(at);
+            }
+            places.push_back(items.size() - 1);
+        }
         for (const size_t at : places) {
             SCOPED_TRACE(std::string(o.name) + " at " + std::to_string(at));
             std::vector<QByteArray> these = items;
@@ -438,23 +449,23 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
                 ASSERT_EQ(shared[i]->record, general[i]) << i;
             }
             // The same into memory made ready, as a launch opens it: the
-            // items read in two halves at once, in the text's own bytes.
+            // items read in pieces at once, in the text's own bytes.
             std::shared_ptr<index_codec::ReadyOpen> ready = index_codec::prepareOpen(document.size() / 3 * 4 + 4096);
             ASSERT_NE(ready, nullptr);
             QByteArray text;
             text.reserve(document.size() + 64);
             text.append(document);
-            QString halvesError;
-            std::vector<std::shared_ptr<StoredRecord>> halves;
+            QString piecesError;
+            std::vector<std::shared_ptr<StoredRecord>> pieces;
             try {
-                halves = index_codec::decodeShared(text, false, ready.get());
+                pieces = index_codec::decodeShared(text, false, ready.get());
             } catch (const AppError& e) {
-                halvesError = e.en();
+                piecesError = e.en();
             }
             EXPECT_EQ(text, document) << "the text was left changed";
-            EXPECT_EQ(halvesError, generalError);
-            ASSERT_EQ(halves.size(), general.size());
-            for (size_t i = 0; i < halves.size(); ++i) ASSERT_EQ(halves[i]->record, general[i]) << i;
+            EXPECT_EQ(piecesError, generalError);
+            ASSERT_EQ(pieces.size(), general.size());
+            for (size_t i = 0; i < pieces.size(); ++i) ASSERT_EQ(pieces[i]->record, general[i]) << i;
             if (o.item.isEmpty()) {
                 EXPECT_EQ(fast.size(), items.size());
             }
@@ -495,8 +506,8 @@ TEST(IndexEncoding, RecordsDecodedIntoBlocksMadeAheadOutliveWhatWasMadeReady) {
     }
 }
 
-// Items that hold objects with ids of their own: the two halves a launch
-// reads at once would meet inside an item, and the text is read whole.
+// Items that hold objects with ids of their own: the pieces a launch reads
+// at once would meet inside an item, and the text is read whole.
 TEST(IndexEncoding, ALargeIndexWhoseItemsHoldObjectsWithIdsReadsAsTheGeneralReader) {
     const std::vector<IndexRecord> kinds = varied();
     std::vector<QByteArray> items;
