@@ -571,7 +571,9 @@ void appendCompact(std::string& out, simdjson::dom::element e) {
 // the holder with its text after it: the text lasts as long as the holder.
 constexpr size_t kMostLentWraps = 4096;
 
-SharedJson deferredWrapsOf(simdjson::dom::object w, RecordMemory* memory) {
+// `holdsNp`: whether one of the names is "np" (the record's own check would
+// look through the names again).
+SharedJson deferredWrapsOf(simdjson::dom::object w, RecordMemory* memory, bool& holdsNp) {
     // The names joined as the value keeps them; a record's one or two fit
     // in the string itself, where a list of them was two allocations more.
     std::string names;
@@ -585,6 +587,7 @@ SharedJson deferredWrapsOf(simdjson::dom::object w, RecordMemory* memory) {
         if (!wk.value.is_object()) throw NotPlain{};
         if (!names.empty()) text += ',';
         nameHoldsNul = nameHoldsNul || wk.key.find('\0') != std::string_view::npos;
+        holdsNp = holdsNp || wk.key == "np";
         names.append(wk.key);
         names += '\0';
         appendQuoted(text, wk.key);
@@ -608,6 +611,8 @@ SharedJson deferredWrapsOf(simdjson::dom::object w, RecordMemory* memory) {
 // come from its lane's blocks.
 void readRecord(IndexRecord& r, simdjson::dom::object obj, bool deferWraps, RecordMemory* memory) {
     bool id = false, title = false, created = false, updated = false, hasNpFlag = false;
+    // Whether the wraps read last hold "np", when known as they are read.
+    std::optional<bool> wrapsHoldNp;
     for (simdjson::dom::key_value_pair kv : obj) {
         const std::string_view k = kv.key;
         const simdjson::dom::element v = kv.value;
@@ -641,14 +646,18 @@ void readRecord(IndexRecord& r, simdjson::dom::object obj, bool deferWraps, Reco
         } else if (k == "wraps") {
             if (v.is_null()) {
                 r.wraps = SharedJson();
+                wrapsHoldNp = false;
                 continue;
             }
             simdjson::dom::object w;
             if (v.get_object().get(w)) throw NotPlain{};
             if (deferWraps) {
-                r.wraps = deferredWrapsOf(w, memory);
+                bool holdsNp = false;
+                r.wraps = deferredWrapsOf(w, memory, holdsNp);
+                wrapsHoldNp = holdsNp;
             } else {
                 r.wraps = wrapsOf(w);
+                wrapsHoldNp.reset();
             }
         } else if (k == "trashed") {
             r.trashed = isTrueOf(v);
@@ -678,7 +687,7 @@ void readRecord(IndexRecord& r, simdjson::dom::object obj, bool deferWraps, Reco
     }
     // A key that is given twice is read by its last value, as the general reader does.
     if (!id || !title || !created || !updated) throw NotPlain{};
-    r.hasNp = r.hasWrap("np") || hasNpFlag;
+    r.hasNp = (wrapsHoldNp ? *wrapsHoldNp : r.hasWrap("np")) || hasNpFlag;
 }
 
 IndexRecord recordOf(simdjson::dom::object obj) {
