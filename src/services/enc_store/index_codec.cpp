@@ -360,10 +360,17 @@ public:
     TextBlock texts;
     // A record's wraps are written here before they go to a block.
     std::string wrapsText;
+    // The same, written without the string's checks at every character
+    // (writeCompact), made at the first record's.
+    char* wrapsRoom(size_t bytes) {
+        if (!room_) room_ = std::make_unique<char[]>(bytes);
+        return room_.get();
+    }
 
 private:
     SpareBlocks* spares_ = nullptr;
     RecordBlock* block_ = nullptr;
+    std::unique_ptr<char[]> room_;
 };
 
 Json jsonOf(simdjson::dom::element e) {
@@ -567,6 +574,91 @@ void appendCompact(std::string& out, simdjson::dom::element e) {
     throw NotPlain{};
 }
 
+namespace compact_write {
+
+inline bool put(char*& at, char* end, std::string_view s) {
+    if (static_cast<size_t>(end - at) < s.size()) return false;
+    std::memcpy(at, s.data(), s.size());
+    at += s.size();
+    return true;
+}
+
+inline bool quoted(char*& at, char* end, std::string_view s) {
+    if (static_cast<size_t>(end - at) < s.size() + 2) return false;
+    for (size_t i = plainRun(s); i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == '"' || c == '\\') return false;
+    }
+    *at++ = '"';
+    std::memcpy(at, s.data(), s.size());
+    at += s.size();
+    *at++ = '"';
+    return true;
+}
+
+}  // namespace compact_write
+
+// appendCompact's text of `e` written at `at`, which it moves past what it
+// wrote, without passing `end`. False when it would, or when a text needs an
+// escape; appendCompact then writes it. The wraps are short objects of
+// base64 texts: written a character at a time into a string, they were
+// about two fifths of the time an unlock's records took.
+bool writeCompact(char*& at, char* end, simdjson::dom::element e);
+
+bool writeCompactObject(char*& at, char* end, simdjson::dom::object members) {
+    using compact_write::put;
+    if (!put(at, end, "{")) return false;
+    bool first = true;
+    for (simdjson::dom::key_value_pair kv : members) {
+        if (!first && !put(at, end, ",")) return false;
+        first = false;
+        if (!compact_write::quoted(at, end, kv.key) || !put(at, end, ":") || !writeCompact(at, end, kv.value)) {
+            return false;
+        }
+    }
+    return put(at, end, "}");
+}
+
+bool writeCompact(char*& at, char* end, simdjson::dom::element e) {
+    using T = simdjson::dom::element_type;
+    const auto put = [&](std::string_view s) { return compact_write::put(at, end, s); };
+    switch (e.type()) {
+    // Named copies: the result a value comes from ends with its expression.
+    case T::OBJECT: {
+        const simdjson::dom::object members = e.get_object().value_unsafe();
+        return writeCompactObject(at, end, members);
+    }
+    case T::ARRAY: {
+        if (!put("[")) return false;
+        bool first = true;
+        const simdjson::dom::array items = e.get_array().value_unsafe();
+        for (simdjson::dom::element x : items) {
+            if (!first && !put(",")) return false;
+            first = false;
+            if (!writeCompact(at, end, x)) return false;
+        }
+        return put("]");
+    }
+    case T::STRING: return compact_write::quoted(at, end, e.get_string().value_unsafe());
+    case T::INT64:
+    case T::UINT64:
+    case T::DOUBLE: {
+        std::string digits;
+        if (e.type() == T::INT64) {
+            appendNumber(digits, e.get_int64().value_unsafe());
+        } else if (e.type() == T::UINT64) {
+            appendNumber(digits, e.get_uint64().value_unsafe());
+        } else {
+            appendNumber(digits, e.get_double().value_unsafe());
+        }
+        return put(digits);
+    }
+    case T::BOOL: return put(e.get_bool().value_unsafe() ? "true" : "false");
+    case T::NULL_VALUE: return put("null");
+    }
+    return false;
+}
+
 // The wraps' text and holder go to the lane's block when they fit in one,
 // the holder with its text after it: the text lasts as long as the holder.
 constexpr size_t kMostLentWraps = 4096;
@@ -578,33 +670,50 @@ SharedJson deferredWrapsOf(simdjson::dom::object w, RecordMemory* memory, bool& 
     // in the string itself, where a list of them was two allocations more.
     std::string names;
     bool nameHoldsNul = false;
-    std::string own;
-    std::string& text = memory ? memory->wrapsText : own;
-    text.clear();
-    text.reserve(256);
-    text += '{';
     for (simdjson::dom::key_value_pair wk : w) {
         if (!wk.value.is_object()) throw NotPlain{};
-        if (!names.empty()) text += ',';
         nameHoldsNul = nameHoldsNul || wk.key.find('\0') != std::string_view::npos;
         holdsNp = holdsNp || wk.key == "np";
         names.append(wk.key);
         names += '\0';
-        appendQuoted(text, wk.key);
-        text += ':';
-        appendCompact(text, wk.value);
     }
     if (names.empty()) return Json::object();
-    text += '}';
-    if (nameHoldsNul) return wrapsFromText(text);
-    if (memory && text.size() <= kMostLentWraps) {
-        RecordBlock* block = memory->withRoom(kHolderRoom + text.size() + RecordBlock::kAlign);
-        char* at = block->lend(text.size());
-        std::memcpy(at, text.data(), text.size());
-        return SharedJson::deferredLent(WrapsHolderAllocator<char>(block), &wrapsFromText,
-                                        std::string_view(at, text.size()), std::move(names));
+    // Most wraps are written at once into the lane's room; the rest (long,
+    // or with a text to escape) a character at a time.
+    std::string_view written;
+    if (memory) {
+        char* const room = memory->wrapsRoom(kMostLentWraps);
+        char* at = room;
+        if (writeCompactObject(at, room + kMostLentWraps, w)) {
+            written = std::string_view(room, static_cast<size_t>(at - room));
+        }
     }
-    return SharedJson::deferredJoined(&wrapsFromText, memory ? std::string(text) : std::move(own), std::move(names));
+    std::string own;
+    if (written.empty()) {
+        std::string& text = memory ? memory->wrapsText : own;
+        text.clear();
+        text.reserve(256);
+        text += '{';
+        bool first = true;
+        for (simdjson::dom::key_value_pair wk : w) {
+            if (!first) text += ',';
+            first = false;
+            appendQuoted(text, wk.key);
+            text += ':';
+            appendCompact(text, wk.value);
+        }
+        text += '}';
+        written = text;
+    }
+    if (nameHoldsNul) return wrapsFromText(written);
+    if (memory && written.size() <= kMostLentWraps) {
+        RecordBlock* block = memory->withRoom(kHolderRoom + written.size() + RecordBlock::kAlign);
+        char* at = block->lend(written.size());
+        std::memcpy(at, written.data(), written.size());
+        return SharedJson::deferredLent(WrapsHolderAllocator<char>(block), &wrapsFromText,
+                                        std::string_view(at, written.size()), std::move(names));
+    }
+    return SharedJson::deferredJoined(&wrapsFromText, memory ? std::string(written) : std::move(own), std::move(names));
 }
 
 // Into `r`, which is as a new record is. With `memory`, the record's texts

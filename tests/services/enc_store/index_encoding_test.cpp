@@ -166,8 +166,11 @@ TEST(IndexEncoding, WrapsReadLaterAreTheGeneralReadersWhateverTheyHold) {
         R"({"k\u0000ey":{"v":"\u0000"},"中":{"a":"b"}})",
     };
     std::vector<std::string> all(std::begin(wraps), std::end(wraps));
-    // Longer than a reader keeps beside its records.
-    all.push_back(R"({"mk":{"ct":")" + std::string(20000, 'c') + R"("}})");
+    // Longer than a reader keeps beside its records, and about as long as
+    // the room a reader writes them into first (4,096 bytes).
+    for (const size_t n : {size_t(20000), size_t(4079), size_t(4080), size_t(4081)}) {
+        all.push_back(R"({"mk":{"ct":")" + std::string(n, 'c') + R"("}})");
+    }
     for (const std::string& w : all) {
         SCOPED_TRACE(w.substr(0, 200));
         const QByteArray document = QByteArray(R"({"version":1,"items":[{"id":"a","title":"t","created":1,"updated":2,"wraps":)") +
