@@ -534,22 +534,28 @@ void appendNumber(std::string& out, T v) {
     }
 }
 
+void appendCompact(std::string& out, simdjson::dom::element e);
+
+void appendCompactObject(std::string& out, simdjson::dom::object members) {
+    out += '{';
+    bool first = true;
+    for (simdjson::dom::key_value_pair kv : members) {
+        if (!first) out += ',';
+        first = false;
+        appendQuoted(out, kv.key);
+        out += ':';
+        appendCompact(out, kv.value);
+    }
+    out += '}';
+}
+
 void appendCompact(std::string& out, simdjson::dom::element e) {
     using T = simdjson::dom::element_type;
     switch (e.type()) {
     case T::OBJECT: {
-        out += '{';
-        bool first = true;
         // Named copies: the result a value comes from ends with its expression.
         const simdjson::dom::object members = e.get_object().value_unsafe();
-        for (simdjson::dom::key_value_pair kv : members) {
-            if (!first) out += ',';
-            first = false;
-            appendQuoted(out, kv.key);
-            out += ':';
-            appendCompact(out, kv.value);
-        }
-        out += '}';
+        appendCompactObject(out, members);
         return;
     }
     case T::ARRAY: {
@@ -693,16 +699,7 @@ SharedJson deferredWrapsOf(simdjson::dom::object w, RecordMemory* memory, bool& 
         std::string& text = memory ? memory->wrapsText : own;
         text.clear();
         text.reserve(256);
-        text += '{';
-        bool first = true;
-        for (simdjson::dom::key_value_pair wk : w) {
-            if (!first) text += ',';
-            first = false;
-            appendQuoted(text, wk.key);
-            text += ':';
-            appendCompact(text, wk.value);
-        }
-        text += '}';
+        appendCompactObject(text, w);
         written = text;
     }
     if (nameHoldsNul) return wrapsFromText(written);
