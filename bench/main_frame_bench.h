@@ -6,6 +6,7 @@
 #include "bench_main.h"
 
 #include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/home_page_screens.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
@@ -218,7 +219,7 @@ inline double frameFirst(Vault& v, Shown& s, double* deriveMs = nullptr) {
     s.engine.setIncubationController(s.window()->incubationController());
     if (!waitFrame(s.window())) return -1;
     s.compiled = v.page->precompileMainViews(s.engine);
-    v.page->setMainViewAhead(true);
+    v.page->screens()->setMainViewAhead(true);
     const double derived = deriveKey();
     if (deriveMs) *deriveMs = derived;
     return shownFirst(v, s);

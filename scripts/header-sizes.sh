@@ -76,6 +76,7 @@ if [[ ${#files[@]} -eq 0 ]]; then
         src/app/home_page/home_page_vault.h
         src/app/home_page/home_page_vault.cpp
         src/app/home_page/layout/home_layout.cpp
+        src/app/home_page/home_page_state.h
     )
     for f in src/widgets/editor_pane/editor_pane_*.h src/widgets/table/qv_table_*.h src/widgets/table/qv_table_grid_*.cpp \
         src/widgets/rich_doc_editor/rich_doc_editor.h src/widgets/rich_doc_editor/editor_context.h \
@@ -83,7 +84,8 @@ if [[ ${#files[@]} -eq 0 ]]; then
         src/app/home_page/layout/home_layout*.h src/app/home_page/layout/home_layout*.cpp \
         src/app/home_page/home_page_tab_*.h src/app/home_page/home_page_tabs_*.h \
         src/app/home_page/home_page_toolbox_hand_off.h src/app/home_page/home_page_last_opened.h \
-        src/app/home_page/home_page_vault_session.h; do
+        src/app/home_page/home_page_vault_session.h src/app/home_page/home_page_screens.h \
+        src/app/home_page/home_page_fired_reminders.h src/app/home_page/home_page_warm_up.h; do
         case " ${files[*]} " in *" $f "*) ;; *) files+=("$f") ;; esac
     done
 fi

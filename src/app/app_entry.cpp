@@ -4,6 +4,7 @@
 #include "app/error_handlers.h"
 #include "app/frame_count_file.h"
 #include "app/graphics_driver_pin.h"
+#include "app/home_page/home_page_screens.h"
 #include "app/home_page/home_page_state.h"
 #include "app/item_map_writer.h"
 #include "app/launch_arguments.h"
@@ -164,7 +165,7 @@ bool MainWindowRun::start() {
             [this](const AppSettings& previous) { page_->didUpdateWidget(previous); });
     app_->loadAppSettings();
     page_->initState();
-    if (const QUrl gate = page_->viewFor(QStringLiteral("gate")); !gate.isEmpty())
+    if (const QUrl gate = page_->screens()->viewFor(QStringLiteral("gate")); !gate.isEmpty())
         new QQmlComponent(engine_.get(), gate, QQmlComponent::Asynchronous, &compiling);
 
     std::optional<QSizeF> screen = options_.screenSize;

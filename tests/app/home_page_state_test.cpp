@@ -1,4 +1,6 @@
+#include "app/home_page/home_page_fired_reminders.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_warm_up.h"
 #include "core/templates/template_manager.h"
 #include "core/background_flush_bridge/background_flush_bridge.h"
 #include "models/note_model.h"
@@ -210,16 +212,16 @@ TEST_F(HomePageTest, AReminderArrivingTwiceIsListedOnce) {
     a.remindAtMs = 1'700'000'100'000;
     NotificationService::instance().deliverInAppReminder(a);
     NotificationService::instance().deliverInAppReminder(a);
-    ASSERT_EQ(page->inAppReminders().size(), 1);
+    ASSERT_EQ(page->firedReminders()->inAppReminders().size(), 1);
     InAppReminderArrival b = a;
     b.id = QStringLiteral("r2");
     b.isStandalone = true;
     NotificationService::instance().deliverInAppReminder(b);
-    ASSERT_EQ(page->inAppReminders().size(), 2);
-    EXPECT_EQ(page->inAppReminders()[0].id, QStringLiteral("r2")) << "newest first";
-    EXPECT_TRUE(page->inAppReminders()[0].standalone);
-    EXPECT_EQ(page->inAppReminders()[1].noteId, QStringLiteral("n1"));
-    EXPECT_EQ(page->inAppReminders()[1].firedAt.toMSecsSinceEpoch(), timers->clock()->nowMs());
+    ASSERT_EQ(page->firedReminders()->inAppReminders().size(), 2);
+    EXPECT_EQ(page->firedReminders()->inAppReminders()[0].id, QStringLiteral("r2")) << "newest first";
+    EXPECT_TRUE(page->firedReminders()->inAppReminders()[0].standalone);
+    EXPECT_EQ(page->firedReminders()->inAppReminders()[1].noteId, QStringLiteral("n1"));
+    EXPECT_EQ(page->firedReminders()->inAppReminders()[1].firedAt.toMSecsSinceEpoch(), timers->clock()->nowMs());
 }
 
 TEST_F(HomePageTest, TheNotificationSwitchAndPrivacyLevelReachBothSchedulersAtStartAndAtOnceOnAChange) {
@@ -291,14 +293,14 @@ TEST_F(HomePageTest, TheWarmUpStatsMarkdownFilesInSlicesOf120) {
     }
     page->initState();
     page->setVaultFolder(vault.path());
-    auto warming = page->runHeavyInit();
-    auto second = page->runHeavyInit();  // a second start while one runs returns at once
+    auto warming = page->warmUp()->runHeavyInit();
+    auto second = page->warmUp()->runHeavyInit();  // a second start while one runs returns at once
     EXPECT_TRUE(second.isReady());
     ASSERT_TRUE(pumpUntil([&] {
         timers->advance(1ms);
-        return !page->heavyInitRunning();
+        return !page->warmUp()->heavyInitRunning();
     }));
-    EXPECT_EQ(page->heavyInitSlices(), 3) << "120, 120 and 10 files";
+    EXPECT_EQ(page->warmUp()->heavyInitSlices(), 3) << "120, 120 and 10 files";
 }
 
 TEST_F(HomePageTest, ScreensFollowTheLaunchUnlockAndTheVault) {

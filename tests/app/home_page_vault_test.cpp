@@ -1,3 +1,4 @@
+#include "app/home_page/home_page_screens.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_last_opened.h"
 #include "app/home_page/home_page_tabs.h"
@@ -359,8 +360,8 @@ TEST_F(VaultFlowTest, TheMainViewIsMadeAheadOnlyWithNoVaultOpenAndEndsWithTheOpe
         }
         bool wasAhead = false;
         QString screenAtEnd;
-        auto watching = QObject::connect(page.get(), &HomePageState::mainViewAheadChanged, page.get(), [&] {
-            if (page->mainViewAhead()) wasAhead = true;
+        auto watching = QObject::connect(page->screens(), &HomePageScreens::mainViewAheadChanged, page.get(), [&] {
+            if (page->screens()->mainViewAhead()) wasAhead = true;
             else screenAtEnd = page->screen();
         });
         typed.assign(c.typed.begin(), c.typed.end());
@@ -370,7 +371,7 @@ TEST_F(VaultFlowTest, TheMainViewIsMadeAheadOnlyWithNoVaultOpenAndEndsWithTheOpe
         EXPECT_EQ(page->screen(), c.opens ? QStringLiteral("main") : QStringLiteral("gate"));
         QObject::disconnect(watching);
         EXPECT_EQ(wasAhead, c.ahead);
-        EXPECT_FALSE(page->mainViewAhead());
+        EXPECT_FALSE(page->screens()->mainViewAhead());
         // The screen is the main one before the view made ahead is let go,
         // which would otherwise drop it and make it again.
         if (c.ahead) {

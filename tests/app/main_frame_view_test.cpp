@@ -1,3 +1,4 @@
+#include "app/home_page/home_page_screens.h"
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
@@ -1106,7 +1107,7 @@ TEST_F(MainFrameView, TheMainFrameMadeAheadStaysHiddenAndIsTheOneShown) {
 
     for (bool opens : {false, true}) {
         SCOPED_TRACE(opens ? "the vault opens" : "the opening is refused");
-        page->setMainViewAhead(true);
+        page->screens()->setMainViewAhead(true);
         for (int i = 0; i < 200 && !made(); ++i) pump(10);
         QPointer<QQuickItem> ahead = made();
         ASSERT_TRUE(ahead);
@@ -1115,7 +1116,7 @@ TEST_F(MainFrameView, TheMainFrameMadeAheadStaysHiddenAndIsTheOneShown) {
         EXPECT_FALSE(shown("titlesList"));
         EXPECT_EQ(page->screen(), QStringLiteral("gate"));
         if (!opens) {
-            page->setMainViewAhead(false);
+            page->screens()->setMainViewAhead(false);
             pump();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(made(), nullptr);

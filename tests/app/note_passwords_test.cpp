@@ -1,3 +1,4 @@
+#include "app/home_page/home_page_screens.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
@@ -377,14 +378,14 @@ TEST_F(NotePasswordsTest, AKeptProtectedTabsPromptWaitsUntilTheVaultsWindowShows
         ++asked;
         co_return kNotePassword;
     });
-    page->screenShown(QStringLiteral("gate"));
+    page->screens()->screenShown(QStringLiteral("gate"));
 
     runSync(tabs->reopenAfterScan());
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 0) << "asked over the splash";
     EXPECT_EQ(tabTitles(), QStringList{QStringLiteral("Secret")});
 
-    page->screenShown(QStringLiteral("main"));
+    page->screens()->screenShown(QStringLiteral("main"));
     QElapsedTimer t;
     t.start();
     while (page->currentNote() != secret && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -65,21 +65,21 @@ Item {
                 // The main frame is made hidden, a slice at a time, while a
                 // vault's key is derived: the vault's first frame then only
                 // fills it. Not a frame still fading out, which goes as before.
-                readonly property bool ahead: modelData === "main" && home.page.mainViewAhead
+                readonly property bool ahead: modelData === "main" && home.page.screens.mainViewAhead
                 property bool madeAhead: false
                 onAheadChanged: madeAhead = ahead && !active
                 active: shown || opacity > 0 || madeAhead
                 asynchronous: madeAhead && !shown
                 // Handed over as the view is made: set after it, its texts
                 // were first laid out, each loading a face, in the default font.
-                readonly property url view: active ? home.page.viewFor(modelData) : ""
+                readonly property url view: active ? home.page.screens.viewFor(modelData) : ""
                 onViewChanged: showView()
                 Component.onCompleted: { showView(); reportShown() }
                 // What waits for the vault's window (a locked note's prompt)
                 // comes once this screen has faded in whole.
                 onOpacityChanged: reportShown()
                 onShownChanged: reportShown()
-                function reportShown() { if (shown && opacity >= 1) home.page.screenShown(modelData) }
+                function reportShown() { if (shown && opacity >= 1) home.page.screens.screenShown(modelData) }
                 // A second setSource of the same view would make it again.
                 function showView() {
                     if (view.toString() === source.toString())

@@ -14,6 +14,7 @@
 #include "app/home_page/home_page_launch.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_settings.h"
+#include "app/home_page/home_page_fired_reminders.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tab_bar.h"
 #include "app/home_page/home_page_tabs.h"
@@ -325,7 +326,7 @@ class RemindersPeers final : public HomePageRemindersPeers, HomePagePartsLookup 
 public:
     explicit RemindersPeers(HomePageState& page) : HomePagePartsLookup(page) {}
 
-    void removeInAppReminder(const QString& key) override { page_.removeInAppReminder(key); }
+    void removeInAppReminder(const QString& key) override { page_.firedReminders()->removeInAppReminder(key); }
     // As a click on its row: its tab when it has one, else a new one.
     QCoro::Task<void> switchToNote(std::shared_ptr<NoteEntry> note) override {
         if (HomePageTabs* t = tabs()) co_await t->openNoteInTab(std::move(note));

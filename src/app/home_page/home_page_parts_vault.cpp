@@ -9,6 +9,7 @@
 #include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_help.h"
 #include "app/home_page/home_page_note_passwords.h"
+#include "app/home_page/home_page_screens.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_settings.h"
 #include "app/home_page/home_page_tabs.h"
@@ -58,14 +59,14 @@ public:
     void screenMayHaveChanged() override { Q_EMIT page_.screenChanged(); }
     void vaultKeyAhead(const QString& folder) override {
         Q_EMIT page_.mainFrameAhead();
-        if (!page_.vaultFolder()) page_.setMainViewAhead(true);
+        if (!page_.vaultFolder()) page_.screens()->setMainViewAhead(true);
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) {
             library->loadTagStylesAhead(folder);
             library->makeEntriesAhead(folder);
         }
     }
     void vaultOpeningRefused() override {
-        page_.setMainViewAhead(false);
+        page_.screens()->setMainViewAhead(false);
         NoteEntry::dropSpares();
     }
 

@@ -1,6 +1,9 @@
 #include "app/home_page/home_page_state.h"
 
+#include "app/home_page/home_page_fired_reminders.h"
+#include "app/home_page/home_page_screens.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_warm_up.h"
 #include "app/home_page/launch_unlock/launch_unlock_request.h"
 #include "app/home_page/reminders/home_page_reminders.h"
 #include "app/home_page/quit_dialog.h"
@@ -13,6 +16,7 @@
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
+#include "services/notifications/notification_service.h"
 #include "services/save_manager/save_manager.h"
 #include "utils/coro.h"
 #include "utils/coro_timing.h"
@@ -36,17 +40,17 @@ HomePageState::HomePageState(NotesApp& app, Services services, QObject* parent)
     lastActivity_ = services_.clock->nowLocal();
     quitDialog_ = new QuitDialogController(this);
     snack_ = new PageSnack(services_.timers, this);
-    // The main view made ahead is let go once the main screen shows it:
-    // queued, after the views have followed the screen, or they would drop it.
-    connect(
-        this, &HomePageState::screenChanged, this,
-        [this] {
-            if (mainViewWanted_ && screen() == QStringLiteral("main")) setMainViewAhead(false);
+    screens_ = new HomePageScreens(*this, [this] { return screen(); }, this);
+    // Queued, after the views have followed the screen, or they would drop it.
+    connect(this, &HomePageState::screenChanged, screens_, &HomePageScreens::dropMainViewOnceShown, Qt::QueuedConnection);
+    connect(this, &HomePageState::screenChanged, screens_, &HomePageScreens::runVaultWindowWaiters);
+    firedReminders_ = new HomePageFiredReminders(
+        *this,
+        [this](QList<FiredReminderCard> cards) {
+            if (HomePageReminders* reminders = part<HomePageReminders>()) reminders->floatingPanel()->setEntries(std::move(cards));
         },
-        Qt::QueuedConnection);
-    // Without a view to say so, the screen chosen counts as shown.
-    connect(this, &HomePageState::screenChanged, this, [this] { runVaultWindowWaiters(); });
-    screenViews_.insert(QStringLiteral("gate"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/VaultGateView.qml")));
+        this);
+    warmUp_ = new HomePageWarmUp(*this, this);
     createParts();
 }
 
@@ -82,48 +86,13 @@ QString HomePageState::screen() const {
     return QStringLiteral("main");
 }
 
-QUrl HomePageState::viewFor(const QString& screen) const { return screenViews_.value(screen); }
-
-bool HomePageState::vaultWindowShown() const {
-    if (screen() != QStringLiteral("main")) return false;
-    return !screensReported_ || shownScreen_ == QStringLiteral("main");
-}
-
 void HomePageState::whenVaultWindowShown(QObject* receiver, std::function<void()> then) {
-    if (vaultWindowShown()) {
-        then();
-        return;
-    }
-    vaultWindowWaiters_.append({QPointer<QObject>(receiver), std::move(then)});
-}
-
-void HomePageState::screenShown(const QString& screen) {
-    screensReported_ = true;
-    shownScreen_ = screen;
-    runVaultWindowWaiters();
-}
-
-void HomePageState::runVaultWindowWaiters() {
-    if (vaultWindowWaiters_.isEmpty() || !vaultWindowShown()) return;
-    const auto waiting = std::exchange(vaultWindowWaiters_, {});
-    for (const auto& [receiver, then] : waiting) {
-        if (receiver) then();
-    }
+    screens_->whenVaultWindowShown(receiver, std::move(then));
 }
 
 void HomePageState::setScreenView(const QString& screen, const QUrl& view) {
-    screenViews_.insert(screen, view);
+    screens_->setScreenView(screen, view);
     Q_EMIT screenChanged();
-}
-
-void HomePageState::setMainViewAhead(bool ahead) {
-    mainViewWanted_ = ahead;
-    // Not before the first screen's frame: its files would wait behind the
-    // main frame's on the type loader's thread.
-    ahead = ahead && !awaitsFirstFrame();
-    if (ahead == mainViewAhead_) return;
-    mainViewAhead_ = ahead;
-    Q_EMIT mainViewAheadChanged();
 }
 
 void HomePageState::setVaultFolder(std::optional<QString> folder) {
@@ -205,9 +174,9 @@ void HomePageState::initState() {
             if (HomePageReminders* reminders = part<HomePageReminders>()) reminders->handleNotificationClick(payload);
         },
         [this, alive](const InAppReminderArrival& arrival) {
-            if (!alive.expired()) onInAppReminder(arrival);
+            if (!alive.expired()) firedReminders_->onInAppReminder(arrival);
         });
-    applyNotificationSettings();
+    firedReminders_->applyNotificationSettings();
     runInitStep(HomeInitStep::notifications);
 
     // 9. The Markdown source controller belongs to the editor parts.
@@ -279,7 +248,7 @@ void HomePageState::pageReady() {
 void HomePageState::firstFrameDrawn() {
     if (frameDrawn_) return;
     frameDrawn_ = true;
-    if (mainViewWanted_) setMainViewAhead(true);
+    screens_->firstFrameDrawn();
     if (launched_ && mounted_) runStepsAfterTheLaunch();
 }
 
@@ -291,7 +260,7 @@ void HomePageState::runStepsAfterTheLaunch() {
     if (!mounted_) return;
     templateStartUp();
     if (!mounted_) return;
-    runHeavyInit();
+    warmUp_->runHeavyInit();
     runFrameStep(HomeFrameStep::heavyInit);
     if (!mounted_) return;
     runFrameStep(HomeFrameStep::globalCommands);
@@ -346,7 +315,7 @@ void HomePageState::didUpdateWidget(const AppSettings& previous) {
         maskProtectedNotes();
     }
     pageSettings_ = next;
-    applyNotificationSettings();
+    firedReminders_->applyNotificationSettings();
     for (HomePagePart* p : parts_) p->settingsChanged(previous);
     Q_EMIT rebuildRequested();
 }
@@ -378,8 +347,7 @@ QCoro::Task<void> HomePageState::saveAppSettings() {
 void HomePageState::dispose() {
     if (disposed_) return;
     disposed_ = true;
-    // Nothing waits for a window that will not show.
-    vaultWindowWaiters_.clear();
+    screens_->dropWaiters();
 
     runDisposeStep(HomeDisposeStep::tabPreview);
 

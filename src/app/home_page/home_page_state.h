@@ -5,15 +5,9 @@
 // launch unlock. Each other concern of the page is a HomePagePart in files
 // of its own (home_page_part.h); this class holds only what every part
 // shares; parts see it through HomePageContext (home_page_context.h).
-// Its definition is split by concern:
-//   home_page_state.cpp            construction, initState, dispose, settings
-//   home_page_state_lifecycle.cpp  background, resume, the background flush
-//   home_page_state_heavy_init.cpp the file-system warm-up of the vault
-//   home_page_state_exit.cpp       quit dialog, quit guard, final flush
-//   home_page_state_save.cpp       dirty flag, debounced and periodic save
-//   home_page_state_launch.cpp     showing the window, the launch unlock
-//   home_page_state_reminders.cpp  in-app reminders
-//   home_page_parts.cpp            the parts, in their order
+// Its definition is split by concern (home_page_state_*.cpp; the parts in
+// their order in home_page_parts.cpp); the screens' views, the reminders
+// fired in front and the vault's warm-up are small owners of the page's own.
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/page_snack.h"
 #include "app/home_page/home_page_part.h"
@@ -22,7 +16,6 @@
 #include "core/app_exit_guard/app_exit_guard.h"
 #include "core/app_settings/app_settings.h"
 #include "models/note_kind.h"
-#include "services/notifications/notification_service.h"
 #include "utils/clock.h"
 #include "utils/timer_source.h"
 
@@ -42,6 +35,9 @@
 #include <optional>
 #include <vector>
 
+class HomePageFiredReminders;
+class HomePageScreens;
+class HomePageWarmUp;
 class KnowledgeApplyTransaction;
 class NoteEntry;
 class NotesApp;
@@ -50,33 +46,20 @@ class QThreadPool;
 class SaveManager;
 class WindowControl;
 
-// A fired reminder shown by the floating reminder panel.
-struct InAppReminderInfo {
-    QString id;
-    QString title;
-    QString reminderType;
-    std::optional<QString> noteId;
-    std::optional<QString> reminderId;
-    QDateTime firedAt;
-    qint64 remindAtMs = 0;
-    bool standalone = false;
-};
-
 enum class SaveStatus { idle, saving, saved, error };
 
 class HomePageState : public QObject, public HomePageContext {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application entry")
+    Q_MOC_INCLUDE("app/home_page/home_page_screens.h")
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
-    Q_PROPERTY(bool mainViewAhead READ mainViewAhead NOTIFY mainViewAheadChanged)
+    Q_PROPERTY(HomePageScreens* screens READ screens CONSTANT)
     Q_PROPERTY(LaunchUnlockRequest* launchUnlock READ launchUnlock NOTIFY screenChanged)
     Q_PROPERTY(QuitDialogController* quitDialog READ quitDialog CONSTANT)
     Q_PROPERTY(bool dirty READ isDirty NOTIFY dirtyChanged)
     Q_PROPERTY(QString vaultFolder READ vaultFolderText NOTIFY vaultFolderChanged)
     Q_PROPERTY(bool demoVaultAvailable READ demoVaultAvailable NOTIFY demoVaultAvailableChanged)
-    Q_PROPERTY(bool heavyInitRunning READ heavyInitRunning NOTIFY heavyInitRunningChanged)
-    Q_PROPERTY(int inAppReminderCount READ inAppReminderCount NOTIFY inAppRemindersChanged)
     Q_PROPERTY(int listedNoteCount READ listedNoteCount NOTIFY listedNotesChanged)
     Q_PROPERTY(PageSnack* snack READ snack CONSTANT)
 
@@ -129,9 +112,6 @@ public:
         connect(this, &HomePageState::rebuildRequested, receiver, std::move(onRequest));
     }
     void whenVaultWindowShown(QObject* receiver, std::function<void()> then) override;
-    // The view says a screen has faded in whole.
-    Q_INVOKABLE void screenShown(const QString& screen);
-    bool vaultWindowShown() const;
     std::shared_ptr<NoteEntry> currentNote() const override { return currentNote_; }
     void setCurrentNote(std::shared_ptr<NoteEntry> note) override { currentNote_ = std::move(note); }
     const QList<std::shared_ptr<NoteEntry>>& listedNotes() const override { return listedNotes_; }
@@ -141,10 +121,7 @@ public:
         Q_EMIT listedNotesChanged();
     }
     void requestRebuild() override { Q_EMIT rebuildRequested(); }
-    const QList<InAppReminderInfo>& inAppReminders() const { return inAppReminders_; }
-    int inAppReminderCount() const { return int(inAppReminders_.size()); }
     bool demoVaultAvailable() const { return demoVaultAvailable_; }
-    bool heavyInitRunning() const { return heavyInitRunning_; }
     // The page's save scheduler (800 ms, 2 s gap); the vault repository
     // writes its files through it.
     SaveManager& saveMgr() const { return *saveMgr_; }
@@ -169,25 +146,20 @@ public:
     // Adds a part at the end (tests; the real list is home_page_parts.cpp).
     void addPart(HomePagePart* part);
 
-    // ---- Screens -------------------------------------------------------------
+    // ---- Screens and the page's owners --------------------------------------------
     // "unlock" while a launch unlock waits, "gate" while no vault is open,
     // else "main".
     QString screen() const;
-    // The view shown for a screen; other subsystems point "gate" (the
-    // welcome screen) and "main" (the main frame) at theirs.
-    Q_INVOKABLE QUrl viewFor(const QString& screen) const;
+    // The views of the screens, the one shown, the main view made ahead.
+    HomePageScreens* screens() const { return screens_; }
+    HomePageFiredReminders* firedReminders() const { return firedReminders_; }
+    HomePageWarmUp* warmUp() const { return warmUp_; }
     void setScreenView(const QString& screen, const QUrl& view) override;
     // Starts compiling the main frame's files, and the editor area's it loads
     // by name, on the engine's type loader thread; the returned object holds
     // them until dropped (before the engine). The main screen made later in
     // that engine then finds them compiled instead of waiting for them.
     std::unique_ptr<QObject> precompileMainViews(QQmlEngine& engine) const;
-    // True while a vault's key is derived with no vault open: the main
-    // screen's view is then made, hidden, in the idle main thread, and shown
-    // once the vault opens. It ends when the main screen shows or the opening
-    // is refused.
-    bool mainViewAhead() const { return mainViewAhead_; }
-    void setMainViewAhead(bool ahead);
 
     // ---- Saving the current entry ---------------------------------------------
     // Saves the current note's entry through the note store. True only when
@@ -220,12 +192,6 @@ public:
     QCoro::Task<void> saveAppSettings() override;
 
     // ---- Background ----------------------------------------------------------
-    // Stats every Markdown file of the vault on workers, 120 at a time with
-    // the event loop handed back for 1 ms in between.
-    QCoro::Task<void> runHeavyInit();
-    static constexpr qsizetype kHeavyInitSlice = 120;
-    // How many slices the warm-ups of this page statted.
-    int heavyInitSlices() const { return heavyInitSlices_; }
     // Notes being created, the save scheduler, the note store and the ink
     // store, together; then the background flush bridge, in every case.
     QCoro::Task<void> flushOnBackgroundThenSignal();
@@ -270,28 +236,16 @@ public:
     QCoro::Task<std::optional<QString>> requestLaunchPassword(LaunchUnlockInputs inputs);
     LaunchUnlockRequest* launchUnlock() const { return launchUnlock_; }
 
-    // ---- Reminders -----------------------------------------------------------
-    void onInAppReminder(const InAppReminderArrival& arrival);
-    // The floating panel's cards follow the list.
-    void showFiredReminders();
-    // The first card with that id leaves the floating panel.
-    void removeInAppReminder(const QString& key);
-    // The notification switch and privacy level to both schedulers.
-    void applyNotificationSettings();
-
 Q_SIGNALS:
     void screenChanged();
     void dirtyChanged();
     void vaultFolderChanged();
     void demoVaultAvailableChanged();
-    void heavyInitRunningChanged();
-    void inAppRemindersChanged();
     void listedNotesChanged();
     // For views that rebuild on state changes no property covers.
     void rebuildRequested();
     // A vault's key is about to be derived: the main frame shows after it.
     void mainFrameAhead();
-    void mainViewAheadChanged();
     // The quit is decided: the window goes and everything is written out.
     void exitStarted();
 
@@ -311,7 +265,6 @@ private:
     NotesApp& app_;
     Services services_;
     std::vector<HomePagePart*> parts_;
-    QHash<QString, QUrl> screenViews_;
 
     bool mounted_ = false;
     bool initialised_ = false;
@@ -330,26 +283,15 @@ private:
     // Counts changes, so a save does not clear a change made while it ran.
     quint64 dirtySerial_ = 0;
     QString lastSavedSnapshot_;
-    // The screen the view last said it shows whole; a page without a view
-    // (or before it reports) counts the screen it chose as shown.
-    QString shownScreen_;
-    bool screensReported_ = false;
-    QList<std::pair<QPointer<QObject>, std::function<void()>>> vaultWindowWaiters_;
-    void runVaultWindowWaiters();
     bool saveInFlight_ = false;
     bool suppressDirtyMark_ = false;
     SaveStatus saveStatus_ = SaveStatus::idle;
     std::optional<QString> vaultFolder_;
-    bool mainViewAhead_ = false;
-    bool mainViewWanted_ = false;
     std::shared_ptr<NoteEntry> currentNote_;
     QList<std::shared_ptr<NoteEntry>> listedNotes_;
-    QList<InAppReminderInfo> inAppReminders_;
     // Taken as there until its check answers: the welcome screen's buttons are
     // centred, and one appearing late moved them from under a click.
     bool demoVaultAvailable_ = true;
-    bool heavyInitRunning_ = false;
-    int heavyInitSlices_ = 0;
     std::unique_ptr<SaveManager> saveMgr_;
     std::unique_ptr<AppExitGuard> appExitGuard_;
     QDate calendarMonth_;
@@ -358,6 +300,9 @@ private:
     QuitDialogController* quitDialog_ = nullptr;
     PageSnack* snack_ = nullptr;
     LaunchUnlockRequest* launchUnlock_ = nullptr;
+    HomePageScreens* screens_ = nullptr;
+    HomePageFiredReminders* firedReminders_ = nullptr;
+    HomePageWarmUp* warmUp_ = nullptr;
 
     std::unique_ptr<TimerSource::Handle> saveDebounce_;
     std::unique_ptr<TimerSource::Handle> periodicAutosave_;

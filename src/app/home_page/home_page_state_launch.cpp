@@ -2,6 +2,7 @@
 // unlock form the launch sequence asks for when it has no usable password.
 #include "app/home_page/home_page_state.h"
 
+#include "app/home_page/home_page_screens.h"
 #include "app/home_page/launch_unlock/launch_unlock_request.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/window_control.h"
@@ -26,7 +27,7 @@ std::unique_ptr<QObject> HomePageState::precompileMainViews(QQmlEngine& engine) 
     };
     QList<QUrl> files;
     for (const char* name : {"main", "editorArea"}) {
-        const QUrl view = viewFor(QString::fromLatin1(name));
+        const QUrl view = screens_->viewFor(QString::fromLatin1(name));
         if (!view.isEmpty()) files << view;
     }
     // The list column's view other than the titles list, loaded by name as

@@ -45,7 +45,7 @@ Item {
                 objectName: "editorArea"
                 parent: frame.wide || !narrowFrame.editorPaneSlot ? editorSlot : narrowFrame.editorPaneSlot
                 anchors.fill: parent
-                readonly property url view: frame.page ? frame.page.viewFor("editorArea") : ""
+                readonly property url view: frame.page ? frame.page.screens.viewFor("editorArea") : ""
                 source: view
                 onLoaded: {
                     if (item.hasOwnProperty("app")) item.app = frame.app

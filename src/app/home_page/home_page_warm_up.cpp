@@ -1,7 +1,6 @@
-// Reads the file-system status of every Markdown file of the open vault once
-// after start-up, so the first listing and search do not pay for a cold
-// file cache. Nothing of it is kept.
-#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_warm_up.h"
+
+#include "app/home_page/home_page_context.h"
 
 #include "utils/coro.h"
 #include "utils/coro_timing.h"
@@ -32,30 +31,36 @@ void statAll(const QStringList& paths) {
 
 }  // namespace tessik::detail_heavy_init
 
-QCoro::Task<void> HomePageState::runHeavyInit() {
+HomePageWarmUp::HomePageWarmUp(HomePageContext& context, QObject* parent) : QObject(parent), context_(context) {}
+
+HomePageWarmUp::~HomePageWarmUp() { *alive_ = false; }
+
+QCoro::Task<void> HomePageWarmUp::runHeavyInit() {
     namespace d = tessik::detail_heavy_init;
     if (heavyInitRunning_) co_return;
     heavyInitRunning_ = true;
     Q_EMIT heavyInitRunningChanged();
     std::weak_ptr<bool> alive = alive_;
-    const std::optional<QString> folder = vaultFolder_;
-    QThreadPool* pool = services_.workers;
+    HomePageContext& page = context_;
+    const std::optional<QString> folder = page.vaultFolder();
+    QThreadPool* pool = page.services().workers;
+    const std::shared_ptr<TimerSource> timers = page.services().timers;
     if (folder) {
         try {
             auto listing = coro::inBackground(pool, [root = *folder] { return d::markdownFilesUnder(root); });
             const QStringList files = co_await std::move(listing);
             for (qsizetype start = 0; start < files.size(); start += kHeavyInitSlice) {
-                if (alive.expired() || !mounted_) break;
+                if (alive.expired() || !page.isMounted()) break;
                 // Hands the event loop back between slices.
-                auto pause = coro::sleepFor(services_.timers, std::chrono::milliseconds(1));
+                auto pause = coro::sleepFor(timers, std::chrono::milliseconds(1));
                 co_await std::move(pause);
-                if (alive.expired() || !mounted_) break;
+                if (alive.expired() || !page.isMounted()) break;
                 const QStringList slice = files.mid(start, kHeavyInitSlice);
                 auto stat = coro::inBackground(pool, [slice] { d::statAll(slice); });
                 co_await std::move(stat);
                 ++heavyInitSlices_;
             }
-            if (!alive.expired() && mounted_) Q_EMIT rebuildRequested();
+            if (!alive.expired() && page.isMounted()) page.requestRebuild();
         } catch (...) {
             qWarning().noquote() << "[HomePage] vault warm-up stopped:" << failureMessage(std::current_exception());
         }

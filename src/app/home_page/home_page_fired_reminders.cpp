@@ -1,23 +1,25 @@
-// Reminders that fire while the app is in front are listed by the floating
-// reminder panel, newest first, each once.
-#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_fired_reminders.h"
 
-#include "app/home_page/reminders/home_page_reminders.h"
-
-#include "services/notifications/notification_service.h"
-#include "services/notifications/system_notification_scheduler.h"
+#include "app/home_page/home_page_context.h"
 #include "services/notifications/reminder_scheduler.h"
+#include "services/notifications/system_notification_scheduler.h"
 
-void HomePageState::applyNotificationSettings() {
-    const AppSettings& s = pageSettings_;
+#include <utility>
+
+HomePageFiredReminders::HomePageFiredReminders(HomePageContext& context,
+                                               std::function<void(QList<FiredReminderCard>)> show, QObject* parent)
+    : QObject(parent), context_(context), show_(std::move(show)) {}
+
+void HomePageFiredReminders::applyNotificationSettings() {
+    const AppSettings& s = context_.pageSettings();
     SystemNotificationScheduler& system = SystemNotificationScheduler::instance();
     system.updateEnabled(s.systemNotificationsEnabled);
     system.setPrivacyLevel(s.notificationPrivacyLevel);
     ReminderScheduler::instance().setPrivacyLevel(s.notificationPrivacyLevel);
 }
 
-void HomePageState::onInAppReminder(const InAppReminderArrival& arrival) {
-    if (!mounted_) return;
+void HomePageFiredReminders::onInAppReminder(const InAppReminderArrival& arrival) {
+    if (!context_.isMounted()) return;
     for (const InAppReminderInfo& known : inAppReminders_) {
         if (known.id == arrival.id) return;
     }
@@ -27,7 +29,7 @@ void HomePageState::onInAppReminder(const InAppReminderArrival& arrival) {
     info.reminderType = arrival.reminderType;
     info.noteId = arrival.noteId;
     info.reminderId = arrival.reminderId;
-    info.firedAt = services_.clock->nowLocal();
+    info.firedAt = context_.services().clock->nowLocal();
     info.remindAtMs = arrival.remindAtMs;
     info.standalone = arrival.isStandalone;
     inAppReminders_.prepend(info);
@@ -35,19 +37,17 @@ void HomePageState::onInAppReminder(const InAppReminderArrival& arrival) {
     Q_EMIT inAppRemindersChanged();
 }
 
-void HomePageState::showFiredReminders() {
-    HomePageReminders* reminders = part<HomePageReminders>();
-    if (!reminders) return;
+void HomePageFiredReminders::showFiredReminders() {
     QList<FiredReminderCard> cards;
     for (const InAppReminderInfo& i : inAppReminders_) {
         cards << FiredReminderCard{i.id, i.title, i.reminderType, i.noteId, i.reminderId, i.firedAt.toMSecsSinceEpoch(),
                                    i.remindAtMs, i.standalone};
     }
-    reminders->floatingPanel()->setEntries(std::move(cards));
+    show_(std::move(cards));
 }
 
-void HomePageState::removeInAppReminder(const QString& key) {
-    if (!mounted_) return;
+void HomePageFiredReminders::removeInAppReminder(const QString& key) {
+    if (!context_.isMounted()) return;
     for (qsizetype i = 0; i < inAppReminders_.size(); ++i) {
         if (inAppReminders_[i].id != key) continue;
         inAppReminders_.removeAt(i);
