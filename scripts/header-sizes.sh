@@ -84,7 +84,8 @@ if [[ ${#files[@]} -eq 0 ]]; then
         src/app/home_page/layout/home_layout*.h src/app/home_page/layout/home_layout*.cpp \
         src/app/home_page/home_page_tab_*.h src/app/home_page/home_page_tabs_*.h \
         src/app/home_page/home_page_toolbox_hand_off.h src/app/home_page/home_page_last_opened.h \
-        src/app/home_page/home_page_vault_session.h src/app/home_page/home_page_screens.h \
+        src/app/home_page/home_page_vault_session.h src/app/home_page/home_page_vault_idle.h \
+        src/app/home_page/home_page_screens.h \
         src/app/home_page/home_page_fired_reminders.h src/app/home_page/home_page_warm_up.h; do
         case " ${files[*]} " in *" $f "*) ;; *) files+=("$f") ;; esac
     done

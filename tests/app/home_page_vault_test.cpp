@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_last_opened.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_idle.h"
 #include "app/home_page/home_page_vault_session.h"
 #include "core/vault/vault_open_mark.h"
 #include "app/home_page/sync/home_page_sync.h"
@@ -708,7 +709,7 @@ TEST_F(VaultFlowTest, IdleTimeLocksOnlyAfterTheSetMinutes) {
     onPrompt = [&](const VaultUnlockPrompt&) { asked = true; };
     typed.push_back(kPassword);
     timers->advance(4min);
-    vault->feedAutoLock();  // input resets the idle time
+    vault->idle().feedAutoLock();  // input resets the idle time
     timers->advance(4min);
     QCoreApplication::processEvents();
     EXPECT_FALSE(asked);
@@ -1213,20 +1214,20 @@ TEST_F(VaultFlowTest, NotePasswordsAreForgottenOnlyAfterTheSetIdleMinutes) {
     for (const Case& c : {Case{0, 600, false}, Case{1, 40, false}, Case{1, 80, true}, Case{2, 100, false}}) {
         SCOPED_TRACE(QStringLiteral("%1 min, %2 s quiet").arg(c.minutes).arg(c.quietSeconds).toStdString());
         saveSettings([&](AppSettings& s) { s.npIdleTimeoutMinutes = c.minutes; });
-        vault->startNpIdleTimer();
+        vault->idle().startNpIdleTimer();
         FileService::instance().cacheNpPassword(QStringLiteral("n1"), QStringLiteral("secret"));
-        vault->feedAutoLock();
+        vault->idle().feedAutoLock();
         idle(c.quietSeconds);
         EXPECT_EQ(FileService::instance().sessionCacheEmpty(), c.forgotten);
         FileService::instance().clearAllSessionCache();
     }
     // Activity in between keeps them.
     saveSettings([&](AppSettings& s) { s.npIdleTimeoutMinutes = 1; });
-    vault->startNpIdleTimer();
+    vault->idle().startNpIdleTimer();
     FileService::instance().cacheNpPassword(QStringLiteral("n1"), QStringLiteral("secret"));
-    vault->feedAutoLock();
+    vault->idle().feedAutoLock();
     idle(40);
-    vault->feedAutoLock();
+    vault->idle().feedAutoLock();
     idle(40);
     EXPECT_FALSE(FileService::instance().sessionCacheEmpty());
 }

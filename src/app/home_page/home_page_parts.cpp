@@ -21,6 +21,7 @@
 #include "app/home_page/home_page_toolbox_hand_off.h"
 #include "app/home_page/tab_preview.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_idle.h"
 #include "app/home_page/home_page_vault_transfer.h"
 #include "app/home_page/home_page_windows.h"
 #include "app/home_page/import/home_page_import.h"
@@ -184,7 +185,7 @@ public:
         if (HomeLayout* l = layout()) l->focusSearch();
     }
     void feedAutoLock() override {
-        if (HomePageVault* v = vault()) v->feedAutoLock();
+        if (HomePageVault* v = vault()) v->idle().feedAutoLock();
     }
     void armClipClearTimer() override {
         if (HomePageVault* v = vault()) v->armClipClearTimer();

@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_idle.h"
 #include "app/home_page/home_page_vault_session.h"
 
 #include "app/home_page/home_page_context.h"
@@ -107,6 +108,9 @@ namespace dv = tessik::detail_home_page_vault;
 HomePageVault::HomePageVault(HomePageContext& page, std::unique_ptr<HomePageVaultPeers> peers)
     : HomePagePart(page, QStringLiteral("vault")), peers_(std::move(peers)),
       session_(std::make_unique<HomePageVaultSession>(page.services().clock)) {
+    idle_ = std::make_unique<HomePageVaultIdle>(
+        page, HomePageVaultIdle::Actions{[this] { return !locked_ && context().vaultFolder() && !vaultSwitching_; },
+                                         [this] { lockNow(); }, [this] { peers_->lockAllNotes(); }});
     setDeps({});
     connect(this, &HomePageVault::changed, this, [this] { peers_->screenMayHaveChanged(); });
     connect(&NoteService::instance(), &NoteService::localEdit, this, [this] { refreshMark(); });
@@ -288,24 +292,10 @@ QString HomePageVault::vaultLabel() const {
 
 void HomePageVault::initStep(HomeInitStep step) {
     if (step == HomeInitStep::periodicTimers) {
-        startAutoLockWatchdog();
-        startNpIdleTimer();
+        idle_->startAutoLockWatchdog();
+        idle_->startNpIdleTimer();
     }
-    if (step == HomeInitStep::keyHandler && qApp) qApp->installEventFilter(this);
-}
-
-bool HomePageVault::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-        if (watched->isWindowType()) feedAutoLock();
-        break;
-    default:
-        break;
-    }
-    return false;
+    if (step == HomeInitStep::keyHandler && qApp) qApp->installEventFilter(idle_.get());
 }
 
 void HomePageVault::armClipClearTimer() {
@@ -323,11 +313,10 @@ void HomePageVault::firstFrameStep(HomeFrameStep step) {
 
 void HomePageVault::disposeStep(HomeDisposeStep step) {
     if (step == HomeDisposeStep::timers) {
-        idleCheck_.reset();
-        npIdleCheck_.reset();
+        idle_->stop();
     }
     if (step == HomeDisposeStep::backupSyncAndClipboard) {
-        if (qApp) qApp->removeEventFilter(this);
+        if (qApp) qApp->removeEventFilter(idle_.get());
         clipClear_.reset();
         if (context().pageSettings().clearClipboardOnExit) Clipboard::instance().setText(QString());
         if (backupScheduler_) backupScheduler_->dispose();

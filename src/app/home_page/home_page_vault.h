@@ -29,6 +29,7 @@
 #include <optional>
 
 class BackupScheduler;
+class HomePageVaultIdle;
 class HomePageVaultSession;
 class AppSettings;
 class QQuickItem;
@@ -95,7 +96,6 @@ class HomePageVault : public HomePagePart {
 public:
     using Deps = HomePageVaultDeps;
     static constexpr std::chrono::seconds kPasswordCacheTime{20};
-    static constexpr std::chrono::seconds kIdleCheckEvery{20};
     static constexpr int kTrashKeepDays = 30;
 
     HomePageVault(HomePageContext& page, std::unique_ptr<HomePageVaultPeers> peers);
@@ -170,17 +170,11 @@ public:
     // unlock form.
     Q_INVOKABLE void lockNow();
     QCoro::Task<void> lockVault();
-    // Pointer or key input.
-    Q_INVOKABLE void feedAutoLock();
     // A copy was made: the clipboard is emptied after the set seconds.
     void armClipClearTimer();
-    // Pointer input anywhere in the application counts as activity (keys
-    // are counted by the keyboard part).
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void checkIdle();
-    // The note-password idle check: every 20 s, after the set idle minutes
-    // the note passwords are forgotten. Restarted on new settings.
-    void startNpIdleTimer();
+    // The idle watch: input counts as activity, the auto-lock and the
+    // note passwords' idle time.
+    HomePageVaultIdle& idle() const { return *idle_; }
     void settingsChanged(const AppSettings& previous) override;
 
     // ---- Master password -------------------------------------------------------
@@ -235,8 +229,6 @@ private:
     QCoro::Task<void> refreshRecent();
     QCoro::Task<void> recordRecent(QString folder);
     void setupBackup(const QString& folder, bool opening);
-    void startAutoLockWatchdog();
-    void armNpIdleCheck(qint64 minutes);
     void finishSwitching();
     void showSnack(const QString& text);
     void showBrandCanvas(const QString& folder);
@@ -296,11 +288,9 @@ private:
 
     std::unique_ptr<BackupScheduler> backupScheduler_;
     QString backupFolder_;
-    std::unique_ptr<TimerSource::Handle> idleCheck_;
-    std::unique_ptr<TimerSource::Handle> npIdleCheck_;
     std::unique_ptr<TimerSource::Handle> clipClear_;
     // The sync's restart a moment after a vault switch.
     std::unique_ptr<TimerSource::Handle> syncRestart_;
-    qint64 lastActivityMs_ = 0;
+    std::unique_ptr<HomePageVaultIdle> idle_;
     int promptsShown_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_idle.h"
 #include "app/home_page/home_page_vault_session.h"
 
 #include "app/home_page/home_page_context.h"
@@ -52,17 +53,8 @@
 
 // ---- Locking --------------------------------------------------------------------------
 
-void HomePageVault::startAutoLockWatchdog() {
-    std::weak_ptr<bool> alive = alive_;
-    idleCheck_ = context().services().timers->startSingleShot(kIdleCheckEvery, [this, alive] {
-        if (alive.expired()) return;
-        checkIdle();
-        startAutoLockWatchdog();
-    });
-}
-
 void HomePageVault::settingsChanged(const AppSettings& previous) {
-    startNpIdleTimer();
+    idle_->startNpIdleTimer();
     const AppSettings& s = context().pageSettings();
     const bool backupsChanged =
         previous.backupDir != s.backupDir || previous.backupKeepDays != s.backupKeepDays ||
@@ -71,38 +63,6 @@ void HomePageVault::settingsChanged(const AppSettings& previous) {
         previous.autoBackupHour != s.autoBackupHour || previous.autoBackupMinute != s.autoBackupMinute ||
         previous.notifyOnBackup != s.notifyOnBackup;
     if (backupsChanged && !locked_ && context().vaultFolder()) setupBackup(*context().vaultFolder(), false);
-}
-
-void HomePageVault::startNpIdleTimer() {
-    npIdleCheck_.reset();
-    // Read once: every tick of this run uses it.
-    const qint64 minutes = context().pageSettings().npIdleTimeoutMinutes;
-    if (minutes > 0) armNpIdleCheck(minutes);
-}
-
-void HomePageVault::armNpIdleCheck(qint64 minutes) {
-    std::weak_ptr<bool> alive = alive_;
-    npIdleCheck_ = context().services().timers->startSingleShot(kIdleCheckEvery, [this, alive, minutes] {
-        if (alive.expired() || !context().isMounted()) return;
-        auto keep = std::move(npIdleCheck_);
-        const qint64 now = context().services().clock->nowMs();
-        if ((now - lastActivityMs_) / 60'000 >= minutes) {
-            if (!FileService::instance().sessionCacheEmpty()) {
-                peers_->lockAllNotes();
-            }
-            lastActivityMs_ = now;
-        }
-        armNpIdleCheck(minutes);
-    });
-}
-
-void HomePageVault::feedAutoLock() { lastActivityMs_ = context().services().clock->nowMs(); }
-
-void HomePageVault::checkIdle() {
-    const qint64 minutes = context().pageSettings().autoLockMinutes;
-    if (minutes <= 0 || locked_ || !context().vaultFolder() || vaultSwitching_) return;
-    if (context().services().clock->nowMs() - lastActivityMs_ < minutes * 60'000) return;
-    lockNow();
 }
 
 void HomePageVault::lockNow() { QCoro::connect(lockVault(), this, [] {}); }
@@ -160,7 +120,7 @@ QCoro::Task<void> HomePageVault::lockVault() {
         break;
     }
     locked_ = false;
-    feedAutoLock();
+    idle_->feedAutoLock();
     co_await scan();
     if (!self) co_return;
     startHistoryMaintenance(folder);

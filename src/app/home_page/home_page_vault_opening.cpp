@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_idle.h"
 #include "app/home_page/home_page_vault_session.h"
 #include "app/home_page/home_page_vault_opening.h"
 
@@ -200,7 +201,7 @@ QCoro::Task<void> HomePageVault::setup(VaultRegistry::LastAndRecent known) {
     co_await scan();
     co_await std::move(recording);
     if (!self) co_return;
-    feedAutoLock();
+    idle_->feedAutoLock();
     if (readOnly_) {
         // Its upkeep, sync and reminders are the app's that has it open.
         showReadOnlySnack();
@@ -728,7 +729,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         }
         // 26.
         refreshOtherVaults();
-        feedAutoLock();
+        idle_->feedAutoLock();
         if (!readOnly_) restartSyncAfterSwitch();
         // 27.
         finish(true);
