@@ -90,7 +90,9 @@ TEST_P(DeckCardJourney, ANotesDeckShowsAsACardThatOpensItsSlides) {
             const QString title = zh ? QStringLiteral("演示文稿") : QStringLiteral("Presentation");
             check(shownWithText(editor->map(), QStringLiteral("editorCardText"), title + QLatin1Char('\n') + subtitle).has_value(),
                   QStringLiteral("the card's title and count"));
-            check(card.rect.height() == 96, QStringLiteral("the card is %1 high").arg(card.rect.height()));
+            // The map rounds a rectangle outward: the 96-high card, at a
+            // fractional top, covers 97 rows.
+            check(card.rect.height() == 96 || card.rect.height() == 97, QStringLiteral("the card is %1 high").arg(card.rect.height()));
             keepScreen(j, QStringLiteral("deck_card_") + locale, 400);
         });
         j.step("a click on the card shows the slides over the window", [&] {
