@@ -9,6 +9,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtQuick/QQuickItem>
