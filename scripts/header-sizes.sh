@@ -67,6 +67,11 @@ if [[ ${#files[@]} -eq 0 ]]; then
         src/widgets/editor_pane/editor_pane_context.h
         src/widgets/rich_doc_editor/rich_doc_editor_state.h
         src/widgets/rich_doc_editor/rich_doc_editor_body.cpp
+        src/widgets/rich_doc_editor/rich_doc_editor_state.cpp
+        src/widgets/rich_doc_editor/rich_doc_editor.cpp
+        src/widgets/rich_doc_editor/rich_doc_editor_ai.cpp
+        src/widgets/rich_doc_editor/framework/document_editor_item.cpp
+        src/widgets/editor_pane/markdown_source_mode.h
         src/core/derived/entry_lists.h
         src/widgets/table/qv_table_component_state.h
         src/widgets/table/qv_table_component_state.cpp
@@ -75,6 +80,7 @@ if [[ ${#files[@]} -eq 0 ]]; then
         src/app/home_page/home_page_tabs.cpp
         src/app/home_page/home_page_vault.h
         src/app/home_page/home_page_vault.cpp
+        src/app/home_page/layout/home_layout.h
         src/app/home_page/layout/home_layout.cpp
         src/app/home_page/home_page_state.h
     )
