@@ -34,6 +34,23 @@ bool anyAttachment(const IdxMap& entries) {
     return false;
 }
 
+// A listing of the remote folder; its failure kept to be reported only
+// where the listing is used.
+struct Listing {
+    QStringList names;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<Listing> listingOf(std::shared_ptr<SyncClient> client, QString vaultId, QString folder) {
+    Listing out;
+    try {
+        out.names = co_await client->listRemoteFiles(std::move(vaultId), std::move(folder));
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    co_return out;
+}
+
 }  // namespace tessik::detail_sync_index_files
 
 SyncIndexFiles::SyncIndexFiles(std::shared_ptr<const SyncEngineContext> ctx, std::shared_ptr<const SyncScans> scans)
@@ -52,6 +69,14 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
     // The sealed-index record is read while the index comes down: once the
     // answer is in, a worker busy with the folder scan would hold it up.
     QCoro::Task<SeenSealed> seeing = seenSealedOrFailure();
+    // An index that last listed notes but no attachment most likely does so
+    // again, and then the attachments folder is looked at: the listing goes
+    // out beside the read rather than after it (and is dropped if unused).
+    const QString attachments = QStringLiteral("notes/attachments");
+    std::optional<QCoro::Task<d::Listing>> listingAhead;
+    if (keptRemote_ && d::anyNote(keptRemote_->entries) && !d::anyAttachment(keptRemote_->entries)) {
+        listingAhead.emplace(d::listingOf(ctx_->client, ctx_->vaultId, attachments));
+    }
     RemoteIndexRead read;
     std::exception_ptr readFailure;
     try {
@@ -60,6 +85,13 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
         readFailure = std::current_exception();
     }
     const SeenSealed seen = co_await std::move(seeing);
+    // Waited for whether used or not: nothing of it outlives the read.
+    std::optional<d::Listing> listed;
+    if (listingAhead) {
+        QCoro::Task<d::Listing> ahead = std::move(*listingAhead);
+        listingAhead.reset();
+        listed = co_await std::move(ahead);
+    }
     if (readFailure) std::rethrow_exception(readFailure);
     markerHolds_ = !seen.failure && seen.value;
     if (!read.text) {
@@ -146,8 +178,9 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
         }
     } else if (!d::anyAttachment(view.entries)) {
         try {
-            const QStringList names =
-                co_await ctx_->client->listRemoteFiles(ctx_->vaultId, QStringLiteral("notes/attachments"));
+            if (!listed) listed = co_await d::listingOf(ctx_->client, ctx_->vaultId, attachments);
+            if (listed->failure) std::rethrow_exception(listed->failure);
+            const QStringList names = std::move(listed->names);
             const bool holdsFiles = std::any_of(names.begin(), names.end(), [](const QString& n) {
                 return !n.startsWith(QLatin1Char('.')) && !n.trimmed().isEmpty();
             });

@@ -3,6 +3,7 @@
 #include "core/repair/repair_service.h"
 
 #include "core/sync/sync_files.h"
+#include "foundation/io/process_pools.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
@@ -12,10 +13,13 @@
 #include <QtCore/QVarLengthArray>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace tessik::detail_sync_scans {
 
@@ -138,6 +142,58 @@ struct Walk {
         return &previous->at(at);
     }
 
+    // A folder's entry as read: its name's place in the folder's name
+    // buffer, and the stat taken of it when it may be a file to keep.
+    struct Entry {
+        size_t name = 0;
+        unsigned char type = DT_UNKNOWN;
+        bool wanted = false;
+        int err = 0;
+        struct stat st {};
+    };
+
+    static void statRange(int dirFd, std::vector<Entry>& entries, const std::vector<char>& names, size_t from,
+                          size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            Entry& en = entries[i];
+            if (en.wanted && ::fstatat(dirFd, names.data() + en.name, &en.st, AT_SYMLINK_NOFOLLOW) != 0) en.err = errno;
+        }
+    }
+
+    // Nearly all of a quiet scan is the kernel's look-up of each file for its
+    // stat: a large folder's are shared out over the helper workers.
+    static void statAll(int dirFd, std::vector<Entry>& entries, const std::vector<char>& names) {
+        constexpr size_t kPerPart = 128;
+        const size_t n = entries.size();
+        if (n < 2 * kPerPart) {
+            statRange(dirFd, entries, names, 0, n);
+            return;
+        }
+        const size_t parts = n >= 3 * kPerPart ? 3 : 2;
+        const size_t first = n / parts;
+        const size_t second = parts == 3 ? 2 * n / parts : n;
+        runAlongside([&] { statRange(dirFd, entries, names, 0, first); },
+                     [&] {
+                         if (parts == 2) {
+                             statRange(dirFd, entries, names, first, n);
+                             return;
+                         }
+                         runAlongside([&] { statRange(dirFd, entries, names, first, second); },
+                                      [&] { statRange(dirFd, entries, names, second, n); });
+                     });
+    }
+
+    // The path of `raw` in the folder, built in `rel`; false when the name
+    // cannot be an index key as it is (such a file stays local).
+    static bool relativeOf(QString& rel, const QString& relative, qsizetype prefix, const char* raw) {
+        rel.truncate(0);
+        if (prefix) {
+            rel.append(relative);
+            rel.append(QLatin1Char('/'));
+        }
+        return appendName(rel, raw);
+    }
+
     void folder(int dirFd, const QString& relative) {
         DIR* dir = ::fdopendir(dirFd);
         if (!dir) {
@@ -152,8 +208,17 @@ struct Walk {
         // What the filter says of the folder's path holds for every file in it.
         const SyncFilter::FolderVerdict verdict = filter.folderVerdict(relative);
         const qsizetype prefix = relative.isEmpty() ? 0 : relative.size() + 1;
-        QString scratch;
-        scratch.reserve(prefix + 64);
+        // Built in one buffer kept across names; a key of its own is made
+        // only for a path the previous index does not hold.
+        QString rel;
+        rel.reserve(prefix + 64);
+        auto skippedFile = [&] {
+            return filter.skipName(verdict, QStringView(rel).mid(prefix)) || (prefix == 0 && sync_paths::isReserved(rel));
+        };
+        // The folder is read whole first, so that its files' stats can be
+        // taken side by side; it is then gone through in the order read.
+        std::vector<Entry> entries;
+        std::vector<char> names;
         for (;;) {
             errno = 0;
             struct dirent* e = ::readdir(dir);
@@ -163,23 +228,30 @@ struct Walk {
             }
             const char* raw = e->d_name;
             if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
-            // Built in one buffer kept across names; a key of its own is
-            // made only for a path the previous index does not hold.
-            QString& rel = scratch;
-            rel.truncate(0);
-            if (prefix) {
-                rel.append(relative);
-                rel.append(QLatin1Char('/'));
+            if (!relativeOf(rel, relative, prefix, raw)) continue;
+            Entry en;
+            en.type = e->d_type;
+            if (en.type == DT_REG) {
+                if (skippedFile()) continue;
+                en.wanted = true;
+            } else if (en.type == DT_UNKNOWN) {
+                en.wanted = true;
+            } else if (en.type != DT_DIR) {
+                continue;
             }
-            // A name that cannot be an index key as it is stays local.
-            if (!appendName(rel, raw)) continue;
-            unsigned char type = e->d_type;
-            struct stat st {};
-            bool haveStat = false;
+            en.name = names.size();
+            names.insert(names.end(), raw, raw + std::strlen(raw) + 1);
+            entries.push_back(en);
+        }
+        statAll(::dirfd(dir), entries, names);
+        for (const Entry& en : entries) {
+            const char* raw = names.data() + en.name;
+            relativeOf(rel, relative, prefix, raw);
+            unsigned char type = en.type;
             if (type == DT_UNKNOWN) {
-                if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) throw scanError(root + QLatin1Char('/') + rel, errno);
-                haveStat = true;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+                if (en.err != 0) throw scanError(root + QLatin1Char('/') + rel, en.err);
+                type = S_ISDIR(en.st.st_mode) ? DT_DIR : S_ISREG(en.st.st_mode) ? DT_REG : DT_LNK;
+                if (type == DT_REG && skippedFile()) continue;
             }
             if (type == DT_DIR) {
                 if (filter.skipsFolder(rel)) continue;
@@ -189,15 +261,11 @@ struct Walk {
                 continue;
             }
             if (type != DT_REG) continue;
-            const QStringView name = QStringView(rel).mid(prefix);
-            if (filter.skipName(verdict, name) || (prefix == 0 && sync_paths::isReserved(rel))) continue;
-            if (!haveStat && ::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                throw scanError(root + QLatin1Char('/') + rel, errno);
-            }
-            if (!S_ISREG(st.st_mode)) continue;
+            if (en.err != 0) throw scanError(root + QLatin1Char('/') + rel, en.err);
+            if (!S_ISREG(en.st.st_mode)) continue;
             Idx idx;
-            idx.ts = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-            idx.size = st.st_size;
+            idx.ts = qint64(en.st.st_mtim.tv_sec) * 1000 + en.st.st_mtim.tv_nsec / 1000000;
+            idx.size = en.st.st_size;
             const std::pair<QString, Idx>* known = previousOf(rel);
             const Idx* before = known ? &known->second : nullptr;
             if (before && before->hash && before->ts == idx.ts && before->size == idx.size) {

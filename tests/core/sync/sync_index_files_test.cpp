@@ -137,6 +137,59 @@ TEST_F(IndexFilesTest, AnIndexWithoutAttachmentsWhileTheRemoteHoldsSomeIsRebuilt
     EXPECT_EQ(view.entries.size(), 2);
 }
 
+TEST_F(IndexFilesTest, TheAttachmentsListingGoesOutBesideTheReadAndCountsOnlyWhereItIsUsed) {
+    remote().files.insert(QStringLiteral("notes/n.json.enc"), "x");
+    IdxMap notesOnly;
+    notesOnly.insert(QStringLiteral("notes/n.json.enc"), Idx{1, 1, QStringLiteral("h"), false});
+    IdxMap withAttachment = notesOnly;
+    withAttachment.insert(QStringLiteral("notes/attachments/n/img.enc"), Idx{2, 1, QStringLiteral("i"), false});
+    const QString listing = QStringLiteral("list notes/attachments");
+    bool listingFails = false;
+    client->setHook([&listingFails](const QString& op, const QString& path) {
+        if (listingFails && op == QLatin1String("list") && path == QLatin1String("notes/attachments")) {
+            throw HttpException(QStringLiteral("PROPFIND notes/attachments => 500"));
+        }
+    });
+    // Our last index named no attachment: the folder is listed before the
+    // read's answer is in, and an attachment that came since is still seen.
+    runSync(files->writeRemoteIndex(notesOnly, std::nullopt));
+    remote().files.insert(QStringLiteral("notes/attachments/n/img.enc"), "i");
+    client->clearCalls();
+    RemoteIndexView view = runSync(files->readRemoteIndex());
+    EXPECT_TRUE(view.rebuilt);
+    EXPECT_EQ(view.entries.size(), 2);
+    EXPECT_LT(client->calls().indexOf(listing), client->calls().indexOf(QStringLiteral("readIndex")));
+
+    // Another writer's index names the attachment: the listing made ahead
+    // is dropped, its failure with it.
+    runSync(files->writeRemoteIndex(notesOnly, std::nullopt));
+    storeIndex(sealed(filesDoc(R"({"notes/n.json.enc":{"ts":1,"size":1,"hash":"h"},)"
+                               R"("notes/attachments/n/img.enc":{"ts":2,"size":1,"hash":"i"}})")));
+    listingFails = true;
+    logs.clear();
+    view = runSync(files->readRemoteIndex());
+    EXPECT_FALSE(view.rebuilt);
+    EXPECT_EQ(view.entries, withAttachment);
+    EXPECT_TRUE(logs.filter(QStringLiteral("attachments_probe")).isEmpty()) << qPrintable(logs.join('\n'));
+
+    // Used, its failure is reported once and the index taken as it is.
+    runSync(files->writeRemoteIndex(notesOnly, std::nullopt));
+    logs.clear();
+    client->clearCalls();
+    view = runSync(files->readRemoteIndex());
+    EXPECT_FALSE(view.rebuilt);
+    EXPECT_EQ(view.entries, notesOnly);
+    EXPECT_EQ(client->calls().count(listing), 1);
+    EXPECT_EQ(logs.filter(QStringLiteral("attachments_probe")).size(), 1) << qPrintable(logs.join('\n'));
+
+    // An index of ours with an attachment lists nothing.
+    listingFails = false;
+    runSync(files->writeRemoteIndex(withAttachment, std::nullopt));
+    client->clearCalls();
+    EXPECT_EQ(runSync(files->readRemoteIndex()).entries, withAttachment);
+    EXPECT_EQ(client->calls().count(listing), 0);
+}
+
 TEST_F(IndexFilesTest, APlainIndexIsTakenUntilASealedOneHasBeenSeen) {
     const QByteArray plain = json::dump(filesDoc(R"({"notes/evil.json.enc":{"ts":9,"size":1,"hash":"e"}})"));
     storeIndex(plain);

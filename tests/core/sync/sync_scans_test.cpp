@@ -1,6 +1,8 @@
 #include "core/sync/sync_scans.h"
 #include "sync_test_fixture.h"
 
+#include <dirent.h>
+
 using sync_test::SyncFixture;
 
 TEST(SyncFilter, TheTwelveRules) {
@@ -97,6 +99,48 @@ TEST_F(SyncFixture, TheScanJudgesEachFolderOnceAsTheFilterJudgesEachPath) {
             EXPECT_EQ(scanned, expected);
         }
     }
+}
+
+TEST_F(SyncFixture, ALargeFolderScanGivesEachFileItsOwnStatInTheOrderRead) {
+    // Enough files for the stats to be shared out, with folders and skipped
+    // names among them: each kept file must get its own size and hash, once,
+    // where the folder lists it.
+    constexpr int kFiles = 700;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString name = QStringLiteral("notes/n%1.json.enc").arg(i);
+        write(name, QByteArray(1 + i, char('a' + i % 26)));
+        if (i % 97 == 0) write(QStringLiteral("notes/d%1/inner.json.enc").arg(i), QByteArray::number(i));
+        if (i % 50 == 0) write(QStringLiteral("notes/n%1.tmp").arg(i), "skipped");
+    }
+    QStringList readOrder;
+    {
+        DIR* dir = ::opendir(QFile::encodeName(path(QStringLiteral("notes"))).constData());
+        ASSERT_NE(dir, nullptr);
+        while (struct dirent* e = ::readdir(dir)) {
+            const QString name = QFile::decodeName(e->d_name);
+            if (name.startsWith(QLatin1Char('n')) && name.endsWith(QLatin1String(".json.enc"))) {
+                readOrder << QStringLiteral("notes/") + name;
+            }
+        }
+        ::closedir(dir);
+    }
+    const SyncFilter filter{false, true};
+    const IdxMap scanned = SyncScans::scanFolderBlocking(vault, filter, std::nullopt);
+    QStringList direct;
+    int inner = 0;
+    for (const auto& [rel, idx] : scanned) {
+        if (rel.contains(QLatin1String("/d"))) {
+            ++inner;
+            EXPECT_EQ(idx.hash, sync_test::sha256Hex(QByteArray::number(rel.section('/', 1, 1).mid(1).toInt())));
+            continue;
+        }
+        direct << rel;
+        const int i = rel.mid(7).section('.', 0, 0).toInt();
+        EXPECT_EQ(idx.size, 1 + i) << qPrintable(rel);
+        EXPECT_EQ(idx.hash, sync_test::sha256Hex(QByteArray(1 + i, char('a' + i % 26)))) << qPrintable(rel);
+    }
+    EXPECT_EQ(inner, (kFiles + 96) / 97);
+    EXPECT_EQ(direct, readOrder);
 }
 
 TEST_F(SyncFixture, TheFilterLooksOnlyInsideTheVault) {
