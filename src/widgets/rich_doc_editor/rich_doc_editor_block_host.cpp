@@ -54,6 +54,27 @@ std::optional<QString> canvasResourceIdOf(const std::optional<QString>& url) {
     return id;
 }
 
+// What a diagram and a whiteboard block both ask of the editor: deleting
+// themselves, focus taken and handed back, their menus.
+template <class Hooks>
+void wireEmbeddedBlock(Hooks& h, QPointer<RichDocEditorState> state, const QString& nodeId) {
+    h.deleteBlock = [state, nodeId] {
+        if (state) state->embeddedBlocks().deleteBlockFromEmbedded(nodeId);
+    };
+    h.embeddedFocus = [state] {
+        if (state) state->embeddedBlocks().embeddedFocusTaken();
+    };
+    h.focusReturn = [state] {
+        if (state) state->embeddedBlocks().handleEmbeddedFocusReturn();
+    };
+    h.showMenu = [state](QList<BlockMenuItem> items, QPointF at, std::function<void(std::optional<QString>)> done) {
+        if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
+    };
+    h.registerMenu = [state](const QString& id, typename Hooks::MenuOpener opener) {
+        if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
+    };
+}
+
 }  // namespace tessik::detail_rich_doc_editor_block_host
 
 blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
@@ -181,26 +202,12 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         h.metadataChanged = [blocksOf, nodeId](const QString& key, std::optional<QVariant> value) {
             if (auto* b = blocksOf()) b->onDiagramMetadataChanged(nodeId, key, value);
         };
-        h.deleteBlock = [blocksOf, nodeId] {
-            if (auto* b = blocksOf()) b->deleteBlockFromEmbedded(nodeId);
-        };
         h.duplicate = [blocksOf, nodeId] {
             if (auto* b = blocksOf()) b->onDiagramDuplicate(nodeId);
         };
-        h.embeddedFocus = [state] {
-            if (state) state->embeddedBlocks().embeddedFocusTaken();
-        };
-        h.focusReturn = [state] {
-            if (state) state->embeddedBlocks().handleEmbeddedFocusReturn();
-        };
-        h.showMenu = [state](QList<BlockMenuItem> items, QPointF at, std::function<void(std::optional<QString>)> done) {
-            if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
-        };
+        tessik::detail_rich_doc_editor_block_host::wireEmbeddedBlock(h, state, nodeId);
         h.toast = [state](const QString& message) {
             if (state) state->toasts().showEditorToast(message, QString());
-        };
-        h.registerMenu = [state](const QString& id, DiagramViewHooks::MenuOpener opener) {
-            if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
         };
         h.copyText = [](const QString& text) { Clipboard::instance().setText(text); };
         h.copyPng = [](const QByteArray& png) { return Clipboard::instance().setPng(png); };
@@ -218,21 +225,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         h.dataChanged = [blocksOf, nodeId](const Json& data) {
             if (auto* b = blocksOf()) b->onCanvasDataChanged(nodeId, data);
         };
-        h.deleteBlock = [blocksOf, nodeId] {
-            if (auto* b = blocksOf()) b->deleteBlockFromEmbedded(nodeId);
-        };
-        h.embeddedFocus = [state] {
-            if (state) state->embeddedBlocks().embeddedFocusTaken();
-        };
-        h.focusReturn = [state] {
-            if (state) state->embeddedBlocks().handleEmbeddedFocusReturn();
-        };
-        h.showMenu = [state](QList<BlockMenuItem> items, QPointF at, std::function<void(std::optional<QString>)> done) {
-            if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
-        };
-        h.registerMenu = [state](const QString& id, CanvasBlockHooks::MenuOpener opener) {
-            if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
-        };
+        tessik::detail_rich_doc_editor_block_host::wireEmbeddedBlock(h, state, nodeId);
         h.copyText = [](const QString& text) { Clipboard::instance().setText(text); };
         h.undo = [state] {
             if (state) state->commands().undoWys();
