@@ -509,9 +509,11 @@ void parsePieceOrThrow(std::string_view text, Piece& piece, bool firstPiece, boo
     piece.bytes = simdjson::padded_string(open.size() + body.size() + close.size());
     char* to = piece.bytes.data();
     if (!to) return;
-    std::memcpy(to, open.data(), open.size());
-    std::memcpy(to + open.size(), body.data(), body.size());
-    std::memcpy(to + open.size() + body.size(), close.data(), close.size());
+    // An empty view may hold no pointer at all, which memcpy must not be
+    // given even for no bytes.
+    if (!open.empty()) std::memcpy(to, open.data(), open.size());
+    if (!body.empty()) std::memcpy(to + open.size(), body.data(), body.size());
+    if (!close.empty()) std::memcpy(to + open.size() + body.size(), close.data(), close.size());
     piece.parsed = piece.parser.parse(piece.bytes).get(piece.root) == simdjson::SUCCESS && piece.root.type() == Type::OBJECT;
     if (!piece.parsed) return;
     bool wrapping = !firstPiece;
