@@ -145,7 +145,9 @@ TEST(CompactOptional, ReadsComparesAndOrdersAsStdOptional) {
         EXPECT_EQ(bool(ca), bool(a));
         EXPECT_EQ(ca.value_or(42), a.value_or(42));
         EXPECT_TRUE(ca == a);
-        if (a) EXPECT_TRUE(ca == *a);
+        if (a) {
+            EXPECT_TRUE(ca == *a);
+        }
         for (const std::optional<qint64>& b : values) {
             const CompactOptional<qint64> cb = b;
             EXPECT_EQ(ca == cb, a == b);
