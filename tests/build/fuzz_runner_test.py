@@ -55,7 +55,7 @@ env.update(FUZZ_BUILD_DIR=build, FUZZ_RUN_ONLY="1", FUZZ_JOBS="2")
 def fuzz(*args, namespace=False):
     command = ["bash", script, "1", *args]
     if namespace:
-        command = ["unshare", "--pid", "--fork", "--mount-proc", *command]
+        command = ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc", *command]
     return subprocess.run(command, env=env, cwd=root, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           text=True, timeout=100)
 
@@ -65,7 +65,7 @@ def expect(what, ok, out):
         failures.append(what + "\n---- its output (end):\n" + "\n".join(out.splitlines()[-20:]))
 
 
-probe = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "sh", "-c", "echo 1 > /proc/sys/kernel/ns_last_pid"],
+probe = subprocess.run(["unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "sh", "-c", "echo 1 > /proc/sys/kernel/ns_last_pid"],
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 if probe.returncode != 0:
     print("fuzz-runner: skipped, no pid namespace of its own to choose pids in (needs root): " + probe.stdout.strip())

@@ -11,11 +11,12 @@ Usage: header_check_implied_test.py CXX INCLUDE_FLAGS PAIRS
 import os
 import subprocess
 import sys
-import tempfile
+
+import scratch
 
 cxx, include_flags, pairs = sys.argv[1], sys.argv[2].split("|"), sys.argv[3].split("|")
 flags = ["-std=c++20", "-fPIC"] + [f for f in include_flags if f != "-I"]
-work = tempfile.mkdtemp(prefix="header-check-implied-")
+work = scratch.folder("header-check-implied-")
 cache = {}
 
 

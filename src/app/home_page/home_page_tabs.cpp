@@ -51,7 +51,6 @@
 #include <stdexcept>
 
 namespace tessik::detail_home_page_tabs {
-bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note);
 
 bool startsWithFrontMatter(const QString& body) {
     qsizetype i = 0;

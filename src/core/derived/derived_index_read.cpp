@@ -98,7 +98,7 @@ private:
     static constexpr size_t kInline = 40;
     struct Node {
         Node(uint64_t h, std::string_view k, QString i) : hash(h), key(k), size(uint32_t(k.size())), id(std::move(i)) {
-            if (k.size() <= kInline) std::memcpy(text, k.data(), k.size());
+            if (!k.empty() && k.size() <= kInline) std::memcpy(text, k.data(), k.size());
         }
         uint64_t hash;
         // Into the parser's buffer, which outlives the read; an id that
@@ -114,7 +114,7 @@ private:
         if ((slot >> 32) != (hash >> 32)) return nullptr;
         const Node& n = nodes_[(slot & 0xffffffffu) - 1];
         if (n.hash != hash || n.size != key.size()) return nullptr;
-        const bool same = n.size <= kInline ? std::memcmp(n.text, key.data(), n.size) == 0 : n.key == key;
+        const bool same = n.size <= kInline ? n.size == 0 || std::memcmp(n.text, key.data(), n.size) == 0 : n.key == key;
         return same ? &n : nullptr;
     }
 
@@ -122,7 +122,9 @@ private:
     size_t mask_ = 0;
     Node* nodes_ = nullptr;
     size_t capacity_ = 0;
-    std::atomic<size_t> made_{0};
+    // On a line of its own: every new id bumps it, every lookup reads the
+    // members above.
+    alignas(64) std::atomic<size_t> made_{0};
 };
 
 // The typed member reads of json_read, on a value of the text. A null value

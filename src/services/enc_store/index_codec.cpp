@@ -1021,6 +1021,11 @@ bool itemsInPieces(char* text, size_t length, simdjson::dom::parser& first, Late
     CoreApart apart;
     std::vector<std::thread> helpers;
     helpers.reserve(kPieces - 1);
+    // A throw before the join below must not leave a joinable thread.
+    const auto joinHelpers = qScopeGuard([&helpers] {
+        for (std::thread& t : helpers)
+            if (t.joinable()) t.join();
+    });
     const int here = thread_placement::currentCpu();
     try {
         for (size_t p = 1; p < kPieces; ++p) {
