@@ -676,12 +676,16 @@ QCoro::Task<void> timerRound(std::shared_ptr<Engine> self, bool heartbeat) {
                 qDebug().noquote() << "[Sync] after sync:" << e.what();
             }
         }
+        // The service (and the status it was given) may have gone while
+        // these ran on workers.
+        if (self->stale()) co_return;
         int open = 0;
         try {
             open = co_await self->conflicts->getUnresolvedConflictCount();
         } catch (const std::exception& e) {
             qDebug().noquote() << "[Sync] conflict count:" << e.what();
         }
+        if (self->stale()) co_return;
         if (open < 1) {
             self->status->setSynced();
         } else {
