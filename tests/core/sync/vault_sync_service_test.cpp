@@ -1,3 +1,4 @@
+#include "core/sync/sync_files.h"
 #include "core/sync/sync_index.h"
 #include "core/sync/sync_session_guard.h"
 #include "core/sync/vault_sync_service.h"
@@ -506,6 +507,38 @@ TEST_F(ServiceTest, AfterAHeartbeatRoundTheHomePageReloadsAndOpenConflictsShow) 
     runSync(service->useConflictVersion(path(QStringLiteral("conflicts/notes_a.json.1.enc"))));
     EXPECT_EQ(read(QStringLiteral("notes/a.json.enc")), "local");
     EXPECT_EQ(runSync(service->getUnresolvedConflictCount()), 0);
+}
+
+// A vault closed while a timed round's after-sync step still runs: what
+// comes after it must not touch the status the service was given.
+TEST_F(ServiceTest, AServiceGoneDuringTheAfterSyncStepLeavesTheStatusAlone) {
+    VaultSyncService::Config c = config();
+    QPromise<void> held;
+    held.start();
+    bool afterStarted = false;
+    bool afterDone = false;
+    c.onAfterSync = [&]() -> QCoro::Task<void> {
+        afterStarted = true;
+        co_await tessik::detail_vault_sync_service_test::awaitGate(held.future());
+        afterDone = true;
+    };
+    write(QStringLiteral("index.json.enc"), "sealed");
+    auto service = make(std::move(c));
+    service->startHeartbeat();
+    timers->advance(timers->pendingDelays().first());
+    ASSERT_TRUE(spinUntil([&] { return afterStarted; }));
+    service.reset();
+    const int published = publishedStates;
+    const SyncStatus shown = status.current().status;
+    held.finish();
+    ASSERT_TRUE(spinUntil([&] { return afterDone; }));
+    // The conflict count would read on the sync files' workers before the
+    // status is set.
+    ASSERT_TRUE(spinUntil([] { return sync_files::pool()->activeThreadCount() == 0; }));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(publishedStates, published);
+    EXPECT_EQ(status.current().status, shown);
+    EXPECT_EQ(timers->pendingCount(), 0);
 }
 
 TEST_F(ServiceTest, TheFirstRoundOfAClonedFolderOnlyPulls) {
