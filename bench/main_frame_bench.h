@@ -17,6 +17,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/key_formats.h"
 #include "models/note_model.h"
+#include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
 
