@@ -924,6 +924,16 @@ bool decodeSealedAhead(const QByteArray& sealed, qsizetype spareCapacity, Sealed
         into.text.resize(0);
         return false;
     }
+    const char* from = sealed.constData();
+    if (view.ct.data() >= from && view.ct.data() + body <= from + sealed.size()) {
+        into.source = sealed;
+        into.sourceAt = view.ct.data() - from;
+    } else {
+        // An older form or one a parser took apart: its characters kept apart.
+        into.source = QByteArray(view.ct.data(), body);
+        into.sourceAt = 0;
+    }
+    into.sourceChars = body;
     return true;
 }
 
@@ -980,20 +990,28 @@ bool keystreamInto(const SecureBytes& key, const unsigned char* nonce, const uns
     return ok;
 }
 
-// Whether the tag verifies over the ciphertext, which is only read: opened
-// a step at a time into a small room, wiped after.
-bool tagVerifies(const SecureBytes& key, const SealedAhead& ahead) {
+// Whether the tag verifies over the ciphertext decoded again from its base64
+// (`ahead.text` is being opened in place meanwhile): decoded and opened a
+// step at a time into small rooms, wiped after. The decode is the one that
+// made `ahead.text`, so the bytes checked are the bytes opened.
+bool tagVerifies(const SecureBytes& key, const SealedAhead& ahead, qsizetype textBytes) {
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     bool ok = ctx && EVP_DecryptInit_ex2(ctx.get(), gcmCipher(), key.data(), ahead.nonce, nullptr) == 1;
-    constexpr qsizetype kStep = qsizetype(1) << 16;
-    QByteArray room(kStep, Qt::Uninitialized);
-    auto* to = reinterpret_cast<unsigned char*>(room.data());
-    const auto* from = reinterpret_cast<const unsigned char*>(ahead.text.constData());
-    for (qsizetype off = 0; ok && off < ahead.text.size(); off += kStep) {
-        const int n = static_cast<int>(std::min(kStep, ahead.text.size() - off));
+    ok = ok && ahead.sourceAt >= 0 && ahead.sourceChars >= 0 &&
+         ahead.sourceAt + ahead.sourceChars <= ahead.source.size();
+    QByteArray room(kChunkBytes * 2, Qt::Uninitialized);
+    auto* sealedPart = reinterpret_cast<unsigned char*>(room.data());
+    auto* to = sealedPart + kChunkBytes;
+    const char* chars = ahead.source.constData() + (ok ? ahead.sourceAt : 0);
+    qsizetype opened = 0;
+    for (qsizetype off = 0; ok && off < ahead.sourceChars; off += kChunkChars) {
+        const qsizetype len = std::min(kChunkChars, ahead.sourceChars - off);
+        const qsizetype got = b64DecodeInto(chars + off, len, sealedPart);
         int outl = 0;
-        ok = EVP_DecryptUpdate(ctx.get(), to, &outl, from + off, n) == 1 && outl == n;
+        ok = got >= 0 && EVP_DecryptUpdate(ctx.get(), to, &outl, sealedPart, static_cast<int>(got)) == 1 && outl == got;
+        opened += got;
     }
+    ok = ok && opened == textBytes;
     unsigned char tag[kTagBytes];
     std::memcpy(tag, ahead.tag, kTagBytes);
     ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1;
@@ -1011,16 +1029,18 @@ bool OpenedApart::fits(qsizetype textBytes) {
     return textBytes >= 0 && textBytes / 16 < qsizetype(0xFFFFFFF0);
 }
 
-OpenedApart::OpenedApart(const SecureBytes& key, const SealedAhead& ahead, unsigned char* out, int lanes) {
+OpenedApart::OpenedApart(const SecureBytes& key, SealedAhead& ahead, int lanes) {
     requireKey(key);
     if (!fits(ahead.text.size())) return;
-    try {
-        check_ = std::thread([this, key, &ahead] { verdict_ = tagVerifies(key, ahead); });
-    } catch (const std::system_error&) {
-        verdict_ = tagVerifies(key, ahead);
-    }
+    // Before the check starts: the caller may take the text away once this returns.
     const qsizetype size = ahead.text.size();
-    const auto* in = reinterpret_cast<const unsigned char*>(ahead.text.constData());
+    auto* out = reinterpret_cast<unsigned char*>(ahead.text.data());
+    try {
+        check_ = std::thread([this, key, &ahead, size] { verdict_ = tagVerifies(key, ahead, size); });
+    } catch (const std::system_error&) {
+        verdict_ = tagVerifies(key, ahead, size);
+    }
+    const unsigned char* in = out;
     const int n = std::max(lanes, 1);
     // Whole blocks to each thread.
     const qsizetype share = (size / n + 15) / 16 * 16;

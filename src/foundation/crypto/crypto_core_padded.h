@@ -25,6 +25,13 @@ struct SealedAhead {
     unsigned char nonce[12];
     unsigned char tag[16];
     QByteArray text;
+    // The ciphertext's base64 (without its padding): `sourceChars`
+    // characters of `source` from `sourceAt`. The sealed bytes themselves
+    // where they hold it as it stands (shared, not copied); read again by
+    // OpenedApart's check of the tag while `text` is opened in place.
+    QByteArray source;
+    qsizetype sourceAt = 0;
+    qsizetype sourceChars = 0;
 };
 // False, `into.text`'s memory kept, when the text is not of a form that
 // opens (decryptBytesWithDek would fail on it whatever the key): the caller
@@ -35,16 +42,17 @@ bool decodeSealedAhead(const QByteArray& sealed, qsizetype spareCapacity, Sealed
 // memory wiped then).
 QByteArray openSealedAhead(const SecureBytes& key, SealedAhead&& ahead);
 
-// The same opened on several threads for a large text: the plain text
-// written into `out` (room for the whole text) in the cipher's counter mode,
-// a share on each of `lanes` threads, while one more thread checks the tag
-// over the ciphertext, which must stay as it is until verified() answers.
-// The constructor returns once the plain text is written; nothing read from
-// it may be used before verified() is true, and the caller wipes it when
-// that is false.
+// The same opened on several threads for a large text: `ahead.text` opened
+// in place in the cipher's counter mode, a share on each of `lanes`
+// threads, while one more thread checks the tag over the ciphertext decoded
+// again from `ahead.source`, which must stay as it is until verified()
+// answers (so the text needs no second room beside its ciphertext). The
+// constructor returns once the plain text is written; nothing read from it
+// may be used before verified() is true, and the caller wipes it when that
+// is false. `ahead` must outlive the opening.
 class OpenedApart {
 public:
-    OpenedApart(const SecureBytes& key, const SealedAhead& ahead, unsigned char* out, int lanes);
+    OpenedApart(const SecureBytes& key, SealedAhead& ahead, int lanes);
     ~OpenedApart();
     OpenedApart(const OpenedApart&) = delete;
     OpenedApart& operator=(const OpenedApart&) = delete;

@@ -1344,10 +1344,8 @@ std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEn
 }
 
 struct ReadyOpen {
+    // The ciphertext decoded ahead, then opened in place.
     QByteArray plain;
-    // Room for the plain text written apart from the ciphertext, which its
-    // tag's check goes on reading meanwhile.
-    QByteArray opened;
     simdjson::dom::parser parser;
     detail_fast_read::LaterPieces later;
     detail_fast_read::RecordsAhead records;
@@ -1371,8 +1369,6 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     if (ready->parser.allocate(capacity) || ready->parser.doc.allocate(capacity)) return nullptr;
     ready->plain.resize(static_cast<qsizetype>(capacity + simdjson::SIMDJSON_PADDING));
     spans.push_back({ready->plain.data(), static_cast<size_t>(ready->plain.size())});
-    ready->opened.resize(static_cast<qsizetype>(capacity + simdjson::SIMDJSON_PADDING));
-    spans.push_back({ready->opened.data(), static_cast<size_t>(ready->opened.size())});
     // The parser's buffers are sized for the worst document; one of records
     // uses about as many bytes of each as the text has, so that much is
     // touched and the rest left untouched.
@@ -1447,7 +1443,6 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     recordBlocks.finish();
     buffers.finish();
     ready->plain.resize(0);
-    ready->opened.resize(0);
     return ready;
 }
 
@@ -1504,22 +1499,22 @@ bool openSealedEarly(const SecureBytes& key, const QByteArray& fileBytes, ReadyO
     }
     const qsizetype padding = static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
     if (ready && ready->ahead && crypto_core::OpenedApart::fits(ready->ahead->text.size()) &&
-        ready->opened.capacity() >= ready->ahead->text.size() + padding) {
+        ready->ahead->text.capacity() >= ready->ahead->text.size() + padding) {
         crypto_core::SealedAhead ahead = std::move(*ready->ahead);
         ready->ahead.reset();
         ready->aheadOf = nullptr;
-        QByteArray text = std::move(ready->opened);
-        text.resize(ahead.text.size());
         bool verified = false;
         {
-            crypto_core::OpenedApart opening(key, ahead, reinterpret_cast<unsigned char*>(text.data()),
-                                             std::clamp(QThread::idealThreadCount(), 1, 4));
-            unchecked(std::move(text));
+            // The text is opened where its ciphertext was decoded: a room of
+            // its own was 30 MB of the 220 written while the key of a
+            // 100,000-note vault derives.
+            crypto_core::OpenedApart opening(key, ahead, std::clamp(QThread::idealThreadCount(), 1, 4));
+            unchecked(std::exchange(ahead.text, QByteArray()));
             verified = opening.verified();
         }
-        // The ciphertext's megabytes go with the open's other buffers, not
-        // here while the open waits.
-        open_buffers::hold(std::make_shared<QByteArray>(std::move(ahead.text)));
+        // A copy of the ciphertext's characters (an older form) goes with
+        // the open's other buffers, not here while the open waits.
+        open_buffers::hold(std::make_shared<QByteArray>(std::move(ahead.source)));
         return verified;
     }
     std::optional<QByteArray> plain = openSealedPlain(key, fileBytes, ready);

@@ -489,13 +489,17 @@ TEST(CryptoCore, ATextDecodedAheadOpensAndFailsAsTheSingleOpening) {
     }
 }
 
-// A text opened on several threads is the single opening's text, whatever
-// its length against the cipher's blocks and the threads' shares, and it
-// verifies exactly when the single opening opens.
+// A text opened on several threads, in place of its ciphertext, is the
+// single opening's text, whatever its length against the cipher's blocks,
+// the threads' shares and the steps of the check's decode, and whichever
+// form holds the ciphertext; it verifies exactly when the single opening
+// opens.
 TEST(CryptoCore, ATextOpenedApartIsTheSingleOpeningsText) {
     const SecureBytes a = testKey(1);
     const SecureBytes b = testKey(2);
-    for (const qsizetype size : {qsizetype(0), qsizetype(15), qsizetype(16), qsizetype(17), qsizetype(1'000'003)}) {
+    // 12,288 bytes are one step of the check's decode.
+    for (const qsizetype size : {qsizetype(0), qsizetype(15), qsizetype(16), qsizetype(17), qsizetype(12'287),
+                                 qsizetype(12'288), qsizetype(12'289), qsizetype(1'000'003)}) {
         QByteArray text(size, Qt::Uninitialized);
         for (qsizetype i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7919) % 251);
         const QByteArray sealed = encryptBytesWithDek(a, text);
@@ -505,9 +509,12 @@ TEST(CryptoCore, ATextOpenedApartIsTheSingleOpeningsText) {
             QByteArray sealed;
         } cases[] = {
             {"as sealed", a, sealed},
+            {"members in another order", a, withMember(sealed, "nonce", sealedJson(sealed)["nonce"])},
+            {"the older base64 form", a, b64e(sealed).toLatin1()},
             {"wrong key", b, sealed},
             {"mac altered", a, flipped(sealed, "mac")},
             {"ct altered", a, size > 0 ? flipped(sealed, "ct") : flipped(sealed, "mac")},
+            {"older form, ct altered", a, b64e(size > 0 ? flipped(sealed, "ct") : flipped(sealed, "mac")).toLatin1()},
         };
         for (const auto& c : cases) {
             const bool opens = openOutcome([&] { return decryptBytesWithDek(c.key, c.sealed); }) ==
@@ -516,13 +523,14 @@ TEST(CryptoCore, ATextOpenedApartIsTheSingleOpeningsText) {
                 SCOPED_TRACE(testing::Message() << size << " bytes, " << c.what << ", " << lanes << " threads");
                 SealedAhead ahead;
                 ASSERT_TRUE(decodeSealedAhead(c.sealed, 0, ahead));
-                QByteArray out(ahead.text.size(), Qt::Uninitialized);
-                OpenedApart opening(c.key, ahead, reinterpret_cast<unsigned char*>(out.data()), lanes);
+                const char* memory = ahead.text.constData();
+                OpenedApart opening(c.key, ahead, lanes);
                 EXPECT_EQ(opening.verified(), opens);
+                EXPECT_EQ(ahead.text.constData(), memory);
                 // The text's bytes are the counter mode's whichever key: the
                 // right key's where nothing was altered.
-                if (c.key == a && opens) EXPECT_EQ(out, text);
-                if (size > 0 && c.key == a && std::string(c.what) == "ct altered") EXPECT_NE(out, text);
+                if (c.key == a && opens) EXPECT_EQ(ahead.text, text);
+                if (size > 0 && c.key == a && std::string(c.what).ends_with("ct altered")) EXPECT_NE(ahead.text, text);
             }
         }
     }
