@@ -44,6 +44,58 @@ using stored_note_entries::sharedText;
                     QStringLiteral("保存的派生索引不是 JSON 对象"));
 }
 
+// Copies of the shared ids for one lane. An id's string is a piece of a
+// block of many ids, which share one count: every lane copying ids of the
+// same few blocks changed that count at nearly every entry, and the lanes
+// took turns at its cache line. A lane takes references a batch at once
+// and hands them out one by one; what is left goes back at its end.
+class Lender {
+public:
+    Lender() = default;
+    ~Lender() {
+        for (Held& h : held_) giveBack(h);
+    }
+    Lender(const Lender&) = delete;
+    Lender& operator=(const Lender&) = delete;
+
+    QString copy(const QString& s) {
+        QArrayData* const d = const_cast<QString::DataPointer&>(s.data_ptr()).d_ptr();
+        // Static text has no count.
+        if (!d) return s;
+        // Blocks lie a block's size apart, which the low bits of their
+        // places alone would map to a few entries.
+        Held& h = held_[(reinterpret_cast<std::uintptr_t>(d) * 0x9E3779B97F4A7C15ull) >> (64 - kHeldBits)];
+        if (h.d != d) {
+            giveBack(h);
+            h.d = d;
+        }
+        if (h.left == 0) {
+            d->ref_.fetchAndAddRelaxed(kBatch);
+            h.left = kBatch;
+        }
+        --h.left;
+        // Adopts one of those references.
+        return QString(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(d),
+                                            const_cast<char16_t*>(s.data_ptr().data()), s.size()));
+    }
+
+private:
+    static constexpr int kBatch = 64;
+    static constexpr int kHeldBits = 6;
+    static constexpr size_t kHeld = size_t(1) << kHeldBits;
+    struct Held {
+        QArrayData* d = nullptr;
+        int left = 0;
+    };
+    // The string the references were taken through still holds its own,
+    // so giving them back never ends the block.
+    static void giveBack(Held& h) {
+        if (h.d && h.left > 0) h.d->ref_.fetchAndSubRelease(h.left);
+        h.left = 0;
+    }
+    Held held_[kHeld];
+};
+
 // One string for each distinct id of the text: a note's id comes in every
 // entry of it and as a key, a tag's in each of its entries. Lanes look ids
 // up together, and a lock over the table (or a shard of it) had them wait
@@ -71,33 +123,36 @@ public:
     Ids(const Ids&) = delete;
     Ids& operator=(const Ids&) = delete;
 
-    QString of(std::string_view key) {
+    // The id's string, and in `keyH` its keyHash(), made once with it.
+    QString of(std::string_view key, Lender& lend, uint32_t& keyH) {
         const uint64_t hash = std::hash<std::string_view>{}(key);
         size_t at = hash & mask_;
         // Most ids were filed before: found without writing anything.
         for (;; at = (at + 1) & mask_) {
             const uint64_t slot = slots_[at].load(std::memory_order_acquire);
             if (slot == 0) break;
-            if (const Node* n = match(slot, hash, key)) return n->id;
+            if (const Node* n = match(slot, hash, key)) return handOut(*n, lend, keyH);
         }
         QString id = sharedText(key);
+        keyH = derived::keyHash(id);
         const size_t mine = made_.fetch_add(1, std::memory_order_relaxed);
         if (mine >= capacity_) return id;
-        Node* node = std::construct_at(&nodes_[mine], hash, key, std::move(id));
+        Node* node = std::construct_at(&nodes_[mine], hash, key, keyH, std::move(id));
         const uint64_t filed = (hash >> 32 << 32) | (mine + 1);
         for (;; at = (at + 1) & mask_) {
             uint64_t slot = 0;
             if (slots_[at].compare_exchange_strong(slot, filed, std::memory_order_acq_rel, std::memory_order_acquire)) {
-                return node->id;
+                return lend.copy(node->id);
             }
-            if (const Node* n = match(slot, hash, key)) return n->id;
+            if (const Node* n = match(slot, hash, key)) return handOut(*n, lend, keyH);
         }
     }
 
 private:
     static constexpr size_t kInline = 40;
     struct Node {
-        Node(uint64_t h, std::string_view k, QString i) : hash(h), key(k), size(uint32_t(k.size())), id(std::move(i)) {
+        Node(uint64_t h, std::string_view k, uint32_t kh, QString i)
+            : hash(h), key(k), size(uint32_t(k.size())), keyHash(kh), id(std::move(i)) {
             if (!k.empty() && k.size() <= kInline) std::memcpy(text, k.data(), k.size());
         }
         uint64_t hash;
@@ -106,9 +161,15 @@ private:
         // and not in another lane's buffer.
         std::string_view key;
         uint32_t size;
+        uint32_t keyHash;
         char text[kInline];
         QString id;
     };
+
+    static QString handOut(const Node& n, Lender& lend, uint32_t& keyH) {
+        keyH = n.keyHash;
+        return lend.copy(n.id);
+    }
 
     const Node* match(uint64_t slot, uint64_t hash, std::string_view key) const {
         if ((slot >> 32) != (hash >> 32)) return nullptr;
@@ -141,17 +202,8 @@ std::optional<QString> optString(dom::element v, const char* key) {
 struct Owner {
     std::string_view text;
     const QString* id = nullptr;
+    uint32_t hash = 0;  // keyHash() of *id
 };
-
-// optString(), as one of the shared ids.
-std::optional<QString> optId(dom::element v, const char* key, Ids& ids, const Owner& owner) {
-    const Type type = v.type();
-    if (type == Type::NULL_VALUE) return std::nullopt;
-    if (type != Type::STRING) typeError(key, "a string");
-    const std::string_view s = v.get_string().value_unsafe();
-    if (owner.id && s == owner.text) return *owner.id;
-    return ids.of(s);
-}
 
 std::optional<qint64> optInteger(dom::element v, const char* key) {
     switch (v.type()) {
@@ -190,16 +242,41 @@ bool expect(dom::element v, Type type, const char* key, const char* expected, bo
 // What a lane reads an entry with.
 struct Reader {
     Ids& ids;
+    Lender& lend;
     // The search text being read, decoded once for both its compact form
     // and its fold.
     QString& text;
     bool hasText = false;
+    // keyHash() of the note id of the entry being read, as the id is found.
+    uint32_t noteHash = 0;
+    // keyHash() of an empty id, which an entry without one names.
+    uint32_t emptyHash = derived::keyHash(QString());
 };
+
+// optString(), as one of the shared ids; `keyH` is keyHash() of the id,
+// left alone when there is none.
+std::optional<QString> optId(dom::element v, const char* key, Reader& r, const Owner& owner, uint32_t& keyH) {
+    const Type type = v.type();
+    if (type == Type::NULL_VALUE) return std::nullopt;
+    if (type != Type::STRING) typeError(key, "a string");
+    const std::string_view s = v.get_string().value_unsafe();
+    if (owner.id && s == owner.text) {
+        keyH = owner.hash;
+        return r.lend.copy(*owner.id);
+    }
+    return r.ids.of(s, r.lend, keyH);
+}
+
+std::optional<QString> optId(dom::element v, const char* key, Reader& r, const Owner& owner) {
+    uint32_t unused = 0;
+    return optId(v, key, r, owner, unused);
+}
 
 // A later repeat of a member overrides the earlier one, as in a parsed tree.
 bool readBase(IndexEntry& e, std::string_view key, dom::element v, Reader& r, const Owner& owner) {
     if (key == "note_id") {
-        e.noteId = optId(v, "note_id", r.ids, owner).value_or(QString());
+        r.noteHash = r.emptyHash;
+        e.noteId = optId(v, "note_id", r, owner, r.noteHash).value_or(QString());
     } else if (key == "updated_at") {
         e.updatedAt = optInteger(v, "updated_at").value_or(0);
     } else {
@@ -239,7 +316,7 @@ void readMember(SearchIndexEntry& e, std::string_view key, dom::element v, Reade
 void readMember(TagIndexEntry& e, std::string_view key, dom::element v, Reader& r, const Owner& owner) {
     if (readBase(e, key, v, r, {})) return;
     if (key == "tag_id") {
-        e.tagId = optId(v, "tag_id", r.ids, owner).value_or(QString());
+        e.tagId = optId(v, "tag_id", r, owner).value_or(QString());
     } else if (key == "is_static") {
         e.isStatic = optBool(v, "is_static").value_or(true);
     } else if (key == "confidence") {
@@ -250,9 +327,9 @@ void readMember(TagIndexEntry& e, std::string_view key, dom::element v, Reader& 
 void readMember(ResourceIndexEntry& e, std::string_view key, dom::element v, Reader& r, const Owner& owner) {
     if (readBase(e, key, v, r, {})) return;
     if (key == "resource_id") {
-        e.resourceId = optId(v, "resource_id", r.ids, owner).value_or(QString());
+        e.resourceId = optId(v, "resource_id", r, owner).value_or(QString());
     } else if (key == "resource_type") {
-        e.resourceType = optId(v, "resource_type", r.ids, {}).value_or(QStringLiteral("unknown"));
+        e.resourceType = optId(v, "resource_type", r, {}).value_or(QStringLiteral("unknown"));
     } else if (key == "block_id") {
         e.blockId = optString(v, "block_id");
     }
@@ -261,7 +338,7 @@ void readMember(ResourceIndexEntry& e, std::string_view key, dom::element v, Rea
 void readMember(BacklinkIndexEntry& e, std::string_view key, dom::element v, Reader& r, const Owner& owner) {
     if (readBase(e, key, v, r, {})) return;
     if (key == "target_note_id") {
-        e.targetNoteId = optId(v, "target_note_id", r.ids, owner).value_or(QString());
+        e.targetNoteId = optId(v, "target_note_id", r, owner).value_or(QString());
     } else if (key == "target_block_id") {
         e.targetBlockId = optString(v, "target_block_id");
     } else if (key == "ref_id") {
@@ -274,6 +351,7 @@ void readMember(BacklinkIndexEntry& e, std::string_view key, dom::element v, Rea
 template <class E>
 E readEntry(dom::element v, Reader& r, const Owner& owner) {
     E e;
+    r.noteHash = r.emptyHash;
     if constexpr (std::is_same_v<E, ResourceIndexEntry>) e.resourceType = QStringLiteral("unknown");
     for (dom::key_value_pair kv : dom::object(v.get_object().value_unsafe())) readMember(e, kv.key, kv.value, r, owner);
     return e;
@@ -324,15 +402,17 @@ void makeLists(const std::vector<Member>& members, Chunk& c, std::vector<QList<E
     for (size_t i = c.first; i < c.last; ++i) {
         const Member& m = members[i];
         expect(m.value, Type::ARRAY, key, "an object of arrays");
-        c.keys.push_back(r.ids.of(m.key));
-        c.keyHashes.push_back(derived::keyHash(c.keys.back()));
+        uint32_t keyH = 0;
+        c.keys.push_back(r.ids.of(m.key, r.lend, keyH));
+        c.keyHashes.push_back(keyH);
         QList<E>& list = out.emplace_back();
-        const Owner owner{m.key, &c.keys.back()};
+        const Owner owner{m.key, &c.keys.back(), keyH};
         dom::array items = m.value.get_array().value_unsafe();
         list.reserve(qsizetype(items.size()));
         for (dom::element item : items) {
             expect(item, Type::OBJECT, key, "an object of arrays of objects");
-            c.noteHashes.push_back(derived::keyHash(list.emplace_back(readEntry<E>(item, r, owner)).noteId));
+            list.emplace_back(readEntry<E>(item, r, owner));
+            c.noteHashes.push_back(r.noteHash);
         }
     }
 }
@@ -351,10 +431,11 @@ void makeChunk(const Reading& reading, Chunk& c, Reader& r) {
         for (size_t i = c.first; i < c.last; ++i) {
             const Member& m = members[i];
             expect(m.value, Type::OBJECT, key, "an object of objects");
-            c.keys.push_back(r.ids.of(m.key));
-            c.keyHashes.push_back(derived::keyHash(c.keys.back()));
+            uint32_t keyH = 0;
+            c.keys.push_back(r.ids.of(m.key, r.lend, keyH));
+            c.keyHashes.push_back(keyH);
             r.hasText = false;
-            SearchIndexEntry& e = c.search.emplace_back(readEntry<SearchIndexEntry>(m.value, r, Owner{m.key, &c.keys.back()}));
+            SearchIndexEntry& e = c.search.emplace_back(readEntry<SearchIndexEntry>(m.value, r, Owner{m.key, &c.keys.back(), keyH}));
             // Its room is kept for the next entry.
             if (!r.hasText) r.text.truncate(0);
             if (!r.text.isEmpty()) e.plainText = stored_note_entries::sharedCompact(r.text);
@@ -362,6 +443,42 @@ void makeChunk(const Reading& reading, Chunk& c, Reader& r) {
         }
         break;
     default: break;
+    }
+}
+
+// The filing reads memory the lanes wrote and the maps' buckets and slots
+// all over a table larger than a core's cache: what each list needs is
+// fetched a few lists or entries ahead, as a rebuild's filing does.
+constexpr size_t kListsAhead = 6;
+constexpr size_t kNoteBucketsAhead = 16;
+constexpr size_t kNoteSlotsAhead = 8;
+
+template <class Map, class E>
+void fileLists(Map& map, Chunk& chunk, std::vector<QList<E>>& lists) {
+    const uint32_t* const noteHashes = chunk.noteHashes.data();
+    const size_t total = chunk.noteHashes.size();
+    // How far the notes' buckets and slots were fetched.
+    size_t bucketsTo = 0;
+    size_t slotsTo = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (i + kListsAhead < lists.size()) {
+            map.prefetch(chunk.keyHashes[i + kListsAhead]);
+            __builtin_prefetch(lists[i + kListsAhead].constData(), 0, 1);
+        }
+        const size_t end = at + size_t(lists[i].size());
+        for (; bucketsTo < std::min(total, end + kNoteBucketsAhead); ++bucketsTo) map.prefetchNote(noteHashes[bucketsTo]);
+        for (; slotsTo < std::min(total, end + kNoteSlotsAhead); ++slotsTo) map.prefetchNote(noteHashes[slotsTo], true);
+        map.putList(chunk.keys[i], chunk.keyHashes[i], std::move(lists[i]), noteHashes + at);
+        at = end;
+    }
+}
+
+void fileSearch(DerivedIndex::SearchMap& map, Chunk& chunk) {
+    const size_t n = chunk.keys.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kListsAhead < n) map.prefetch(chunk.keyHashes[i + kListsAhead]);
+        map.insert(chunk.keys[i], chunk.keyHashes[i], std::move(chunk.search[i]));
     }
 }
 
@@ -694,7 +811,8 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
     const auto takeChunks = [&](bool one) {
         bool took = false;
         QString text;
-        Reader reader{ids, text};
+        Lender lend;
+        Reader reader{ids, lend, text};
         for (size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunkCount;) {
             took = true;
             Chunk& chunk = chunks[c];
@@ -750,19 +868,11 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
                 next.store(chunkCount);
                 std::rethrow_exception(chunk.failure);
             }
-            const uint32_t* noteHashes = chunk.noteHashes.data();
-            const auto put = [&](auto& map, auto& list, size_t i) {
-                const qsizetype n = list.size();
-                map.putList(chunk.keys[i], chunk.keyHashes[i], std::move(list), noteHashes);
-                noteHashes += n;
-            };
-            for (size_t i = 0; i < chunk.keys.size(); ++i) {
-                switch (reading.section) {
-                case kBacklinks: put(index.backlinks_, chunk.backlinks[i], i); break;
-                case kResources: put(index.resources_, chunk.resources[i], i); break;
-                case kTags: put(index.tags_, chunk.tags[i], i); break;
-                default: index.search_.insert(chunk.keys[i], chunk.keyHashes[i], std::move(chunk.search[i])); break;
-                }
+            switch (reading.section) {
+            case kBacklinks: fileLists(index.backlinks_, chunk, chunk.backlinks); break;
+            case kResources: fileLists(index.resources_, chunk, chunk.resources); break;
+            case kTags: fileLists(index.tags_, chunk, chunk.tags); break;
+            default: fileSearch(index.search_, chunk); break;
             }
         }
     }

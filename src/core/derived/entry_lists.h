@@ -242,7 +242,7 @@ public:
     // OrderedHash::prefetch() of the key's list.
     void prefetch(uint32_t hash, bool slot = false) const { lists_.prefetch(hash, slot); }
     // The same of a note's keys, by keyHash() of the note id.
-    void prefetchNote(uint32_t noteHash) const { keysByNote_.prefetch(noteHash); }
+    void prefetchNote(uint32_t noteHash, bool slot = false) const { keysByNote_.prefetch(noteHash, slot); }
     qsizetype slotCount() const { return lists_.slotCount(); }
     const QList<E>* listAt(qsizetype slot) const { return lists_.valueAt(slot); }
     template <class F>

@@ -9,6 +9,8 @@
 
 #include <QtCore/QThreadPool>
 
+#include <optional>
+
 namespace {
 
 BacklinkIndexEntry link(const QString& from, const QString& to, const QString& refId) {
@@ -559,6 +561,86 @@ TEST(DerivedIndexFile, RemovingANoteTakesItsTagEntriesHoweverTheyCame) {
         changedCopy.mutableTags().removeNote("n3");
         EXPECT_EQ(changedCopy.tags().entryCount(), 3);
         EXPECT_EQ(changedCopy.getTagsForNote("n3"), QStringList());
+    }
+}
+
+// A large text is read on several lanes, which hand out the ids' strings
+// and their hashes: a note read there, whatever its entries say of its id
+// (given, missing, null, given twice), must leave the maps wholly when it
+// is removed, as from the tree's reading, and a string kept from the read
+// must outlive the index holding no reference of the read's beside its own.
+TEST(DerivedIndexFile, ALargeTextsNotesLeaveWhollyAndItsTextsOutliveIt) {
+    constexpr int kNotes = 6000;
+    QByteArray text = R"({"backlinks":{)";
+    const auto noteOf = [](int i) -> QByteArray {
+        switch (i % 400) {
+        case 0: return "";
+        case 1: return R"("note_id":null,)";
+        case 2: return R"("note_id":"n3","note_id":"n)" + QByteArray::number(i) + R"(",)";
+        case 3: return R"("note_id":"n)" + QByteArray::number(i) + R"(","note_id":null,)";
+        default: return R"("note_id":"n)" + QByteArray::number(i) + R"(",)";
+        }
+    };
+    for (int i = 0; i < kNotes; ++i) {
+        const QByteArray target = "n" + QByteArray::number((i * 7) % kNotes);
+        if (i > 0) text += ',';
+        text += '"' + target + R"(":[)";
+        for (const int from : {i, (i + 1) % kNotes}) {
+            if (from != i) text += ',';
+            text += '{' + noteOf(from) + R"("target_note_id":")" + target + R"(","ref_id":"r)" +
+                    QByteArray::number(from) + R"(","context":"见 [[)" + target + R"(]]"})";
+        }
+        text += ']';
+    }
+    text += R"(},"tags":{)";
+    for (int t = 0; t < 40; ++t) {
+        if (t > 0) text += ',';
+        text += R"("tag-)" + QByteArray::number(t) + R"(":[)";
+        for (int i = t; i < kNotes; i += 40) {
+            if (i != t) text += ',';
+            text += '{' + noteOf(i) + R"("tag_id":"tag-)" + QByteArray::number(t) + R"("})";
+        }
+        text += ']';
+    }
+    text += R"(},"search":{)";
+    for (int i = 0; i < kNotes; ++i) {
+        if (i > 0) text += ',';
+        text += R"("n)" + QByteArray::number(i) + R"(":{"note_id":"n)" + QByteArray::number(i) +
+                R"(","title":"标题 )" + QByteArray::number(i) + R"("})";
+    }
+    text += "}}";
+    ASSERT_GT(text.size(), 1 << 19);
+
+    std::optional<DerivedIndex> read(DerivedIndex::fromJsonText(text));
+    DerivedIndex tree = DerivedIndex::fromJson(parseJson(text.toStdString()));
+    ASSERT_EQ(read->toJsonText(), tree.toJsonText());
+    const QStringList removed{"", "n3", "n402", "n403", "n5", "n5999", "n4321"};
+    for (const QString& note : removed) {
+        for (DerivedIndex* index : {&*read, &tree}) {
+            index->mutableBacklinks().removeNote(note);
+            index->mutableTags().removeNote(note);
+        }
+        EXPECT_EQ(read->getTagsForNote(note), QStringList()) << note.toStdString();
+        EXPECT_TRUE(read->getOutgoingLinksFrom(note).isEmpty()) << note.toStdString();
+    }
+    EXPECT_EQ(read->toJsonText(), tree.toJsonText());
+    EXPECT_EQ(jsonText(read->stats()), jsonText(tree.stats()));
+    EXPECT_EQ(read->getTagsForNote("n4"), QStringList{"tag-4"});
+
+    // One string kept from a read, the index then let go: texts of one
+    // read share blocks, so one at a time.
+    const std::pair<QString (*)(const DerivedIndex&), QString> kept[] = {
+        {[](const DerivedIndex& i) { return i.getNotesWithTag("tag-7").at(1).noteId; }, "n47"},
+        {[](const DerivedIndex& i) { return i.getBacklinksTo("n7").at(0).targetNoteId; }, "n7"},
+        {[](const DerivedIndex& i) { return i.search().find("n4999")->title; }, QStringLiteral("标题 4999")},
+        {[](const DerivedIndex& i) { return *i.getBacklinksTo("n7").at(1).context; }, QStringLiteral("见 [[n7]]")},
+    };
+    for (const auto& [take, expected] : kept) {
+        read.emplace(DerivedIndex::fromJsonText(text));
+        const QString s = take(*read);
+        read.reset();
+        EXPECT_EQ(s, expected);
+        EXPECT_TRUE(s.isDetached()) << expected.toStdString();
     }
 }
 
