@@ -48,12 +48,15 @@ using stored_note_entries::sharedText;
 // block of many ids, which share one count: every lane copying ids of the
 // same few blocks changed that count at nearly every entry, and the lanes
 // took turns at its cache line. A lane takes references a batch at once
-// and hands them out one by one; what is left goes back at its end.
+// and hands them out one by one; what is left goes back at its end. An
+// id's block holds the other texts read beside it too, so a lane meets a
+// few hundred blocks: with fewer places than that, each copy gave a batch
+// back and took the next.
 class Lender {
 public:
-    Lender() = default;
+    Lender() : held_(new Held[kHeld]) {}
     ~Lender() {
-        for (Held& h : held_) giveBack(h);
+        for (size_t i = 0; i < kHeld; ++i) giveBack(held_[i]);
     }
     Lender(const Lender&) = delete;
     Lender& operator=(const Lender&) = delete;
@@ -81,7 +84,7 @@ public:
 
 private:
     static constexpr int kBatch = 64;
-    static constexpr int kHeldBits = 6;
+    static constexpr int kHeldBits = 10;
     static constexpr size_t kHeld = size_t(1) << kHeldBits;
     struct Held {
         QArrayData* d = nullptr;
@@ -93,7 +96,7 @@ private:
         if (h.d && h.left > 0) h.d->ref_.fetchAndSubRelease(h.left);
         h.left = 0;
     }
-    Held held_[kHeld];
+    std::unique_ptr<Held[]> held_;
 };
 
 // One string for each distinct id of the text: a note's id comes in every
