@@ -126,6 +126,19 @@ public:
     Ids(const Ids&) = delete;
     Ids& operator=(const Ids&) = delete;
 
+    // Fetches into the cache what of(key) reads first: its slot, or (`node`,
+    // once that slot came) the node it names. The table and its nodes are
+    // larger than a core's cache, and most lookups waited on both.
+    void prefetch(std::string_view key, bool node) const {
+        const size_t at = std::hash<std::string_view>{}(key) & mask_;
+        if (!node) {
+            __builtin_prefetch(&slots_[at], 0, 1);
+            return;
+        }
+        const uint64_t slot = slots_[at].load(std::memory_order_relaxed);
+        if (slot != 0 && (slot & 0xffffffffu) <= capacity_) __builtin_prefetch(&nodes_[(slot & 0xffffffffu) - 1], 0, 1);
+    }
+
     // The id's string, and in `keyH` its keyHash(), made once with it.
     QString of(std::string_view key, Lender& lend, uint32_t& keyH) {
         const uint64_t hash = std::hash<std::string_view>{}(key);
@@ -400,9 +413,33 @@ struct Reading {
 
 // Every check is made where one thread reading the text in order makes it,
 // so that a chunk's first fault is the one that thread would meet.
+// How many members ahead a lane fetches the ids' slots, and their nodes.
+constexpr size_t kIdSlotsAhead = 4;
+constexpr size_t kIdNodesAhead = 2;
+
+// Ids::prefetch() of member i's key and of the note ids its first entries
+// name first (as every version writes them); nothing is checked here.
+void prefetchIds(const std::vector<Member>& members, size_t i, size_t end, Ids& ids, bool node) {
+    if (i >= end) return;
+    const Member& m = members[i];
+    ids.prefetch(m.key, node);
+    if (!m.value.is_array()) return;
+    int left = 8;
+    for (dom::element item : dom::array(m.value.get_array().value_unsafe())) {
+        if (--left < 0) break;
+        if (!item.is_object()) continue;
+        for (dom::key_value_pair kv : dom::object(item.get_object().value_unsafe())) {
+            if (kv.key == "note_id" && kv.value.is_string()) ids.prefetch(kv.value.get_string().value_unsafe(), node);
+            break;
+        }
+    }
+}
+
 template <class E>
 void makeLists(const std::vector<Member>& members, Chunk& c, std::vector<QList<E>>& out, Reader& r, const char* key) {
     for (size_t i = c.first; i < c.last; ++i) {
+        prefetchIds(members, i + kIdSlotsAhead, c.last, r.ids, false);
+        prefetchIds(members, i + kIdNodesAhead, c.last, r.ids, true);
         const Member& m = members[i];
         expect(m.value, Type::ARRAY, key, "an object of arrays");
         uint32_t keyH = 0;
@@ -432,6 +469,8 @@ void makeChunk(const Reading& reading, Chunk& c, Reader& r) {
     case kSearch:
         c.search.reserve(c.last - c.first);
         for (size_t i = c.first; i < c.last; ++i) {
+            if (i + kIdSlotsAhead < c.last) r.ids.prefetch(members[i + kIdSlotsAhead].key, false);
+            if (i + kIdNodesAhead < c.last) r.ids.prefetch(members[i + kIdNodesAhead].key, true);
             const Member& m = members[i];
             expect(m.value, Type::OBJECT, key, "an object of objects");
             uint32_t keyH = 0;
