@@ -3,6 +3,7 @@
 #include "utils/json_fast_write.h"
 
 #include <QtCore/QStringDecoder>
+#include <QtCore/QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -159,6 +160,37 @@ void CompactText::toStringInto(QString& out) const {
     }
 }
 
+std::optional<CompactText::ByteRun> CompactText::find(QStringView part, qsizetype from) const {
+    if (part.isEmpty() || from < 0 || from > bytes_.size()) return std::nullopt;
+    if (form_ == Form::Utf16) {
+        // Runs of UTF-16 start at a unit.
+        if (from % 2) return std::nullopt;
+        const QStringView units(reinterpret_cast<const char16_t*>(bytes_.constData()), bytes_.size() / 2);
+        const qsizetype at = units.indexOf(part, from / 2);
+        if (at < 0) return std::nullopt;
+        return ByteRun{2 * at, 2 * part.size()};
+    }
+    // A part the form cannot write is in no text of that form.
+    if (form_ == Form::Latin1 ? !fitsLatin1(part) : !part.isValidUtf16()) return std::nullopt;
+    QVarLengthArray<char, 256> written(bytesIn(part, form_));
+    writeIn(part, form_, written.data());
+    // Valid UTF-8 found in valid UTF-8 starts and ends on a character.
+    const qsizetype at = QByteArrayView(bytes_).indexOf(QByteArrayView(written.data(), written.size()), from);
+    const qsizetype size = written.size();
+    if (at < 0) return std::nullopt;
+    return ByteRun{at, size};
+}
+
+QString CompactText::slice(ByteRun run) const {
+    const char* const at = bytes_.constData() + run.at;
+    switch (form_) {
+    case Form::Latin1: return QString::fromLatin1(at, run.size);
+    case Form::Utf16: return QString(reinterpret_cast<const QChar*>(at), run.size / 2);
+    case Form::Utf8: return QString::fromUtf8(at, run.size);
+    }
+    return {};
+}
+
 void CompactText::assign(const QString& text) {
     form_ = formOf(text);
     bytes_ = QByteArray(bytesIn(text, form_), Qt::Uninitialized);
@@ -172,14 +204,21 @@ void CompactText::appendJsonText(QByteArray& out) const {
     json_fast::appendText(out, toString());
 }
 
-void CompactText::appendJsonText(json_fast::Writer& out) const {
-    const bool utf8 = form_ == Form::Utf8 || (form_ == Form::Latin1 && isAscii(bytes_));
-    if (utf8 && out.escaped(bytes_.constData(), bytes_.size())) return;
+void CompactText::appendJsonText(json_fast::Writer& out) const { appendJsonText(out, {0, bytes_.size()}); }
+
+void CompactText::appendJsonText(json_fast::Writer& out, ByteRun run) const {
+    const char* const at = bytes_.constData() + run.at;
+    const QByteArrayView bytes(at, run.size);
+    const bool utf8 = form_ == Form::Utf8 ||
+                      (form_ == Form::Latin1 && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x80;
+                       }));
+    if (utf8 && out.escaped(at, run.size)) return;
     // Wide text is written from its own units: a copy of a note's whole text
     // for each save cost as much as the writing.
     if (form_ == Form::Utf16) {
-        out.text(QStringView(reinterpret_cast<const char16_t*>(bytes_.constData()), bytes_.size() / 2));
+        out.text(QStringView(reinterpret_cast<const char16_t*>(at), run.size / 2));
         return;
     }
-    out.text(toString());
+    out.text(slice(run));
 }

@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -17,6 +18,12 @@ class Writer;
 
 class CompactText {
 public:
+    // Bytes of the text, as find() gives them.
+    struct ByteRun {
+        qsizetype at = 0;
+        qsizetype size = 0;
+    };
+
     CompactText() = default;
     CompactText(const QString& text) { assign(text); }
     CompactText& operator=(const QString& text) {
@@ -54,6 +61,16 @@ public:
     // writes it), without a UTF-16 copy when it is plain ASCII.
     void appendJsonText(QByteArray& out) const;
     void appendJsonText(json_fast::Writer& out) const;
+    // The same of a run find() gave.
+    void appendJsonText(json_fast::Writer& out, ByteRun run) const;
+
+    // Where `part` is written in this text's bytes at or after byte `from`:
+    // its first byte and its bytes, or none when the text does not hold it
+    // there or its form cannot write it. A text kept beside this one (a
+    // heading of the note's text) can then be kept as that place alone.
+    std::optional<ByteRun> find(QStringView part, qsizetype from = 0) const;
+    // The characters of a run find() gave.
+    QString slice(ByteRun run) const;
 
     // Its bytes, for a reader that fetches them ahead.
     const char* constData() const { return bytes_.constData(); }

@@ -267,6 +267,8 @@ struct Reader {
     uint32_t noteHash = 0;
     // keyHash() of an empty id, which an entry without one names.
     uint32_t emptyHash = derived::keyHash(QString());
+    // Its headings, kept against the text once the entry is read.
+    std::optional<QStringList> headings = std::nullopt;
 };
 
 // optString(), as one of the shared ids; `keyH` is keyHash() of the id,
@@ -312,19 +314,22 @@ void readMember(SearchIndexEntry& e, std::string_view key, dom::element v, Reade
         if (type != Type::STRING) typeError("plain_text", "a string");
         stored_note_entries::decodeUtf8Into(r.text, v.get_string().value_unsafe());
     } else if (key == "headings") {
-        e.headings.reset();
+        r.headings.reset();
         if (!expect(v, Type::ARRAY, "headings", "an array", true)) return;
         QStringList list;
         for (dom::element h : dom::array(v.get_array().value_unsafe())) {
             if (h.type() == Type::STRING) {
-                list << sharedText(h.get_string().value_unsafe());
+                // Not in the lane's shared block: most are kept as places
+                // in the plain text, and their room there would stay.
+                const std::string_view text = h.get_string().value_unsafe();
+                list << QString::fromUtf8(text.data(), qsizetype(text.size()));
             } else {
                 // Written by no version of the app; kept as its compact text.
                 const std::string raw = simdjson::minify(h);
                 list << json::dumpString(json::parse(QByteArray(raw.data(), qsizetype(raw.size()))).value_or(Json()));
             }
         }
-        e.headings = std::move(list);
+        r.headings = std::move(list);
     }
 }
 
@@ -477,10 +482,12 @@ void makeChunk(const Reading& reading, Chunk& c, Reader& r) {
             c.keys.push_back(r.ids.of(m.key, r.lend, keyH));
             c.keyHashes.push_back(keyH);
             r.hasText = false;
+            r.headings.reset();
             SearchIndexEntry& e = c.search.emplace_back(readEntry<SearchIndexEntry>(m.value, r, Owner{m.key, &c.keys.back(), keyH}));
             // Its room is kept for the next entry.
             if (!r.hasText) r.text.truncate(0);
             if (!r.text.isEmpty()) e.plainText = stored_note_entries::sharedCompact(r.text);
+            e.setHeadings(std::move(r.headings));
             e.prepareFold(r.text);
         }
         break;

@@ -3,6 +3,8 @@
 #include "core/derived/json_read.h"
 #include "utils/json_fast_write.h"
 
+#include <limits>
+
 using namespace derived::jsonread;
 
 namespace {
@@ -30,6 +32,79 @@ void writeField(json_fast::Writer& out, const char (&key)[N], const QString& val
 
 // ---------------------------------------------------------------- search
 
+template <class List>
+bool SearchHeadings::placeIn(const CompactText& text, const List& headings) {
+    if (headings.isEmpty()) return false;
+    QList<Run> runs;
+    runs.reserve(headings.size());
+    qsizetype from = 0;
+    for (const auto& h : headings) {
+        const std::optional<CompactText::ByteRun> run = text.find(h, from);
+        if (!run || run->at + run->size > std::numeric_limits<quint32>::max()) return false;
+        runs.append(Run{quint32(run->at), quint32(run->size)});
+        from = run->at + run->size;
+    }
+    if (runs.size() == 1) {
+        held_ = runs.first();
+    } else {
+        held_ = std::move(runs);
+    }
+    return true;
+}
+
+SearchHeadings::SearchHeadings(const CompactText& text, std::optional<QStringList> headings) {
+    // An empty list read from a saved index stays one.
+    if (headings && !placeIn(text, *headings)) held_ = std::move(*headings);
+}
+
+SearchHeadings::SearchHeadings(const CompactText& text, const QList<QStringView>& headings) {
+    if (headings.isEmpty() || placeIn(text, headings)) return;
+    QStringList owned;
+    owned.reserve(headings.size());
+    for (QStringView h : headings) owned << h.toString();
+    held_ = std::move(owned);
+}
+
+std::optional<QStringList> SearchHeadings::list(const CompactText& text) const {
+    if (const auto* run = std::get_if<Run>(&held_)) return QStringList{textOf(text, *run)};
+    if (const auto* runs = std::get_if<QList<Run>>(&held_)) {
+        QStringList out;
+        out.reserve(runs->size());
+        for (const Run& r : *runs) out << textOf(text, r);
+        return out;
+    }
+    if (const auto* owned = std::get_if<QStringList>(&held_)) return *owned;
+    return std::nullopt;
+}
+
+void SearchHeadings::appendJsonText(json_fast::Writer& out, const CompactText& text) const {
+    if (std::holds_alternative<std::monostate>(held_)) return;
+    const auto* owned = std::get_if<QStringList>(&held_);
+    if (owned && owned->isEmpty()) return;
+    out.literal(",\"headings\":[");
+    if (owned) {
+        for (qsizetype i = 0; i < owned->size(); ++i) {
+            if (i) out.put(',');
+            out.text(owned->at(i));
+        }
+    } else if (const auto* run = std::get_if<Run>(&held_)) {
+        text.appendJsonText(out, {run->at, run->size});
+    } else {
+        const QList<Run>& runs = std::get<QList<Run>>(held_);
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            if (i) out.put(',');
+            text.appendJsonText(out, {runs[i].at, runs[i].size});
+        }
+    }
+    out.put(']');
+}
+
+bool SearchHeadings::sameAs(const CompactText& text, const SearchHeadings& other, const CompactText& otherText) const {
+    // The same places in equal texts are the same headings.
+    if (!std::holds_alternative<QStringList>(held_) && held_ == other.held_ && text == otherText) return true;
+    return list(text) == other.list(otherText);
+}
+
 void SearchIndexEntry::prepareFold() { prepareFold(plainText.toString()); }
 
 void SearchIndexEntry::prepareFold(QStringView plain) {
@@ -52,7 +127,9 @@ Json SearchIndexEntry::toJson() const {
     writeBase(out, *this);
     appendNew(out, "title", jstr(title));
     appendNew(out, "plain_text", jstr(plainText.toString()));
-    if (headings && !headings->isEmpty()) appendNew(out, "headings", json::fromStringList(*headings));
+    if (const std::optional<QStringList> list = headingList(); list && !list->isEmpty()) {
+        appendNew(out, "headings", json::fromStringList(*list));
+    }
     return out;
 }
 
@@ -61,14 +138,7 @@ void SearchIndexEntry::appendJsonText(json_fast::Writer& out) const {
     writeField(out, ",\"title\":", title);
     out.literal(",\"plain_text\":");
     plainText.appendJsonText(out);
-    if (headings && !headings->isEmpty()) {
-        out.literal(",\"headings\":[");
-        for (qsizetype i = 0; i < headings->size(); ++i) {
-            if (i) out.put(',');
-            out.text(headings->at(i));
-        }
-        out.put(']');
-    }
+    headings.appendJsonText(out, plainText);
     out.put('}');
 }
 

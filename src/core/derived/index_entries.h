@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace json_fast {
 class Writer;
@@ -23,12 +24,48 @@ struct IndexEntry {
     bool operator==(const IndexEntry&) const = default;
 };
 
+// A note's headings. Each is nearly always a run of the note's plain text,
+// so only its place there is kept (a string of its own for every note's
+// heading took as much as its characters again); a list with one the text
+// does not hold in order is kept as its strings.
+class SearchHeadings {
+public:
+    SearchHeadings() = default;
+    // `text` is the plain text of the entry these belong to, which they
+    // then read from: it must not change after.
+    SearchHeadings(const CompactText& text, std::optional<QStringList> headings);
+    // The same of texts the caller holds (a worker's buffer).
+    SearchHeadings(const CompactText& text, const QList<QStringView>& headings);
+
+    bool has() const { return !std::holds_alternative<std::monostate>(held_); }
+    std::optional<QStringList> list(const CompactText& text) const;
+    // The saved member, with its comma, when there is a heading to save.
+    void appendJsonText(json_fast::Writer& out, const CompactText& text) const;
+    // Whether both give the same list, each from its own entry's text.
+    bool sameAs(const CompactText& text, const SearchHeadings& other, const CompactText& otherText) const;
+
+private:
+    struct Run {
+        quint32 at = 0;
+        quint32 size = 0;
+        bool operator==(const Run&) const = default;
+    };
+    static QString textOf(const CompactText& text, Run run) { return text.slice({run.at, run.size}); }
+    // Keeps the headings as their places in `text` when it holds each of
+    // them in order; false, leaving these as they were, when it does not.
+    template <class List>
+    bool placeIn(const CompactText& text, const List& headings);
+
+    std::variant<std::monostate, Run, QList<Run>, QStringList> held_;
+};
+
 struct SearchIndexEntry : IndexEntry {
     QString title;
     // The index keeps every note's text for as long as the vault is open.
     CompactText plainText;
-    // Absent when the note has no heading (never an empty list).
-    std::optional<QStringList> headings;
+    // Absent when the note has no heading (never an empty list). Set
+    // through setHeadings once plainText is.
+    SearchHeadings headings;
 
     // The pairs of characters of the lower-cased title and text, in brief
     // and, for a long text, in full; never saved, set by prepareFold() (an
@@ -38,6 +75,10 @@ struct SearchIndexEntry : IndexEntry {
     // they took as much memory as the texts.
     derived::PairSketch pairs;
     derived::PairSignature signature;
+
+    // The headings, read from and then kept against plainText: set it first.
+    void setHeadings(std::optional<QStringList> list) { headings = SearchHeadings(plainText, std::move(list)); }
+    std::optional<QStringList> headingList() const { return headings.list(plainText); }
 
     // Sets `pairs` and `signature` from the title and text.
     void prepareFold();
@@ -51,7 +92,8 @@ struct SearchIndexEntry : IndexEntry {
     SearchFold fold() const { return SearchFold::of(title, plainText.toString()); }
 
     bool operator==(const SearchIndexEntry& o) const {
-        return IndexEntry::operator==(o) && title == o.title && plainText == o.plainText && headings == o.headings;
+        return IndexEntry::operator==(o) && title == o.title && plainText == o.plainText &&
+               headings.sameAs(plainText, o.headings, o.plainText);
     }
 
     Json toJson() const;

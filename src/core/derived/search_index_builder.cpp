@@ -212,7 +212,7 @@ SearchIndexEntry SearchIndexBuilder::buildForNote(const NoteSearchData& data) co
     e.title = data.title;
     e.plainText = extractPlainText(data.blocks);
     QStringList headings = extractHeadings(data.blocks);
-    if (!headings.isEmpty()) e.headings = std::move(headings);
+    if (!headings.isEmpty()) e.setHeadings(std::move(headings));
     e.prepareFold();
     return e;
 }

@@ -571,18 +571,21 @@ void appendPlainText(QString& out, const Block& block) {
     }
 }
 
-// The headings go into the note's kept texts: a string of its own for each
-// note's few headings cost more than their characters.
-void appendHeadings(std::vector<KeptTexts::Piece>& out, KeptTexts& texts, const Block& block) {
+// The headings, one after another in a buffer of the worker: the entry
+// keeps only their places in its plain text.
+void appendHeadings(std::vector<KeptTexts::Piece>& out, QString& buffer, const Block& block) {
     if (!block.isObject) return;
     const std::optional<std::string_view>& type = block.type;
     if (type && (type->substr(0, 6) == "header" || *type == "heading")) {
         QString owned;
         const QStringView text = blockText(block, owned);
-        if (!text.isEmpty()) out.push_back(texts.add(text));
+        if (!text.isEmpty()) {
+            out.push_back(KeptTexts::Piece{buffer.size(), text.size()});
+            std::copy_n(text.utf16(), text.size(), extend(buffer, text.size()));
+        }
     }
     if (const auto& children = block.children) {
-        for (element child : asArray(*children)) appendHeadings(out, texts, Block(child));
+        for (element child : asArray(*children)) appendHeadings(out, buffer, Block(child));
     }
 }
 
@@ -860,10 +863,13 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
     // record's), their references taken at once rather than one a copy.
     const KeptTexts::Piece idPiece = texts.share(noteId);
     thread_local std::vector<KeptTexts::Piece> headingTexts;
+    thread_local QString headingBuffer;
     headingTexts.clear();
+    shrinkTo(headingBuffer, 0);
+    const auto releaseHeadings = qScopeGuard([] { wipe(headingBuffer); });
     for (const Block& b : blocks) {
         appendPlainText(text, b);
-        appendHeadings(headingTexts, texts, b);
+        appendHeadings(headingTexts, headingBuffer, b);
     }
     texts.seal();
     out.noteId = texts.text(idPiece);
@@ -886,10 +892,10 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
     }
     s.plainText = compactOf(text);
     if (!headingTexts.empty()) {
-        QStringList headings;
+        QList<QStringView> headings;
         headings.reserve(qsizetype(headingTexts.size()));
-        for (const KeptTexts::Piece& p : headingTexts) headings << texts.text(p);
-        s.headings = std::move(headings);
+        for (const KeptTexts::Piece& p : headingTexts) headings << QStringView(headingBuffer).sliced(p.at, p.size);
+        s.headings = SearchHeadings(s.plainText, headings);
     }
     s.prepareFold(text);
 }

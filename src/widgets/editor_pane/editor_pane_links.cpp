@@ -98,6 +98,6 @@ QStringList EditorPaneLinks::queryWikiLinks(const QString& query) const {
         // The note of that title as the search index has it.
         const std::optional<QString> id = NoteResolver::instance().resolveToId(title);
         const std::optional<SearchIndexEntry> entry = id ? derived.getSearchEntry(*id) : std::nullopt;
-        return entry && entry->headings ? *entry->headings : QStringList();
+        return entry ? entry->headingList().value_or(QStringList()) : QStringList();
     });
 }

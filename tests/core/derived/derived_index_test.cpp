@@ -66,6 +66,59 @@ TEST(DerivedIndexFile, EntriesWriteOptionalKeysOnlyWhenPresent) {
     EXPECT_EQ(index.toJsonText().toStdString(), jsonText(index.toJson())) << "the saved text, written directly";
 }
 
+// A note's headings are kept as places in its plain text where it holds
+// them: whatever the text's form and wherever they lie, each reads, saves
+// and reads back as the strings given, in order.
+TEST(DerivedIndexFile, HeadingsReadSaveAndReadBackAsGivenWhateverTheTextHolds) {
+    const QString lone = QString(QChar(0xD83D));
+    struct Case {
+        const char* name;
+        QString text;
+        std::optional<QStringList> headings;
+        // A lone surrogate is saved as "?", as every text is.
+        bool savedAsIs = true;
+    };
+    const Case cases[] = {
+        {"latin-1 text", "Intro\ncafé body\nEnd", QStringList{"Intro", "café", "End"}},
+        {"utf-8 text, headings after wide letters", "Plan 计划 one\nsteps\ndone 😀 x", QStringList{"计划", "steps", "😀 x"}},
+        {"utf-16 text", "标题一\n正文内容\n标题二", QStringList{"标题一", "标题二"}},
+        {"one heading given twice", "Same\nbody\nSame", QStringList{"Same", "Same"}},
+        {"out of the text's order", "first\nsecond", QStringList{"second", "first"}},
+        {"not in the text", "body only", QStringList{"Missing"}},
+        {"wide heading, latin-1 text", "plain text", QStringList{"plain", "文"}},
+        {"lone surrogate heading, utf-8 text", "a 😀 b 中", QStringList{lone}, false},
+        {"half of a pair in utf-16 text", "中文😀中文", QStringList{lone}, false},
+        {"empty text", "", QStringList{"H"}},
+        {"empty list", "text", QStringList{}},
+        {"none", "text", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchIndexEntry s;
+        s.noteId = "n";
+        s.title = "T";
+        s.plainText = c.text;
+        s.setHeadings(c.headings);
+        EXPECT_EQ(s.headingList(), c.headings);
+        DerivedIndex index(3);
+        index.mutableSearch().insert("n", s);
+        const QByteArray saved = index.toJsonText();
+        EXPECT_EQ(saved.toStdString(), jsonText(index.toJson()));
+        const bool written = c.headings && !c.headings->isEmpty();
+        EXPECT_EQ(saved.contains("\"headings\""), written);
+        if (!c.savedAsIs) continue;
+        const SearchIndexEntry back = *DerivedIndex::fromJsonText(saved).search().find("n");
+        EXPECT_EQ(back.headingList(), written ? c.headings : std::nullopt);
+        if (written || !c.headings) EXPECT_EQ(back, s);
+    }
+    SearchIndexEntry a;
+    a.plainText = "alpha beta";
+    a.setHeadings(QStringList{"alpha"});
+    SearchIndexEntry b = a;
+    b.setHeadings(QStringList{"beta"});
+    EXPECT_NE(a, b);
+}
+
 // The saved text is written without building the tree; it must be the
 // tree's compact text byte for byte, whatever the entries hold.
 TEST(DerivedIndexFile, TheSavedTextIsTheTreesTextByteForByte) {
@@ -100,8 +153,8 @@ TEST(DerivedIndexFile, TheSavedTextIsTheTreesTextByteForByte) {
         s.noteId = id;
         s.title = awkward[i];
         s.plainText = awkward.join(QLatin1Char('\n'));
-        if (i % 2) s.headings = QStringList{awkward[i], awkward[(i + 4) % awkward.size()]};
-        if (i == 2) s.headings = QStringList();  // an empty list is not written
+        if (i % 2) s.setHeadings(QStringList{awkward[i], awkward[(i + 4) % awkward.size()]});
+        if (i == 2) s.setHeadings(QStringList());  // an empty list is not written
         index.mutableSearch().insert(id, s);
     }
     const QByteArray saved = index.toJsonText();
@@ -168,7 +221,7 @@ TEST(DerivedIndexFile, TheTextReadsAsItsParsedTree) {
     const SearchIndexEntry escaped = *DerivedIndex::fromJsonText(texts[4]).search().find(QStringLiteral("aé"));
     EXPECT_EQ(escaped.noteId, QStringLiteral("é😀"));
     EXPECT_EQ(escaped.title, QStringLiteral("\"\\/\b\f\n\r\t"));
-    EXPECT_EQ(*DerivedIndex::fromJsonText(texts[5]).search().find("a")->headings,
+    EXPECT_EQ(DerivedIndex::fromJsonText(texts[5]).search().find("a")->headingList(),
               (QStringList{"h", "1.5", R"({"x":[1,2]})", "true", "null", "-7", "[]"}));
     EXPECT_EQ(DerivedIndex::fromJsonText(texts[0]).resources().value("r").at(0).resourceType, "unknown");
 }
@@ -212,7 +265,7 @@ TEST(DerivedIndexFile, ALargeTextReadsInItsOrderAndFailsAtItsFirstFault) {
         s.updatedAt = i;
         s.title = QStringLiteral("Note %1 标题").arg(i);
         s.plainText = i % 2 ? QStringLiteral("plain words %1").arg(i) : QStringLiteral("中文 %1 😀").arg(i);
-        if (i % 9 == 0) s.headings = QStringList{QStringLiteral("H%1").arg(i)};
+        if (i % 9 == 0) s.setHeadings(QStringList{QStringLiteral("H%1").arg(i)});
         index.mutableSearch().insert(id, s);
     }
     const QByteArray text = index.toJsonText();
@@ -395,7 +448,7 @@ TEST(DerivedIndexFile, ReadingFillsDefaults) {
     EXPECT_TRUE(index.tags().value("t").at(0).isStatic);
     EXPECT_FALSE(index.tags().value("t").at(0).confidence);
     // No headings stays no headings, not an empty list.
-    EXPECT_FALSE(index.search().find("a")->headings);
+    EXPECT_FALSE(index.search().find("a")->headingList());
     EXPECT_EQ(index.search().find("a")->plainText, "");
 }
 

@@ -74,7 +74,7 @@ TEST_F(FixtureVaultTest, SnippetsKeepTheStoredText) {
     ASSERT_EQ(beds.size(), 1);
     // The heading and the paragraph are joined by a single space.
     EXPECT_EQ(beds[0].snippet, QString("Beds Tomatoes (番茄) and basil grow in the raised beds."));
-    EXPECT_EQ(service.getSearchEntry("garden")->headings, QStringList{"Beds"});
+    EXPECT_EQ(service.getSearchEntry("garden")->headingList(), QStringList{"Beds"});
 }
 
 TEST_F(FixtureVaultTest, BacklinksCountEveryReference) {

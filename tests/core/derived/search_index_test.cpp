@@ -84,7 +84,7 @@ TEST(SearchHeadings, HeaderKindsWithTextInDocumentOrder) {
         {"type":"header1","text":"Top"}])");
     EXPECT_EQ(SearchIndexBuilder::extractHeadings(b), (QStringList{"Second level", "Nested", "Top"}));
     EXPECT_FALSE(
-        SearchIndexBuilder().buildForNote({"n", 1, "T", blocks(R"([{"type":"paragraph","text":"x"}])")}).headings);
+        SearchIndexBuilder().buildForNote({"n", 1, "T", blocks(R"([{"type":"paragraph","text":"x"}])")}).headingList());
 }
 
 // ---------------------------------------------------------------- search

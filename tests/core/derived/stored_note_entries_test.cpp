@@ -289,10 +289,8 @@ TEST(StoredNoteEntriesTest, NotesReadInOneScopeKeepTheirOwnTexts) {
     const NoteIndexEntries& next = got[got.size() - 41];
     first.refLinks[0].targetNoteId.append(QStringLiteral(" and more"));
     first.search.title.append(QStringLiteral(" and more"));
-    ASSERT_TRUE(first.search.headings && next.search.headings);
-    first.search.headings->first().append(QStringLiteral(" and more"));
-    EXPECT_EQ(*first.search.headings, QStringList{QStringLiteral("head 0 and more")});
-    EXPECT_EQ(*next.search.headings, QStringList{QStringLiteral("head 1")});
+    EXPECT_EQ(first.search.headingList(), QStringList{QStringLiteral("head 0")});
+    EXPECT_EQ(next.search.headingList(), QStringList{QStringLiteral("head 1")});
     EXPECT_EQ(first.refLinks[0].targetNoteId, "t0 and more");
     EXPECT_EQ(next.refLinks[0].targetNoteId, "t1");
     EXPECT_EQ(next.refLinks[0].refId, "ref_many-1_0");
@@ -424,7 +422,7 @@ TEST(StoredNoteEntriesTest, TheEveryKindNoteFillsEveryEntryList) {
     EXPECT_EQ(e->refLinks[3].refId, "ref_n_4") << "a link resolved to nothing still takes its number";
     EXPECT_EQ(e->resources.size(), 4);
     EXPECT_EQ(e->tags.size(), 2);
-    EXPECT_EQ(e->search.headings, QStringList({"Überblick 概览", "deep heading"}));
+    EXPECT_EQ(e->search.headingList(), QStringList({"Überblick 概览", "deep heading"}));
     const QString text = e->search.plainText.toString();
     for (const char* part : {"nested 嵌套", "legacy attrs text", "c1 ñ", "g3", "e^{i\\pi}+1=0", "\\sum_{k} k",
                              "int main() {}", "shown"}) {
