@@ -3,7 +3,6 @@
 #include "models/tag_lookup.h"
 #include "services/enc_store/index_record.h"
 #include "utils/block_allocator.h"
-#include "utils/text_block.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QSet>
@@ -230,37 +229,62 @@ NoteEntry::NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QD
 NoteEntry::NoteEntry(FromRecord, QString file, QString id, const QString& title, const QStringList& tags)
     : file_(std::move(file)), id_(std::move(id)), meta_(title, tags), text_(maskedText()), masked_(true) {}
 
-NoteEntry::NoteEntry(FromFields, QString file, NoteMeta&& meta, QString id)
+NoteEntry::NoteEntry(FromFields, QString file, NoteMeta&& meta, QString id, bool fileFromId)
     : file_(std::move(file)), id_(id.isNull() ? idFromFile(file_) : std::move(id)), meta_(std::move(meta)),
-      text_(maskedText()), masked_(true) {}
+      text_(maskedText()), masked_(true), fileFromId_(fileFromId && !id_.isNull()) {}
 
-QString NoteEntry::idForRecord(const QString& file, const IndexRecord& r) {
-    const QString id = idFromFile(file);
-    return id == r.id ? r.id : id;
+namespace {
+
+constexpr char16_t kRecordTail[] = u".md.enc";
+constexpr qsizetype kRecordTailSize = std::size(kRecordTail) - 1;
+
+}  // namespace
+
+QString NoteEntry::file() const {
+    if (!fileFromId_) return file_;
+    const qsizetype prefix = file_.size();
+    const qsizetype id = id_.size();
+    QString out(prefix + id + kRecordTailSize, Qt::Uninitialized);
+    char16_t* const to = reinterpret_cast<char16_t*>(out.data());
+    std::copy_n(reinterpret_cast<const char16_t*>(file_.constData()), prefix, to);
+    std::copy_n(reinterpret_cast<const char16_t*>(id_.constData()), id, to + prefix);
+    std::copy_n(kRecordTail, kRecordTailSize, to + prefix + id);
+    return out;
 }
 
-QString NoteEntry::fileForRecord(const IndexRecord& r, const QString& vaultRoot) {
+bool NoteEntry::isFile(QStringView path) const {
+    if (!fileFromId_) return path == file_;
+    const qsizetype prefix = file_.size();
+    const qsizetype id = id_.size();
+    return path.size() == prefix + id + kRecordTailSize && path.startsWith(file_) &&
+           path.sliced(prefix, id) == id_ && path.sliced(prefix + id) == QStringView(kRecordTail, kRecordTailSize);
+}
+
+bool NoteEntry::sameFile(const NoteEntry& o) const {
+    if (fileFromId_ && o.fileFromId_) return id_ == o.id_ && file_ == o.file_;
+    return fileFromId_ ? isFile(o.file_) : o.isFile(file_);
+}
+
+QString NoteEntry::notesPrefix(const QString& vaultRoot) {
     // The folder's part is the same for every note of a listing; a QDir per
     // record cost about as much as the rest of the entry.
     thread_local QString lastRoot;
-    thread_local QString notesPrefix;
-    if (notesPrefix.isEmpty() || (!lastRoot.isSharedWith(vaultRoot) && lastRoot != vaultRoot)) {
-        notesPrefix = QDir(vaultRoot).filePath(QStringLiteral("notes/"));
+    thread_local QString prefix;
+    if (prefix.isEmpty() || (!lastRoot.isSharedWith(vaultRoot) && lastRoot != vaultRoot)) {
+        prefix = QDir(vaultRoot).filePath(QStringLiteral("notes/"));
         lastRoot = vaultRoot;
     }
-    // Side by side in blocks: a listing makes one for every note, and an
-    // allocation each was most of what the entry still allocated. A thread
-    // keeps the block it fills (a few kilobytes) until the block is full.
-    thread_local TextBlock names;
-    static constexpr char16_t kTail[] = u".md.enc";
-    constexpr qsizetype kTailSize = std::size(kTail) - 1;
-    const qsizetype prefix = notesPrefix.size();
-    const qsizetype id = r.id.size();
-    return names.make(prefix + id + kTailSize, [&](char16_t* to) {
-        std::copy_n(reinterpret_cast<const char16_t*>(notesPrefix.constData()), prefix, to);
-        std::copy_n(reinterpret_cast<const char16_t*>(r.id.constData()), id, to + prefix);
-        std::copy_n(kTail, kTailSize, to + prefix + id);
-    });
+    return prefix;
+}
+
+NoteEntry::RecordFile NoteEntry::fileForRecord(const IndexRecord& r, const QString& vaultRoot) {
+    QString prefix = notesPrefix(vaultRoot);
+    // A file names the record's id unless the id holds a separator: then
+    // the id is the file's last part, as for any other file.
+    if (!r.id.isNull() && !r.id.contains(u'/') && !r.id.contains(u'\\')) return RecordFile{std::move(prefix), r.id, true};
+    QString file = prefix + r.id + QLatin1StringView(".md.enc");
+    QString id = idFromFile(file);
+    return RecordFile{std::move(file), std::move(id), false};
 }
 
 void NoteEntry::fillFromRecord(NoteMeta& m, const IndexRecord& r) {
@@ -285,24 +309,24 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
     // filled in place in the entry (a NoteMeta moved in and destroyed cost as
     // much as its fields) and the file is one allocation.
     std::shared_ptr<NoteEntry> e = takeSpare();
+    RecordFile file = fileForRecord(r, vaultRoot);
     if (e) {
-        e->file_ = fileForRecord(r, vaultRoot);
-        e->id_ = idForRecord(e->file_, r);
+        e->file_ = std::move(file.file);
+        e->id_ = std::move(file.id);
         e->meta_.title = r.title;
         e->meta_.legacyTags_ = r.tags;
     } else {
-        QString file = fileForRecord(r, vaultRoot);
-        QString id = idForRecord(file, r);
         e = std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()), FromRecord{},
-                                            std::move(file), std::move(id), r.title, r.tags);
+                                            std::move(file.file), std::move(file.id), r.title, r.tags);
     }
+    e->fileFromId_ = file.fileFromId;
     fillFromRecord(e->meta_, r);
     return e;
 }
 
 NoteEntry::RecordFields NoteEntry::fieldsFromIndexRecord(const IndexRecord& r, const QString& vaultRoot) {
-    RecordFields fields{fileForRecord(r, vaultRoot), NoteMeta(r.title, r.tags), QString()};
-    fields.id = idForRecord(fields.file, r);
+    RecordFile file = fileForRecord(r, vaultRoot);
+    RecordFields fields{std::move(file.file), NoteMeta(r.title, r.tags), std::move(file.id), file.fileFromId};
     fillFromRecord(fields.meta, r);
     return fields;
 }
@@ -311,11 +335,13 @@ std::shared_ptr<NoteEntry> NoteEntry::fromFields(RecordFields&& fields) {
     if (std::shared_ptr<NoteEntry> e = takeSpare()) {
         e->file_ = std::move(fields.file);
         e->id_ = fields.id.isNull() ? idFromFile(e->file_) : std::move(fields.id);
+        e->fileFromId_ = fields.fileFromId && !e->id_.isNull();
         e->meta_ = std::move(fields.meta);
         return e;
     }
     return std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()), FromFields{},
-                                           std::move(fields.file), std::move(fields.meta), std::move(fields.id));
+                                           std::move(fields.file), std::move(fields.meta), std::move(fields.id),
+                                           fields.fileFromId);
 }
 
 void NoteEntry::makeSpares(std::size_t count) {

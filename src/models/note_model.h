@@ -167,9 +167,11 @@ public:
     // then the entry, on the thread it is to belong to (where its object
     // lives); a large listing makes the first step beside the second.
     struct RecordFields {
+        // The whole path, or with fileFromId the notes folder's part of it.
         QString file;
         NoteMeta meta;
         QString id;
+        bool fileFromId = false;
     };
     static RecordFields fieldsFromIndexRecord(const IndexRecord& record, const QString& vaultRoot);
     static std::shared_ptr<NoteEntry> fromFields(RecordFields&& fields);
@@ -187,22 +189,40 @@ private:
     struct FromRecord {};
     struct FromFields {};
 
-    static QString fileForRecord(const IndexRecord& record, const QString& vaultRoot);
-    // The record's own id when the file names it, so that the two share it.
-    static QString idForRecord(const QString& file, const IndexRecord& record);
+    // The notes folder of `vaultRoot` with its closing separator, shared by
+    // the entries of a listing.
+    static QString notesPrefix(const QString& vaultRoot);
+    // A record's file, kept as the notes folder's part alone when the file
+    // names the record's own id (fileFromId): the whole path is made from
+    // the two when asked for.
+    struct RecordFile {
+        QString file;
+        QString id;
+        bool fileFromId = false;
+    };
+    static RecordFile fileForRecord(const IndexRecord& record, const QString& vaultRoot);
     static void fillFromRecord(NoteMeta& meta, const IndexRecord& record);
 
 public:
     // fromIndexRecord's: the metadata made in its place from the record's title and tags.
     NoteEntry(FromRecord, QString file, QString id, const QString& title, const QStringList& tags);
     // fromFields': both moved in.
-    NoteEntry(FromFields, QString file, NoteMeta&& meta, QString id = QString());
+    NoteEntry(FromFields, QString file, NoteMeta&& meta, QString id = QString(), bool fileFromId = false);
 
     // The last path segment without the first of ".md.enc", ".enc", ".md"
     // that ends it (a.md.enc, a.enc and a.md give a; a.json stays a.json).
     static QString idFromFile(const QString& file);
 
-    const QString& file() const { return file_; }
+    // Made on each call for an entry listed from the index, from its notes
+    // folder and id (a path kept for every note was 16 MB at 100,000 notes).
+    QString file() const;
+    // file() == path, without making the path.
+    bool isFile(QStringView path) const;
+    // file() == other.file(), the same way.
+    bool sameFile(const NoteEntry& other) const;
+    // Whether the file is <notes folder>/<id>.md.enc: its name then says
+    // nothing id() does not.
+    bool fileNamedById() const { return fileFromId_; }
     // Made once with the entry: the link resolver keeps it for every note.
     QString id() const { return id_; }
     NoteMeta& meta() { return meta_; }
@@ -247,10 +267,12 @@ public:
     void changed() const { Q_EMIT NoteEntryEvents::instance().changed(this); }
 
 private:
+    // The whole path, or with fileFromId_ the notes folder's part of it.
     QString file_;
     QString id_;
     NoteMeta meta_;
     QString text_;
     bool dirty_ = false;
     bool masked_ = false;
+    bool fileFromId_ = false;
 };

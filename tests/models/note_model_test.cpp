@@ -273,7 +273,9 @@ TEST(NoteEntry, AListedEntrysFileIsInTheVaultItIsListedFor) {
 }
 
 // An entry keeps its id from when it is made, from its record where the
-// file names that: whichever way it is made, the id is its file's.
+// file names that: whichever way it is made, the id is its file's, and the
+// file <vault>/notes/<record id>.md.enc whether it is kept whole or made
+// from the id when asked for.
 TEST(NoteEntry, AnEntrysIdIsItsFilesWhicheverWayItIsMade) {
     const QString root = QStringLiteral("/vault");
     NoteEntry::dropSpares();
@@ -294,7 +296,22 @@ TEST(NoteEntry, AnEntrysIdIsItsFilesWhicheverWayItIsMade) {
             made.push_back(NoteEntry::fromFields(NoteEntry::fieldsFromIndexRecord(r, root)));
         }
         made.push_back(std::make_shared<NoteEntry>(made.front()->file(), NoteMeta(), QString()));
-        for (const std::shared_ptr<NoteEntry>& e : made) EXPECT_EQ(e->id(), NoteEntry::idFromFile(e->file()));
+        const QString file = root + QStringLiteral("/notes/") + id + QStringLiteral(".md.enc");
+        const IndexRecord otherRecord = IndexRecord::make(id + QStringLiteral("x"), QStringLiteral("note"),
+                                                          QStringLiteral("T"), {}, false, false, false, 1, 1, Json::object());
+        const std::shared_ptr<NoteEntry> other = NoteEntry::fromIndexRecord(otherRecord, root);
+        for (const std::shared_ptr<NoteEntry>& e : made) {
+            EXPECT_EQ(e->id(), NoteEntry::idFromFile(e->file()));
+            EXPECT_EQ(e->file(), file);
+            EXPECT_TRUE(e->isFile(file));
+            for (const QString& near : {file.chopped(1), file + QStringLiteral("c"), QString(file).replace(0, 1, u'x'),
+                                        QString(file).replace(file.size() - 9, 1, u'#'), QString()}) {
+                EXPECT_FALSE(e->isFile(near)) << near.toStdString();
+            }
+            for (const std::shared_ptr<NoteEntry>& same : made) EXPECT_TRUE(e->sameFile(*same));
+            EXPECT_FALSE(e->sameFile(*other));
+            EXPECT_FALSE(other->sameFile(*e));
+        }
         EXPECT_EQ(made.front()->id(), listed);
     }
     NoteEntry::dropSpares();

@@ -130,7 +130,7 @@ QCoro::Task<void> HomePageLinks::onWikiLinkTap(QString target) {
         co_return;
     }
     const std::shared_ptr<NoteEntry> current = context().currentNote();
-    const bool isCurrent = current && current->file() == entry->file();
+    const bool isCurrent = current && current->sameFile(*entry);
     if (isCurrent && !link->place) {
         snack(bilingual(QStringLiteral("Already in current note"), QStringLiteral("已在当前笔记中")));
         co_return;
@@ -169,7 +169,7 @@ QCoro::Task<void> HomePageLinks::createAndSwitchTo(QString title) {
     if (!self) co_return;
     // The scan lists its own entry for the note; that is the one to edit.
     for (const auto& e : context().listedNotes()) {
-        if (e && e->file() == entry->file()) entry = e;
+        if (e && e->sameFile(*entry)) entry = e;
     }
     if (peers_->hasTabs()) {
         co_await peers_->openNoteInTab(entry);

@@ -199,7 +199,7 @@ void HomePageTabBar::runTabContextAction(const QString& file, const QString& val
     // Tabs may have closed or moved while the menu was open: act on the
     // menu's own note wherever it is now, and on nothing once it is gone.
     const auto& tabs = tabs_.tabs();
-    const auto at = std::find_if(tabs.cbegin(), tabs.cend(), [&](const auto& t) { return t->file() == file; });
+    const auto at = std::find_if(tabs.cbegin(), tabs.cend(), [&](const auto& t) { return t->isFile(file); });
     if (at == tabs.cend()) return;
     const int index = int(at - tabs.cbegin());
     if (value == u"popout") {

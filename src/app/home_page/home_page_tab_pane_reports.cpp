@@ -34,7 +34,7 @@ void HomePageTabPaneReports::onNoteStyleChangedInPane(const std::shared_ptr<Note
     }
     tabs_.notifyRebuilt();
     const std::shared_ptr<NoteEntry> current = tabs_.page().currentNote();
-    if (!current || current->file() != note->file()) return;
+    if (!current || !current->sameFile(*note)) return;
     // Dirty first: a save refused while another runs is picked up later.
     tabs_.page().setDirty(true);
     tabs_.page().cancelSaveDebounce();

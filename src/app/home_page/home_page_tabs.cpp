@@ -235,7 +235,7 @@ void HomePageTabs::remaskLeaving() {
 
 std::shared_ptr<NoteEntry> HomePageTabs::libraryEntry(const QString& path) const {
     for (const auto& e : context().listedNotes()) {
-        if (e && e->file() == path) return e;
+        if (e && e->isFile(path)) return e;
     }
     return nullptr;
 }
@@ -348,14 +348,14 @@ QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry, 
     if (!tabsEnabled()) {
         // A note an editor window shows is not opened here a second time.
         const std::shared_ptr<NoteEntry> current = context().currentNote();
-        if (!current || current->file() != entry->file()) {
+        if (!current || !current->sameFile(*entry)) {
             if (co_await showInItsWindow(entry->id()) || !self) co_return;
         }
         co_await switchToNote(entry, by);
         co_return;
     }
     for (int i = 0; i < tabs_.size(); ++i) {
-        if (tabs_[i]->file() != entry->file()) continue;
+        if (!tabs_[i]->sameFile(*entry)) continue;
         // Its tab is there already: the start has nothing to reopen.
         if (by == OpenedBy::start) co_return;
         co_await switchToTab(i);
@@ -452,7 +452,7 @@ QCoro::Task<void> HomePageTabs::switchToTab(int index) {
 QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry, OpenedBy by) {
     if (!entry || (switchingNote_ && (!startSwitching_ || by == OpenedBy::start))) co_return;
     const std::shared_ptr<NoteEntry> leaving = context().currentNote();
-    if (leaving && leaving->file() == entry->file()) co_return;
+    if (leaving && leaving->sameFile(*entry)) co_return;
     countOpen(by, entry);
     QPointer<HomePageTabs> self = this;
     flushCurrentEditorIfDirty();
@@ -627,7 +627,7 @@ QCoro::Task<void> HomePageTabs::flushAllPanes() {
 
 QCoro::Task<bool> HomePageTabs::activateOrOpenPath(QString path) {
     for (int i = 0; i < tabs_.size(); ++i) {
-        if (tabs_[i]->file() != path) continue;
+        if (!tabs_[i]->isFile(path)) continue;
         activeTabIndex_ = i;
         context().setCurrentNote(tabs_[i]);
         rebuild();

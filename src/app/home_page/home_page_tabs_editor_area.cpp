@@ -99,7 +99,7 @@ bool HomePageTabs::showsDeck(const NoteEntry& note) {
 HomePageTabs::SlotKind HomePageTabs::paneOrDeck(const std::shared_ptr<NoteEntry>& note, const EditorPaneKeyPtr& key) const {
     if (!note || !showsDeck(*note)) return SlotKind::pane;
     const auto built = key ? paneNotes_.find(key.get()) : paneNotes_.end();
-    if (built == paneNotes_.end() || !built->second || built->second->file() != note->file()) return SlotKind::deck;
+    if (built == paneNotes_.end() || !built->second || !built->second->sameFile(*note)) return SlotKind::deck;
     const auto pane = panes_.find(key.get());
     return pane != panes_.end() && pane->second && pane->second->hasUnsavedEdits() ? SlotKind::pane : SlotKind::deck;
 }
@@ -149,7 +149,7 @@ QVariantList HomePageTabs::editorAreaForView() const {
 namespace tessik::detail_home_page_tabs {
 bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note) {
     const std::shared_ptr<NoteEntry> current = tabs->context().currentNote();
-    return current && note && current->file() == note->file();
+    return current && note && current->sameFile(*note);
 }
 }  // namespace tessik::detail_home_page_tabs
 
@@ -172,7 +172,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         if (!self) co_return std::nullopt;
         QList<std::shared_ptr<NoteEntry>> candidates;
         for (const auto& e : self->context().listedNotes())
-            if (e && (!note || e->file() != note->file())) candidates << e;
+            if (e && (!note || !e->sameFile(*note))) candidates << e;
         if (candidates.isEmpty()) co_return std::nullopt;
         std::shared_ptr<NoteEntry> chosen;
         if (self->hooks_.pickNote) chosen = co_await self->hooks_.pickNote(candidates);
@@ -345,7 +345,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     // The header's cover picture, from the pane's note.
     a.onLoadAttachment = [note](QString resourceId) -> QCoro::Task<QByteArray> {
         if (!note) throw std::runtime_error("onLoadAttachment: no current note");
-        const QString id = library::noteIdFromPath(note->file());
+        const QString id = library::noteIdOf(*note);
         file_service::ResolvedResource resolved =
             co_await FileService::instance().resolveResourceOrThrow(id, resourceId, QStringLiteral("coverImage"));
         co_return std::move(resolved.bytes);

@@ -26,7 +26,7 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
         const std::shared_ptr<NoteEntry> e = libraryEntry(path);
         if (!e || paneKeys_.contains(path) || restored.contains(e)) continue;
         bool already = false;
-        for (const auto& t : tabs_) already = already || t->file() == path;
+        for (const auto& t : tabs_) already = already || t->isFile(path);
         if (already) continue;
         paneKeys_.insert(path, std::make_shared<EditorPaneKey>());
         paneKeyOrder_.append(path);
@@ -161,7 +161,7 @@ QCoro::Task<void> HomePageTabs::reopenSteps() {
     const QList<std::shared_ptr<NoteEntry>> notes = context().listedNotes();
     if (const std::shared_ptr<NoteEntry> current = context().currentNote()) {
         for (const auto& e : notes) {
-            if (e->file() != current->file()) continue;
+            if (!e->sameFile(*current)) continue;
             co_await switchToNote(e, start);
             co_return;
         }

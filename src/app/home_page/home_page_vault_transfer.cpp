@@ -110,7 +110,7 @@ QCoro::Task<void> HomePageVaultTransfer::moveOrCopyToVault(std::shared_ptr<NoteE
     if (!note || !peers_->hasNotePasswords()) co_return;
     if (!co_await peers_->ensureUnlockedOrSnack(dvt::purpose()) || !self) co_return;
     if (!context().vaultFolder()) co_return;
-    const QString noteId = library::noteIdFromPath(note->file());
+    const QString noteId = library::noteIdOf(*note);
     std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) co_return;
     try {
@@ -177,7 +177,7 @@ QCoro::Task<void> HomePageVaultTransfer::batchMoveOrCopyToVault(QList<std::share
     try {
         for (const std::shared_ptr<NoteEntry>& note : notes) {
             try {
-                co_await transferOne(library::noteIdFromPath(note->file()), *target, mode);
+                co_await transferOne(library::noteIdOf(*note), *target, mode);
                 ++succeeded;
                 if (mode == VaultTransferMode::move) moved.insert(note->file());
             } catch (const std::exception& e) {

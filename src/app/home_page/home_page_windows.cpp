@@ -88,10 +88,10 @@ QCoro::Task<std::shared_ptr<NoteEntry>> HomePageWindows::replacementFor(std::sha
     std::shared_ptr<NoteEntry> none;
     if (listed.isEmpty()) co_return none;
     for (const auto& n : listed) {
-        if (n->file() == leaving->file() || n->meta().hidden || n->meta().hasNp || elsewhere.contains(n->id())) continue;
+        if (n->sameFile(*leaving) || n->meta().hidden || n->meta().hasNp || elsewhere.contains(n->id())) continue;
         co_return n;
     }
-    co_return listed.first()->file() == leaving->file() ? none : listed.first();
+    co_return listed.first()->sameFile(*leaving) ? none : listed.first();
 }
 
 namespace {
@@ -144,7 +144,7 @@ QCoro::Task<void> HomePageWindows::popoutTab(int index) {
 
 void HomePageWindows::requestOpenNoteInNewWindow(const QString& file) {
     for (const auto& n : context().listedNotes()) {
-        if (n->file() == file) {
+        if (n->isFile(file)) {
             openNoteInNewWindow(n);
             return;
         }
@@ -186,7 +186,7 @@ QCoro::Task<void> HomePageWindows::openNoteInNewWindow(std::shared_ptr<NoteEntry
         // Without tabs the one pane may show the note: it is written first
         // and the pane lets it go, so the note is shown in one place only.
         const std::shared_ptr<NoteEntry> current = context().currentNote();
-        const bool inPane = current && current->file() == entry->file();
+        const bool inPane = current && current->sameFile(*entry);
         if (inPane) {
             if (EditorPaneState* pane = t->singlePane()) {
                 auto flushing = pane->flushSaveChainAsync();
@@ -256,7 +256,7 @@ QCoro::Task<void> HomePageWindows::mergeAllWindows() {
             }
             if (!note) {
                 for (const auto& n : listed) {
-                    if (n->file() == noteId) {
+                    if (n->isFile(noteId)) {
                         note = n;
                         break;
                     }

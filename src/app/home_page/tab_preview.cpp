@@ -27,7 +27,7 @@ QCoro::Task<void> TabPreviewController::fire(int index, QString path) {
     QPointer<TabPreviewController> self = this;
     timer_.reset();
     const std::shared_ptr<NoteEntry> note = tabAt_ ? tabAt_(index) : nullptr;
-    if (!note || path_ != path || note->file() != path) co_return;
+    if (!note || path_ != path || !note->isFile(path)) co_return;
     std::optional<QByteArray> png;
     if (fetch_) {
         try {

@@ -29,6 +29,11 @@ QString noteIdFromPath(const QString& path) {
     return (dot >= 0 ? name.left(dot) : name).toString();
 }
 
+QString noteIdOf(const NoteEntry& note) {
+    // The name is <id>.md.enc and the id holds no separator.
+    return note.fileNamedById() ? note.id() : noteIdFromPath(note.file());
+}
+
 QString entryPathFor(const QString& vaultRoot, const QString& noteId) {
     return QDir(vaultRoot).filePath(QStringLiteral("notes/") + noteId + QStringLiteral(".md.enc"));
 }

@@ -23,6 +23,9 @@ using EntryList = QList<EntryPtr>;
 // its last extension: ".../abc.md.enc" and "abc.md" give abc, "abc.json.enc"
 // gives abc.json.
 QString noteIdFromPath(const QString& path);
+// noteIdOf(note), without making the path when the file is
+// named by the note's id.
+QString noteIdOf(const NoteEntry& note);
 
 // "<vault>/notes/<id>.md.enc": how every listed entry names its file.
 QString entryPathFor(const QString& vaultRoot, const QString& noteId);

@@ -87,14 +87,14 @@ void LibraryFilters::clearAll() {
 
 bool noteMatchesKeyword(const NoteEntry& note, const QString& q, const SearchHits& hits) {
     if (dls::titleAndTags(note).toLower().contains(q)) return true;
-    if (hits.contains(noteIdFromPath(note.file()))) return true;
+    if (hits.contains(noteIdOf(note))) return true;
     return !note.isMasked() && note.text().toLower().contains(q);
 }
 
 double searchScore(const NoteEntry& note, const QString& q, const SearchHits& hits, const SearchWeights& w) {
     double score = w.title * countOccurrences(note.title(), q) +
                    w.tag * countOccurrences(note.tags().join(QLatin1Char(',')), q);
-    if (auto hit = hits.constFind(noteIdFromPath(note.file())); hit != hits.constEnd()) {
+    if (auto hit = hits.constFind(noteIdOf(note)); hit != hits.constEnd()) {
         if (hit->contentMatch) score += w.body;
     } else if (!note.isMasked()) {
         score += w.body * countOccurrences(note.text(), q);
@@ -114,14 +114,14 @@ EntryList filterSemanticMerged(const EntryList& notes, const QString& q, const S
                                const QList<SemanticHit>& semantic, const LibraryFilters& f,
                                QSet<QString>* keywordHitIds) {
     QHash<QString, EntryPtr> byId;
-    for (const EntryPtr& n : notes) byId.insert(noteIdFromPath(n->file()), n);
+    for (const EntryPtr& n : notes) byId.insert(noteIdOf(*n), n);
     QSet<QString> keyword;
     QSet<QString> listed;
     EntryList out;
     if (!q.isEmpty()) {
         for (const EntryPtr& n : notes) {
             if (!noteMatchesKeyword(*n, q, hits)) continue;
-            const QString id = noteIdFromPath(n->file());
+            const QString id = noteIdOf(*n);
             if (listed.contains(id)) continue;
             listed.insert(id);
             if (!dls::passesPlainFilters(*n, f, false)) continue;
@@ -149,7 +149,7 @@ QList<SemanticHit> applySemanticBonus(QList<SemanticHit> hits, const QString& se
                                       double titleBonus, double bodyBonus) {
     const QString tl = searchText.trimmed().toLower();
     QHash<QString, EntryPtr> byId;
-    for (const EntryPtr& n : notes) byId.insert(noteIdFromPath(n->file()), n);
+    for (const EntryPtr& n : notes) byId.insert(noteIdOf(*n), n);
     for (SemanticHit& h : hits) {
         const EntryPtr n = byId.value(h.noteId);
         if (!n) continue;

@@ -50,7 +50,7 @@ QCoro::Task<int> LibraryTagHooks::storeNewLists(QList<QPair<EntryPtr, QStringLis
     QList<QPair<QString, EncryptedRepo::Updater>> updates;
     QList<QPair<QString, QStringList>> lists;
     for (const auto& change : changes) {
-        const QString id = noteIdFromPath(change.first->file());
+        const QString id = noteIdOf(*change.first);
         updates.push_back({id, [tags = change.second](IndexRecord& rec) { rec.tags = tags; }});
         lists.push_back({id, change.second});
     }
@@ -74,7 +74,7 @@ QCoro::Task<int> LibraryTagHooks::mergeTagsInNotes(QStringList noteIds, QStringL
     const QSet<QString> wanted(noteIds.begin(), noteIds.end());
     QList<QPair<EntryPtr, QStringList>> changes;
     for (const EntryPtr& n : notes ? notes() : EntryList()) {
-        if (!wanted.isEmpty() && !wanted.contains(noteIdFromPath(n->file()))) continue;
+        if (!wanted.isEmpty() && !wanted.contains(noteIdOf(*n))) continue;
         if (std::optional<QStringList> next = tag_merge::mergedTags(n->tags(), sources, target)) changes.push_back({n, *next});
     }
     co_return co_await storeNewLists(std::move(changes));
@@ -83,7 +83,7 @@ QCoro::Task<int> LibraryTagHooks::mergeTagsInNotes(QStringList noteIds, QStringL
 QCoro::Task<int> LibraryTagHooks::addTagsToNotes(QList<QPair<QString, QStringList>> additions,
                                                  std::function<void(int, int)> onProgress) {
     QHash<QString, EntryPtr> byId;
-    for (const EntryPtr& n : notes ? notes() : EntryList()) byId.insert(noteIdFromPath(n->file()), n);
+    for (const EntryPtr& n : notes ? notes() : EntryList()) byId.insert(noteIdOf(*n), n);
     QList<QPair<EntryPtr, QStringList>> changes;
     for (const auto& [id, add] : additions) {
         const EntryPtr n = byId.value(id);
@@ -113,7 +113,7 @@ QCoro::Task<TagRemovalResult> LibraryTagHooks::removeTagFromNotes(QString tag) {
     QList<QPair<QString, EncryptedRepo::Updater>> updates;
     QStringList ids;
     for (const EntryPtr& n : affected) {
-        const QString id = noteIdFromPath(n->file());
+        const QString id = noteIdOf(*n);
         ids.push_back(id);
         updates.push_back({id, [tag](IndexRecord& r) { r.tags = withoutTag(r.tags, tag); }});
     }
@@ -149,7 +149,7 @@ QCoro::Task<int> LibraryTagHooks::renameTagInNotes(QString from, QString to) {
     QList<QPair<QString, EncryptedRepo::Updater>> updates;
     QStringList ids;
     for (const EntryPtr& n : affected) {
-        const QString id = noteIdFromPath(n->file());
+        const QString id = noteIdOf(*n);
         ids.push_back(id);
         updates.push_back({id, [from, to](IndexRecord& r) { r.tags = withTagRenamed(r.tags, from, to); }});
     }

@@ -41,7 +41,7 @@ TagLists buildTagLists(const EntryList& notes, const QStringList& styleKeys) {
     for (const EntryPtr& n : notes) {
         const QStringList tags = displayTags(n->tags());
         if (tags.isEmpty()) continue;
-        out.noteTags.insert(noteIdFromPath(n->file()), tags);
+        out.noteTags.insert(noteIdOf(*n), tags);
         for (const QString& t : tags) {
             names.insert(t);
             out.tagFreq[t] += 1;

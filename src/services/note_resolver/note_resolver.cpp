@@ -46,7 +46,9 @@ void indexKeys(QHash<QString, QString>& byTitle, QHash<QString, QString>& byAlia
 struct NoteResolver::Build {
     struct Row {
         qsizetype at;  // in the resolver's entries_
-        QString file;
+        // Its file is made where the id is (a worker's): the entry's file
+        // and id never change.
+        std::shared_ptr<const NoteEntry> entry;
         QString entryId;
         QString title;
         QStringList aliases;
@@ -84,7 +86,8 @@ struct NoteResolver::Build {
         std::vector<QString> ids(rows.size());
         const auto makeIds = [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
-                QString id = idOf ? idOf(rows[i].file) : NoteEntry::idFromFile(rows[i].file);
+                const QString file = rows[i].entry->file();
+                QString id = idOf ? idOf(file) : NoteEntry::idFromFile(file);
                 ids[i] = id == rows[i].entryId ? rows[i].entryId : std::move(id);
             }
         };
@@ -147,7 +150,7 @@ void NoteResolver::startBuild(bool onWorker) {
     build->rows.reserve(static_cast<size_t>(entries_.size()));
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         if (const std::shared_ptr<NoteEntry>& e = entries_[i]) {
-            build->rows.push_back({i, e->file(), e->id(), e->title(), e->meta().aliases});
+            build->rows.push_back({i, e, e->id(), e->title(), e->meta().aliases});
         }
     }
     build_ = build;

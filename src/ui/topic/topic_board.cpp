@@ -280,7 +280,7 @@ void TopicBoardModel::setTopN(int n) {
 
 std::shared_ptr<NoteEntry> TopicBoardModel::noteByFile(const QString& file) const {
     for (const auto& n : notes_) {
-        if (n->file() == file) return n;
+        if (n->isFile(file)) return n;
     }
     return nullptr;
 }

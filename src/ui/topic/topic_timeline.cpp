@@ -225,7 +225,7 @@ QCoro::Task<void> TopicTimelineModel::runSummary(int group, quint64 generation) 
 
 void TopicTimelineModel::openNote(const QString& file) {
     for (const auto& n : notes_) {
-        if (n->file() == file) {
+        if (n->isFile(file)) {
             if (open_) open_(n);
             return;
         }

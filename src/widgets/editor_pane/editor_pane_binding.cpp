@@ -496,10 +496,10 @@ QCoro::Task<void> EditorPaneBinding::reloadFromPrimaryJson() {
     const QString id = pane().noteId();
     NoteService::instance().clearPrimaryJsonCache(id);
     co_await tryRestoreDraftPayloadForWys();
-    if (alive.expired() || !pane().isMounted() || !pane().note() || pane().note()->file() != path) co_return;
+    if (alive.expired() || !pane().isMounted() || !pane().note() || !pane().note()->isFile(path)) co_return;
     pane().afterFrame([this, path, id] {
         EditorPaneContext& pane = this->pane();
-        if (!pane.note() || pane.note()->file() != path) return;
+        if (!pane.note() || !pane.note()->isFile(path)) return;
         if (pane.controller()->forceEmitDraft()) {
             if (pane.isPrimaryJsonNote()) pane.part<EditorPaneSaveChain>()->flushSaveChain();
             return;
@@ -507,7 +507,7 @@ QCoro::Task<void> EditorPaneBinding::reloadFromPrimaryJson() {
         // The fresh editor is not ready yet: once more a little later.
         pane.later(std::chrono::milliseconds(200), [this, path] {
             EditorPaneContext& pane = this->pane();
-            if (!pane.note() || pane.note()->file() != path) return;
+            if (!pane.note() || !pane.note()->isFile(path)) return;
             pane.controller()->forceEmitDraft();
             if (pane.isPrimaryJsonNote()) pane.part<EditorPaneSaveChain>()->flushSaveChain();
         });

@@ -76,14 +76,14 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::onImageResolve(QString u
         // A window of its own holds no vault: the main window reads the picture.
         auto reading = NoteService::instance().readAttachmentSmart(id, *resourceId);
         std::optional<QByteArray> bytes = co_await std::move(reading);
-        if (alive.expired() || generation != editorGeneration_ || !args_.note || args_.note->file() != path) co_return std::nullopt;
+        if (alive.expired() || generation != editorGeneration_ || !args_.note || !args_.note->isFile(path)) co_return std::nullopt;
         co_return bytes;
     }
     try {
         file_service::ResolvedResource resolved = co_await FileService::instance().resolveResourceOrThrow(id, *resourceId,
                                                                                           QStringLiteral("imageResolve"));
         // Bytes read for a note the pane no longer shows are dropped.
-        if (alive.expired() || generation != editorGeneration_ || !args_.note || args_.note->file() != path) {
+        if (alive.expired() || generation != editorGeneration_ || !args_.note || !args_.note->isFile(path)) {
             co_return std::nullopt;
         }
         co_return std::move(resolved.bytes);
@@ -109,7 +109,7 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     const QString path = args_.note ? args_.note->file() : QString();
     // Work started for one note never lands in another.
     auto current = [this, alive, generation, path] {
-        return !alive.expired() && mounted_ && generation == editorGeneration_ && args_.note && args_.note->file() == path;
+        return !alive.expired() && mounted_ && generation == editorGeneration_ && args_.note && args_.note->isFile(path);
     };
     if (args_.onShowExport) {
         p.onShowExport = [this, current] {

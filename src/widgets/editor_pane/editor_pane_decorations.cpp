@@ -441,7 +441,7 @@ QCoro::Task<void> EditorPaneDecorations::materializeUserStickers() {
     std::weak_ptr<bool> alive = pane().aliveToken();
     auto copying = DecorationMaterializer::materializeInsertedUserStickers(decorations_, pane().args().appSettings.enableDecorationSync);
     const MaterializeResult copied = co_await std::move(copying);
-    if (alive.expired() || disposed_ || !copied.changed || !pane().note() || pane().note()->file() != file) co_return;
+    if (alive.expired() || disposed_ || !copied.changed || !pane().note() || !pane().note()->isFile(file)) co_return;
     if (takeOverHashes(copied.decorations)) persist();
 }
 
@@ -506,7 +506,7 @@ QCoro::Task<void> EditorPaneDecorations::runStickerPanel() {
     if (alive.expired()) co_return;
     panelOpen_ = false;
     // A choice made for one note never lands on another.
-    if (!chosen || disposed_ || !pane().isMounted() || !pane().note() || pane().note()->file() != file) co_return;
+    if (!chosen || disposed_ || !pane().isMounted() || !pane().note() || !pane().note()->isFile(file)) co_return;
     addDecorationFromSpec(*chosen);
 }
 
@@ -539,7 +539,7 @@ QCoro::Task<void> EditorPaneDecorations::repairAfterLoad() {
     const QString file = note ? note->file() : QString();
     const QString id = pane().noteId();
     auto stillHere = [this, alive, file, ticket] {
-        return !alive.expired() && !disposed_ && ticket == repairTicket_ && pane().note() && pane().note()->file() == file;
+        return !alive.expired() && !disposed_ && ticket == repairTicket_ && pane().note() && pane().note()->isFile(file);
     };
     try {
         // The user's own stickers that lack a vault copy (placed before the

@@ -49,7 +49,7 @@ void EditorPaneHistory::buildingEditor(RichDocEditorParams& p) {
     const QString path = pane->note() ? pane->note()->file() : QString();
     p.onShowHistory = [this, pane, alive, generation, path] {
         if (!alive.expired() && pane->isMounted() && generation == pane->editorGeneration() && pane->note() &&
-            pane->note()->file() == path) {
+            pane->note()->isFile(path)) {
             showHistoryDialog();
         }
     };
@@ -131,7 +131,7 @@ QCoro::Task<void> EditorPaneHistory::restoreFromHistorySnapshot(Json draftMap) {
                                                                 QString::fromLatin1(NoteHistoryService::kBeforeRestore),
                                                                 root, false);
         Q_UNUSED(kept)
-        if (alive.expired() || !pane.isMounted() || !pane.note() || pane.note()->file() != path) co_return;
+        if (alive.expired() || !pane.isMounted() || !pane.note() || !pane.note()->isFile(path)) co_return;
     }
     pane.part<EditorPaneBinding>()->rebuildFromDraft(json::dumpString(draftMap), std::nullopt);
     dirtySinceSnapshot_ = true;
@@ -140,7 +140,7 @@ QCoro::Task<void> EditorPaneHistory::restoreFromHistorySnapshot(Json draftMap) {
     std::weak_ptr<bool> alive = pane.aliveToken();
     EditorPaneContext* context = &pane;
     auto stillHere = [context, alive, path] {
-        return !alive.expired() && context->isMounted() && context->note() && context->note()->file() == path;
+        return !alive.expired() && context->isMounted() && context->note() && context->note()->isFile(path);
     };
     // The version becomes the note's content at once, as an edit.
     auto emitAndFlush = [context, path] {
@@ -175,7 +175,7 @@ QCoro::Task<void> EditorPaneHistory::openHistoryDialog() {
     const QString path = pane.note()->file();
     std::weak_ptr<bool> alive = pane.aliveToken();
     auto shows = [&pane, alive, path] {
-        return !alive.expired() && pane.isMounted() && pane.note() && pane.note()->file() == path;
+        return !alive.expired() && pane.isMounted() && pane.note() && pane.note()->isFile(path);
     };
     // The comparison is with the stored content: what was typed is stored first.
     co_await pane.part<EditorPaneSaveChain>()->flushSaveChainAsync();
@@ -196,6 +196,6 @@ QCoro::Task<void> EditorPaneHistory::openHistoryDialog() {
     // as a restore builds the editor again).
     if (!shows()) co_return;
     pane.afterFrame([&pane, path] {
-        if (pane.note() && pane.note()->file() == path) pane.focusEditor();
+        if (pane.note() && pane.note()->isFile(path)) pane.focusEditor();
     });
 }

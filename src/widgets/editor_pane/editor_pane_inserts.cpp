@@ -115,7 +115,7 @@ QCoro::Task<void> EditorPaneInserts::handleTable() {
     const std::optional<std::pair<int, int>> size = co_await std::move(asking);
     // A table asked for one note never lands in another.
     if (!size || alive.expired() || generation != pane().editorGeneration() || !pane().args().note ||
-        pane().args().note->file() != path || pane().isWysiwyg() != rich) {
+        !pane().args().note->isFile(path) || pane().isWysiwyg() != rich) {
         co_return;
     }
     // A size typed by mistake must not build a table no one can edit.
@@ -175,7 +175,7 @@ QCoro::Task<void> EditorPaneInserts::handleImage(bool imagesOnly) {
     // Files picked for one note never land in another, nor in the other mode.
     auto current = [this, alive, generation, path, rich] {
         return !alive.expired() && pane().isMounted() && generation == pane().editorGeneration() && pane().args().note &&
-               pane().args().note->file() == path && pane().isWysiwyg() == rich;
+               pane().args().note->isFile(path) && pane().isWysiwyg() == rich;
     };
     QStringList picked;
     try {
@@ -238,7 +238,7 @@ void EditorPaneInserts::afterImport(qint64 generation, const QString& path, cons
     // The body takes the new block at once, not only when typing pauses.
     pane().afterFrame([this, generation, path, reason] {
         if (!pane().isMounted() || generation != pane().editorGeneration() || !pane().args().note ||
-            pane().args().note->file() != path) {
+            !pane().args().note->isFile(path)) {
             return;
         }
         EditorPaneSaveChain& saveChain = *pane().part<EditorPaneSaveChain>();

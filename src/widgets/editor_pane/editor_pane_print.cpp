@@ -53,7 +53,7 @@ void EditorPanePrint::buildingEditor(RichDocEditorParams& p) {
     // The editor of a note the pane has left prints nothing.
     p.onPrint = [this, alive, generation, path] {
         if (alive.expired() || !pane().isMounted() || generation != pane().editorGeneration()) return;
-        if (!pane().args().note || pane().args().note->file() != path) return;
+        if (!pane().args().note || !pane().args().note->isFile(path)) return;
         handlePrint();
     };
 }

@@ -378,7 +378,7 @@ void EditorPaneSaveChain::buildingEditor(RichDocEditorParams& p) {
     p.onMarkdownChanged = [this, alive, generation, path, note = pane.note()](const QString&) {
         EditorPaneContext& pane = this->pane();
         const bool current = !alive.expired() && pane.isMounted() && generation == pane.editorGeneration() &&
-                             pane.note() && pane.note()->file() == path;
+                             pane.note() && pane.note()->isFile(path);
         if (current && note && !note->isMasked()) scheduleWysMarkdownExportOnIdle();
     };
 }
@@ -463,7 +463,7 @@ void EditorPaneSaveChain::scheduleWysMarkdownExportOnIdle() {
                                                                                         policy, idle] {
         EditorPaneContext& pane = this->pane();
         if (alive.expired() || !pane.isMounted() || generation != pane.editorGeneration() || !pane.note() ||
-            pane.note()->file() != path || !mdExportPending_) {
+            !pane.note()->isFile(path) || !mdExportPending_) {
             return;
         }
         // A later edit armed its own timer.

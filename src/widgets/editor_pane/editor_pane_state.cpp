@@ -468,7 +468,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         Q_EMIT toolbarInputsChanged();
     });
     const std::shared_ptr<NoteEntry> oldNote = args_.note;
-    const bool noteChanged = !oldNote || !next.note || oldNote->file() != next.note->file();
+    const bool noteChanged = !oldNote || !next.note || !oldNote->sameFile(*next.note);
     const bool wasRich = isWysiwyg();
     const bool modeChanged = args_.settings.previewMode != next.settings.previewMode;
 

@@ -60,6 +60,15 @@ TEST(LibraryEntries, NoteIdsFromPaths) {
         {QStringLiteral("abc"), QStringLiteral("abc")},
     };
     for (const auto& [path, id] : cases) EXPECT_EQ(noteIdFromPath(path), id) << path.toStdString();
+    // An entry's id for the library is its path's, whether the path is kept
+    // or made from the entry's own id.
+    for (const char* id : {"abc", "abc.md", "abc.json", "sub/abc", "a\\b", "", "a.md.enc"}) {
+        const IndexRecord r = IndexRecord::make(QString::fromUtf8(id), QStringLiteral("note"), QStringLiteral("T"), {},
+                                                false, false, false, 1, 1, Json::object());
+        const EntryPtr listed = NoteEntry::fromIndexRecord(r, QStringLiteral("/v"));
+        const EntryPtr plain = std::make_shared<NoteEntry>(listed->file(), NoteMeta(), QString());
+        for (const EntryPtr& e : {listed, plain}) EXPECT_EQ(noteIdOf(*e), noteIdFromPath(e->file())) << id;
+    }
 }
 
 TEST(LibraryEntries, ScanKeepsEveryStoredTagAndListsShowOnlyRealOnes) {

@@ -189,7 +189,7 @@ QCoro::Task<void> HomePageImport::runImport(QStringList files, QStringList inher
     if (listed.isEmpty()) co_return;
     std::shared_ptr<NoteEntry> target = listed.first();
     for (const auto& n : listed) {
-        if (n && library::noteIdFromPath(n->file()) == *result.firstNoteId) {
+        if (n && library::noteIdOf(*n) == *result.firstNoteId) {
             target = n;
             break;
         }

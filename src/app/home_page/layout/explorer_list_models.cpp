@@ -95,7 +95,7 @@ void TitlesListModel::setNotes(QList<std::shared_ptr<NoteEntry>> notes, note_til
 void TitlesListModel::setSections(QList<std::shared_ptr<NoteEntry>> notes, const QSet<QString>& keywordHitIds,
                                   note_tiles::Context context) {
     QStringList ids;
-    for (const auto& n : notes) ids << library::noteIdFromPath(n->file());
+    for (const auto& n : notes) ids << library::noteIdOf(*n);
     const note_tiles::Sections sections = note_tiles::splitSections(ids, keywordHitIds);
     QList<std::shared_ptr<NoteEntry>> ordered;
     QList<Row> rows;

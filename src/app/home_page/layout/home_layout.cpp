@@ -302,7 +302,7 @@ void HomeLayout::newNote() {
 void HomeLayout::openNote(const QString& file) {
     std::shared_ptr<NoteEntry> hit;
     for (const auto& n : context().listedNotes()) {
-        if (n->file() == file) {
+        if (n->isFile(file)) {
             hit = n;
             break;
         }

@@ -88,7 +88,7 @@ bool HomePageLibrary::chinese() const { return context().app().isChinese(); }
 
 std::shared_ptr<NoteEntry> HomePageLibrary::listed(const QString& file) const {
     for (const auto& n : context().listedNotes()) {
-        if (n->file() == file) return n;
+        if (n->isFile(file)) return n;
     }
     return nullptr;
 }
@@ -101,7 +101,7 @@ void HomePageLibrary::noteDocumentWritten(const QString& noteId, qint64 updatedM
     }
     if (!note) {
         for (const auto& n : context().listedNotes()) {
-            if (library::noteIdFromPath(n->file()) == noteId) {
+            if (library::noteIdOf(*n) == noteId) {
                 note = n;
                 break;
             }
@@ -359,7 +359,7 @@ QCoro::Task<std::shared_ptr<NoteEntry>> HomePageLibrary::createNote(QStringList 
     library::EntryList notes = context().listedNotes();
     notes.prepend(entry);
     context().setListedNotes(std::move(notes));
-    NoteResolver::instance().updateNote(entry, library::noteIdFromPath(entry->file()));
+    NoteResolver::instance().updateNote(entry, library::noteIdOf(*entry));
     library::addTagsIncremental(tagLists_, inheritTags);
     Q_EMIT tagListsChanged();
 
@@ -457,7 +457,7 @@ void HomePageLibrary::togglePinOf(const QString& file) {
 
 QCoro::Task<bool> HomePageLibrary::makeCurrent(std::shared_ptr<NoteEntry> note) {
     std::weak_ptr<bool> alive = alive_;
-    if (const auto current = context().currentNote(); current && current->file() == note->file()) co_return true;
+    if (const auto current = context().currentNote(); current && current->sameFile(*note)) co_return true;
     if (!peers_->hasTabs()) co_return false;
     // With tabs, the note's tab (or a new one) shows it, so the editor and
     // the list agree on which note the action works on.
@@ -470,7 +470,7 @@ QCoro::Task<bool> HomePageLibrary::makeCurrent(std::shared_ptr<NoteEntry> note) 
     }
     if (alive.expired()) co_return false;
     const auto current = context().currentNote();
-    co_return current && current->file() == note->file();
+    co_return current && current->sameFile(*note);
 }
 
 // ---- Duplicate ---------------------------------------------------------------------
@@ -485,7 +485,7 @@ QCoro::Task<void> HomePageLibrary::duplicateNote(std::shared_ptr<NoteEntry> sour
         co_return;
     }
     library::DuplicateRequest request;
-    request.sourceId = library::noteIdFromPath(source->file());
+    request.sourceId = library::noteIdOf(*source);
     request.kindName = noteKindName(source->meta().kind);
     request.tags = source->tags();
     request.newTitle = library::duplicateTitle(source->meta().title.trimmed(), zh);
@@ -511,7 +511,7 @@ QCoro::Task<void> HomePageLibrary::duplicateNote(std::shared_ptr<NoteEntry> sour
     if (alive.expired()) co_return;
     std::shared_ptr<NoteEntry> copy;
     for (const auto& n : context().listedNotes()) {
-        if (library::noteIdFromPath(n->file()) == *newId) copy = n;
+        if (library::noteIdOf(*n) == *newId) copy = n;
     }
     if (peers_->hasTabs()) {
         auto opening = peers_->openNoteInTab(copy ? copy : source);
@@ -532,7 +532,7 @@ QCoro::Task<void> HomePageLibrary::deleteCurrentToTrash() {
     const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) co_return;
     const bool zh = chinese();
-    const QString id = library::noteIdFromPath(current->file());
+    const QString id = library::noteIdOf(*current);
     try {
         auto saving = context().maybeSaveBeforeSwitch();
         co_await std::move(saving);
@@ -551,7 +551,7 @@ QCoro::Task<void> HomePageLibrary::deleteCurrentToTrash() {
         }
         // A note shown without a tab of its own must not stay current either:
         // the editor would keep writing a note that is in the trash.
-        if (const auto still = context().currentNote(); still && library::noteIdFromPath(still->file()) == id) {
+        if (const auto still = context().currentNote(); still && library::noteIdOf(*still) == id) {
             context().flushCurrentEditorIfDirty();
             context().setCurrentNote(nullptr);
             peers_->rebuildPanes();
@@ -587,7 +587,7 @@ QCoro::Task<void> HomePageLibrary::deleteNote(std::shared_ptr<NoteEntry> note) {
     const bool zh = chinese();
     const QString title = zh ? QStringLiteral("移到回收站") : QStringLiteral("Move to Trash");
     const QString text = zh ? QStringLiteral("确认要把当前笔记移到回收站吗？") : QStringLiteral("Confirm moving current note to trash?");
-    const QString id = library::noteIdFromPath(note->file());
+    const QString id = library::noteIdOf(*note);
     const std::optional<QString> root = context().vaultFolder();
     const bool hasFile = root && (QFileInfo::exists(*root + QStringLiteral("/notes/") + id + QStringLiteral(".json.enc")) ||
                                   QFileInfo::exists(*root + QStringLiteral("/notes/") + id + QStringLiteral(".md.enc")));
@@ -644,7 +644,7 @@ QCoro::Task<void> HomePageLibrary::batchDelete(QList<std::shared_ptr<NoteEntry>>
     QStringList ids;
     QSet<QString> paths;
     for (const auto& e : notes) {
-        ids << library::noteIdFromPath(e->file());
+        ids << library::noteIdOf(*e);
         paths.insert(e->file());
     }
     auto saving = context().maybeSaveBeforeSwitch();

@@ -279,7 +279,7 @@ void HomePageLibrary::derivedIndexChanged(const DerivedIndexEvent& event) {
     if (event.type == T::rebuildCompleted) context().requestRebuild();
     if (event.type == T::noteUpdated && !event.noteId.isEmpty()) {
         for (const auto& n : context().listedNotes()) {
-            if (library::noteIdFromPath(n->file()) == event.noteId) {
+            if (library::noteIdOf(*n) == event.noteId) {
                 Q_EMIT n->changed();
                 break;
             }

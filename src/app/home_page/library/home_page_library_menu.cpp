@@ -202,7 +202,7 @@ void HomePageLibrary::editTagsAt(std::shared_ptr<NoteEntry> note, QPointF global
     auto apply = [self, note](QStringList tags) {
         if (self) self->peers_->storeNoteTags(note, std::move(tags));
     };
-    TagQuickPopover::show(host, host, note->tags(), note->text(), library::noteIdFromPath(note->file()),
+    TagQuickPopover::show(host, host, note->tags(), note->text(), library::noteIdOf(*note),
                           note->meta().title, openCenter, apply, QVcolorFromHex(context().app().settings().editorPaperColorHex),
                           globalPosition);
 }
@@ -215,7 +215,7 @@ QCoro::Task<void> HomePageLibrary::batchFlagUpdate(QList<std::shared_ptr<NoteEnt
     QList<QPair<QString, EncryptedRepo::Updater>> updates;
     for (const auto& n : notes) {
         const bool on = flag == BatchFlag::pinned ? n->meta().pinned : n->meta().hidden;
-        updates.append({library::noteIdFromPath(n->file()), [flag, on](IndexRecord& r) {
+        updates.append({library::noteIdOf(*n), [flag, on](IndexRecord& r) {
                             if (flag == BatchFlag::pinned) {
                                 r.pinned = on;
                             } else {
@@ -377,7 +377,7 @@ QCoro::Task<void> HomePageLibrary::unlockNote(std::shared_ptr<NoteEntry> note) {
 QCoro::Task<void> HomePageLibrary::openProperties(std::shared_ptr<NoteEntry> note) {
     QPointer<HomePageLibrary> self = this;
     const auto current = context().currentNote();
-    const bool wasCurrent = current && current->file() == note->file();
+    const bool wasCurrent = current && current->sameFile(*note);
     if (!wasCurrent) {
         auto switching = makeCurrent(note);
         if (!co_await std::move(switching) || !self) co_return;
@@ -499,7 +499,7 @@ QCoro::Task<void> HomePageLibrary::renameNote(std::shared_ptr<NoteEntry> note, Q
     titleChanged(note);
     const std::shared_ptr<NoteEntry> current = context().currentNote();
     // The open note may be another entry of the same file.
-    const bool isCurrent = current && current->file() == note->file();
+    const bool isCurrent = current && current->sameFile(*note);
     try {
         std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
         try {
@@ -522,7 +522,7 @@ QCoro::Task<void> HomePageLibrary::renameNote(std::shared_ptr<NoteEntry> note, Q
         if (!self) co_return;
         // Tabs hold entries of their own: each of this note's takes the title.
         for (const auto& tab : peers_->openTabs()) {
-            if (tab != note && tab->file() == note->file()) tab->setTitle(title);
+            if (tab != note && tab->sameFile(*note)) tab->setTitle(title);
         }
         if (isCurrent) {
             if (current != note) current->setTitle(title);

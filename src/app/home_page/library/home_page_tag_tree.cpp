@@ -76,7 +76,7 @@ bool HomePageTagTree::chinese() const { return context().app().isChinese(); }
 
 std::shared_ptr<NoteEntry> HomePageTagTree::listed(const QString& file) const {
     for (const auto& n : context().listedNotes()) {
-        if (n->file() == file) return n;
+        if (n->isFile(file)) return n;
     }
     return nullptr;
 }
@@ -85,7 +85,7 @@ void HomePageTagTree::setTagsOf(const std::shared_ptr<NoteEntry>& note, const QS
     note->setTags(tags);
     // The open note is an entry of its own, and its forced save writes its list.
     const std::shared_ptr<NoteEntry> open = context().currentNote();
-    if (open && open != note && open->file() == note->file()) open->setTags(tags);
+    if (open && open != note && open->sameFile(*note)) open->setTags(tags);
 }
 
 bool HomePageTagTree::acceptsTag(const QString& draggedId, const QString& rowTagId) const {
@@ -357,7 +357,7 @@ QCoro::Task<bool> HomePageTagTree::storeNoteTags(std::shared_ptr<NoteEntry> note
     std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
     if (!repo) co_return false;
     const QStringList before = note->tags();
-    const QString id = library::noteIdFromPath(note->file());
+    const QString id = library::noteIdOf(*note);
     setTagsOf(note, tags);
     try {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
@@ -479,7 +479,7 @@ QCoro::Task<void> HomePageTagTree::batchRenameTag(QString oldPath, QString newPa
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
         for (const auto& change : plan.changed) {
             const auto& tags = change.second;
-            updates.append({library::noteIdFromPath(change.first->file()), [tags](IndexRecord& r) { r.tags = tags; }});
+            updates.append({library::noteIdOf(*change.first), [tags](IndexRecord& r) { r.tags = tags; }});
         }
         auto updating = repo->batchUpdateMeta(std::move(updates));
         co_await std::move(updating);
@@ -500,7 +500,7 @@ QCoro::Task<void> HomePageTagTree::batchRenameTag(QString oldPath, QString newPa
     setRenaming(false);
     if (library::LibraryTagHooks* hooks = peers_->libraryTagHooks()) {
         QList<QPair<QString, QStringList>> lists;
-        for (const auto& [n, tags] : plan.changed) lists.append({library::noteIdFromPath(n->file()), tags});
+        for (const auto& [n, tags] : plan.changed) lists.append({library::noteIdOf(*n), tags});
         auto storing = hooks->storeTagLists(std::move(lists));
         co_await std::move(storing);
         if (alive.expired()) co_return;

@@ -119,7 +119,7 @@ std::optional<QString> excerptOf(const NoteEntry& note, const QString& id, const
 Tile build(const NoteEntry& note, const Context& ctx, Kind kind, const QString& hideTag) {
     Tile t;
     const NoteMeta& meta = note.meta();
-    const QString id = library::noteIdFromPath(note.file());
+    const QString id = library::noteIdOf(note);
     t.title = meta.title.trimmed();
     if (t.title.isEmpty()) t.title = ctx.chinese ? QStringLiteral("(无标题)") : QStringLiteral("(Untitled)");
     t.titleHtml = highlightHtml(t.title, ctx.searchText, ctx.highlightColor);
@@ -129,7 +129,7 @@ Tile build(const NoteEntry& note, const Context& ctx, Kind kind, const QString& 
     // The note tile marks a lock only on an encrypted protected note; the
     // title tile marks any protected note.
     t.locked = kind == Kind::title ? meta.hasNp : (meta.hasNp && meta.enc);
-    t.current = !ctx.currentFile.isEmpty() && note.file() == ctx.currentFile;
+    t.current = !ctx.currentFile.isEmpty() && note.isFile(ctx.currentFile);
     t.selected = ctx.multiSelect && ctx.selectedFiles.contains(note.file());
     t.flashed = ctx.flashFiles.contains(note.file());
     const bool task = meta.kind == NoteKind::task;

@@ -178,7 +178,7 @@ void FocusStackModel::quickMonth() { call(handlers_.quickMonth); }
 
 void FocusStackModel::open(const QString& file) {
     for (const auto& n : content_.recent) {
-        if (n->file() == file) {
+        if (n->isFile(file)) {
             if (handlers_.open) handlers_.open(n);
             return;
         }

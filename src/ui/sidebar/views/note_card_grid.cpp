@@ -264,7 +264,7 @@ QVariant NoteCardGridModel::data(const QModelIndex& index, int role) const {
     case DateRole: return card_grid::formatNoteDate(n.updated(), now_, interfaceIsChinese());
     case TagsRole: return QStringList(n.tags().mid(0, 2));
     case MoreTagsRole: return std::max(0, int(n.tags().size()) - 2);
-    case ActiveRole: return !activeFile_.isEmpty() && n.file() == activeFile_;
+    case ActiveRole: return !activeFile_.isEmpty() && n.isFile(activeFile_);
     case SelectedRole: return selected_.contains(n.file());
     case LoadingRole: return !ready;
     case PreviewRole: return ready ? p->data.previewText : QString();

@@ -209,7 +209,7 @@ void TagUsageViewModel::toggleInsights() {
 
 void TagUsageViewModel::openNote(const QString& file) {
     for (const auto& n : notes_) {
-        if (n->file() == file) {
+        if (n->isFile(file)) {
             if (open_) open_(n);
             return;
         }

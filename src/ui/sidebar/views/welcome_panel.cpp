@@ -283,7 +283,7 @@ QCoro::Task<void> WelcomePanelModel::loadAiMoment(SettingsService* store, std::c
 
 void WelcomePanelModel::open(const QString& file) {
     for (const auto& n : recentNotes_) {
-        if (n->file() == file) {
+        if (n->isFile(file)) {
             if (open_) open_(n);
             return;
         }
