@@ -109,7 +109,9 @@ TEST(DerivedIndexFile, HeadingsReadSaveAndReadBackAsGivenWhateverTheTextHolds) {
         if (!c.savedAsIs) continue;
         const SearchIndexEntry back = *DerivedIndex::fromJsonText(saved).search().find("n");
         EXPECT_EQ(back.headingList(), written ? c.headings : std::nullopt);
-        if (written || !c.headings) EXPECT_EQ(back, s);
+        if (written || !c.headings) {
+            EXPECT_EQ(back, s);
+        }
     }
     SearchIndexEntry a;
     a.plainText = "alpha beta";
