@@ -349,14 +349,17 @@ QCoro::Task<bool> readyIndexFolder(std::shared_ptr<Engine> self) {
 QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     SyncEngineContext& ctx = *self->ctx;
     // The remote index comes down while the base is read and the folder
-    // scanned: neither depends on the other. A failure of the local half
-    // counts first, as it came first; the read is waited for either way.
+    // scanned: neither depends on the other. The scan, the longer of the two,
+    // is handed to its worker before the requests go out. A failure of the
+    // local half counts first, as it came first; the read is waited for
+    // either way.
+    QCoro::Task<SyncIndexFiles::BaseAndScan> reading = self->indexFiles->readBaseAndScan();
     QCoro::Task<RemoteIndexView> remote = self->indexFiles->readRemoteIndex();
     IdxMap base;
     IdxMap scanned;
     std::exception_ptr localFailure;
     try {
-        SyncIndexFiles::BaseAndScan here = co_await self->indexFiles->readBaseAndScan();
+        SyncIndexFiles::BaseAndScan here = co_await std::move(reading);
         base = std::move(here.base);
         scanned = std::move(here.scanned);
     } catch (...) {
