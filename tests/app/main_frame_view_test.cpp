@@ -1970,12 +1970,17 @@ TEST_F(MainFrameView, BelowTheWideWidthACalendarCardsButtonsOpenBehindMore) {
     ASSERT_TRUE(layout->frame()->narrowLayout());
     layout->selectActivity(QStringLiteral("calendar"));
     layout->frame()->setSidebarCollapsed(false);
-    pump(400);
+    // The cards are shown while the list pane slides in, which takes frames a
+    // loaded machine draws late: until its first, card 0's "More" lies left
+    // of the window and a tap there reaches nothing.
+    ASSERT_TRUE(slidTo(item(QStringLiteral("listPane")), 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("calendarReminder_1")); }, kSettleMs));
     // A second apart, as a person taps: quicker, two taps make a double click.
     const auto tap = [&](const QString& name) {
         ASSERT_TRUE(item(name)) << name.toStdString();
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centre(name).toPoint(), 1000);
+        const QPoint at = centre(name).toPoint();
+        ASSERT_TRUE(window()->contentItem()->contains(at)) << name.toStdString() << " lies outside the window";
+        QTest::mouseClick(window(), Qt::LeftButton, {}, at, 1000);
         pump(100);
     };
     EXPECT_TRUE(shown(QStringLiteral("calendarReminderMore_0")));
