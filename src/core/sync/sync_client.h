@@ -77,14 +77,6 @@ public:
                                                           std::optional<QString> ifMatch) {
         co_await writeIndexJson(std::move(vaultId), std::move(text), std::move(ifMatch));
     }
-    // Asks ahead, inside a session, whether a folder of the vault exists, so
-    // that a write into it later in the same session need not ask again.
-    // Never fails; does nothing where a backend has no folders to ready.
-    virtual QCoro::Task<void> lookForFolder(QString vaultId, QString folder) {
-        (void)vaultId;
-        (void)folder;
-        co_return;
-    }
     // Names directly inside the folder ("name/" for a sub-folder where the
     // backend lists them). Never fails: any failure gives what was read.
     virtual QCoro::Task<QStringList> listRemoteFiles(QString vaultId, QString folder) = 0;

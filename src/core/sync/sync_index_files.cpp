@@ -77,23 +77,12 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
     if (keptRemote_ && d::anyNote(keptRemote_->entries) && !d::anyAttachment(keptRemote_->entries)) {
         listingAhead.emplace(d::listingOf(ctx_->client, ctx_->vaultId, attachments));
     }
-    // So does the question whether the notes folder exists, when our last
-    // index named a note: an upload into it then need not ask again.
-    std::optional<QCoro::Task<void>> notesFolderAhead;
-    if (keptRemote_ && d::anyNote(keptRemote_->entries)) {
-        notesFolderAhead.emplace(ctx_->client->lookForFolder(ctx_->vaultId, QStringLiteral("notes")));
-    }
     RemoteIndexRead read;
     std::exception_ptr readFailure;
     try {
         read = co_await ctx_->client->readIndexJsonWithMeta(ctx_->vaultId);
     } catch (...) {
         readFailure = std::current_exception();
-    }
-    if (notesFolderAhead) {
-        QCoro::Task<void> ahead = std::move(*notesFolderAhead);
-        notesFolderAhead.reset();
-        co_await std::move(ahead);
     }
     const SeenSealed seen = co_await std::move(seeing);
     // Waited for whether used or not: nothing of it outlives the read.

@@ -7,21 +7,11 @@
 // read last under a strong tag is kept: a round reads it twice, and the
 // second read asks for it only if its tag changed (a strong tag names the
 // exact bytes).
-//
-// Within a session (a round) a write walks only the folder levels the round's
-// own answers have not already shown to exist (a file read in a folder, a
-// folder listed, found or made); a write that then meets a missing folder
-// after all walks every level and is sent once more.
 #include "core/sync/sync_client.h"
 #include "core/sync/webdav_client.h"
 #include "utils/timer_source.h"
 
-#include <QtCore/QFuture>
-#include <QtCore/QHash>
-#include <QtCore/QSet>
-
 #include <chrono>
-#include <functional>
 #include <memory>
 
 class WebDavSyncAdapter : public SyncClient {
@@ -44,7 +34,6 @@ public:
     QCoro::Task<bool> readyIndexFolder(QString vaultId) override;
     QCoro::Task<void> writeIndexJsonInReadyFolder(QString vaultId, QByteArray text,
                                                   std::optional<QString> ifMatch) override;
-    QCoro::Task<void> lookForFolder(QString vaultId, QString folder) override;
     QCoro::Task<QStringList> listRemoteFiles(QString vaultId, QString folder) override;
     QCoro::Task<void> uploadFile(QString vaultId, QString relativePath, QString localFile) override;
     QCoro::Task<void> downloadFile(QString vaultId, QString relativePath, QString localFile) override;
@@ -65,30 +54,7 @@ private:
         QByteArray text;
     };
 
-    // The folders of one vault this session's answers showed to exist, and
-    // the levels being checked right now (a second walk waits for the first).
-    struct SessionFolders {
-        QSet<QString> known;
-        QHash<QString, QFuture<void>> checking;
-    };
-
-    // The index put, sent once more into a folder made again when this
-    // session passed its folder over and it is gone after all.
-    QCoro::Task<void> putIndex(QString vaultId, QByteArray text, std::optional<QString> ifMatch, bool passedOver);
-    // Runs a write into `folder`; when it meets a missing folder although
-    // `passedOver` skipped asking for a level, readies every level and runs
-    // it once more.
-    QCoro::Task<void> sendInto(QString vaultId, QString folder, bool passedOver, std::function<QCoro::Task<void>()> send);
-    // Every level of `folder` (client paths: "vault", "vault/notes") made
-    // ready; true when a level was passed over as known.
-    QCoro::Task<bool> readyFolders(QString vaultId, QString folder);
-    // `folder` and the folders above it exist, as an answer just showed.
-    void sawFolder(const QString& vaultId, const QString& folder);
-    void forgetFolders(const QString& vaultId);
-    bool knows(const QString& vaultId, const QString& folder) const;
-
     std::shared_ptr<WebDavClient> client_;
     Options options_;
     std::optional<KeptIndex> keptIndex_;
-    QHash<QString, SessionFolders> sessions_;
 };

@@ -18,9 +18,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
-#include <functional>
-#include <utility>
-
 namespace tessik::detail_webdav_apache_test {
 
 class ApacheTest : public ::testing::Test {
@@ -71,75 +68,9 @@ protected:
 // The key as a coroutine's parameter, which lives in its frame.
 QCoro::Task<SecureBytes> given(SecureBytes key) { co_return key; }
 
-// Each request with the moments it was sent and answered, on one clock; a
-// step may run just before a chosen request goes out.
-struct Timeline : HttpClient {
-    struct Seen {
-        QString what;
-        int sent = 0;
-        int answered = 0;
-    };
-    std::shared_ptr<HttpClient> inner = std::make_shared<SocketHttpClient>();
-    QList<Seen> seen;
-    int clock = 0;
-    QString beforeWhat;
-    std::function<void()> before;
-    QCoro::Task<HttpResponse> send(HttpRequest request) override {
-        const qsizetype at = seen.size();
-        seen << Seen{QString::fromLatin1(request.method) + QLatin1Char(' ') + request.url.path(), ++clock, 0};
-        if (before && seen[at].what == beforeWhat) std::exchange(before, nullptr)();
-        HttpResponse r = co_await inner->send(std::move(request));
-        seen[at].answered = ++clock;
-        co_return r;
-    }
-    QList<Seen> find(const QString& what) const {
-        QList<Seen> out;
-        for (const auto& s : seen) {
-            if (s.what == what) out << s;
-        }
-        return out;
-    }
-};
-
-// A vault of three notes synced once through `timeline`, then n1 changed:
-// the next round's requests are the test's.
-struct OneChangedNote {
-    QString vault;
-    std::unique_ptr<VaultSyncService> service;
-
-    void write(const QString& rel, const QByteArray& bytes) const {
-        const QString p = vault + QLatin1Char('/') + rel;
-        QDir().mkpath(QFileInfo(p).absolutePath());
-        QFile f(p);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    void start(const QString& folder, const QString& vaultId, std::shared_ptr<SyncClient> client) {
-        vault = folder;
-        for (int i = 0; i < 3; ++i) write(QStringLiteral("notes/n%1.json.enc").arg(i), QByteArray(300, char('a' + i)));
-        write(QStringLiteral("index.json.enc"), "x");
-        VaultSyncService::Config c;
-        c.client = std::move(client);
-        const SecureBytes key = crypto_core::randKey();
-        c.indexCodec = std::make_shared<EncryptedIndexCodec>([key] { return given(key); }, [] {});
-        c.deviceId = QStringLiteral("d1");
-        c.vaultId = vaultId;
-        c.vaultDir = vault;
-        c.hasEncryptedIndex = true;
-        service = std::make_unique<VaultSyncService>(std::move(c));
-        runSync(service->initialized());
-        runSync(service->syncNow());
-        write(QStringLiteral("notes/n1.json.enc"), QByteArray(300, 'z'));
-        // Apache tags a file changed within the last second weakly.
-        QThread::msleep(1100);
-    }
-};
-
 }  // namespace tessik::detail_webdav_apache_test
 
 using tessik::detail_webdav_apache_test::ApacheTest;
-using tessik::detail_webdav_apache_test::OneChangedNote;
-using tessik::detail_webdav_apache_test::Timeline;
 
 TEST_F(ApacheTest, TheServerPassesLitmus) {
     QProcess litmus;
@@ -287,111 +218,87 @@ TEST(ApacheTls, ASelfSignedServerPassesOnlyByItsPinnedFingerprintAndNotOnceItCha
     }
 }
 
-TEST_F(ApacheTest, ARoundAsksOnlyForFoldersItHasNotSeenAndPutsTheIndexOnlyOnceTheNoteIsInPlace) {
+TEST_F(ApacheTest, ARoundChecksEachWritesFoldersAndPutsTheIndexOnlyOnceTheNoteIsInPlace) {
+    // Each request with the moments it was sent and answered, on one clock.
+    struct Timeline : HttpClient {
+        struct Seen {
+            QString what;
+            int sent = 0;
+            int answered = 0;
+        };
+        std::shared_ptr<HttpClient> inner = std::make_shared<SocketHttpClient>();
+        QList<Seen> seen;
+        int clock = 0;
+        QCoro::Task<HttpResponse> send(HttpRequest request) override {
+            const qsizetype at = seen.size();
+            seen << Seen{QString::fromLatin1(request.method) + QLatin1Char(' ') + request.url.path(), ++clock, 0};
+            HttpResponse r = co_await inner->send(std::move(request));
+            seen[at].answered = ++clock;
+            co_return r;
+        }
+    };
     auto timeline = std::make_shared<Timeline>();
     ScopedHttpClientOverride use(timeline);
-    OneChangedNote rig;
-    rig.start(tmp.filePath(QStringLiteral("vault")), QStringLiteral("v-order"), adapter());
+    const QString vault = tmp.filePath(QStringLiteral("vault"));
+    auto write = [&vault](const QString& rel, const QByteArray& bytes) {
+        const QString p = vault + QLatin1Char('/') + rel;
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    for (int i = 0; i < 3; ++i) write(QStringLiteral("notes/n%1.json.enc").arg(i), QByteArray(300, char('a' + i)));
+    write(QStringLiteral("index.json.enc"), "x");
+    VaultSyncService::Config c;
+    c.client = adapter();
+    const SecureBytes key = crypto_core::randKey();
+    c.indexCodec = std::make_shared<EncryptedIndexCodec>([key] { return tessik::detail_webdav_apache_test::given(key); },
+                                                         [] {});
+    c.deviceId = QStringLiteral("d1");
+    c.vaultId = QStringLiteral("v-order");
+    c.vaultDir = vault;
+    c.hasEncryptedIndex = true;
+    VaultSyncService service(std::move(c));
+    runSync(service.initialized());
+    runSync(service.syncNow());
+
+    write(QStringLiteral("notes/n1.json.enc"), QByteArray(300, 'z'));
+    // Apache tags a file changed within the last second weakly.
+    QThread::msleep(1100);
     timeline->seen.clear();
-    runSync(rig.service->syncNow());
+    runSync(service.syncNow());
 
     const QString root = QUrl(server->vaultsUrl()).path() + QStringLiteral("v-order");
+    auto find = [&](const QString& what) {
+        QList<Timeline::Seen> out;
+        for (const auto& s : timeline->seen) {
+            if (s.what == what) out << s;
+        }
+        return out;
+    };
     QStringList all;
     for (const auto& s : timeline->seen) all << s.what.mid(s.what.indexOf(QLatin1Char(' ')) + 1).remove(root);
     all.sort();
-    // The vault folder holds the index just read: never asked for. The notes
-    // folder is asked for once, beside that read.
-    EXPECT_EQ(all, (QStringList{QStringLiteral("/index.json"), QStringLiteral("/index.json"),
+    // Each write checks every level of its folder; nothing more or less.
+    EXPECT_EQ(all, (QStringList{QString(), QString(), QStringLiteral("/index.json"), QStringLiteral("/index.json"),
                                 QStringLiteral("/index.json"), QStringLiteral("/notes"),
                                 QStringLiteral("/notes/attachments/"), QStringLiteral("/notes/n1.json.enc.~sync.tmp"),
                                 QStringLiteral("/notes/n1.json.enc.~sync.tmp"), QStringLiteral("/vault_meta.enc")}))
         << all.join(QLatin1Char(',')).toStdString();
-    const auto put = timeline->find(QStringLiteral("PUT ") + root + QStringLiteral("/index.json"));
-    const auto move = timeline->find(QStringLiteral("MOVE ") + root + QStringLiteral("/notes/n1.json.enc.~sync.tmp"));
-    const auto notePut = timeline->find(QStringLiteral("PUT ") + root + QStringLiteral("/notes/n1.json.enc.~sync.tmp"));
-    const auto notesChecks = timeline->find(QStringLiteral("PROPFIND ") + root + QStringLiteral("/notes"));
+    const auto put = find(QStringLiteral("PUT ") + root + QStringLiteral("/index.json"));
+    const auto move = find(QStringLiteral("MOVE ") + root + QStringLiteral("/notes/n1.json.enc.~sync.tmp"));
+    const auto notePut = find(QStringLiteral("PUT ") + root + QStringLiteral("/notes/n1.json.enc.~sync.tmp"));
+    const auto vaultChecks = find(QStringLiteral("PROPFIND ") + root);
+    const auto notesChecks = find(QStringLiteral("PROPFIND ") + root + QStringLiteral("/notes"));
     ASSERT_EQ(put.size(), 1);
     ASSERT_EQ(move.size(), 1);
     ASSERT_EQ(notePut.size(), 1);
+    ASSERT_EQ(vaultChecks.size(), 2);
     ASSERT_EQ(notesChecks.size(), 1);
     // The index names the new note only once the note is in place.
     EXPECT_GT(put[0].sent, move[0].answered);
-    // The note goes out after its folder was found.
+    // Both writes go out after their folders were found.
+    for (const auto& check : vaultChecks) EXPECT_LT(check.answered, put[0].sent);
     EXPECT_LT(notesChecks[0].answered, notePut[0].sent);
-}
-
-TEST_F(ApacheTest, AFolderGoneAfterTheRoundSawItIsMadeAgainAndTheNoteStillLands) {
-    auto timeline = std::make_shared<Timeline>();
-    ScopedHttpClientOverride use(timeline);
-    OneChangedNote rig;
-    rig.start(tmp.filePath(QStringLiteral("vault")), QStringLiteral("v-gone"), adapter());
-    const QString root = QUrl(server->vaultsUrl()).path() + QStringLiteral("v-gone");
-    const QString notesOnDisk = server->davFolder() + QStringLiteral("/TesVaults/v-gone/notes");
-    ASSERT_TRUE(QFileInfo(notesOnDisk).isDir());
-    // Removed on the server after the round found it, just before the note goes up.
-    timeline->seen.clear();
-    timeline->beforeWhat = QStringLiteral("PUT ") + root + QStringLiteral("/notes/n1.json.enc.~sync.tmp");
-    timeline->before = [notesOnDisk] { ASSERT_TRUE(QDir(notesOnDisk).removeRecursively()); };
-    runSync(rig.service->syncNow());
-    EXPECT_FALSE(timeline->before) << "the note was never sent";
-
-    EXPECT_EQ(bytesOf(notesOnDisk + QStringLiteral("/n1.json.enc")), QByteArray(300, 'z'));
-    // Every level asked for again, the missing one made, the note sent twice.
-    EXPECT_EQ(timeline->find(QStringLiteral("MKCOL ") + root + QStringLiteral("/notes")).size(), 1);
-    EXPECT_EQ(timeline->find(QStringLiteral("PROPFIND ") + root).size(), 1);
-    EXPECT_EQ(timeline->find(timeline->beforeWhat).size(), 2);
-    const auto put = timeline->find(QStringLiteral("PUT ") + root + QStringLiteral("/index.json"));
-    const auto move = timeline->find(QStringLiteral("MOVE ") + root + QStringLiteral("/notes/n1.json.enc.~sync.tmp"));
-    ASSERT_EQ(put.size(), 1);
-    ASSERT_EQ(move.size(), 1);
-    EXPECT_GT(put[0].sent, move[0].answered);
-}
-
-TEST_F(ApacheTest, WritesInASessionAskOnlyForFoldersNotSeenAndOutsideOneForEveryLevel) {
-    auto timeline = std::make_shared<Timeline>();
-    std::shared_ptr<WebDavSyncAdapter> a;
-    {
-        ScopedHttpClientOverride use(timeline);
-        a = adapter();
-    }
-    const QString vault = QStringLiteral("v-levels");
-    const QString root = QUrl(server->vaultsUrl()).path() + vault;
-    const QString file = local(QStringLiteral("up"), "bytes");
-    auto checks = [&](const QString& folder) { return timeline->find(QStringLiteral("PROPFIND ") + root + folder).size(); };
-
-    // Outside a session every write asks for every level, as often as it writes.
-    runSync(a->uploadFile(vault, QStringLiteral("notes/a.json.enc"), file));
-    runSync(a->uploadFile(vault, QStringLiteral("notes/b.json.enc"), file));
-    EXPECT_EQ(checks(QString()), 2);
-    EXPECT_EQ(checks(QStringLiteral("/notes")), 2);
-
-    // In one: two writes at once ask for each level once between them; what
-    // a write or a read showed is not asked for again.
-    timeline->seen.clear();
-    runSync(a->beginSyncSession(vault, QStringLiteral("d1")));
-    QCoro::Task<void> one = a->uploadFile(vault, QStringLiteral("notes/c.json.enc"), file);
-    QCoro::Task<void> two = a->uploadFile(vault, QStringLiteral("notes/d.json.enc"), file);
-    runSync(std::move(one));
-    runSync(std::move(two));
-    runSync(a->uploadFile(vault, QStringLiteral("notes/e.json.enc"), file));
-    runSync(a->writeVaultMeta(vault, "meta"));
-    EXPECT_EQ(checks(QString()), 1);
-    EXPECT_EQ(checks(QStringLiteral("/notes")), 1);
-    runSync(a->lookForFolder(vault, QStringLiteral("notes")));
-    runSync(a->lookForFolder(vault, QStringLiteral("resources")));
-    runSync(a->uploadFile(vault, QStringLiteral("resources/r.bin"), file));
-    EXPECT_EQ(checks(QStringLiteral("/notes")), 1);
-    // Looked for, missing: the write asks again and makes it.
-    EXPECT_EQ(checks(QStringLiteral("/resources")), 2);
-    EXPECT_EQ(timeline->find(QStringLiteral("MKCOL ") + root + QStringLiteral("/resources")).size(), 1);
-    runSync(a->endSyncSession(vault));
-
-    // A new session starts knowing nothing.
-    timeline->seen.clear();
-    runSync(a->beginSyncSession(vault, QStringLiteral("d1")));
-    runSync(a->uploadFile(vault, QStringLiteral("notes/f.json.enc"), file));
-    runSync(a->endSyncSession(vault));
-    EXPECT_EQ(checks(QString()), 1);
-    EXPECT_EQ(checks(QStringLiteral("/notes")), 1);
-    EXPECT_EQ(runSync(a->listRemoteFiles(vault, QStringLiteral("notes"))).size(), 6);
+    EXPECT_LT(std::min(vaultChecks[0].answered, vaultChecks[1].answered), notesChecks[0].sent);
 }
