@@ -87,8 +87,8 @@ struct EncryptedRepo::Parts {
 
     // A batched read's work on the worker: the file, its key and document
     // (NoteReadBatcher reads note files on the workers many at a time).
-    static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out,
-                                 crypto_core::DekUnwrapper& keys, NoteReadBatcher::Scratch& scratch);
+    static void openReadsOnWorker(std::span<const NoteReadBatcher::Request* const> requests,
+                                  std::span<NoteReadBatcher::Outcome* const> outcomes);
     // Opens a note's sealed file with its key: to `see` when a view reads it,
     // else to `keep` or `out.document`; the plain text in `scratch`'s memory
     // when given.
@@ -121,5 +121,7 @@ struct EncryptedRepo::Parts {
     UnsavedRecords unsaved_;
     // Writes of one note land in the order their contents were handed over.
     QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;
-    NoteReadBatcher reads_{&Parts::openReadOnWorker};
+    NoteReadBatcher reads_{&Parts::openReadsOnWorker};
+    // What the batched reads in flight share (NoteReadBatcher::Place).
+    std::weak_ptr<const NoteReadBatcher::Place> readPlace_;
 };

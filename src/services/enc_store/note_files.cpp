@@ -230,10 +230,15 @@ std::optional<NoteReadBatcher::Reading> EncryptedRepo::Parts::batchedRead(
         !reads_.servesThisThread()) {
         return std::nullopt;
     }
-    const QString inNotes = ctx.layout.noteFile(noteId, kJsonEnc);
-    const QString inTrash = ctx.layout.trashFile(noteId, kJsonEnc);
-    NoteReadBatcher::Request request{stored->trashed ? inTrash : inNotes, stored->trashed ? inNotes : inTrash,
-                                     *ctx.mk, stored->wraps, std::move(keep), std::move(see)};
+    // The folders and key of the reads before, while they hold: the key
+    // goes with the last read that has it.
+    std::shared_ptr<const NoteReadBatcher::Place> place = readPlace_.lock();
+    if (!place || place->mk != *ctx.mk || place->layout.notesDir != ctx.layout.notesDir ||
+        place->layout.trashDir != ctx.layout.trashDir) {
+        place = std::make_shared<const NoteReadBatcher::Place>(NoteReadBatcher::Place{ctx.layout, *ctx.mk});
+        readPlace_ = place;
+    }
+    NoteReadBatcher::Request request{noteId, stored->trashed, std::move(place), stored->wraps, std::move(keep), std::move(see)};
     return reads_.read(std::move(request));
 }
 
@@ -284,20 +289,92 @@ bool note_file_opening::seenAsView(const std::function<void(JsonView)>& see, con
     return seen;
 }
 
-void EncryptedRepo::Parts::openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out,
-                                     crypto_core::DekUnwrapper& keys, NoteReadBatcher::Scratch& scratch) {
-    auto readInto = [&](const QString& path) {
-        if (path.isEmpty() || path.front() == u':') {
-            std::optional<QByteArray> bytes = enc_io::readIfExists(path);
-            if (bytes) scratch.sealed = std::move(*bytes);
-            return bytes.has_value();
+void EncryptedRepo::Parts::openReadsOnWorker(std::span<const NoteReadBatcher::Request* const> requests,
+                                             std::span<NoteReadBatcher::Outcome* const> outcomes) {
+    using note_file_opening::HeldFolder;
+    using note_file_opening::NativeNoteName;
+    constexpr std::size_t kGroup = atomic_file::kSmallReadGroup;
+    // The sealed files of a group, read into this worker's memory job after
+    // job; a buffer a large note grew is let go of after the job.
+    thread_local QByteArray sealedOf[kGroup];
+    struct Shrink {
+        ~Shrink() {
+            for (QByteArray& b : sealedOf) {
+                if (b.capacity() > 256 * 1024) b = QByteArray();
+            }
         }
-        const QByteArray native = QFile::encodeName(path);
-        return atomic_file::readNativeIfExistsInto(AT_FDCWD, QString(), native.constData(), scratch.sealed);
-    };
-    if (!readInto(request.first) && !readInto(request.second)) return;
-    const SecureBytes dek = keys.unwrap(request.wraps.at("mk"));
-    openSealedOnWorker(dek, scratch.sealed, request.see, request.keep, out, &scratch);
+    } shrink;
+    // One cipher for the job's note keys, keyed again only when the
+    // vault's key changes between its reads.
+    std::optional<crypto_core::DekUnwrapper> keys;
+    crypto_core::SealOpener opener;
+    NoteReadBatcher::Scratch scratch;
+    scratch.opener = &opener;
+    // The folders of the notes' place, opened once for the run of notes
+    // that share it: each read then skips the walk of the vault's path.
+    const NoteReadBatcher::Place* heldFor = nullptr;
+    std::optional<HeldFolder> notes;
+    std::optional<HeldFolder> trash;
+    std::size_t at = 0;
+    while (at < requests.size()) {
+        const NoteReadBatcher::Place* place = requests[at]->place.get();
+        if (place != heldFor) {
+            notes.emplace(place->layout.notesDir);
+            trash.emplace(place->layout.trashDir);
+            heldFor = place;
+        }
+        std::size_t inGroup = 0;
+        while (inGroup < kGroup && at + inGroup < requests.size() && requests[at + inGroup]->place.get() == place) ++inGroup;
+        // The group's files are read together from the folder each note
+        // is listed in; what that leaves undone (the other folder, a
+        // failure) each note reads as it would alone.
+        std::optional<NativeNoteName> names[kGroup];
+        int folderFds[kGroup];
+        const char* natives[kGroup];
+        std::optional<atomic_file::SmallRead> got[kGroup];
+        for (std::size_t j = 0; j < inGroup; ++j) {
+            const NoteReadBatcher::Request& request = *requests[at + j];
+            folderFds[j] = -1;
+            natives[j] = nullptr;
+            try {
+                names[j].emplace(request.id);
+                natives[j] = names[j]->get();
+                folderFds[j] = (request.trashed ? *trash : *notes).fd();
+            } catch (...) {
+                outcomes[at + j]->failure = std::current_exception();
+            }
+        }
+        atomic_file::readSmallNativeGroupInto(folderFds, natives, inGroup, sealedOf, got);
+        for (std::size_t j = 0; j < inGroup; ++j) {
+            if (!names[j]) continue;
+            const NoteReadBatcher::Request& request = *requests[at + j];
+            NoteReadBatcher::Outcome& out = *outcomes[at + j];
+            try {
+                const VaultLayout& layout = place->layout;
+                auto inNotes = [&] { return layout.noteFile(request.id, kJsonEnc); };
+                auto inTrash = [&] { return layout.trashFile(request.id, kJsonEnc); };
+                auto firstPath = [&] { return request.trashed ? inTrash() : inNotes(); };
+                auto secondPath = [&] { return request.trashed ? inNotes() : inTrash(); };
+                const HeldFolder& first = request.trashed ? *trash : *notes;
+                const HeldFolder& second = request.trashed ? *notes : *trash;
+                std::optional<SecureBytes> dek;
+                auto openNote = [&](const QByteArray& sealed) {
+                    if (!dek) {
+                        if (!keys || !keys->opensUnder(place->mk)) keys.emplace(place->mk);
+                        dek = keys->unwrap(request.wraps.at("mk"));
+                    }
+                    out = NoteReadBatcher::Outcome{};
+                    openSealedOnWorker(*dek, sealed, request.see, request.keep, out, &scratch);
+                };
+                note_file_opening::readAndOpen(first, second, natives[j], firstPath, secondPath, sealedOf[j], got[j],
+                                               openNote);
+            } catch (...) {
+                out = NoteReadBatcher::Outcome{};
+                out.failure = std::current_exception();
+            }
+        }
+        at += inGroup;
+    }
 }
 
 void EncryptedRepo::Parts::openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,

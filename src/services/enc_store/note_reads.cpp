@@ -1,7 +1,4 @@
 #include "services/enc_store/note_reads.h"
-#include "foundation/crypto/crypto_core.h"
-#include "foundation/crypto/crypto_core_padded.h"
-
 #include "services/enc_store/repo_io.h"
 #include "utils/thread_hand_over.h"
 
@@ -105,20 +102,25 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
     ++state->running;
     auto job = [open = state->open, home = state->home, weak = std::weak_ptr<NoteReadBatcher::State>(state),
                 slice = std::move(slice)]() mutable {
-        // One cipher for the job's note keys, keyed again only when the
-        // vault's key changes between its reads.
-        std::optional<crypto_core::DekUnwrapper> keys;
-        crypto_core::SealOpener opener;
-        NoteReadBatcher::Scratch scratch;
-        scratch.opener = &opener;
+        std::vector<const NoteReadBatcher::Request*> requests;
+        std::vector<NoteReadBatcher::Outcome*> outcomes;
+        requests.reserve(slice.size());
+        outcomes.reserve(slice.size());
         for (const std::shared_ptr<NoteReadBatcher::Slot>& slot : slice) {
-            try {
-                if (!keys || !keys->opensUnder(slot->request.mk)) keys.emplace(slot->request.mk);
-                open(slot->request, slot->outcome, *keys, scratch);
-            } catch (...) {
-                slot->outcome.failure = std::current_exception();
+            requests.push_back(&slot->request);
+            outcomes.push_back(&slot->outcome);
+        }
+        try {
+            open(requests, outcomes);
+        } catch (...) {
+            // Each note's own failure is caught with it; whatever else
+            // stopped the job fails the notes it left unread.
+            for (NoteReadBatcher::Outcome* out : outcomes) {
+                if (!out->document && !out->kept && !out->failure) out->failure = std::current_exception();
             }
-            slot->request.mk.wipe();
+        }
+        for (const std::shared_ptr<NoteReadBatcher::Slot>& slot : slice) {
+            slot->request.place.reset();
             slot->request.keep = nullptr;
             slot->request.see = nullptr;
         }

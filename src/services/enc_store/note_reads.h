@@ -5,6 +5,7 @@
 // its readers: a note costs no thread hop and no future of its own, which
 // was most of what reading a vault's notes cost.
 #include "foundation/crypto/secure_bytes.h"
+#include "services/enc_store/vault_layout.h"
 #include "utils/json.h"
 #include "utils/json_view.h"
 #include "utils/shared_json.h"
@@ -17,22 +18,30 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QObject;
 class QThread;
 
 namespace crypto_core {
-class DekUnwrapper;
 class SealOpener;
 }
 
 class NoteReadBatcher {
 public:
-    struct Request {
-        QString first;   // where the note lives
-        QString second;  // read when the first does not exist
+    // What the reads asked for under one vault key share: the folders a
+    // note is looked for in and the key itself, made once while they are
+    // the same rather than copied for every note (the key goes, wiped, with
+    // the last read that holds it).
+    struct Place {
+        VaultLayout layout;
         SecureBytes mk;
+    };
+    struct Request {
+        QString id;
+        bool trashed = false;  // looked for in the trash first
+        std::shared_ptr<const Place> place;
         // The record's wraps, shared rather than copied: the worker reads
         // "mk" and the owning thread lets go of them with the slot.
         SharedJson wraps;
@@ -48,18 +57,15 @@ public:
         bool kept = false;             // `keep` saw the document
         std::exception_ptr failure;
     };
-    // What the reads of one job share on their worker: the sealed file and
-    // its plain text are read into the same memory note after note (a
-    // note's own were two large allocations, and each sent the allocator
-    // through the small blocks the trees before it had freed).
+    // What the notes of one job open into on their worker: each plain text
+    // is opened into the same memory, wiped after every note.
     struct Scratch {
-        QByteArray sealed;
-        QByteArray plain;  // wiped after every note
+        QByteArray plain;
         crypto_core::SealOpener* opener = nullptr;
     };
-    // Runs on a worker: fills `out` or throws. `keys` opens wraps under the
-    // request's vault key, shared by the reads of one job.
-    using Open = void (*)(const Request& request, Outcome& out, crypto_core::DekUnwrapper& keys, Scratch& scratch);
+    // Runs on a worker for one slice: fills each request's outcome, a
+    // note's failure its own (`outcomes[i]` for `requests[i]`).
+    using Open = void (*)(std::span<const Request* const> requests, std::span<Outcome* const> outcomes);
     // A read in flight, and what the batcher keeps (in note_reads.cpp).
     struct Slot;
     struct State;

@@ -134,102 +134,6 @@ std::function<bool(const QString&)> VaultNoteScan::noteFileProbeForWorkers() con
 
 namespace tessik::detail_note_scan {
 
-// A folder read many times in one job, opened once: each read then skips
-// the walk of the vault's path. Held for that job only, and a file it does
-// not find is looked for by path, so a folder replaced meanwhile (a restore,
-// a switch, a sync) is read where it now is.
-class HeldFolder {
-public:
-    explicit HeldFolder(const QString& path) : path_(path) {
-        if (path.isEmpty() || path.front() == u':') return;
-        const QByteArray native = QFile::encodeName(path);
-        do {
-            fd_ = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        } while (fd_ < 0 && errno == EINTR);
-    }
-    ~HeldFolder() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-
-    // Reads the file into `into` (its memory reused); false when there is
-    // none. `pathOf()` names the file as a single read would; `native` is
-    // its name in the file system's encoding.
-    template <class PathOf>
-    bool read(const char* native, const PathOf& pathOf, QByteArray& into) const {
-        if (fd_ >= 0 && atomic_file::readNativeIfExistsInto(fd_, path_, native, into)) return true;
-        return readByPath(pathOf, into);
-    }
-    // read as atomic_file::readSmallNativeIfExistsInto reads, or as a group
-    // read of the folder already read it into `into` (`already`);
-    // `endedShort` is set when its end was taken from a short read.
-    template <class PathOf>
-    bool readSmall(const char* native, const PathOf& pathOf, QByteArray& into, bool& endedShort,
-                   std::optional<atomic_file::SmallRead> already = std::nullopt) const {
-        if (fd_ >= 0) {
-            const atomic_file::SmallRead got =
-                already ? *already : atomic_file::readSmallNativeIfExistsInto(fd_, path_, native, into);
-            endedShort = got == atomic_file::SmallRead::endedShort;
-            if (got != atomic_file::SmallRead::missing) return true;
-        }
-        endedShort = false;
-        return readByPath(pathOf, into);
-    }
-
-    // -1 when the folder did not open.
-    int fd() const { return fd_; }
-
-private:
-    template <class PathOf>
-    static bool readByPath(const PathOf& pathOf, QByteArray& into) {
-        std::optional<QByteArray> bytes = enc_io::readIfExists(pathOf());
-        if (!bytes) return false;
-        into = std::move(*bytes);
-        return true;
-    }
-
-    QString path_;
-    int fd_ = -1;
-};
-
-// A note's primary file name in the file system's encoding. The usual id
-// (ASCII) is checked and spelled in one pass into the buffer held here;
-// any other takes requireSafePathPart and QFile's encoding, and fails as
-// they do. Spelling it through QStrings cost a few allocations a note.
-class NativeNoteName {
-public:
-    explicit NativeNoteName(const QString& id) {
-        constexpr std::string_view suffix(".json.enc");
-        const qsizetype n = id.size();
-        bool ascii = n > 0 && n <= kMaxId && id != QLatin1String(".") && id != QLatin1String("..");
-        if (ascii) {
-            // Every unit tested with no branch of its own, so that the loop
-            // takes many at a step.
-            const char16_t* units = reinterpret_cast<const char16_t*>(id.constData());
-            bool refused = false;
-            for (qsizetype i = 0; i < n; ++i) {
-                const char16_t c = units[i];
-                refused |= (c < 0x20) | (c >= 0x7f) | (c == u'/') | (c == u'\\');
-                bytes_[i] = char(c);
-            }
-            ascii = !refused;
-        }
-        if (ascii) {
-            std::memcpy(bytes_ + n, suffix.data(), suffix.size());
-            bytes_[n + qsizetype(suffix.size())] = '\0';
-            return;
-        }
-        other_ = QFile::encodeName(vault_names::requireSafePathPart(id, "note id") + note_file_opening::kJsonEnc);
-    }
-    const char* get() const { return other_.isNull() ? bytes_ : other_.constData(); }
-
-private:
-    static constexpr qsizetype kMaxId = 255;
-    char bytes_[kMaxId + 16];
-    QByteArray other_;
-};
-
 struct ManyPlan {
     struct Note {
         std::size_t index;
@@ -323,7 +227,7 @@ QCoro::Task<void> VaultNoteScan::many(std::shared_ptr<EncryptedRepo> repo, QList
         plan->layout = repo->ctx_->layout;
         plan->mk = *repo->ctx_->mk;
         auto job = [plan, reading] {
-            using tessik::detail_note_scan::HeldFolder;
+            using note_file_opening::HeldFolder;
             const HeldFolder notes(plan->layout.notesDir);
             const HeldFolder trash(plan->layout.trashDir);
             ManyReading& r = *reading;
@@ -348,42 +252,27 @@ QCoro::Task<void> VaultNoteScan::many(std::shared_ptr<EncryptedRepo> repo, QList
                     const HeldFolder& second = note.trashed ? notes : trash;
                     auto firstPath = [&] { return note.trashed ? inTrash() : inNotes(); };
                     auto secondPath = [&] { return note.trashed ? inNotes() : inTrash(); };
-                    bool endedShort = false;
-                    const bool found = first.readSmall(name, firstPath, sealed, endedShort, already) ||
-                                       second.readSmall(name, secondPath, sealed, endedShort);
-                    if (!found) return;
                     // Two words each: held in place, no allocation a note.
                     const std::size_t i = note.index;
                     const std::function<void(JsonView)> see = [at, i](JsonView document) { at->see(i, document); };
                     const std::function<void(const Json&)> keep = [at, i](const Json& document) { at->keep(i, document); };
-                    const SecureBytes dek = unwrapper.unwrap(note.wraps.at("mk"));
-                    auto openNote = [&] {
-                        if (note_file_opening::seenAsView(see, dek, sealed, plain, &opener, r.keys)) {
+                    std::optional<SecureBytes> dek;
+                    auto openNote = [&](const QByteArray& bytes) {
+                        if (!dek) dek = unwrapper.unwrap(note.wraps.at("mk"));
+                        if (note_file_opening::seenAsView(see, *dek, bytes, plain, &opener, r.keys)) {
                             r.found[i] = 1;
                             return;
                         }
                         NoteReadBatcher::Outcome out;
-                        EncryptedRepo::Parts::openSealedOnWorker(dek, sealed, nullptr, keep, out);
+                        EncryptedRepo::Parts::openSealedOnWorker(*dek, bytes, nullptr, keep, out);
                         r.found[i] = out.kept ? 1 : 0;
                     };
-                    if (!endedShort) {
-                        openNote();
-                        return;
-                    }
-                    try {
-                        openNote();
-                    } catch (...) {
-                        // What a short read gave may not be the whole file:
-                        // read in full, it fails (or opens) as a single read's.
-                        const bool again = first.read(name, firstPath, sealed) || second.read(name, secondPath, sealed);
-                        if (!again) throw;
-                        openNote();
-                    }
+                    note_file_opening::readAndOpen(first, second, name, firstPath, secondPath, sealed, already, openNote);
                 } catch (...) {
                     r.failures[note.index] = std::current_exception();
                 }
             };
-            using tessik::detail_note_scan::NativeNoteName;
+            using note_file_opening::NativeNoteName;
             for (std::size_t start = 0; start < plan->notes.size(); start += kGroup) {
                 const std::size_t inGroup = std::min(kGroup, plan->notes.size() - start);
                 tessik::detail_note_scan::prefetchNotes(&plan->notes[start], inGroup);

@@ -1,6 +1,4 @@
 #include "services/enc_store/note_reads.h"
-#include "foundation/crypto/crypto_core.h"
-#include "foundation/crypto/key_formats.h"
 #include "utils/coro.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +12,17 @@ namespace {
 
 std::atomic<int> openedReads{0};
 
-// Answers with the path it was asked for; "fail" fails.
-void openByName(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out, crypto_core::DekUnwrapper&,
-                NoteReadBatcher::Scratch&) {
-    ++openedReads;
-    if (request.first == QLatin1String("fail")) throw std::runtime_error("unreadable");
-    out.document = Json(request.first.toStdString());
+// Answers each read with the id it was asked for; "fail" fails.
+void openByName(std::span<const NoteReadBatcher::Request* const> requests,
+                std::span<NoteReadBatcher::Outcome* const> outcomes) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        ++openedReads;
+        if (requests[i]->id == QLatin1String("fail")) {
+            outcomes[i]->failure = std::make_exception_ptr(std::runtime_error("unreadable"));
+            continue;
+        }
+        outcomes[i]->document = Json(requests[i]->id.toStdString());
+    }
 }
 
 QCoro::Task<std::optional<Json>> answerOf(NoteReadBatcher::Reading reading) {
@@ -49,7 +52,7 @@ TEST(NoteReadBatcher, ReadsOfThousandsGoOutAFewSlicesAtATimeAndEachGetsItsAnswer
     std::vector<std::optional<QCoro::Task<std::optional<Json>>>> reads;
     for (int i = 0; i < kReads; ++i) {
         NoteReadBatcher::Request request;
-        request.first = i == 500 ? QStringLiteral("fail") : QStringLiteral("note-%1").arg(i);
+        request.id = i == 500 ? QStringLiteral("fail") : QStringLiteral("note-%1").arg(i);
         reads.emplace_back(answerOf(batcher.read(std::move(request))));
     }
     reads[700].reset();
@@ -71,34 +74,4 @@ TEST(NoteReadBatcher, ReadsOfThousandsGoOutAFewSlicesAtATimeAndEachGetsItsAnswer
         EXPECT_EQ(*got, Json(QStringLiteral("note-%1").arg(i).toStdString()));
     }
     EXPECT_EQ(openedReads.load(), kReads) << "a dropped reader's file is still read, once";
-}
-
-// Answers with the note key its wrap opens to, under the vault key it came with.
-void openKey(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out, crypto_core::DekUnwrapper& keys,
-             NoteReadBatcher::Scratch&) {
-    out.document = Json(crypto_core::b64e(keys.unwrap(request.wraps.get().at("mk"))).toStdString());
-}
-
-// Reads of one job whose vault key changes between them (a rotation while
-// they were asked for) each open their note key under their own vault key.
-TEST(NoteReadBatcher, EachReadOpensItsKeyUnderItsOwnVaultKey) {
-    NoteReadBatcher batcher(&openKey);
-    const SecureBytes before = crypto_core::randKey();
-    const SecureBytes after = crypto_core::randKey();
-    std::vector<SecureBytes> deks;
-    std::vector<QCoro::Task<std::optional<Json>>> reads;
-    for (int i = 0; i < 6; ++i) {
-        const SecureBytes& mk = i < 2 || i == 4 ? before : after;
-        deks.push_back(crypto_core::randKey());
-        NoteReadBatcher::Request request;
-        request.first = QStringLiteral("note-%1").arg(i);
-        request.mk = mk;
-        request.wraps = Json{{"mk", crypto_core::wrapDek(mk, deks.back()).toJson()}};
-        reads.push_back(answerOf(batcher.read(std::move(request))));
-    }
-    for (int i = 0; i < 6; ++i) {
-        const std::optional<Json> got = coro::waitFor(std::move(reads[size_t(i)]));
-        ASSERT_TRUE(got) << i;
-        EXPECT_EQ(*got, Json(crypto_core::b64e(deks[size_t(i)]).toStdString())) << i;
-    }
 }
