@@ -65,6 +65,36 @@ Json fromStringList(const QStringList& list) {
     return arr;
 }
 
+namespace {
+
+// Deep enough for any note; a deeper tree's remainder goes the library's way,
+// which needs no stack.
+constexpr int kReleaseDepth = 128;
+
+void releaseAt(Json& value, int depth) {
+    if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        if (depth < kReleaseDepth) {
+            for (auto& member : members) {
+                if (member.second.is_structured()) releaseAt(member.second, depth + 1);
+            }
+        }
+        members.clear();
+    } else if (value.is_array()) {
+        auto& items = value.get_ref<Json::array_t&>();
+        if (depth < kReleaseDepth) {
+            for (Json& item : items) {
+                if (item.is_structured()) releaseAt(item, depth + 1);
+            }
+        }
+        items.clear();
+    }
+}
+
+}  // namespace
+
+void releaseTree(Json& value) { releaseAt(value, 0); }
+
 QByteArray dump(const Json& value) {
     const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));

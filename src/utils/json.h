@@ -55,6 +55,12 @@ QString dumpString(const Json& value);
 // Indented text, for files a person may read.
 QByteArray dumpPretty(const Json& value, int indent = 2);
 
+// Empties a tree, its deepest containers first, leaving `value` an empty
+// container or scalar to be dropped: the library's own destructor first
+// moves every node of the tree onto a growing list of its own, then frees
+// them from there. Past a depth the rest is left to that destructor.
+void releaseTree(Json& value);
+
 // Parses text; nullopt on any syntax or encoding error.
 std::optional<Json> parse(const QByteArray& utf8);
 std::optional<Json> parse(const QString& text);

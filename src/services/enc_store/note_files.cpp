@@ -410,6 +410,7 @@ void EncryptedRepo::Parts::openSealedOnWorker(const SecureBytes& dek, const QByt
     if (keep) {
         keep(doc);
         out.kept = true;
+        json::releaseTree(doc);
         return;
     }
     out.document = std::move(doc);

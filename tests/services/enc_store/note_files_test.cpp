@@ -804,3 +804,122 @@ TEST_F(VaultTest, EveryNoteFieldSurvivesAWriteAndReadThroughTheVault) {
     EXPECT_EQ(listed->meta().kind, original.kind);
     EXPECT_EQ(listed->meta().dueDateMs, original.dueDateMs);
 }
+
+// Notes read together, whole or kept on the workers, give the tree a single
+// read of the whole file gives, and fail as it fails: texts the fast reader
+// leaves to the general one, files around the room a group read gives each
+// file and past the room of a short read, notes found only in their other
+// folder, and damaged, cut and forged files.
+TEST_F(VaultTest, NotesReadTogetherGiveTheTreeAndTheFailureOfAWholeFileRead) {
+    auto repo = open(QStringLiteral("pw"));
+    std::vector<QString> ids;
+    auto note = [&] {
+        ids.push_back(runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N"))).id);
+        return ids.back();
+    };
+    auto fileOf = [&](const QString& id) { return path(QStringLiteral("notes/") + id + QStringLiteral(".json.enc")); };
+    auto writeText = [&](const QString& id, const std::string& text) {
+        EncryptedRepo::PrimaryWrite raw;
+        raw.preEncodedJson = QByteArray::fromStdString(text);
+        runSync(repo->writePrimaryJson(id, Json::object(), raw));
+    };
+    const std::string head = R"({"format":"qvnote.primary","schema_version":2,)";
+    const char* texts[] = {
+        R"("body":"short"})",
+        R"("a":1,"b":{"c":[1,2,{"d":null}]},"a":{"again":true}})",
+        R"("zero":-0,"neg":-0.0,"list":[-0]})",
+        R"("t":"\u4e2d\u6587 \ud83d\ude00 \"q\" \\ \/ \b\f\n\r\t","键":"值"})",
+        R"("big":18446744073709551615,"least":-9223372036854775808,"real":1e308,"tiny":5e-324,"e":1E2,"f":0.1})",
+        R"("empty":{},"none":[],"nested":[[[[]]],{}],"s":""})",
+    };
+    // Each short, and long enough for the fast reader.
+    const std::string pad = R"("pad":")" + std::string(1200, 'p') + R"(",)";
+    for (const char* text : texts) {
+        writeText(note(), head + text);
+        writeText(note(), head + pad + text);
+    }
+    // Nested past the fast reader's depth.
+    writeText(note(), head + R"("deep":)" + std::string(3000, '[') + std::string(3000, ']') + "}");
+    // Sealed files around the group read's room (16 KB) and the short read's (64 KB).
+    for (const qint64 target : {qint64(16 * 1024), qint64(64 * 1024)}) {
+        const QString id = note();
+        qint64 body = target * 3 / 4;
+        for (int tries = 0; tries < 20; ++tries) {
+            writeText(id, head + R"("body":")" + std::string(std::size_t(body), 'x') + R"("})");
+            const qint64 size = QFileInfo(fileOf(id)).size();
+            if (size <= target && size > target - 4) break;
+            body += (target - size) * 3 / 4 + (size > target ? -1 : 0);
+        }
+        ASSERT_LE(QFileInfo(fileOf(id)).size(), target);
+        ASSERT_GT(QFileInfo(fileOf(id)).size(), target - 4);
+        // The same text three bytes longer: one base64 step past the room.
+        writeText(note(), head + R"("body":")" + std::string(std::size_t(body + 3), 'x') + R"("})");
+    }
+    // In the trash beside a stale copy in the notes folder, which is not read.
+    const QString trashed = note();
+    writeText(trashed, head + R"("body":"stale"})");
+    QFile staleFile(fileOf(trashed));
+    ASSERT_TRUE(staleFile.open(QIODevice::ReadOnly));
+    const QByteArray stale = staleFile.readAll();
+    staleFile.close();
+    runSync(repo->trash().moveToTrash(trashed));
+    writeText(trashed, head + R"("body":"trashed"})");
+    write(QStringLiteral("notes/") + trashed + QStringLiteral(".json.enc"), stale);
+    // In the trash while its record says the notes folder.
+    const QString moved = note();
+    writeText(moved, head + R"("body":"moved"})");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral(".trash"))));
+    ASSERT_TRUE(QFile::rename(fileOf(moved), path(QStringLiteral(".trash/") + moved + QStringLiteral(".json.enc"))));
+    // Damaged, cut and forged files; a missing one; an unknown kind.
+    const QString damaged = note();
+    write(QStringLiteral("notes/") + damaged + QStringLiteral(".json.enc"), QByteArray("not sealed"));
+    for (const bool cut : {true, false}) {
+        const QString id = note();
+        writeText(id, head + R"("body":")" + std::string(3000, 'y') + R"("})");
+        QFile file(fileOf(id));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        if (cut) {
+            bytes.chop(bytes.size() / 3);
+        } else {
+            const qsizetype at = bytes.indexOf("\"ct\":\"") + 40;
+            bytes[at] = bytes[at] == 'A' ? 'B' : 'A';
+        }
+        write(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"), bytes);
+    }
+    const QString missing = note();
+    QFile::remove(fileOf(missing));
+    writeText(note(), R"({"format":"qvnote.draft","body":"x"})");
+
+    const auto wholeRead = repo->scan().primaryReaderForWorkers();
+    std::vector<QCoro::Task<std::optional<Json>>> reads;
+    std::vector<QCoro::Task<std::optional<Json>>> kept;
+    for (const QString& id : ids) reads.push_back(repo->readPrimaryJson(id));
+    for (const QString& id : ids) kept.push_back(repo->scan().readPrimaryAs(id, [](const Json& doc) { return doc; }));
+    int failures = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::optional<Json> whole;
+        QString wholeFailure;
+        try {
+            whole = wholeRead(ids[i]);
+        } catch (const AppError& e) {
+            wholeFailure = e.code();
+        }
+        for (QCoro::Task<std::optional<Json>>* read : {&reads[i], &kept[i]}) {
+            if (!wholeFailure.isEmpty()) {
+                EXPECT_EQ(failureCode([&] { runSync(std::move(*read)); }), wholeFailure);
+                continue;
+            }
+            const std::optional<Json> got = runSync(std::move(*read));
+            ASSERT_EQ(got.has_value(), whole.has_value());
+            if (got) EXPECT_EQ(json::dump(*got), json::dump(*whole));
+        }
+        failures += wholeFailure.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(failures, 4) << "damaged, cut, forged and the unknown kind";
+    EXPECT_EQ((*wholeRead(moved))["body"], "moved");
+    EXPECT_EQ((*wholeRead(trashed))["body"], "trashed");
+    EXPECT_EQ(wholeRead(missing), std::nullopt);
+}
