@@ -161,4 +161,26 @@ TEST(JsonParse, ANegativeZeroAnywhereInALongDocumentReadsAsAlone) {
     }
 }
 
+// A tree emptied leaves first is an empty container however deep it was,
+// nested far past the depth the emptying walks itself (the rest is left to
+// the tree's own destructor), and scalars are left as they are.
+TEST(JsonParse, ATreeReleasedIsEmptyAtAnyDepth) {
+    for (const int depth : {1, 3, 127, 128, 129, 200000}) {
+        SCOPED_TRACE(depth);
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += i % 2 ? R"({"k":[1,"long text past the small string",)" : "[";
+        text += "0";
+        for (int i = depth - 1; i >= 0; --i) text += i % 2 ? "]}" : "]";
+        std::optional<Json> tree = json::parse(QByteArray::fromStdString(text));
+        ASSERT_TRUE(tree);
+        const Json::value_t type = tree->type();
+        json::releaseTree(*tree);
+        EXPECT_EQ(tree->type(), type);
+        EXPECT_TRUE(tree->empty());
+    }
+    Json text = "a string";
+    json::releaseTree(text);
+    EXPECT_EQ(text, "a string");
+}
+
 }  // namespace
