@@ -52,8 +52,6 @@ NoteReadBatcher::NoteReadBatcher(Open open) : state_(std::make_shared<State>()) 
 
 NoteReadBatcher::~NoteReadBatcher() = default;
 
-int NoteReadBatcher::runningSlices() { return 2 * enc_io::readPool()->maxThreadCount(); }
-
 bool NoteReadBatcher::servesThisThread() const {
     return QCoreApplication::instance() && (!state_->thread || state_->thread == QThread::currentThread());
 }
@@ -91,7 +89,7 @@ void NoteReadBatcher::flush() {
     if (s.pending.empty()) return;
     std::vector<std::shared_ptr<Slot>> slice = std::exchange(s.pending, {});
     s.pending.reserve(kSlice);
-    if (s.running >= runningSlices()) {
+    if (s.running >= kRunningSlices) {
         s.queued.push_back(std::move(slice));
         return;
     }
@@ -144,7 +142,7 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
             }
         });
     };
-    enc_io::readPool()->start(thread_hand_over::job(std::move(job)));
+    enc_io::pool()->start(thread_hand_over::job(std::move(job)));
 }
 
 }  // namespace tessik::detail_note_reads

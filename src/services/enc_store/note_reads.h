@@ -100,10 +100,11 @@ public:
     // Reads one slice holds: enough to keep a hop's cost small against the
     // files, few enough that the workers share a batch of a few dozen.
     static constexpr int kSlice = 16;
-    // Slices out at once: two for each worker, so that each has the next
-    // while its last goes back; the rest wait, so that a read of thousands
-    // of notes holds a few hundred documents at a time, not all of them.
-    static int runningSlices();
+    // Slices out at once: enough to keep every worker busy; the rest wait,
+    // so that a read of thousands of notes holds a few hundred documents at a
+    // time, not all of them. More workers gained nothing where the
+    // application's allocator shares its two arenas among them all.
+    static constexpr int kRunningSlices = 8;
 
 private:
     void flush();

@@ -1,9 +1,5 @@
 #include "services/enc_store/repo_io.h"
 
-#include <QtCore/QThread>
-
-#include <algorithm>
-
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/private_files.h"
 #include "foundation/io/process_pools.h"
@@ -25,11 +21,6 @@ namespace enc_io {
 
 QThreadPool* pool() {
     static QThreadPool* p = newProcessPool(4);
-    return p;
-}
-
-QThreadPool* readPool() {
-    static QThreadPool* p = newProcessPool(std::clamp(QThread::idealThreadCount() - 1, 4, 8));
     return p;
 }
 

@@ -13,10 +13,6 @@
 namespace enc_io {
 
 QThreadPool* pool();
-// The workers of the batched note reads. Opening and parsing a note costs
-// more processor time than its read, so these are sized by the cores (four
-// at least, as the file workers, and eight at most) rather than by the disk.
-QThreadPool* readPool();
 
 // Runs blocking file work off the UI thread.
 template <typename F>

@@ -57,7 +57,7 @@ TEST(NoteReadBatcher, ReadsOfThousandsGoOutAFewSlicesAtATimeAndEachGetsItsAnswer
     }
     reads[700].reset();
 
-    const int allowed = NoteReadBatcher::runningSlices() * NoteReadBatcher::kSlice;
+    const int allowed = NoteReadBatcher::kRunningSlices * NoteReadBatcher::kSlice;
     ASSERT_TRUE(openedReach(allowed));
     QThread::msleep(150);
     EXPECT_EQ(openedReads.load(), allowed) << "slices went out while no answer was taken";
