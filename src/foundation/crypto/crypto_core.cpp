@@ -990,6 +990,29 @@ bool keystreamInto(const SecureBytes& key, const unsigned char* nonce, const uns
     return ok;
 }
 
+// Whether the tag verifies over the ciphertext, which is only read: opened
+// a step at a time into a small room, wiped after.
+bool tagVerifiesOver(const SecureBytes& key, const SealedAhead& ahead) {
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    bool ok = ctx && EVP_DecryptInit_ex2(ctx.get(), gcmCipher(), key.data(), ahead.nonce, nullptr) == 1;
+    constexpr qsizetype kStep = qsizetype(1) << 16;
+    QByteArray room(kStep, Qt::Uninitialized);
+    auto* to = reinterpret_cast<unsigned char*>(room.data());
+    const auto* from = reinterpret_cast<const unsigned char*>(ahead.text.constData());
+    for (qsizetype off = 0; ok && off < ahead.text.size(); off += kStep) {
+        const int n = static_cast<int>(std::min(kStep, ahead.text.size() - off));
+        int outl = 0;
+        ok = EVP_DecryptUpdate(ctx.get(), to, &outl, from + off, n) == 1 && outl == n;
+    }
+    unsigned char tag[kTagBytes];
+    std::memcpy(tag, ahead.tag, kTagBytes);
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1;
+    int fin = 0;
+    ok = ok && EVP_DecryptFinal_ex(ctx.get(), to, &fin) == 1;
+    wipeBytes(room);
+    return ok;
+}
+
 // Whether the tag verifies over the ciphertext decoded again from its base64
 // (`ahead.text` is being opened in place meanwhile): decoded and opened a
 // step at a time into small rooms, wiped after. The decode is the one that
@@ -1032,15 +1055,29 @@ bool OpenedApart::fits(qsizetype textBytes) {
 OpenedApart::OpenedApart(const SecureBytes& key, SealedAhead& ahead, int lanes) {
     requireKey(key);
     if (!fits(ahead.text.size())) return;
-    // Before the check starts: the caller may take the text away once this returns.
+    auto* text = reinterpret_cast<unsigned char*>(ahead.text.data());
+    open(key, ahead, text, text, lanes, true);
+}
+
+OpenedApart::OpenedApart(const SecureBytes& key, const SealedAhead& ahead, unsigned char* out, int lanes) {
+    requireKey(key);
+    if (!fits(ahead.text.size())) return;
+    open(key, ahead, reinterpret_cast<const unsigned char*>(ahead.text.constData()), out, lanes, false);
+}
+
+void OpenedApart::open(const SecureBytes& key, const SealedAhead& ahead, const unsigned char* in, unsigned char* out,
+                       int lanes, bool fromSource) {
+    // Before the check starts: opened in place, the text may be taken away
+    // once this returns.
     const qsizetype size = ahead.text.size();
-    auto* out = reinterpret_cast<unsigned char*>(ahead.text.data());
+    const auto check = [key, &ahead, size, fromSource] {
+        return fromSource ? tagVerifies(key, ahead, size) : tagVerifiesOver(key, ahead);
+    };
     try {
-        check_ = std::thread([this, key, &ahead, size] { verdict_ = tagVerifies(key, ahead, size); });
+        check_ = std::thread([this, check] { verdict_ = check(); });
     } catch (const std::system_error&) {
-        verdict_ = tagVerifies(key, ahead, size);
+        verdict_ = check();
     }
-    const unsigned char* in = out;
     const int n = std::max(lanes, 1);
     // Whole blocks to each thread.
     const qsizetype share = (size / n + 15) / 16 * 16;

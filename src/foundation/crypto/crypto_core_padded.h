@@ -42,17 +42,20 @@ bool decodeSealedAhead(const QByteArray& sealed, qsizetype spareCapacity, Sealed
 // memory wiped then).
 QByteArray openSealedAhead(const SecureBytes& key, SealedAhead&& ahead);
 
-// The same opened on several threads for a large text: `ahead.text` opened
-// in place in the cipher's counter mode, a share on each of `lanes`
-// threads, while one more thread checks the tag over the ciphertext decoded
-// again from `ahead.source`, which must stay as it is until verified()
-// answers (so the text needs no second room beside its ciphertext). The
-// constructor returns once the plain text is written; nothing read from it
-// may be used before verified() is true, and the caller wipes it when that
-// is false. `ahead` must outlive the opening.
+// The same opened on several threads for a large text, in the cipher's
+// counter mode, a share on each of `lanes` threads, while one more thread
+// checks the tag. In place: `ahead.text` opened where it is, the tag checked
+// over the ciphertext decoded again from `ahead.source`, which must stay as it
+// is until verified() answers (the text needs no second room beside its
+// ciphertext). Apart: the plain text written into `out` (room for the whole
+// text), the tag checked over `ahead.text`, which must stay as it is until
+// then. The constructor returns once the plain text is written; nothing read
+// from it may be used before verified() is true, and the caller wipes it when
+// that is false. `ahead` must outlive the opening.
 class OpenedApart {
 public:
     OpenedApart(const SecureBytes& key, SealedAhead& ahead, int lanes);
+    OpenedApart(const SecureBytes& key, const SealedAhead& ahead, unsigned char* out, int lanes);
     ~OpenedApart();
     OpenedApart(const OpenedApart&) = delete;
     OpenedApart& operator=(const OpenedApart&) = delete;
@@ -64,6 +67,9 @@ public:
     static bool fits(qsizetype textBytes);
 
 private:
+    void open(const SecureBytes& key, const SealedAhead& ahead, const unsigned char* in, unsigned char* out, int lanes,
+              bool fromSource);
+
     std::thread check_;
     bool verdict_ = false;
     bool written_ = false;

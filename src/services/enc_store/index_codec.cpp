@@ -1343,9 +1343,17 @@ std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEn
     return decodeDocumentWith(jsonText, withEncoded, nullptr);
 }
 
+// From this much text on, its ciphertext is opened in place (the tag's
+// check then decodes the ciphertext a second time); below it the plain text
+// is written into room of its own, which costs less than that decode.
+constexpr size_t kOpenedInPlaceFrom = size_t(16) << 20;
+
 struct ReadyOpen {
-    // The ciphertext decoded ahead, then opened in place.
+    // The ciphertext decoded ahead (opened in place for a large text).
     QByteArray plain;
+    // Room for a smaller text's plain text, written apart from the
+    // ciphertext, which its tag's check goes on reading meanwhile.
+    QByteArray opened;
     simdjson::dom::parser parser;
     detail_fast_read::LaterPieces later;
     detail_fast_read::RecordsAhead records;
@@ -1369,6 +1377,10 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     if (ready->parser.allocate(capacity) || ready->parser.doc.allocate(capacity)) return nullptr;
     ready->plain.resize(static_cast<qsizetype>(capacity + simdjson::SIMDJSON_PADDING));
     spans.push_back({ready->plain.data(), static_cast<size_t>(ready->plain.size())});
+    if (capacity < kOpenedInPlaceFrom) {
+        ready->opened.resize(static_cast<qsizetype>(capacity + simdjson::SIMDJSON_PADDING));
+        spans.push_back({ready->opened.data(), static_cast<size_t>(ready->opened.size())});
+    }
     // The parser's buffers are sized for the worst document; one of records
     // uses about as many bytes of each as the text has, so that much is
     // touched and the rest left untouched.
@@ -1443,6 +1455,7 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     recordBlocks.finish();
     buffers.finish();
     ready->plain.resize(0);
+    ready->opened.resize(0);
     return ready;
 }
 
@@ -1498,23 +1511,33 @@ bool openSealedEarly(const SecureBytes& key, const QByteArray& fileBytes, ReadyO
         if (ready->aheadOf != fileBytes.constData() || ready->aheadSize != fileBytes.size()) forgetAhead(ready);
     }
     const qsizetype padding = static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+    const qsizetype room = ready && ready->ahead ? ready->ahead->text.size() + padding : 0;
+    const bool apart = ready && ready->ahead && ready->opened.capacity() >= room;
     if (ready && ready->ahead && crypto_core::OpenedApart::fits(ready->ahead->text.size()) &&
-        ready->ahead->text.capacity() >= ready->ahead->text.size() + padding) {
+        (apart || ready->ahead->text.capacity() >= room)) {
         crypto_core::SealedAhead ahead = std::move(*ready->ahead);
         ready->ahead.reset();
         ready->aheadOf = nullptr;
+        const int lanes = std::clamp(QThread::idealThreadCount(), 1, 4);
         bool verified = false;
-        {
-            // The text is opened where its ciphertext was decoded: a room of
-            // its own was 30 MB of the 220 written while the key of a
-            // 100,000-note vault derives.
-            crypto_core::OpenedApart opening(key, ahead, std::clamp(QThread::idealThreadCount(), 1, 4));
+        if (apart) {
+            QByteArray text = std::move(ready->opened);
+            text.resize(ahead.text.size());
+            crypto_core::OpenedApart opening(key, ahead, reinterpret_cast<unsigned char*>(text.data()), lanes);
+            unchecked(std::move(text));
+            verified = opening.verified();
+        } else {
+            // Where its ciphertext was decoded: a room of its own was 30 MB
+            // of the 220 written while the key of a 100,000-note vault derives.
+            crypto_core::OpenedApart opening(key, ahead, lanes);
             unchecked(std::exchange(ahead.text, QByteArray()));
             verified = opening.verified();
         }
-        // A copy of the ciphertext's characters (an older form) goes with
-        // the open's other buffers, not here while the open waits.
-        open_buffers::hold(std::make_shared<QByteArray>(std::move(ahead.source)));
+        // The ciphertext's megabytes (and a copy of its characters, for an
+        // older form) go with the open's other buffers, not here while the
+        // open waits.
+        open_buffers::hold(
+            std::make_shared<std::pair<QByteArray, QByteArray>>(std::move(ahead.text), std::move(ahead.source)));
         return verified;
     }
     std::optional<QByteArray> plain = openSealedPlain(key, fileBytes, ready);

@@ -489,11 +489,11 @@ TEST(CryptoCore, ATextDecodedAheadOpensAndFailsAsTheSingleOpening) {
     }
 }
 
-// A text opened on several threads, in place of its ciphertext, is the
-// single opening's text, whatever its length against the cipher's blocks,
-// the threads' shares and the steps of the check's decode, and whichever
-// form holds the ciphertext; it verifies exactly when the single opening
-// opens.
+// A text opened on several threads, in place of its ciphertext or into room
+// of its own, is the single opening's text, whatever its length against the
+// cipher's blocks, the threads' shares and the steps of the check's decode,
+// and whichever form holds the ciphertext; it verifies exactly when the
+// single opening opens.
 TEST(CryptoCore, ATextOpenedApartIsTheSingleOpeningsText) {
     const SecureBytes a = testKey(1);
     const SecureBytes b = testKey(2);
@@ -519,18 +519,32 @@ TEST(CryptoCore, ATextOpenedApartIsTheSingleOpeningsText) {
         for (const auto& c : cases) {
             const bool opens = openOutcome([&] { return decryptBytesWithDek(c.key, c.sealed); }) ==
                                openOutcome([&] { return text; });
-            for (const int lanes : {1, 3, 4, 7}) {
-                SCOPED_TRACE(testing::Message() << size << " bytes, " << c.what << ", " << lanes << " threads");
-                SealedAhead ahead;
-                ASSERT_TRUE(decodeSealedAhead(c.sealed, 0, ahead));
-                const char* memory = ahead.text.constData();
-                OpenedApart opening(c.key, ahead, lanes);
-                EXPECT_EQ(opening.verified(), opens);
-                EXPECT_EQ(ahead.text.constData(), memory);
-                // The text's bytes are the counter mode's whichever key: the
-                // right key's where nothing was altered.
-                if (c.key == a && opens) EXPECT_EQ(ahead.text, text);
-                if (size > 0 && c.key == a && std::string(c.what).ends_with("ct altered")) EXPECT_NE(ahead.text, text);
+            for (const bool inPlace : {true, false}) {
+                for (const int lanes : {1, 3, 4, 7}) {
+                    SCOPED_TRACE(testing::Message() << size << " bytes, " << c.what << ", " << lanes << " threads"
+                                                    << (inPlace ? ", in place" : ", apart"));
+                    SealedAhead ahead;
+                    ASSERT_TRUE(decodeSealedAhead(c.sealed, 0, ahead));
+                    const QByteArray ciphertext = QByteArray(ahead.text.constData(), ahead.text.size());
+                    const char* memory = ahead.text.constData();
+                    QByteArray out(ahead.text.size(), Qt::Uninitialized);
+                    bool verified = false;
+                    if (inPlace) {
+                        OpenedApart opening(c.key, ahead, lanes);
+                        verified = opening.verified();
+                        out = ahead.text;
+                        EXPECT_EQ(ahead.text.constData(), memory);
+                    } else {
+                        OpenedApart opening(c.key, ahead, reinterpret_cast<unsigned char*>(out.data()), lanes);
+                        verified = opening.verified();
+                        EXPECT_EQ(ahead.text, ciphertext) << "the ciphertext is only read";
+                    }
+                    EXPECT_EQ(verified, opens);
+                    // The text's bytes are the counter mode's whichever key:
+                    // the right key's where nothing was altered.
+                    if (c.key == a && opens) EXPECT_EQ(out, text);
+                    if (size > 0 && c.key == a && std::string(c.what).ends_with("ct altered")) EXPECT_NE(out, text);
+                }
             }
         }
     }

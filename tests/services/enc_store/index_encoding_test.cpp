@@ -347,51 +347,55 @@ TEST(IndexEncoding, ALargeIndexOpensIntoMemoryMadeReadyAsItDoesWithout) {
     EXPECT_FALSE(index_codec::openSealedStored(crypto_core::randKey(), sealed, false, ahead.get()).has_value());
 }
 
-// A large index decoded ahead of its key is opened where it was decoded
-// while its tag is checked over the file's own characters: the text given is
-// the document, and a character altered anywhere in the ciphertext, an
-// altered tag or a wrong key never verifies.
+// A large index decoded ahead of its key is opened while its tag is checked
+// (into room of its own, and from 16 MB of text on where it was decoded, the
+// tag then checked over the file's own characters): the text given is the
+// document, and a character altered anywhere in the ciphertext, an altered
+// tag or a wrong key never verifies.
 TEST(IndexEncoding, ALargeIndexOpenedEarlyVerifiesOnlyTheBytesSealed) {
-    std::vector<IndexRecord> many;
-    for (int i = 0; i < 9000; ++i) many.push_back(sample(QStringLiteral("note-%1").arg(i)));
-    const SecureBytes key = crypto_core::randKey();
-    const QByteArray document = saved(many);
-    const QByteArray sealed = crypto_core::encryptBytesWithDek(key, document);
-    const qsizetype ctFrom = sealed.indexOf("\"ct\":\"") + 6;
-    const qsizetype ctTo = sealed.indexOf('"', ctFrom);
-    const qsizetype macAt = sealed.indexOf("\"mac\":\"") + 7;
-    ASSERT_GT(ctFrom, 5);
-    ASSERT_GT(ctTo - ctFrom, 2'000'000);
-    ASSERT_GT(macAt, 6);
-    const auto altered = [&](qsizetype at) {
-        QByteArray bytes = sealed;
-        bytes[at] = bytes[at] == 'A' ? 'B' : 'A';
-        return bytes;
-    };
-    const struct {
-        const char* what;
-        SecureBytes key;
-        QByteArray sealed;
-        bool opens;
-    } cases[] = {
-        {"as sealed", key, sealed, true},
-        {"wrong key", crypto_core::randKey(), sealed, false},
-        {"the ciphertext's first character", key, altered(ctFrom), false},
-        {"a character in its middle", key, altered((ctFrom + ctTo) / 2), false},
-        {"a character near its end", key, altered(ctTo - 8), false},
-        {"the tag", key, altered(macAt + 2), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::shared_ptr<index_codec::ReadyOpen> ready = index_codec::prepareOpen(c.sealed.size());
-        ASSERT_NE(ready, nullptr);
-        index_codec::decodeAhead(ready.get(), c.sealed);
-        QByteArray given;
-        const bool opens =
-            index_codec::openSealedEarly(c.key, c.sealed, ready.get(), [&](QByteArray text) { given = std::move(text); });
-        EXPECT_EQ(opens, c.opens);
-        if (c.opens) EXPECT_EQ(given, document);
-        wipeBytes(given);
+    for (const int count : {9000, 80000}) {
+        std::vector<IndexRecord> many;
+        for (int i = 0; i < count; ++i) many.push_back(sample(QStringLiteral("note-%1").arg(i)));
+        const SecureBytes key = crypto_core::randKey();
+        const QByteArray document = saved(many);
+        if (count > 9000) ASSERT_GT(document.size(), 17 << 20) << "opened in place";
+        const QByteArray sealed = crypto_core::encryptBytesWithDek(key, document);
+        const qsizetype ctFrom = sealed.indexOf("\"ct\":\"") + 6;
+        const qsizetype ctTo = sealed.indexOf('"', ctFrom);
+        const qsizetype macAt = sealed.indexOf("\"mac\":\"") + 7;
+        ASSERT_GT(ctFrom, 5);
+        ASSERT_GT(ctTo - ctFrom, 2'000'000);
+        ASSERT_GT(macAt, 6);
+        const auto altered = [&](qsizetype at) {
+            QByteArray bytes = sealed;
+            bytes[at] = bytes[at] == 'A' ? 'B' : 'A';
+            return bytes;
+        };
+        const struct {
+            const char* what;
+            SecureBytes key;
+            QByteArray sealed;
+            bool opens;
+        } cases[] = {
+            {"as sealed", key, sealed, true},
+            {"wrong key", crypto_core::randKey(), sealed, false},
+            {"the ciphertext's first character", key, altered(ctFrom), false},
+            {"a character in its middle", key, altered((ctFrom + ctTo) / 2), false},
+            {"a character near its end", key, altered(ctTo - 8), false},
+            {"the tag", key, altered(macAt + 2), false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << count << " records, " << c.what);
+            std::shared_ptr<index_codec::ReadyOpen> ready = index_codec::prepareOpen(c.sealed.size());
+            ASSERT_NE(ready, nullptr);
+            index_codec::decodeAhead(ready.get(), c.sealed);
+            QByteArray given;
+            const bool opens = index_codec::openSealedEarly(c.key, c.sealed, ready.get(),
+                                                            [&](QByteArray text) { given = std::move(text); });
+            EXPECT_EQ(opens, c.opens);
+            if (c.opens) EXPECT_EQ(given, document);
+            wipeBytes(given);
+        }
     }
 }
 
