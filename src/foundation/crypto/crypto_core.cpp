@@ -990,6 +990,16 @@ bool keystreamInto(const SecureBytes& key, const unsigned char* nonce, const uns
     return ok;
 }
 
+// After every ciphertext byte went through `ctx`: whether the sealed tag is
+// the one they make (`to` takes nothing more in this mode).
+bool tagMatches(EVP_CIPHER_CTX* ctx, const SealedAhead& ahead, unsigned char* to) {
+    unsigned char tag[kTagBytes];
+    std::memcpy(tag, ahead.tag, kTagBytes);
+    int fin = 0;
+    return EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1 &&
+           EVP_DecryptFinal_ex(ctx, to, &fin) == 1;
+}
+
 // Whether the tag verifies over the ciphertext, which is only read: opened
 // a step at a time into a small room, wiped after.
 bool tagVerifiesOver(const SecureBytes& key, const SealedAhead& ahead) {
@@ -1004,11 +1014,7 @@ bool tagVerifiesOver(const SecureBytes& key, const SealedAhead& ahead) {
         int outl = 0;
         ok = EVP_DecryptUpdate(ctx.get(), to, &outl, from + off, n) == 1 && outl == n;
     }
-    unsigned char tag[kTagBytes];
-    std::memcpy(tag, ahead.tag, kTagBytes);
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1;
-    int fin = 0;
-    ok = ok && EVP_DecryptFinal_ex(ctx.get(), to, &fin) == 1;
+    ok = ok && tagMatches(ctx.get(), ahead, to);
     wipeBytes(room);
     return ok;
 }
@@ -1035,11 +1041,7 @@ bool tagVerifies(const SecureBytes& key, const SealedAhead& ahead, qsizetype tex
         opened += got;
     }
     ok = ok && opened == textBytes;
-    unsigned char tag[kTagBytes];
-    std::memcpy(tag, ahead.tag, kTagBytes);
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1;
-    int fin = 0;
-    ok = ok && EVP_DecryptFinal_ex(ctx.get(), to, &fin) == 1;
+    ok = ok && tagMatches(ctx.get(), ahead, to);
     wipeBytes(room);
     return ok;
 }
