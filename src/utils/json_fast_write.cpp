@@ -223,6 +223,11 @@ void Writer::integer(qint64 v) {
     used_ += std::to_chars(o, o + 24, v).ptr - o;
 }
 
+void Writer::unsignedInteger(quint64 v) {
+    char* o = room(24);
+    used_ += std::to_chars(o, o + 24, v).ptr - o;
+}
+
 void Writer::json(const Json& v) {
     // One writer for the whole tree: a long note's blocks are tens of
     // thousands of small pieces.
@@ -236,11 +241,7 @@ void Writer::json(const Json& v) {
         }
         return;
     case Json::value_t::number_integer: integer(v.get<qint64>()); return;
-    case Json::value_t::number_unsigned: {
-        char* o = room(24);
-        used_ += std::to_chars(o, o + 24, v.get<quint64>()).ptr - o;
-        return;
-    }
+    case Json::value_t::number_unsigned: unsignedInteger(v.get<quint64>()); return;
     case Json::value_t::string: {
         const std::string& s = v.get_ref<const std::string&>();
         if (!escaped(s.data(), static_cast<qsizetype>(s.size()))) {

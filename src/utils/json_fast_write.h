@@ -59,11 +59,16 @@ public:
     void cstr(const char* s) { raw(s, qsizetype(std::strlen(s))); }
     // Takes back the last n bytes written.
     void chop(qsizetype n) { used_ -= n; }
+    // What the buffer holds so far, and a new start at its beginning with its
+    // room kept: a long text handed on piece by piece as it is written.
+    QByteArrayView written() const { return QByteArrayView(base_, used_); }
+    void restart() { used_ = 0; }
     // appendText(), appendEscaped() (false and nothing written for bytes
     // that are not UTF-8), appendInt() and appendJson() through the writer.
     void text(QStringView s);
     bool escaped(const char* p, qsizetype n);
     void integer(qint64 v);
+    void unsignedInteger(quint64 v);
     void json(const Json& v);
     void members(const Json& object, size_t from, size_t to);
 

@@ -2,12 +2,15 @@
 
 #include "foundation/crypto/crypto_core.h"
 #include "utils/errors.h"
+#include "utils/json_fast_write.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace tessik::detail_canonical_serialization {
@@ -175,21 +178,33 @@ void write(std::string& out, const Json& v) {
     }
 }
 
-// A member kept in the canonical form, with whether its key is ASCII,
-// looked at once rather than at every comparison of the sort.
+// A member kept in the canonical form, with whether its key is ASCII and
+// its first eight bytes as one number, looked at once rather than at every
+// comparison of the sort: most keys differ there ("n12" and "n120" do not).
 struct Member {
-    Json::const_iterator it;
+    const Json::object_t::value_type* m;
+    std::uint64_t prefix;
     bool ascii;
 };
 
-bool memberLess(const Member& a, const Member& b) {
-    if (a.ascii && b.ascii) return a.it.key() < b.it.key();
-    return utf16Less(a.it.key(), b.it.key());
+std::uint64_t prefixOf(const std::string& key) {
+    std::uint64_t p = 0;
+    std::memcpy(&p, key.data(), std::min<size_t>(key.size(), 8));
+    if constexpr (std::endian::native == std::endian::little) p = __builtin_bswap64(p);
+    return p;
 }
 
-// The canonical members of an object, in canonical order, appended to
-// `members` (one buffer for the whole walk: a vector for each object was a
-// good part of hashing a long note).
+bool memberLess(const Member& a, const Member& b) {
+    if (a.ascii && b.ascii) {
+        // Byte order, as std::string compares: a shorter key padded with
+        // zeros ties with a longer one that has zeros there, and the whole
+        // keys decide.
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return a.m->first < b.m->first;
+    }
+    return utf16Less(a.m->first, b.m->first);
+}
+
 // Whether the key is a timestamp or schema key: only keys of their lengths
 // are compared, most of a note's keys ("type", "text", "attrs") none.
 bool skippedKey(const std::string& key) {
@@ -205,60 +220,129 @@ bool skippedKey(const std::string& key) {
     }
 }
 
+// The canonical members of an object, in canonical order, appended to
+// `members` (one buffer for the whole walk: a vector for each object was a
+// good part of hashing a long note).
 void canonicalMembers(const Json& object, std::vector<Member>& members) {
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const std::string& key = it.key();
-        if (skippedKey(key) || CanonicalSerializer::isDefaultValue(it.value())) continue;
-        members.push_back({it, isAscii(key)});
+    const size_t from = members.size();
+    for (const auto& m : object.get_ref<const Json::object_t&>()) {
+        const std::string& key = m.first;
+        if (skippedKey(key) || CanonicalSerializer::isDefaultValue(m.second)) continue;
+        members.push_back({&m, prefixOf(key), isAscii(key)});
+    }
+    const auto first = members.begin() + std::ptrdiff_t(from);
+    if (members.end() - first < 2) return;
+    // A block's few members in place; a long list (the blocks by id) sorted.
+    if (members.end() - first <= 12) {
+        for (auto i = first + 1; i != members.end(); ++i) {
+            const Member held = *i;
+            auto j = i;
+            for (; j != first && memberLess(held, *(j - 1)); --j) *j = *(j - 1);
+            *j = held;
+        }
+    } else if (!std::is_sorted(first, members.end(), memberLess)) {
+        std::sort(first, members.end(), memberLess);
     }
 }
 
-std::vector<Json::const_iterator> canonicalMembers(const Json& object) {
+std::vector<const Json::object_t::value_type*> canonicalMembers(const Json& object) {
     std::vector<Member> found;
     found.reserve(object.size());
     canonicalMembers(object, found);
-    std::sort(found.begin(), found.end(), memberLess);
-    std::vector<Json::const_iterator> members;
+    std::vector<const Json::object_t::value_type*> members;
     members.reserve(found.size());
-    for (const Member& m : found) members.push_back(m.it);
+    for (const Member& m : found) members.push_back(m.m);
     return members;
 }
 
 // Canonical form and text in one walk, for the hash: the same text as
-// write(canonicalize(v)) without building the tree. `stack` holds the
-// members of the objects being written, innermost last.
-void writeCanonical(std::string& out, const Json& v, std::vector<Member>& stack) {
-    if (v.is_object()) {
-        const size_t from = stack.size();
-        canonicalMembers(v, stack);
-        const size_t to = stack.size();
-        std::sort(stack.begin() + std::ptrdiff_t(from), stack.end(), memberLess);
-        out += '{';
-        for (size_t k = from; k < to; ++k) {
-            if (k != from) out += ',';
-            // Read by index: deeper objects grow the buffer and may move it.
-            const Json::const_iterator it = stack[k].it;
-            writeString(out, it.key());
-            out += ':';
-            writeCanonical(out, it.value(), stack);
+// write(canonicalize(v)) without building the tree, handed to the hash in
+// pieces as it is written. `stack` holds the members of the objects being
+// written, innermost last.
+class CanonicalHashWriter {
+public:
+    explicit CanonicalHashWriter(QByteArray& buffer) : out_(buffer) { stack_.reserve(256); }
+
+    void value(const Json& v) {
+        switch (v.type()) {
+        case Json::value_t::object: object(v); return;
+        case Json::value_t::array: {
+            out_.put('[');
+            bool first = true;
+            for (const Json& e : v) {
+                if (!first) out_.put(',');
+                first = false;
+                value(e);
+            }
+            out_.put(']');
+            return;
         }
-        out += '}';
-        stack.resize(from);
-    } else if (v.is_array()) {
-        out += '[';
-        bool first = true;
-        for (const Json& e : v) {
-            if (!first) out += ',';
-            first = false;
-            writeCanonical(out, e, stack);
+        case Json::value_t::string: string(v.get_ref<const std::string&>()); return;
+        case Json::value_t::number_float: {
+            std::string text;
+            writeDouble(text, CanonicalSerializer::normalizeDouble(v.get<double>()));
+            out_.raw(text.data(), qsizetype(text.size()));
+            return;
         }
-        out += ']';
-    } else if (v.is_number_float()) {
-        writeDouble(out, CanonicalSerializer::normalizeDouble(v.get<double>()));
-    } else {
-        write(out, v);
+        case Json::value_t::number_integer: out_.integer(v.get<std::int64_t>()); return;
+        case Json::value_t::number_unsigned: out_.unsignedInteger(v.get<std::uint64_t>()); return;
+        case Json::value_t::boolean:
+            if (v.get<bool>()) out_.literal("true");
+            else out_.literal("false");
+            return;
+        default: {
+            std::string text;
+            write(text, v);
+            out_.raw(text.data(), qsizetype(text.size()));
+            return;
+        }
+        }
     }
-}
+
+    QString finish() {
+        hash_.add(out_.written());
+        out_.restart();
+        return hash_.hex();
+    }
+
+private:
+    // Pieces handed to the hash at a time: they stay in the processor's cache.
+    static constexpr qsizetype kPiece = 64 * 1024;
+
+    void object(const Json& v) {
+        const size_t from = stack_.size();
+        canonicalMembers(v, stack_);
+        const size_t to = stack_.size();
+        out_.put('{');
+        for (size_t k = from; k < to; ++k) {
+            if (k != from) out_.put(',');
+            // Read by index: deeper objects grow the buffer and may move it.
+            const Json::object_t::value_type* m = stack_[k].m;
+            string(m->first);
+            out_.put(':');
+            value(m->second);
+            if (out_.written().size() >= kPiece) {
+                hash_.add(out_.written());
+                out_.restart();
+            }
+        }
+        out_.put('}');
+        stack_.resize(from);
+    }
+
+    // Valid UTF-8 escapes as the compact writer escapes it; anything else
+    // takes the canonical replacement rules.
+    void string(const std::string& s) {
+        if (out_.escaped(s.data(), qsizetype(s.size()))) return;
+        std::string text;
+        writeString(text, s);
+        out_.raw(text.data(), qsizetype(text.size()));
+    }
+
+    json_fast::Writer out_;
+    crypto_core::Sha256Stream hash_;
+    std::vector<Member> stack_;
+};
 
 }  // namespace tessik::detail_canonical_serialization
 
@@ -285,7 +369,7 @@ Json CanonicalSerializer::canonicalize(const Json& object) {
     Json out = Json::object();
     // Keys are unique already: append without the map's linear look-up.
     auto& members = out.get_ref<Json::object_t&>();
-    for (const auto& it : dcs::canonicalMembers(object)) members.emplace_back(it.key(), dcs::canonicalValue(it.value()));
+    for (const auto* m : dcs::canonicalMembers(object)) members.emplace_back(m->first, dcs::canonicalValue(m->second));
     return out;
 }
 
@@ -337,20 +421,16 @@ std::string CanonicalSerializer::compactText(const Json& value) {
 }
 
 QString CanonicalSerializer::computeHash(const Json& document) {
-    // Kept by the thread for its next document: a long note's text grew
-    // through a dozen copies, each into fresh pages.
-    thread_local std::string text;
-    text.clear();
-    std::vector<dcs::Member> stack;
-    stack.reserve(256);
-    dcs::writeCanonical(text, document, stack);
+    // Kept by the thread for its next document: a piece's room, not a text.
+    thread_local QByteArray buffer;
+    buffer.truncate(0);
     struct Trim {
         ~Trim() {
-            // A rare huge document's room is not kept.
-            if (text.capacity() > (std::size_t(8) << 20)) std::string().swap(text);
+            // A rare huge string's room is not kept.
+            if (buffer.capacity() > (qsizetype(8) << 20)) QByteArray().swap(buffer);
         }
     } trim;
-    // OpenSSL's digest uses the processor's SHA instructions: a long note's
-    // text hashed several times faster than by QCryptographicHash.
-    return QStringLiteral("sha256:") + crypto_core::sha256Hex({QByteArrayView(text.data(), qsizetype(text.size()))});
+    dcs::CanonicalHashWriter writer(buffer);
+    writer.value(document);
+    return QStringLiteral("sha256:") + writer.finish();
 }

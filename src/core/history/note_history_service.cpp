@@ -11,6 +11,7 @@
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
+#include "utils/json_fast_write.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -349,11 +350,16 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     // save will be throttled: a long note costs the UI thread nothing.
     const bool unthrottled =
         isManualSave || trigger == QLatin1String(kBeforeRestore) || trigger == QLatin1String(kBeforeSync);
+    // While it is hashed, the file's text is encoded and sealed and the index
+    // read: a save that writes waits for the longest of the three, not for
+    // their sum. The index read early is used only if no index of the note
+    // was written before the lock was had.
     Encoding encoding;
+    std::optional<QCoro::Task<Loaded>> earlyIndex;
+    const quint64 indexWritesBefore = indexWrites_.value(noteId);
     if (unthrottled || !shouldThrottle(noteId, settings.historyMinIntervalSeconds)) {
-        auto text = encoding.text;
-        auto dumping = [shared, text] { *text = json::dump(*shared); };
-        encoding.running.emplace(coro::inBackground(std::move(dumping)));
+        encoding.running.emplace(encodeAndSeal(shared, encoding.sealed, vaultRoot, noteId));
+        earlyIndex.emplace(loadMeta(vaultRoot, noteId));
     }
     auto hashing = [shared] { return CanonicalSerializer::computeHash(*shared); };
     std::optional<QString> hash;
@@ -363,16 +369,20 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     } catch (...) {
         failure = std::current_exception();
     }
+    std::optional<Loaded> early;
+    if (earlyIndex) early = co_await std::move(*earlyIndex);
     if (failure) {
         co_await encoding.settle();
         std::rethrow_exception(failure);
     }
     std::shared_ptr<SessionLock> lock = lockFor(noteId);
     SessionLock::Guard guard = co_await lock->exclusive();
+    if (early && indexWrites_.value(noteId) != indexWritesBefore) early.reset();
     const bool beforeRestore = trigger == QLatin1String(kBeforeRestore);
     bool written = false;
     try {
-        written = co_await saveLocked(shared, encoding, *hash, noteId, trigger, vaultRoot, isManualSave, settings);
+        written = co_await saveLocked(shared, encoding, std::move(early), *hash, noteId, trigger, vaultRoot,
+                                      isManualSave, settings);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -395,21 +405,38 @@ QCoro::Task<void> NoteHistoryService::Encoding::settle() {
     }
 }
 
-QCoro::Task<QByteArray> NoteHistoryService::Encoding::take(std::shared_ptr<const Json> doc) {
-    co_await settle();
-    if (failure) std::rethrow_exception(failure);
-    if (!text->isEmpty()) co_return std::exchange(*text, QByteArray());
-    auto dumping = [doc] { return json::dump(*doc); };
-    QByteArray plain = co_await coro::inBackground(std::move(dumping));
-    co_return plain;
+QCoro::Task<void> NoteHistoryService::encodeAndSeal(std::shared_ptr<const Json> doc, std::shared_ptr<QByteArray> into,
+                                                    QString vaultRoot, QString noteId) {
+    auto encoding = [doc] {
+        QByteArray text;
+        json_fast::appendJson(text, *doc);
+        return text;
+    };
+    QByteArray plain = co_await coro::inBackground(std::move(encoding));
+    *into = co_await seal(std::move(vaultRoot), std::move(noteId), std::move(plain));
 }
 
-QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding, QString hash,
-                                                 QString noteId, QString trigger, QString vaultRoot, bool isManualSave,
+QCoro::Task<QByteArray> NoteHistoryService::sealedText(Encoding& encoding, std::shared_ptr<const Json> doc,
+                                                       QString vaultRoot, QString noteId) {
+    co_await encoding.settle();
+    if (encoding.failure) std::rethrow_exception(encoding.failure);
+    if (!encoding.sealed->isEmpty()) co_return std::exchange(*encoding.sealed, QByteArray());
+    encoding.running.emplace(encodeAndSeal(std::move(doc), encoding.sealed, std::move(vaultRoot), std::move(noteId)));
+    co_await encoding.settle();
+    if (encoding.failure) std::rethrow_exception(encoding.failure);
+    co_return std::exchange(*encoding.sealed, QByteArray());
+}
+
+QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding,
+                                                 std::optional<Loaded> early, QString hash, QString noteId,
+                                                 QString trigger, QString vaultRoot, bool isManualSave,
                                                  AppSettings settings) {
     const QString dir = historyDir(vaultRoot, noteId);
     if (!QFileInfo(dir).isDir()) private_files::makeFolders(dir);
-    Loaded loaded = co_await loadMeta(vaultRoot, noteId);
+    // Not one conditional expression: GCC mishandles a co_await inside one.
+    Loaded loaded;
+    if (early) loaded = std::move(*early);
+    else loaded = co_await loadMeta(vaultRoot, noteId);
     if (loaded.unreadable) {
         // Written over, every version it lists would be lost.
         throw dnh::indexUnreadable(noteId);
@@ -440,8 +467,7 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     for (int n = 2; taken(name); ++n) {
         name = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_%1").arg(n) + dnh::snapshotSuffix();
     }
-    QByteArray plain = co_await encoding.take(doc);
-    const QByteArray sealed = co_await seal(vaultRoot, noteId, std::move(plain));
+    const QByteArray sealed = co_await sealedText(encoding, doc, vaultRoot, noteId);
     const qint64 size = sealed.size();
     // The version's file and the index are written and flushed side by side;
     // the index takes its place only once the version's file is in place and
@@ -475,6 +501,7 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     const QString metaPath = QDir(dir).filePath(dnh::metaName());
     const QByteArray sealedMeta = co_await seal(vaultRoot, noteId, json::dump(meta.toJson()));
     const std::shared_ptr<EarlyAtomicWrite> index = AtomicWriter::startEarly(metaPath, sealedMeta);
+    const IndexWritten counted{indexWrites_, noteId};
     co_await dnh::landed(version->commit());
     co_await dnh::landed(index->commit());
     lastSaveTimes_.insert(noteId, now.toMSecsSinceEpoch());
@@ -497,7 +524,8 @@ QCoro::Task<QByteArray> NoteHistoryService::seal(QString vaultRoot, QString note
 }
 
 QCoro::Task<qint64> NoteHistoryService::writeSealed(QString vaultRoot, QString noteId, QString path, QByteArray plain) {
-    const QByteArray sealed = co_await seal(std::move(vaultRoot), std::move(noteId), std::move(plain));
+    const QByteArray sealed = co_await seal(std::move(vaultRoot), noteId, std::move(plain));
+    const IndexWritten counted{indexWrites_, noteId};
     AtomicWriter writer;
     co_await dnh::landed(writer.write(path, sealed));
     co_return qint64(sealed.size());
@@ -708,20 +736,21 @@ QCoro::Task<int> NoteHistoryService::purgeOrphans(QString vaultRoot, QSet<QStrin
     }
     const QDir notes(QDir(vaultRoot).filePath(QStringLiteral("notes")));
     auto purging = [root, validIds, notes] {
-        int deleted = 0;
+        QStringList deleted;
         const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo& fi : entries) {
             const QString id = fi.fileName();
             if (fi.isSymLink() || !isSafeSegment(id) || validIds.contains(id)) continue;
             // A note still in the vault's notes folder is not gone, whatever the list says.
             if (notes.exists(id + QStringLiteral(".json.enc")) || notes.exists(id + QStringLiteral(".md.enc"))) continue;
-            if (QDir(fi.absoluteFilePath()).removeRecursively()) ++deleted;
+            if (QDir(fi.absoluteFilePath()).removeRecursively()) deleted << id;
         }
         return deleted;
     };
     try {
-        const int deleted = co_await coro::inBackground(std::move(purging));
-        co_return deleted;
+        const QStringList deleted = co_await coro::inBackground(std::move(purging));
+        for (const QString& id : deleted) ++indexWrites_[id];
+        co_return int(deleted.size());
     } catch (...) {
         dnh::logLine(QStringLiteral("purgeOrphans failed: ") + dnh::errorText(std::current_exception()));
     }

@@ -133,18 +133,28 @@ private:
     std::shared_ptr<SessionLock> lockFor(const QString& noteId);
     Sealer sealerFor(const QString& vaultRoot) const;
     bool shouldThrottle(const QString& noteId, qint64 minIntervalSeconds) const;
-    // The file's text of a document being saved, encoded on a worker while
-    // it is hashed; awaited before the save ends, whatever it answers.
+    // The sealed file of a document being saved, encoded and sealed while it
+    // is hashed; awaited before the save ends, whatever it answers.
     struct Encoding {
         std::optional<QCoro::Task<void>> running;
-        std::shared_ptr<QByteArray> text = std::make_shared<QByteArray>();
+        std::shared_ptr<QByteArray> sealed = std::make_shared<QByteArray>();
         std::exception_ptr failure;
         QCoro::Task<void> settle();
-        // The text, encoded now when nothing encoded it beforehand.
-        QCoro::Task<QByteArray> take(std::shared_ptr<const Json> doc);
     };
-    QCoro::Task<bool> saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding, QString hash, QString noteId,
-                                 QString trigger, QString vaultRoot, bool isManualSave, AppSettings settings);
+    // Counts a write of a note's index when it has landed or failed.
+    struct IndexWritten {
+        QHash<QString, quint64>& writes;
+        QString noteId;
+        ~IndexWritten() { ++writes[noteId]; }
+    };
+    QCoro::Task<void> encodeAndSeal(std::shared_ptr<const Json> doc, std::shared_ptr<QByteArray> into, QString vaultRoot,
+                                    QString noteId);
+    // The sealed file, encoded and sealed now when nothing did it beforehand.
+    QCoro::Task<QByteArray> sealedText(Encoding& encoding, std::shared_ptr<const Json> doc, QString vaultRoot,
+                                       QString noteId);
+    QCoro::Task<bool> saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding, std::optional<Loaded> early,
+                                 QString hash, QString noteId, QString trigger, QString vaultRoot, bool isManualSave,
+                                 AppSettings settings);
     QCoro::Task<Loaded> loadMeta(QString vaultRoot, QString noteId);
     QCoro::Task<void> saveMeta(QString vaultRoot, HistoryMeta meta);
     QCoro::Task<QByteArray> seal(QString vaultRoot, QString noteId, QByteArray plain);
@@ -154,4 +164,7 @@ private:
     Deps deps_;
     QHash<QString, std::shared_ptr<SessionLock>> locks_;
     QHash<QString, qint64> lastSaveTimes_;
+    // Index writes of each note so far: an index read before the lock is
+    // still the one on disk when none was written since.
+    QHash<QString, quint64> indexWrites_;
 };

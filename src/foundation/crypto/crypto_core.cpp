@@ -645,15 +645,30 @@ QByteArray sha256(const QByteArray& bytes) {
 QString sha256Hex(const QByteArray& bytes) { return QString::fromLatin1(sha256(bytes).toHex()); }
 
 QString sha256Hex(const std::vector<QByteArrayView>& parts) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), sha256Md(), nullptr) == 1;
-    for (const QByteArrayView& part : parts) {
-        ok = ok && EVP_DigestUpdate(ctx.get(), part.data(), static_cast<size_t>(part.size())) == 1;
-    }
+    Sha256Stream hash;
+    for (const QByteArrayView& part : parts) hash.add(part);
+    return hash.hex();
+}
+
+struct Sha256Stream::Context {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+};
+
+Sha256Stream::Sha256Stream() : ctx_(std::make_unique<Context>()) {
+    ok_ = ctx_->md && EVP_DigestInit_ex(ctx_->md.get(), sha256Md(), nullptr) == 1;
+}
+
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::add(QByteArrayView bytes) {
+    ok_ = ok_ && EVP_DigestUpdate(ctx_->md.get(), bytes.data(), static_cast<size_t>(bytes.size())) == 1;
+}
+
+QString Sha256Stream::hex() {
     QByteArray out(32, Qt::Uninitialized);
     unsigned int len = 0;
-    ok = ok && EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len) == 1 && len == 32;
-    if (!ok) throw CryptoError(QStringLiteral("SHA-256 failed"), QStringLiteral("SHA-256 计算失败"));
+    ok_ = ok_ && EVP_DigestFinal_ex(ctx_->md.get(), reinterpret_cast<unsigned char*>(out.data()), &len) == 1 && len == 32;
+    if (!ok_) throw CryptoError(QStringLiteral("SHA-256 failed"), QStringLiteral("SHA-256 计算失败"));
     return QString::fromLatin1(out.toHex());
 }
 

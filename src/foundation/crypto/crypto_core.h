@@ -56,6 +56,24 @@ QString sha256Hex(const QByteArray& bytes);
 // The same of the parts' bytes one after another, without joining them.
 QString sha256Hex(const std::vector<QByteArrayView>& parts);
 
+// SHA-256 of a text handed over piece by piece as it is made: a long text
+// need never be built whole. CryptoError from hex() when OpenSSL failed.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+    void add(QByteArrayView bytes);
+    // 64 lowercase hex digits; once.
+    QString hex();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> ctx_;
+    bool ok_ = false;
+};
+
 // PBKDF2 with HMAC-SHA256. ArgumentError when iterations < 1.
 SecureBytes pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length);
 // The master-key derivation on the calling thread (workers, tools).

@@ -28,8 +28,6 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThreadPool>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -141,29 +139,6 @@ bool emptyPartLeftOut(Where where, const std::string& key, const Json& value) {
            (where == Where::content && key == "spans" && value.is_array() && value.empty());
 }
 
-// SHA-256 of a text given piece by piece: the text of a long note is never
-// built whole.
-class DigestStream {
-public:
-    DigestStream() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-        ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
-    }
-    void add(QByteArrayView bytes) {
-        ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), bytes.data(), size_t(bytes.size())) == 1;
-    }
-    QString hex() {
-        QByteArray out(32, Qt::Uninitialized);
-        unsigned int len = 0;
-        ok_ = ok_ && EVP_DigestFinal_ex(ctx_.get(), reinterpret_cast<unsigned char*>(out.data()), &len) == 1 && len == 32;
-        if (!ok_) throw CryptoError(QStringLiteral("SHA-256 failed"), QStringLiteral("SHA-256 计算失败"));
-        return QString::fromLatin1(out.toHex());
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
-    bool ok_ = false;
-};
-
 // Pieces of the text handed to the hash at a time.
 constexpr qsizetype kDigestPiece = 32 * 1024;
 
@@ -173,7 +148,7 @@ constexpr qsizetype kDigestPiece = 32 * 1024;
 // the note is the same either way. At the top, `doc` (when given) stands for
 // the value's own "doc". Written into `out`, which is drained into `hash` as
 // it grows.
-void appendInKeyOrder(QByteArray& out, DigestStream& hash, const Json& value, Where where, const Json* doc = nullptr) {
+void appendInKeyOrder(QByteArray& out, crypto_core::Sha256Stream& hash, const Json& value, Where where, const Json* doc = nullptr) {
     if (value.is_object()) {
         using Member = Json::object_t::value_type;
         const Json::object_t& object = value.get_ref<const Json::object_t&>();
@@ -225,7 +200,7 @@ void appendInKeyOrder(QByteArray& out, DigestStream& hash, const Json& value, Wh
 QString contentDigest(const Json& document, const Json& doc) {
     QByteArray text;
     text.reserve(2 * kDigestPiece);
-    DigestStream hash;
+    crypto_core::Sha256Stream hash;
     appendInKeyOrder(text, hash, document, Where::top, &doc);
     hash.add(text);
     return hash.hex();
