@@ -1,4 +1,6 @@
 #include "core/history/canonical_serialization.h"
+#include "foundation/crypto/crypto_core.h"
+#include "odd_documents.h"
 #include "support/json_text.h"
 #include "utils/errors.h"
 
@@ -147,6 +149,34 @@ TEST(CanonicalSerializer, KeysSortByUtf16UnitsAndStringsEscapeOnlyWhatJsonRequir
     Json lone = Json::object();
     lone["s"] = std::string("\xED\xA0\x80");
     EXPECT_EQ(CanonicalSerializer::compactText(lone), "{\"s\":\"\\ud800\"}");
+}
+
+// Versions stored by earlier builds keep these hashes, and the hash fed as
+// the text is written is the hash of the canonical tree's whole text.
+TEST(CanonicalSerializer, OddDocumentsKeepTheHashesEarlierBuildsStored) {
+    const QHash<QString, QString> stored = {
+        {"empty object", "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a"},
+        {"empty draft", "74018eed2fc3c27505e395083b41724154afbd7474a13d0bbe9c734c356202c8"},
+        {"escapes", "87285f0ad0e30147dbb3ea1529a67183e08c059e4e226ea9fc956539d2cf7ff8"},
+        {"surrogate pairs", "bf30f0fc9ed32e3643e2835fbe261d220709d1da5b9d2fbc9a202fb25ee0b78c"},
+        {"bytes that are not UTF-8", "5de206031508296ff67b3016f5be66308bfcab386296a48c6e7951002bde6f54"},
+        {"keys in UTF-16 and byte order", "6a56d8028976b036223132ca35cd886c36ca44a0b3dff028fa0c3e449f683120"},
+        {"keys sharing eight bytes", "ad624f75a8e06ce071022b46a95e20e25fef1817b75b480e0ab9fa35aac217db"},
+        {"a long object out of order", "1a3f326153e2ce97730458d49dd8bfebc79766d5a205b4c6edd8bd87c165e5fd"},
+        {"dropped and kept members", "bedb9c5009e2aa12cfc0cf22a161be1042bd37f412a2fc1f2cbe6a00edb589d3"},
+        {"numbers", "33aa279f400ba656dff51cfd77f6e67da60e8380cabd663876a3fd9683338f64"},
+        {"nested lists and literals", "311b282346dd1614feb7b361437338363717019116e5969c1fbe91d140e90b8d"},
+        {"a long string", "9192264610b8e229198cd73192c7dd8f5538e9c8233df49f2bd642b512f84bca"},
+        {"a long note", "70b2886714f2a955a635ecc8f99c35904e6ecf4721eb12f76ce7229718dc3d79"},
+    };
+    const QList<history_test::OddDocument> docs = history_test::oddDocuments();
+    ASSERT_EQ(docs.size(), stored.size());
+    for (const history_test::OddDocument& d : docs) {
+        const QString hash = CanonicalSerializer::computeHash(d.doc);
+        EXPECT_EQ(hash, QStringLiteral("sha256:") + stored.value(QString::fromLatin1(d.name))) << d.name;
+        const std::string text = CanonicalSerializer::compactText(CanonicalSerializer::canonicalize(d.doc));
+        EXPECT_EQ(hash, QStringLiteral("sha256:") + crypto_core::sha256Hex(QByteArray::fromStdString(text))) << d.name;
+    }
 }
 
 TEST(CanonicalSerializer, ANumberThatIsNotFiniteFailsTheHash) {

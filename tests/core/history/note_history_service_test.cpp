@@ -1,4 +1,5 @@
 #include "history_fixture.h"
+#include "odd_documents.h"
 #include "core/diff_utils/diff_utils.h"
 #include "support/helpers.h"
 #include "support/write_order_log.h"
@@ -101,6 +102,41 @@ TEST_F(HistoryTest, TwoVersionsInOneSecondKeepBothFilesAndOneNoteSavesInOrder) {
     }
     EXPECT_EQ(texts, QSet<QString>({QStringLiteral("one\n"), QStringLiteral("two\n")}));
     EXPECT_EQ(m.totalSize, m.snapshots[0].size + m.snapshots[1].size);
+}
+
+// The version's file holds the document's compact text as nlohmann's dump
+// writes it (replacement characters and all) and the index the list's, the
+// bytes earlier builds wrote for the same input.
+TEST_F(HistoryTest, AVersionsFileAndTheIndexHoldTheTextsEarlierBuildsWrote) {
+    const SecureBytes dek = addNote(QStringLiteral("n1"));
+    const QString metaFile = QDir(dir(QStringLiteral("n1"))).filePath(QStringLiteral("meta.json.enc"));
+    for (const history_test::OddDocument& d : history_test::oddDocuments()) {
+        advanceSeconds(60);
+        ASSERT_TRUE(runSync(service->saveHistorySnapshot(d.doc, QStringLiteral("n1"), QStringLiteral("manual"), root, true))) << d.name;
+        const HistoryMeta m = meta(QStringLiteral("n1"));
+        const QString file = QDir(dir(QStringLiteral("n1"))).filePath(m.snapshots.value(0).filename);
+        EXPECT_EQ(crypto_core::decryptBytesWithDek(dek, vault_test::readBytes(file)), json::dump(d.doc)) << d.name;
+        EXPECT_EQ(crypto_core::decryptBytesWithDek(dek, vault_test::readBytes(metaFile)), json::dump(m.toJson())) << d.name;
+        EXPECT_EQ(m.snapshots.value(0).contentHash, CanonicalSerializer::computeHash(d.doc)) << d.name;
+    }
+}
+
+// A save reads the index beside the hash, before it has the note's lock: a
+// mark written meanwhile must not be lost from the index the save writes.
+TEST_F(HistoryTest, AMarkMadeWhileASaveIsHashedStaysInTheIndexTheSaveWrites) {
+    addNote(QStringLiteral("n1"));
+    ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("a")));
+    const QString first = meta(QStringLiteral("n1")).snapshots.value(0).filename;
+    advanceSeconds(60);
+    auto saving = service->saveHistorySnapshot(HistoryTest::docWith(QStringLiteral("b")), QStringLiteral("n1"),
+                                               QStringLiteral("periodic"), root, false);
+    auto marking = service->toggleSnapshotImportant(first, true, QStringLiteral("n1"), root);
+    runSync(std::move(marking));
+    EXPECT_TRUE(runSync(std::move(saving)));
+    const HistoryMeta m = meta(QStringLiteral("n1"));
+    ASSERT_EQ(m.snapshots.size(), 2);
+    EXPECT_EQ(m.snapshots[1].filename, first);
+    EXPECT_TRUE(m.snapshots[1].important);
 }
 
 // The version's file and the index are written side by side, but the index
