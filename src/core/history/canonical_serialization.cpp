@@ -1,6 +1,7 @@
 #include "core/history/canonical_serialization.h"
 
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/io/process_pools.h"
 #include "utils/errors.h"
 #include "utils/json_fast_write.h"
 
@@ -255,13 +256,22 @@ std::vector<const Json::object_t::value_type*> canonicalMembers(const Json& obje
     return members;
 }
 
+// Below this many members an object is written by one thread: waking a
+// helper costs more than it saves.
+constexpr size_t kMembersWorthSharing = 256;
+
 // Canonical form and text in one walk, for the hash: the same text as
-// write(canonicalize(v)) without building the tree, handed to the hash in
-// pieces as it is written. `stack` holds the members of the objects being
-// written, innermost last.
-class CanonicalHashWriter {
+// write(canonicalize(v)) without building the tree, handed to the hash (when
+// there is one) in pieces as it is written. `stack_` holds the members of the
+// objects being written, innermost last. The first long object met is
+// written on two threads: a helper writes the later part of its members
+// while this thread writes and hashes the first.
+class CanonicalWriter {
 public:
-    explicit CanonicalHashWriter(QByteArray& buffer) : out_(buffer) { stack_.reserve(256); }
+    CanonicalWriter(QByteArray& buffer, crypto_core::Sha256Stream* hash, bool mayShare)
+        : out_(buffer), hash_(hash), mayShare_(mayShare) {
+        stack_.reserve(256);
+    }
 
     void value(const Json& v) {
         switch (v.type()) {
@@ -299,35 +309,72 @@ public:
         }
     }
 
+    // Members [from, to) of `members`, comma-separated, without braces.
+    void members(const std::vector<Member>& members, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            if (k != from) out_.put(',');
+            member(*members[k].m);
+        }
+    }
+
     QString finish() {
-        hash_.add(out_.written());
-        out_.restart();
-        return hash_.hex();
+        drain();
+        return hash_->hex();
     }
 
 private:
     // Pieces handed to the hash at a time: they stay in the processor's cache.
     static constexpr qsizetype kPiece = 64 * 1024;
 
+    void drain() {
+        hash_->add(out_.written());
+        out_.restart();
+    }
+
+    void member(const Json::object_t::value_type& m) {
+        string(m.first);
+        out_.put(':');
+        value(m.second);
+        if (hash_ && out_.written().size() >= kPiece) drain();
+    }
+
     void object(const Json& v) {
         const size_t from = stack_.size();
         canonicalMembers(v, stack_);
         const size_t to = stack_.size();
+        if (mayShare_ && hash_ && to - from >= kMembersWorthSharing) {
+            mayShare_ = false;
+            shared(std::vector<Member>(stack_.begin() + std::ptrdiff_t(from), stack_.end()));
+            stack_.resize(from);
+            return;
+        }
         out_.put('{');
         for (size_t k = from; k < to; ++k) {
             if (k != from) out_.put(',');
             // Read by index: deeper objects grow the buffer and may move it.
-            const Json::object_t::value_type* m = stack_[k].m;
-            string(m->first);
-            out_.put(':');
-            value(m->second);
-            if (out_.written().size() >= kPiece) {
-                hash_.add(out_.written());
-                out_.restart();
-            }
+            member(*stack_[k].m);
         }
         out_.put('}');
         stack_.resize(from);
+    }
+
+    void shared(const std::vector<Member>& all) {
+        // This thread hashes everything besides writing its part: it takes
+        // the smaller one.
+        const size_t cut = all.size() * 2 / 5;
+        QByteArray later;
+        runAlongside([&] {
+            out_.put('{');
+            members(all, 0, cut);
+        },
+                     [&] {
+                         CanonicalWriter helper(later, nullptr, false);
+                         helper.out_.put(',');
+                         helper.members(all, cut, all.size());
+                     });
+        drain();
+        hash_->add(later);
+        out_.put('}');
     }
 
     // Valid UTF-8 escapes as the compact writer escapes it; anything else
@@ -340,7 +387,8 @@ private:
     }
 
     json_fast::Writer out_;
-    crypto_core::Sha256Stream hash_;
+    crypto_core::Sha256Stream* hash_;
+    bool mayShare_;
     std::vector<Member> stack_;
 };
 
@@ -430,7 +478,8 @@ QString CanonicalSerializer::computeHash(const Json& document) {
             if (buffer.capacity() > (qsizetype(8) << 20)) QByteArray().swap(buffer);
         }
     } trim;
-    dcs::CanonicalHashWriter writer(buffer);
+    crypto_core::Sha256Stream hash;
+    dcs::CanonicalWriter writer(buffer, &hash, true);
     writer.value(document);
     return QStringLiteral("sha256:") + writer.finish();
 }

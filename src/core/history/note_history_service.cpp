@@ -2,7 +2,10 @@
 
 #include "core/app_settings/settings_service.h"
 #include "core/history/canonical_serialization.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/process_pools.h"
 #include "foundation/io/private_files.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_context.h"
@@ -152,13 +155,76 @@ QStringList filesIn(const QString& folder) {
     return out;
 }
 
-// Lets go of a document on a worker of the global pool when it leaves scope.
+// Lets go of a document on the release worker when it leaves scope: on the
+// global pool its freeing held up the next save's hashing and encoding.
 struct FreedOnWorker {
     std::shared_ptr<const Json>& doc;
     ~FreedOnWorker() {
-        if (doc) QThreadPool::globalInstance()->start([held = std::move(doc)] {});
+        if (doc) releaseOnWorker(std::move(doc));
     }
 };
+
+// Below this many members an object is written by one thread: waking a
+// helper costs more than it saves.
+constexpr size_t kMembersWorthSharing = 256;
+
+// The compact text of `v` as json_fast::appendJson writes it; the first
+// object of many members met in its top levels (a note's blocks) has the
+// later half of its members written by a helper beside this thread.
+void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth = 0) {
+    if (shared || depth > 3 || !(v.is_object() || v.is_array())) {
+        w.json(v);
+        return;
+    }
+    if (v.is_array()) {
+        w.put('[');
+        bool first = true;
+        for (const Json& e : v) {
+            if (!first) w.put(',');
+            first = false;
+            writeSharing(w, e, shared, depth + 1);
+        }
+        w.put(']');
+        return;
+    }
+    const size_t n = v.size();
+    if (n >= kMembersWorthSharing) {
+        shared = true;
+        QByteArray later;
+        runAlongside(
+            [&] {
+                w.put('{');
+                w.members(v, 0, n / 2);
+            },
+            [&] {
+                later.append(',');
+                json_fast::appendMembers(later, v, n / 2, n);
+            });
+        w.bytes(later);
+        w.put('}');
+        return;
+    }
+    w.put('{');
+    bool first = true;
+    for (const auto& [key, value] : v.get_ref<const Json::object_t&>()) {
+        if (!first) w.put(',');
+        first = false;
+        if (!w.escaped(key.data(), qsizetype(key.size()))) w.json(Json(key));
+        w.put(':');
+        writeSharing(w, value, shared, depth + 1);
+    }
+    w.put('}');
+}
+
+QByteArray compactText(const Json& doc) {
+    QByteArray out;
+    {
+        json_fast::Writer w(out);
+        bool shared = false;
+        writeSharing(w, doc, shared);
+    }
+    return out;
+}
 
 // Waits for a write and raises its failure.
 QCoro::Task<void> landed(QFuture<void> done) {
@@ -350,15 +416,16 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     // save will be throttled: a long note costs the UI thread nothing.
     const bool unthrottled =
         isManualSave || trigger == QLatin1String(kBeforeRestore) || trigger == QLatin1String(kBeforeSync);
-    // While it is hashed, the file's text is encoded and sealed and the index
-    // read: a save that writes waits for the longest of the three, not for
-    // their sum. The index read early is used only if no index of the note
-    // was written before the lock was had.
+    // While it is hashed, the version's file is encoded, sealed and written
+    // under a temporary name, and the index read: a save that writes waits
+    // for the longest of these, not for their sum. The index read early is
+    // used only if no index of the note was written before the lock was had;
+    // a temporary no version takes is removed before the save ends.
     Encoding encoding;
     std::optional<QCoro::Task<Loaded>> earlyIndex;
     const quint64 indexWritesBefore = indexWrites_.value(noteId);
     if (unthrottled || !shouldThrottle(noteId, settings.historyMinIntervalSeconds)) {
-        encoding.running.emplace(encodeAndSeal(shared, encoding.sealed, vaultRoot, noteId));
+        encoding.running.emplace(encodeAndStage(shared, encoding.staged, vaultRoot, noteId));
         earlyIndex.emplace(loadMeta(vaultRoot, noteId));
     }
     auto hashing = [shared] { return CanonicalSerializer::computeHash(*shared); };
@@ -372,7 +439,7 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     std::optional<Loaded> early;
     if (earlyIndex) early = co_await std::move(*earlyIndex);
     if (failure) {
-        co_await encoding.settle();
+        co_await encoding.discard();
         std::rethrow_exception(failure);
     }
     std::shared_ptr<SessionLock> lock = lockFor(noteId);
@@ -386,7 +453,7 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await encoding.settle();
+    co_await encoding.discard();
     if (failure) {
         dnh::logLine(QStringLiteral("Failed to save snapshot: ") + dnh::errorText(failure));
         if (beforeRestore) std::rethrow_exception(failure);
@@ -405,26 +472,46 @@ QCoro::Task<void> NoteHistoryService::Encoding::settle() {
     }
 }
 
-QCoro::Task<void> NoteHistoryService::encodeAndSeal(std::shared_ptr<const Json> doc, std::shared_ptr<QByteArray> into,
-                                                    QString vaultRoot, QString noteId) {
-    auto encoding = [doc] {
-        QByteArray text;
-        json_fast::appendJson(text, *doc);
-        return text;
-    };
-    QByteArray plain = co_await coro::inBackground(std::move(encoding));
-    *into = co_await seal(std::move(vaultRoot), std::move(noteId), std::move(plain));
+QCoro::Task<void> NoteHistoryService::Encoding::discard() {
+    co_await settle();
+    if (staged->tmp.isEmpty()) co_return;
+    auto removing = [tmp = std::exchange(staged->tmp, QString())] { AtomicWriter::discard(tmp); };
+    co_await coro::inBackground(std::move(removing));
 }
 
-QCoro::Task<QByteArray> NoteHistoryService::sealedText(Encoding& encoding, std::shared_ptr<const Json> doc,
-                                                       QString vaultRoot, QString noteId) {
+QCoro::Task<void> NoteHistoryService::encodeAndStage(std::shared_ptr<const Json> doc, std::shared_ptr<Staged> into,
+                                                     QString vaultRoot, QString noteId) {
+    const Sealer sealer = sealerFor(vaultRoot);
+    SecureBytes key = co_await sealer.require().noteKeys().draftKey(noteId);
+    const QString dir = historyDir(vaultRoot, noteId);
+    if (!QFileInfo(dir).isDir()) private_files::makeFolders(dir);
+    // The temporary is named after this second's version; the version's
+    // name, known under the lock, is what it is renamed to.
+    const QString provisional = QDir(dir).filePath(formatFilename(deps_.clock->nowLocal()));
+    // One worker's trip for all three: on a busy machine each trip back to
+    // this thread waits for it to be scheduled.
+    auto staging = [doc, key = std::move(key), provisional, into] {
+        QByteArray text = dnh::compactText(*doc);
+        into->sealed = crypto_core::encryptBytesWithDek(key, text);
+        wipeBytes(text);
+        AtomicWriter writer;
+        into->tmp = writer.stage(provisional, into->sealed).result();
+    };
+    co_await coro::inBackground(std::move(staging));
+}
+
+QCoro::Task<std::shared_ptr<NoteHistoryService::Staged>> NoteHistoryService::stagedVersion(
+    Encoding& encoding, std::shared_ptr<const Json> doc, QString vaultRoot, QString noteId) {
     co_await encoding.settle();
     if (encoding.failure) std::rethrow_exception(encoding.failure);
-    if (!encoding.sealed->isEmpty()) co_return std::exchange(*encoding.sealed, QByteArray());
-    encoding.running.emplace(encodeAndSeal(std::move(doc), encoding.sealed, std::move(vaultRoot), std::move(noteId)));
-    co_await encoding.settle();
-    if (encoding.failure) std::rethrow_exception(encoding.failure);
-    co_return std::exchange(*encoding.sealed, QByteArray());
+    if (encoding.staged->tmp.isEmpty()) {
+        encoding.running.emplace(encodeAndStage(std::move(doc), encoding.staged, std::move(vaultRoot), std::move(noteId)));
+        co_await encoding.settle();
+        if (encoding.failure) std::rethrow_exception(encoding.failure);
+    }
+    // A copy: GCC moves a member named in co_return.
+    std::shared_ptr<Staged> staged = encoding.staged;
+    co_return staged;
 }
 
 QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding,
@@ -467,13 +554,12 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     for (int n = 2; taken(name); ++n) {
         name = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_%1").arg(n) + dnh::snapshotSuffix();
     }
-    const QByteArray sealed = co_await sealedText(encoding, doc, vaultRoot, noteId);
-    const qint64 size = sealed.size();
+    const std::shared_ptr<Staged> version = co_await stagedVersion(encoding, doc, vaultRoot, noteId);
+    const qint64 size = version->sealed.size();
     // The version's file and the index are written and flushed side by side;
     // the index takes its place only once the version's file is in place and
     // its folder flushed, so a crash leaves every listed version readable.
     // One left uncommitted because the other failed is discarded.
-    const std::shared_ptr<EarlyAtomicWrite> version = AtomicWriter::startEarly(QDir(dir).filePath(name), sealed);
     SnapshotMeta entry;
     entry.filename = name;
     entry.timestamp = formatTimestamp(now);
@@ -502,17 +588,18 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     const QByteArray sealedMeta = co_await seal(vaultRoot, noteId, json::dump(meta.toJson()));
     const std::shared_ptr<EarlyAtomicWrite> index = AtomicWriter::startEarly(metaPath, sealedMeta);
     const IndexWritten counted{indexWrites_, noteId};
-    co_await dnh::landed(version->commit());
-    co_await dnh::landed(index->commit());
+    // Renamed, flushed and the thinned files removed in one worker's trip.
+    auto committing = [path = QDir(dir).filePath(name), version, index, doomed] {
+        AtomicWriter writer;
+        writer.commit(path, version->tmp).waitForFinished();
+        version->tmp.clear();
+        index->commit().waitForFinished();
+        for (const QString& path : doomed) {
+            if (QFileInfo::exists(path)) QFile::remove(path);
+        }
+    };
+    co_await coro::inBackground(std::move(committing));
     lastSaveTimes_.insert(noteId, now.toMSecsSinceEpoch());
-    if (!doomed.isEmpty()) {
-        auto removing = [doomed] {
-            for (const QString& path : doomed) {
-                if (QFileInfo::exists(path)) QFile::remove(path);
-            }
-        };
-        co_await coro::inBackground(std::move(removing));
-    }
     co_return true;
 }
 

@@ -698,13 +698,18 @@ QCoro::Task<QByteArray> VaultNoteKeys::encryptDraftBytesWithNoteDek(QByteArray u
 }
 
 QCoro::Task<QByteArray> VaultNoteKeys::sealDraft(std::shared_ptr<EncryptedRepo> repo, QByteArray utf8, QString noteId) {
+    SecureBytes dek = co_await sealDraftKey(repo, std::move(noteId));
+    QByteArray sealed = co_await sealNoteText(std::move(dek), std::move(utf8));
+    co_return sealed;
+}
+
+QCoro::Task<SecureBytes> VaultNoteKeys::draftKey(QString noteId) { return sealDraftKey(repo_, std::move(noteId)); }
+
+QCoro::Task<SecureBytes> VaultNoteKeys::sealDraftKey(std::shared_ptr<EncryptedRepo> repo, QString noteId) {
     repo->requireMk(enc_errors::writeProhibited);
     std::shared_ptr<IndexRecord> r = co_await repo->getRecord(noteId);
     if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForDraft();
-    SecureBytes dek =
-        crypto_core::unwrapDek(repo->requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
-    QByteArray sealed = co_await sealNoteText(std::move(dek), std::move(utf8));
-    co_return sealed;
+    co_return crypto_core::unwrapDek(repo->requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
 }
 
 QCoro::Task<QString> VaultNoteKeys::decryptDraftPayloadWithNoteDek(QString noteId, QByteArray sealed,

@@ -35,6 +35,9 @@ public:
     QCoro::Task<QByteArray> encryptDraftBytesWithNoteDek(QByteArray utf8, QString noteId);
     QCoro::Task<QString> decryptDraftPayloadWithNoteDek(QString noteId, QByteArray sealed,
                                                         std::optional<QString> npPassword = std::nullopt);
+    // The key those two seal with, for a caller that seals a large payload
+    // on a worker of its own (crypto_core::encryptBytesWithDek, same bytes).
+    QCoro::Task<SecureBytes> draftKey(QString noteId);
     // The note's data key through its "mk" wrap, for sealing what belongs to
     // the note (attachments). Never use it to open what a note password
     // guards: readers go through noteDataKeyForRead.
@@ -56,6 +59,7 @@ private:
                                                              QString file, std::optional<QString> npPassword,
                                                              std::optional<QString> npKeyB64);
     static QCoro::Task<QByteArray> sealDraft(std::shared_ptr<EncryptedRepo> repo, QByteArray utf8, QString noteId);
+    static QCoro::Task<SecureBytes> sealDraftKey(std::shared_ptr<EncryptedRepo> repo, QString noteId);
     static QCoro::Task<QString> openDraft(std::shared_ptr<EncryptedRepo> repo, QString noteId, QByteArray sealed,
                                           std::optional<QString> npPassword);
     static QCoro::Task<SecureBytes> writeKey(std::shared_ptr<EncryptedRepo> repo, QString noteId);
