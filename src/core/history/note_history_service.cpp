@@ -416,16 +416,16 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     // save will be throttled: a long note costs the UI thread nothing.
     const bool unthrottled =
         isManualSave || trigger == QLatin1String(kBeforeRestore) || trigger == QLatin1String(kBeforeSync);
-    // While it is hashed, the version's file is encoded, sealed and written
-    // under a temporary name, and the index read: a save that writes waits
-    // for the longest of these, not for their sum. The index read early is
-    // used only if no index of the note was written before the lock was had;
-    // a temporary no version takes is removed before the save ends.
+    // While it is hashed, the version's file is encoded and sealed and the
+    // index read: a save that writes waits for the longest of the three, not
+    // for their sum. The index read early is used only if no index of the
+    // note was written before the lock was had. Nothing is written before the
+    // hash tells the document changed.
     Encoding encoding;
     std::optional<QCoro::Task<Loaded>> earlyIndex;
     const quint64 indexWritesBefore = indexWrites_.value(noteId);
     if (unthrottled || !shouldThrottle(noteId, settings.historyMinIntervalSeconds)) {
-        encoding.running.emplace(encodeAndStage(shared, encoding.staged, vaultRoot, noteId));
+        encoding.running.emplace(encodeAndSeal(shared, encoding.sealed, vaultRoot, noteId));
         earlyIndex.emplace(loadMeta(vaultRoot, noteId));
     }
     auto hashing = [shared] { return CanonicalSerializer::computeHash(*shared); };
@@ -439,7 +439,7 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     std::optional<Loaded> early;
     if (earlyIndex) early = co_await std::move(*earlyIndex);
     if (failure) {
-        co_await encoding.discard();
+        co_await encoding.settle();
         std::rethrow_exception(failure);
     }
     std::shared_ptr<SessionLock> lock = lockFor(noteId);
@@ -453,7 +453,7 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await encoding.discard();
+    co_await encoding.settle();
     if (failure) {
         dnh::logLine(QStringLiteral("Failed to save snapshot: ") + dnh::errorText(failure));
         if (beforeRestore) std::rethrow_exception(failure);
@@ -472,46 +472,30 @@ QCoro::Task<void> NoteHistoryService::Encoding::settle() {
     }
 }
 
-QCoro::Task<void> NoteHistoryService::Encoding::discard() {
-    co_await settle();
-    if (staged->tmp.isEmpty()) co_return;
-    auto removing = [tmp = std::exchange(staged->tmp, QString())] { AtomicWriter::discard(tmp); };
-    co_await coro::inBackground(std::move(removing));
-}
-
-QCoro::Task<void> NoteHistoryService::encodeAndStage(std::shared_ptr<const Json> doc, std::shared_ptr<Staged> into,
-                                                     QString vaultRoot, QString noteId) {
+QCoro::Task<void> NoteHistoryService::encodeAndSeal(std::shared_ptr<const Json> doc, std::shared_ptr<QByteArray> into,
+                                                    QString vaultRoot, QString noteId) {
     const Sealer sealer = sealerFor(vaultRoot);
     SecureBytes key = co_await sealer.require().noteKeys().draftKey(noteId);
-    const QString dir = historyDir(vaultRoot, noteId);
-    if (!QFileInfo(dir).isDir()) private_files::makeFolders(dir);
-    // The temporary is named after this second's version; the version's
-    // name, known under the lock, is what it is renamed to.
-    const QString provisional = QDir(dir).filePath(formatFilename(deps_.clock->nowLocal()));
-    // One worker's trip for all three: on a busy machine each trip back to
-    // this thread waits for it to be scheduled.
-    auto staging = [doc, key = std::move(key), provisional, into] {
+    // One worker's trip for both: on a busy machine each trip back to this
+    // thread waits for it to be scheduled.
+    auto sealing = [doc, key = std::move(key), into] {
         QByteArray text = dnh::compactText(*doc);
-        into->sealed = crypto_core::encryptBytesWithDek(key, text);
+        *into = crypto_core::encryptBytesWithDek(key, text);
         wipeBytes(text);
-        AtomicWriter writer;
-        into->tmp = writer.stage(provisional, into->sealed).result();
     };
-    co_await coro::inBackground(std::move(staging));
+    co_await coro::inBackground(std::move(sealing));
 }
 
-QCoro::Task<std::shared_ptr<NoteHistoryService::Staged>> NoteHistoryService::stagedVersion(
-    Encoding& encoding, std::shared_ptr<const Json> doc, QString vaultRoot, QString noteId) {
+QCoro::Task<QByteArray> NoteHistoryService::sealedText(Encoding& encoding, std::shared_ptr<const Json> doc,
+                                                       QString vaultRoot, QString noteId) {
     co_await encoding.settle();
     if (encoding.failure) std::rethrow_exception(encoding.failure);
-    if (encoding.staged->tmp.isEmpty()) {
-        encoding.running.emplace(encodeAndStage(std::move(doc), encoding.staged, std::move(vaultRoot), std::move(noteId)));
+    if (encoding.sealed->isEmpty()) {
+        encoding.running.emplace(encodeAndSeal(std::move(doc), encoding.sealed, std::move(vaultRoot), std::move(noteId)));
         co_await encoding.settle();
         if (encoding.failure) std::rethrow_exception(encoding.failure);
     }
-    // A copy: GCC moves a member named in co_return.
-    std::shared_ptr<Staged> staged = encoding.staged;
-    co_return staged;
+    co_return std::exchange(*encoding.sealed, QByteArray());
 }
 
 QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding,
@@ -554,12 +538,13 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     for (int n = 2; taken(name); ++n) {
         name = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_%1").arg(n) + dnh::snapshotSuffix();
     }
-    const std::shared_ptr<Staged> version = co_await stagedVersion(encoding, doc, vaultRoot, noteId);
-    const qint64 size = version->sealed.size();
+    const QByteArray sealed = co_await sealedText(encoding, doc, vaultRoot, noteId);
+    const qint64 size = sealed.size();
     // The version's file and the index are written and flushed side by side;
     // the index takes its place only once the version's file is in place and
     // its folder flushed, so a crash leaves every listed version readable.
     // One left uncommitted because the other failed is discarded.
+    const std::shared_ptr<EarlyAtomicWrite> version = AtomicWriter::startEarly(QDir(dir).filePath(name), sealed);
     SnapshotMeta entry;
     entry.filename = name;
     entry.timestamp = formatTimestamp(now);
@@ -588,11 +573,9 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     const QByteArray sealedMeta = co_await seal(vaultRoot, noteId, json::dump(meta.toJson()));
     const std::shared_ptr<EarlyAtomicWrite> index = AtomicWriter::startEarly(metaPath, sealedMeta);
     const IndexWritten counted{indexWrites_, noteId};
-    // Renamed, flushed and the thinned files removed in one worker's trip.
-    auto committing = [path = QDir(dir).filePath(name), version, index, doomed] {
-        AtomicWriter writer;
-        writer.commit(path, version->tmp).waitForFinished();
-        version->tmp.clear();
+    // Both put in place and the thinned files removed in one worker's trip.
+    auto committing = [version, index, doomed] {
+        version->commit().waitForFinished();
         index->commit().waitForFinished();
         for (const QString& path : doomed) {
             if (QFileInfo::exists(path)) QFile::remove(path);

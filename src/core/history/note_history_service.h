@@ -133,20 +133,13 @@ private:
     std::shared_ptr<SessionLock> lockFor(const QString& noteId);
     Sealer sealerFor(const QString& vaultRoot) const;
     bool shouldThrottle(const QString& noteId, qint64 minIntervalSeconds) const;
-    // A version's sealed bytes and the temporary they were written to.
-    struct Staged {
-        QByteArray sealed;
-        QString tmp;
-    };
-    // The version's file of a document being saved, encoded, sealed and
-    // staged while it is hashed; awaited before the save ends, whatever it
-    // answers, and its temporary removed unless a version took it.
+    // The sealed file of a document being saved, encoded and sealed while it
+    // is hashed; awaited before the save ends, whatever it answers.
     struct Encoding {
         std::optional<QCoro::Task<void>> running;
-        std::shared_ptr<Staged> staged = std::make_shared<Staged>();
+        std::shared_ptr<QByteArray> sealed = std::make_shared<QByteArray>();
         std::exception_ptr failure;
         QCoro::Task<void> settle();
-        QCoro::Task<void> discard();
     };
     // Counts a write of a note's index when it has landed or failed.
     struct IndexWritten {
@@ -154,12 +147,11 @@ private:
         QString noteId;
         ~IndexWritten() { ++writes[noteId]; }
     };
-    QCoro::Task<void> encodeAndStage(std::shared_ptr<const Json> doc, std::shared_ptr<Staged> into, QString vaultRoot,
-                                     QString noteId);
-    // The staged version, encoded, sealed and staged now when nothing did it
-    // beforehand.
-    QCoro::Task<std::shared_ptr<Staged>> stagedVersion(Encoding& encoding, std::shared_ptr<const Json> doc,
-                                                       QString vaultRoot, QString noteId);
+    QCoro::Task<void> encodeAndSeal(std::shared_ptr<const Json> doc, std::shared_ptr<QByteArray> into, QString vaultRoot,
+                                    QString noteId);
+    // The sealed file, encoded and sealed now when nothing did it beforehand.
+    QCoro::Task<QByteArray> sealedText(Encoding& encoding, std::shared_ptr<const Json> doc, QString vaultRoot,
+                                       QString noteId);
     QCoro::Task<bool> saveLocked(std::shared_ptr<const Json> doc, Encoding& encoding, std::optional<Loaded> early,
                                  QString hash, QString noteId, QString trigger, QString vaultRoot, bool isManualSave,
                                  AppSettings settings);
