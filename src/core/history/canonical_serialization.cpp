@@ -362,7 +362,13 @@ private:
         // This thread hashes everything besides writing its part: it takes
         // the smaller one.
         const size_t cut = all.size() * 2 / 5;
-        QByteArray later;
+        // Room this thread keeps for the helper's part: a megabyte grown
+        // afresh each time was page faults and copies on the helper's side.
+        thread_local QByteArray room;
+        // Named here: inside the helper's lambda the name would be the
+        // helper thread's own.
+        QByteArray& later = room;
+        later.truncate(0);
         runAlongside([&] {
             out_.put('{');
             members(all, 0, cut);
@@ -374,6 +380,7 @@ private:
                      });
         drain();
         hash_->add(later);
+        if (later.capacity() > (qsizetype(8) << 20)) QByteArray().swap(later);
         out_.put('}');
     }
 

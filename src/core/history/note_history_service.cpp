@@ -3,7 +3,6 @@
 #include "core/app_settings/settings_service.h"
 #include "core/history/canonical_serialization.h"
 #include "foundation/crypto/crypto_core.h"
-#include "foundation/crypto/secure_bytes.h"
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/process_pools.h"
 #include "foundation/io/private_files.h"
@@ -164,6 +163,14 @@ struct FreedOnWorker {
     }
 };
 
+// Plain text wiped and its room kept by the thread, up to a size: a long
+// note's text grown afresh each time was page faults and copies.
+void wipeKeepingRoom(QByteArray& text) {
+    text.fill('\0');
+    text.truncate(0);
+    if (text.capacity() > (qsizetype(16) << 20)) QByteArray().swap(text);
+}
+
 // Below this many members an object is written by one thread: waking a
 // helper costs more than it saves.
 constexpr size_t kMembersWorthSharing = 256;
@@ -190,7 +197,12 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
     const size_t n = v.size();
     if (n >= kMembersWorthSharing) {
         shared = true;
-        QByteArray later;
+        // Room this thread keeps, as for the whole text below.
+        thread_local QByteArray room;
+        // Named here: inside the helper's lambda the name would be the
+        // helper thread's own.
+        QByteArray& later = room;
+        later.truncate(0);
         runAlongside(
             [&] {
                 w.put('{');
@@ -201,6 +213,7 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
                 json_fast::appendMembers(later, v, n / 2, n);
             });
         w.bytes(later);
+        wipeKeepingRoom(later);
         w.put('}');
         return;
     }
@@ -216,15 +229,13 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
     w.put('}');
 }
 
-QByteArray compactText(const Json& doc) {
-    QByteArray out;
-    {
-        json_fast::Writer w(out);
-        bool shared = false;
-        writeSharing(w, doc, shared);
-    }
-    return out;
+// Written into `out`, after what it holds.
+void appendCompactText(QByteArray& out, const Json& doc) {
+    json_fast::Writer w(out);
+    bool shared = false;
+    writeSharing(w, doc, shared);
 }
+
 
 // Waits for a write and raises its failure.
 QCoro::Task<void> landed(QFuture<void> done) {
@@ -479,9 +490,10 @@ QCoro::Task<void> NoteHistoryService::encodeAndSeal(std::shared_ptr<const Json> 
     // One worker's trip for both: on a busy machine each trip back to this
     // thread waits for it to be scheduled.
     auto sealing = [doc, key = std::move(key), into] {
-        QByteArray text = dnh::compactText(*doc);
+        thread_local QByteArray text;
+        dnh::appendCompactText(text, *doc);
         *into = crypto_core::encryptBytesWithDek(key, text);
-        wipeBytes(text);
+        dnh::wipeKeepingRoom(text);
     };
     co_await coro::inBackground(std::move(sealing));
 }
