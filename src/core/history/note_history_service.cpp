@@ -171,6 +171,13 @@ void wipeKeepingRoom(QByteArray& text) {
     if (text.capacity() > (qsizetype(16) << 20)) QByteArray().swap(text);
 }
 
+// The same on every way out, a throw included: a thread's room must never
+// keep a note's text, nor hand it to the next save it appends to.
+struct WipedOnExit {
+    QByteArray& text;
+    ~WipedOnExit() { wipeKeepingRoom(text); }
+};
+
 // Below this many members an object is written by one thread: waking a
 // helper costs more than it saves.
 constexpr size_t kMembersWorthSharing = 256;
@@ -203,6 +210,7 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
         // helper thread's own.
         QByteArray& later = room;
         later.truncate(0);
+        const WipedOnExit wiped{later};
         runAlongside(
             [&] {
                 w.put('{');
@@ -213,7 +221,6 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
                 json_fast::appendMembers(later, v, n / 2, n);
             });
         w.bytes(later);
-        wipeKeepingRoom(later);
         w.put('}');
         return;
     }
@@ -491,9 +498,9 @@ QCoro::Task<void> NoteHistoryService::encodeAndSeal(std::shared_ptr<const Json> 
     // thread waits for it to be scheduled.
     auto sealing = [doc, key = std::move(key), into] {
         thread_local QByteArray text;
+        const dnh::WipedOnExit wiped{text};
         dnh::appendCompactText(text, *doc);
         *into = crypto_core::encryptBytesWithDek(key, text);
-        dnh::wipeKeepingRoom(text);
     };
     co_await coro::inBackground(std::move(sealing));
 }
