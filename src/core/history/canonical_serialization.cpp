@@ -256,10 +256,6 @@ std::vector<const Json::object_t::value_type*> canonicalMembers(const Json& obje
     return members;
 }
 
-// Below this many members an object is written by one thread: waking a
-// helper costs more than it saves.
-constexpr size_t kMembersWorthSharing = 256;
-
 // Canonical form and text in one walk, for the hash: the same text as
 // write(canonicalize(v)) without building the tree, handed to the hash (when
 // there is one) in pieces as it is written. `stack_` holds the members of the
@@ -342,7 +338,7 @@ private:
         const size_t from = stack_.size();
         canonicalMembers(v, stack_);
         const size_t to = stack_.size();
-        if (mayShare_ && hash_ && to - from >= kMembersWorthSharing) {
+        if (mayShare_ && hash_ && to - from >= CanonicalSerializer::kMembersWorthSharing) {
             mayShare_ = false;
             shared(std::vector<Member>(stack_.begin() + std::ptrdiff_t(from), stack_.end()));
             stack_.resize(from);

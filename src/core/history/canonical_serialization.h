@@ -7,6 +7,7 @@
 
 #include <QtCore/QString>
 
+#include <cstddef>
 #include <string>
 
 class CanonicalSerializer {
@@ -27,4 +28,9 @@ public:
     static bool isTimestampField(const std::string& key);
     static bool isSchemaMetadataField(const std::string& key);
     static bool isDefaultValue(const Json& value);
+
+    // Below this many members an object is written by one thread (the hash's
+    // text and a version's file alike): waking a helper costs more than it
+    // saves.
+    static constexpr size_t kMembersWorthSharing = 256;
 };

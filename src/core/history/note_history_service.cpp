@@ -178,10 +178,6 @@ struct WipedOnExit {
     ~WipedOnExit() { wipeKeepingRoom(text); }
 };
 
-// Below this many members an object is written by one thread: waking a
-// helper costs more than it saves.
-constexpr size_t kMembersWorthSharing = 256;
-
 // The compact text of `v` as json_fast::appendJson writes it; the first
 // object of many members met in its top levels (a note's blocks) has the
 // later half of its members written by a helper beside this thread.
@@ -202,7 +198,7 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
         return;
     }
     const size_t n = v.size();
-    if (n >= kMembersWorthSharing) {
+    if (n >= CanonicalSerializer::kMembersWorthSharing) {
         shared = true;
         // Room this thread keeps, as for the whole text below.
         thread_local QByteArray room;
