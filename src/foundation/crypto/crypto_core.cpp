@@ -939,12 +939,17 @@ bool decodeSealedAhead(const QByteArray& sealed, qsizetype spareCapacity, Sealed
         into.text.resize(0);
         return false;
     }
-    const char* from = sealed.constData();
-    if (view.ct.data() >= from && view.ct.data() + body <= from + sealed.size()) {
-        into.source = sealed;
-        into.sourceAt = view.ct.data() - from;
+    // The characters shared where a text already holds them: the sealed
+    // bytes, or the older form's decoded inner text.
+    const auto holds = [&](const QByteArray& text) {
+        return !text.isEmpty() && view.ct.data() >= text.constData() &&
+               view.ct.data() + body <= text.constData() + text.size();
+    };
+    if (holds(sealed) || holds(inner)) {
+        into.source = holds(sealed) ? sealed : inner;
+        into.sourceAt = view.ct.data() - into.source.constData();
     } else {
-        // An older form or one a parser took apart: its characters kept apart.
+        // One a parser took apart: its characters kept apart.
         into.source = QByteArray(view.ct.data(), body);
         into.sourceAt = 0;
     }
