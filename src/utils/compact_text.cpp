@@ -1,5 +1,6 @@
 #include "utils/compact_text.h"
 
+#include "utils/ascii_text.h"
 #include "utils/json_fast_write.h"
 
 #include <QtCore/QStringDecoder>
@@ -39,9 +40,7 @@ qsizetype utf8Bytes(QStringView text) {
     return bytes;
 }
 
-bool isAscii(const QByteArray& bytes) {
-    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+bool isAscii(const QByteArray& bytes) { return isAsciiText(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
 
 }  // namespace
 
@@ -208,11 +207,8 @@ void CompactText::appendJsonText(json_fast::Writer& out) const { appendJsonText(
 
 void CompactText::appendJsonText(json_fast::Writer& out, ByteRun run) const {
     const char* const at = bytes_.constData() + run.at;
-    const QByteArrayView bytes(at, run.size);
-    const bool utf8 = form_ == Form::Utf8 ||
-                      (form_ == Form::Latin1 && std::all_of(bytes.begin(), bytes.end(), [](char c) {
-                           return static_cast<unsigned char>(c) < 0x80;
-                       }));
+    const bool utf8 =
+        form_ == Form::Utf8 || (form_ == Form::Latin1 && isAsciiText(at, static_cast<std::size_t>(run.size)));
     if (utf8 && out.escaped(at, run.size)) return;
     // Wide text is written from its own units: a copy of a note's whole text
     // for each save cost as much as the writing.

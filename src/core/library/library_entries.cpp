@@ -206,10 +206,10 @@ void keepUnpersisted(EntryList& notes, const EntryList& unpersisted, const QStri
     for (const EntryPtr& e : notes) listed.insert(e->file());
     EntryList head;
     for (const EntryPtr& e : unpersisted) {
+        if (!e) continue;
         // A note made for another vault never joins this one's list.
-        if (e && !listed.contains(e->file()) && QDir::cleanPath(QFileInfo(e->file()).absolutePath()) == notesDir) {
-            head.push_back(e);
-        }
+        const QString file = e->file();
+        if (!listed.contains(file) && QDir::cleanPath(QFileInfo(file).absolutePath()) == notesDir) head.push_back(e);
     }
     std::stable_sort(head.begin(), head.end(), [](const EntryPtr& a, const EntryPtr& b) {
         return a->meta().createdMs.value_or(0) > b->meta().createdMs.value_or(0);
