@@ -857,10 +857,10 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
     Ids ids(idCount + idCount / 8 + 64);
     std::atomic<size_t> next{0};
     // Takes chunks until none is left; false when there was none to take.
-    const auto takeChunks = [&](bool one) {
+    // Each thread lends from one Lender of its own across its calls.
+    const auto takeChunks = [&](bool one, Lender& lend) {
         bool took = false;
         QString text;
-        Lender lend;
         Reader reader{ids, lend, text};
         for (size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunkCount;) {
             took = true;
@@ -879,11 +879,14 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
     };
     const auto lane = [&] {
         const stored_note_entries::SharedTextBlocks blocks;
-        takeChunks(false);
+        Lender lend;
+        takeChunks(false, lend);
     };
     const int helpers = chunkCount < kChunksForLanes ? 0 : std::min(QThread::idealThreadCount(), kMostLanes) - 1;
     const stored_note_entries::SharedTextBlocks blocks;
     const Lanes lanes(std::max(0, helpers), lane);
+    // Gone before the lanes and the ids: what it holds goes back while they stand.
+    Lender callerLend;
 
     bool seen[kSections] = {};
     for (const Reading& reading : readings) {
@@ -911,7 +914,7 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
             Chunk& chunk = chunks[c];
             // The calling thread makes chunks of its own while this one is made.
             while (chunk.made.load(std::memory_order_acquire) == 0) {
-                if (!takeChunks(true)) chunk.made.wait(0, std::memory_order_acquire);
+                if (!takeChunks(true, callerLend)) chunk.made.wait(0, std::memory_order_acquire);
             }
             if (chunk.failure) {
                 next.store(chunkCount);
