@@ -65,11 +65,13 @@ protected:
         env.insert(QStringLiteral("TESSIK_SUPPORT_DIR"), tmp.path() + QLatin1Char('/') + device + QStringLiteral("/support"));
         env.insert(QStringLiteral("HOME"), tmp.path() + QLatin1Char('/') + device + QStringLiteral("/home"));
         p->setProcessEnvironment(env);
-        p->start(helperPath(QStringLiteral("sync_device_helper")),
+        const QString helper = helperPath(QStringLiteral("sync_device_helper"));
+        p->start(helper,
                  QStringList{vaultOf(device), QStringLiteral("vault-1"), QStringLiteral("device-") + device,
                              through.isEmpty() ? remote : through} +
                      command);
-        EXPECT_TRUE(p->waitForStarted(10000));
+        // Why it did not start ("Text file busy" while a build still writes it).
+        EXPECT_TRUE(p->waitForStarted(10000)) << helper.toStdString() << ": " << p->errorString().toStdString();
         p->write(QByteArray("vault password\n") + (server ? server->password.toUtf8() : remotePassword.toUtf8()) + "\n" +
                  QByteArray::number(timeoutMs) + "\n");
         p->closeWriteChannel();
