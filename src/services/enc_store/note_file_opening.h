@@ -13,11 +13,15 @@
 #include <QtCore/QFile>
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -168,6 +172,36 @@ bool readAndOpen(const HeldFolder& first, const HeldFolder& second, const char* 
         open(sealed);
     }
     return true;
+}
+
+// Reads a group of at most atomic_file::kSmallReadGroup notes together, each
+// from the folder it is listed in (`noteOf(j)` gives its id and whether it
+// is trashed), into `sealedOf`. A note whose name cannot be made goes to
+// `failed(j, error)`; every other to `each(j, name, sealedOf[j], got)`,
+// which reads what the group left undone as the note would alone.
+template <class NoteOf, class Failed, class Each>
+void readGroup(std::size_t inGroup, const HeldFolder& notes, const HeldFolder& trash, QByteArray* sealedOf,
+               const NoteOf& noteOf, const Failed& failed, const Each& each) {
+    constexpr std::size_t kGroup = atomic_file::kSmallReadGroup;
+    std::optional<NativeNoteName> names[kGroup];
+    int folderFds[kGroup];
+    const char* natives[kGroup] = {};
+    std::optional<atomic_file::SmallRead> got[kGroup];
+    std::fill(std::begin(folderFds), std::end(folderFds), -1);
+    for (std::size_t j = 0; j < inGroup; ++j) {
+        try {
+            const auto [id, trashed] = noteOf(j);
+            names[j].emplace(id);
+            natives[j] = names[j]->get();
+            folderFds[j] = (trashed ? trash : notes).fd();
+        } catch (...) {
+            failed(j, std::current_exception());
+        }
+    }
+    atomic_file::readSmallNativeGroupInto(folderFds, natives, inGroup, sealedOf, got);
+    for (std::size_t j = 0; j < inGroup; ++j) {
+        if (names[j]) each(j, natives[j], sealedOf[j], got[j]);
+    }
 }
 
 }  // namespace note_file_opening

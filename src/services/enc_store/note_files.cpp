@@ -292,7 +292,6 @@ bool note_file_opening::seenAsView(const std::function<void(JsonView)>& see, con
 void EncryptedRepo::Parts::openReadsOnWorker(std::span<const NoteReadBatcher::Request* const> requests,
                                              std::span<NoteReadBatcher::Outcome* const> outcomes) {
     using note_file_opening::HeldFolder;
-    using note_file_opening::NativeNoteName;
     constexpr std::size_t kGroup = atomic_file::kSmallReadGroup;
     // The sealed files of a group, read into this worker's memory job after
     // job; a buffer a large note grew is let go of after the job.
@@ -328,51 +327,36 @@ void EncryptedRepo::Parts::openReadsOnWorker(std::span<const NoteReadBatcher::Re
         // The group's files are read together from the folder each note
         // is listed in; what that leaves undone (the other folder, a
         // failure) each note reads as it would alone.
-        std::optional<NativeNoteName> names[kGroup];
-        int folderFds[kGroup];
-        const char* natives[kGroup];
-        std::optional<atomic_file::SmallRead> got[kGroup];
-        for (std::size_t j = 0; j < inGroup; ++j) {
-            const NoteReadBatcher::Request& request = *requests[at + j];
-            folderFds[j] = -1;
-            natives[j] = nullptr;
-            try {
-                names[j].emplace(request.id);
-                natives[j] = names[j]->get();
-                folderFds[j] = (request.trashed ? *trash : *notes).fd();
-            } catch (...) {
-                outcomes[at + j]->failure = std::current_exception();
-            }
-        }
-        atomic_file::readSmallNativeGroupInto(folderFds, natives, inGroup, sealedOf, got);
-        for (std::size_t j = 0; j < inGroup; ++j) {
-            if (!names[j]) continue;
-            const NoteReadBatcher::Request& request = *requests[at + j];
-            NoteReadBatcher::Outcome& out = *outcomes[at + j];
-            try {
-                const VaultLayout& layout = place->layout;
-                auto inNotes = [&] { return layout.noteFile(request.id, kJsonEnc); };
-                auto inTrash = [&] { return layout.trashFile(request.id, kJsonEnc); };
-                auto firstPath = [&] { return request.trashed ? inTrash() : inNotes(); };
-                auto secondPath = [&] { return request.trashed ? inNotes() : inTrash(); };
-                const HeldFolder& first = request.trashed ? *trash : *notes;
-                const HeldFolder& second = request.trashed ? *notes : *trash;
-                std::optional<SecureBytes> dek;
-                auto openNote = [&](const QByteArray& sealed) {
-                    if (!dek) {
-                        if (!keys || !keys->opensUnder(place->mk)) keys.emplace(place->mk);
-                        dek = keys->unwrap(request.wraps.at("mk"));
-                    }
+        note_file_opening::readGroup(
+            inGroup, *notes, *trash, sealedOf,
+            [&](std::size_t j) { return std::pair<const QString&, bool>(requests[at + j]->id, requests[at + j]->trashed); },
+            [&](std::size_t j, std::exception_ptr error) { outcomes[at + j]->failure = std::move(error); },
+            [&](std::size_t j, const char* native, QByteArray& sealed, std::optional<atomic_file::SmallRead> got) {
+                const NoteReadBatcher::Request& request = *requests[at + j];
+                NoteReadBatcher::Outcome& out = *outcomes[at + j];
+                try {
+                    const VaultLayout& layout = place->layout;
+                    auto inNotes = [&] { return layout.noteFile(request.id, kJsonEnc); };
+                    auto inTrash = [&] { return layout.trashFile(request.id, kJsonEnc); };
+                    auto firstPath = [&] { return request.trashed ? inTrash() : inNotes(); };
+                    auto secondPath = [&] { return request.trashed ? inNotes() : inTrash(); };
+                    const HeldFolder& first = request.trashed ? *trash : *notes;
+                    const HeldFolder& second = request.trashed ? *notes : *trash;
+                    std::optional<SecureBytes> dek;
+                    auto openNote = [&](const QByteArray& bytes) {
+                        if (!dek) {
+                            if (!keys || !keys->opensUnder(place->mk)) keys.emplace(place->mk);
+                            dek = keys->unwrap(request.wraps.at("mk"));
+                        }
+                        out = NoteReadBatcher::Outcome{};
+                        openSealedOnWorker(*dek, bytes, request.see, request.keep, out, &scratch);
+                    };
+                    note_file_opening::readAndOpen(first, second, native, firstPath, secondPath, sealed, got, openNote);
+                } catch (...) {
                     out = NoteReadBatcher::Outcome{};
-                    openSealedOnWorker(*dek, sealed, request.see, request.keep, out, &scratch);
-                };
-                note_file_opening::readAndOpen(first, second, natives[j], firstPath, secondPath, sealedOf[j], got[j],
-                                               openNote);
-            } catch (...) {
-                out = NoteReadBatcher::Outcome{};
-                out.failure = std::current_exception();
-            }
-        }
+                    out.failure = std::current_exception();
+                }
+            });
         at += inGroup;
     }
 }

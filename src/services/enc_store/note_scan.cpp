@@ -272,7 +272,6 @@ QCoro::Task<void> VaultNoteScan::many(std::shared_ptr<EncryptedRepo> repo, QList
                     r.failures[note.index] = std::current_exception();
                 }
             };
-            using note_file_opening::NativeNoteName;
             for (std::size_t start = 0; start < plan->notes.size(); start += kGroup) {
                 const std::size_t inGroup = std::min(kGroup, plan->notes.size() - start);
                 tessik::detail_note_scan::prefetchNotes(&plan->notes[start], inGroup);
@@ -284,26 +283,14 @@ QCoro::Task<void> VaultNoteScan::many(std::shared_ptr<EncryptedRepo> repo, QList
                 // The group's files are read together from the folder each
                 // note is listed in; what that leaves undone (the other
                 // folder, a failure) each note reads as it would alone.
-                std::optional<NativeNoteName> names[kGroup];
-                int folderFds[kGroup];
-                const char* natives[kGroup];
-                std::optional<atomic_file::SmallRead> got[kGroup];
-                for (std::size_t j = 0; j < inGroup; ++j) {
-                    const ManyPlan::Note& note = plan->notes[start + j];
-                    folderFds[j] = -1;
-                    natives[j] = nullptr;
-                    try {
-                        names[j].emplace(note.id);
-                        natives[j] = names[j]->get();
-                        folderFds[j] = (note.trashed ? trash : notes).fd();
-                    } catch (...) {
-                        r.failures[note.index] = std::current_exception();
-                    }
-                }
-                atomic_file::readSmallNativeGroupInto(folderFds, natives, inGroup, sealedOf, got);
-                for (std::size_t j = 0; j < inGroup; ++j) {
-                    if (names[j]) readNote(plan->notes[start + j], natives[j], sealedOf[j], got[j]);
-                }
+                const ManyPlan::Note* group = &plan->notes[start];
+                note_file_opening::readGroup(
+                    inGroup, notes, trash, sealedOf,
+                    [&](std::size_t j) { return std::pair<const QString&, bool>(group[j].id, group[j].trashed); },
+                    [&](std::size_t j, std::exception_ptr error) { r.failures[group[j].index] = std::move(error); },
+                    [&](std::size_t j, const char* name, QByteArray& sealed, std::optional<atomic_file::SmallRead> got) {
+                        readNote(group[j], name, sealed, got);
+                    });
             }
             plan->mk.wipe();
         };
