@@ -102,20 +102,17 @@ void runJourney(const Look& look) {
             const Item preview = atRest(*app, QStringLiteral("canvasBlockPreview"));
             app->multiClickAt(preview, QPoint(preview.rect.width() / 2, preview.rect.height() / 2), 2);
             const Item live = atRest(*app, QStringLiteral("canvasBlockActive"));
-            app->multiClickAt(live, QPoint(live.rect.width() / 3, live.rect.height() / 3), 2);
-            app->type(look.card);
+            canvas::typeNewCard(*app, live, QPoint(live.rect.width() / 3, live.rect.height() / 3), look.card);
             app->waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) { return i.text == look.card; });
             shot(j, QStringLiteral("card_typed"));
         });
         j.step("full screen: the board over the whole window takes a second card, and back", [&] {
             app->click(app->waitFor(QStringLiteral("canvasBlockFullscreen")));
             const Item big = atRest(*app, QStringLiteral("canvasFullscreenBoard"));
-            app->multiClickAt(big, QPoint(big.rect.width() * 2 / 3, big.rect.height() * 2 / 3), 2);
-            app->type(look.fullscreenCard);
-            app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("canvasFullscreenLeave")).has_value(); },
-                           QStringLiteral("the leave button"));
+            // Left only once the card shows what was typed, as the user sees it.
+            canvas::typeNewCard(*app, big, QPoint(big.rect.width() * 2 / 3, big.rect.height() * 2 / 3), look.fullscreenCard);
             shot(j, QStringLiteral("fullscreen"));
-            app->click(QStringLiteral("canvasFullscreenLeave"));
+            app->click(app->waitFor(QStringLiteral("canvasFullscreenLeave")));
             app->waitGone(QStringLiteral("canvasFullscreenBoard"));
             app->waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) {
                 return i.text.contains(look.card) && i.text.contains(look.fullscreenCard);

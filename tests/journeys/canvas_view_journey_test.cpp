@@ -33,6 +33,9 @@
 namespace journeys::canvas_view {
 
 using canvas::atRest;
+using canvas::card;
+using canvas::typeNewCard;
+using canvas::waitForCard;
 
 const QString kPassword = QStringLiteral("canvas-view-31");
 
@@ -76,22 +79,6 @@ double viewNumber(const ItemMap& m, const QString& key) {
     return hit.hasMatch() ? hit.captured(1).toDouble() : -1;
 }
 
-// A card by its text (the nth of that text, in the board's order), as drawn.
-std::optional<Item> card(const ItemMap& m, const QString& text, int nth = 0) {
-    return m.shown(QStringLiteral("canvasNode_") + text, nth);
-}
-
-Item waitForCard(AppRun& app, const QString& text, const std::function<bool(const Item&)>& ready = {}, int nth = 0) {
-    std::optional<Item> hit, before;
-    app.waitUntil(
-        [&](const ItemMap& m) {
-            before = std::exchange(hit, card(m, text, nth));
-            return hit && before && hit->rect == before->rect && (!ready || ready(*hit));
-        },
-        QStringLiteral("the card ") + text);
-    return *hit;
-}
-
 // The note's line of text above the board.
 Item planLine(AppRun& app) {
     std::optional<Item> plan;
@@ -120,14 +107,7 @@ void dragBy(Journey& j, const Item& in, QPoint from, QPoint to) {
 // A double click on empty board, the text typed, and Escape ending the
 // typing: the card stays selected.
 void addCard(AppRun& app, const Item& board, QPoint at, const QString& text) {
-    app.multiClickAt(board, at - board.rect.topLeft(), 2);
-    app.waitUntil([](const ItemMap& m) {
-        for (const Item& i : m.shownWithPrefix(QStringLiteral("canvasNode_")))
-            if (i.kind == QLatin1String("editing")) return true;
-        return false;
-    }, QStringLiteral("a new card being typed into"));
-    app.type(text);
-    waitForCard(app, text);
+    typeNewCard(app, board, at - board.rect.topLeft(), text);
     app.key(QStringLiteral("Escape"));
     waitForCard(app, text, [](const Item& i) { return i.kind == QLatin1String("selected"); });
 }
@@ -484,6 +464,7 @@ void runJourney(const Look& look) {
             chooseInMenu(*app, look.edit);
             app->waitFor(QStringLiteral("canvasLabelField"), [](const Item& i) { return i.focus; });
             app->type(look.gear);
+            app->waitFor(QStringLiteral("canvasLabelField"), [&](const Item& i) { return i.text == look.gear; });
             shot(j, QStringLiteral("group_label_editor"));
             app->key(QStringLiteral("Return"));
             app->waitGone(QStringLiteral("canvasLabelEditor"));

@@ -261,7 +261,7 @@ void InfiniteCanvasWidget::mousePressEvent(QMouseEvent* event) {
                                                event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen
                                            ? CanvasPointerDevice::touch
                                            : CanvasPointerDevice::mouse;
-    state_->onPointerDown(pos, event->buttons(), device);
+    state_->onPointerDown(pos, event->buttons(), device, qint64(event->timestamp()));
     if (event->button() == Qt::RightButton && state_->editable() && !state_->popupOpen()) {
         // After this press is done with, so the menu's layer does not take it.
         const QPointF global = event->globalPosition();
@@ -336,7 +336,7 @@ void InfiniteCanvasWidget::touchEvent(QTouchEvent* event) {
     };
     state_->setModifiers(event->modifiers());
     if (event->type() == QEvent::TouchBegin) {
-        state_->onPointerDown(focal, Qt::LeftButton, CanvasPointerDevice::touch);
+        state_->onPointerDown(focal, Qt::LeftButton, CanvasPointerDevice::touch, qint64(event->timestamp()));
         state_->onScaleStart(focal);
         gesture_ = true;
         pinchStartSpan_.reset();

@@ -16,8 +16,6 @@
 
 namespace tessik::detail_canvas_state {
 
-QDateTime tapEpoch() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)); }
-
 double clampZoom(double z) { return std::clamp(z, InfiniteCanvasWidgetState::kMinZoom, InfiniteCanvasWidgetState::kMaxZoom); }
 
 // Halves away from zero, as the grid expects.
@@ -41,7 +39,6 @@ InfiniteCanvasWidgetState::InfiniteCanvasWidgetState(InfiniteCanvasSettings widg
                                                      QObject* parent)
     : QObject(parent), widget_(std::move(widget)), clock_(std::move(clock)) {
     Q_ASSERT(widget_.data);
-    lastTapTime_ = tessik::detail_canvas_state::tapEpoch();
     const CanvasViewport vp = widget_.initialViewport ? *widget_.initialViewport : widget_.data->viewport;
     panOffset_ = QPointF(vp.x, vp.y);
     zoom_ = tessik::detail_canvas_state::clampZoom(std::isfinite(vp.zoom) ? vp.zoom : 1);
@@ -293,21 +290,24 @@ void InfiniteCanvasWidgetState::requestKeyboardFocus() {
 }
 
 void InfiniteCanvasWidgetState::onPointerDown(const QPointF& viewPos, Qt::MouseButtons buttons,
-                                              CanvasPointerDevice device) {
+                                              CanvasPointerDevice device, std::optional<qint64> pressedAtMs) {
     requestKeyboardFocus();
     if (buttons == Qt::RightButton) return;  // the context menu is the host's
     const bool primary = buttons == Qt::LeftButton || device != CanvasPointerDevice::mouse;
     if (!primary) return;
     if (widget_.readOnly && !widget_.previewMode) return;
-    const QDateTime now = clock_->nowLocal();
-    const qint64 dt = lastTapTime_.msecsTo(now);
-    const double d = QLineF(viewPos, lastTapPosition_).length();
-    if (dt < kDoubleTapMs && d < kDoubleTapDistance) {
-        lastTapTime_ = tessik::detail_canvas_state::tapEpoch();
+    // A press made up without a time (0) is timed by the clock.
+    const bool byInput = pressedAtMs && *pressedAtMs > 0;
+    const qint64 now = byInput ? *pressedAtMs : clock_->nowMs();
+    const bool soon = lastTapMs_ && lastTapTimedByInput_ == byInput && now >= *lastTapMs_ &&
+                      now - *lastTapMs_ < kDoubleTapMs;
+    if (soon && QLineF(viewPos, lastTapPosition_).length() < kDoubleTapDistance) {
+        lastTapMs_.reset();
         handleDoubleTap(viewPos);
         return;
     }
-    lastTapTime_ = now;
+    lastTapMs_ = now;
+    lastTapTimedByInput_ = byInput;
     lastTapPosition_ = viewPos;
 }
 

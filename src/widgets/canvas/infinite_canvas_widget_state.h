@@ -251,8 +251,12 @@ public:
     void setModifiers(Qt::KeyboardModifiers modifiers) { modifiers_ = modifiers; }
     void onPointerHover(const QPointF& viewPos);
     void onPointerSignal(const QPointF& viewPos, double scrollDeltaY);
+    // `pressedAtMs` is the press's own time from the input system (an event's
+    // timestamp): two presses close together there are a double tap however
+    // late a busy view gets to them. Without it the state's clock times them.
     void onPointerDown(const QPointF& viewPos, Qt::MouseButtons buttons,
-                       CanvasPointerDevice device = CanvasPointerDevice::mouse);
+                       CanvasPointerDevice device = CanvasPointerDevice::mouse,
+                       std::optional<qint64> pressedAtMs = std::nullopt);
     // Called for the exit of the mouse from the view: nothing is hovered.
     void onPointerExit();
 
@@ -508,7 +512,8 @@ private:
     std::optional<QString> dragNodeId_;
     bool dragMoved_ = false;
     std::optional<QString> dropTargetGroupId_;
-    QDateTime lastTapTime_;
+    std::optional<qint64> lastTapMs_;
+    bool lastTapTimedByInput_ = false;  // the input system's times and the clock's do not compare
     QPointF lastTapPosition_;
     OrderedIdSet selectedNodeIds_;
     OrderedIdSet selectedEdgeIds_;

@@ -208,6 +208,45 @@ TEST_F(InfiniteCanvasWidgetTest, DoubleClickEditsTextTypedInPlace) {
     EXPECT_FALSE(state().editingNodeId());
 }
 
+// Two presses are a double click by when the user made them, not by when a
+// busy board got to them: a board just shown over the whole window on a loaded
+// machine handled the second press of a quick double click most of a second
+// after the first, and no card was made.
+TEST_F(InfiniteCanvasWidgetTest, DoubleClicksAreTimedByTheInputNotByWhenTheyAreHandled) {
+    const auto press = [&](QPoint at, ulong timestamp, qint64 handledLaterMs) {
+        clock->advanceMs(handledLaterMs);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            e.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(&window, &e);
+        }
+    };
+    const struct {
+        const char* name;
+        ulong apart;        // between the two presses, as the input system saw them
+        qint64 handledMs;   // between the board handling them
+        bool makesACard;
+        QPointF at;         // on empty canvas
+    } cases[] = {
+        {"quick presses handled late", 80, 900, true, {320, 200}},
+        {"slow presses handled at once", 600, 0, false, {320, 290}},
+        {"quick presses handled at once", 80, 0, true, {320, 380}},
+    };
+    ulong now = 100000;
+    for (const auto& c : cases) {
+        const qsizetype before = data.nodes.size();
+        const QPoint empty = screen(c.at.x(), c.at.y());
+        press(empty, now, 0);
+        press(empty, now + c.apart, c.handledMs);
+        EXPECT_EQ(data.nodes.size(), before + (c.makesACard ? 1 : 0)) << c.name;
+        if (c.makesACard) EXPECT_EQ(state().editingNodeId(), data.nodes.last().id) << c.name;
+        QTest::keyClick(&window, Qt::Key_Escape);
+        now += 10000;
+        clock->advanceMs(1000);
+    }
+}
+
 TEST_F(InfiniteCanvasWidgetTest, MinimapClickCentresThatPointAndIdleBoardsDrawNothing) {
     const QRectF frame = CanvasMinimap::frameIn(QSizeF(800, 600));
     const auto target = CanvasMinimap::canvasPointAt(data, QPointF(20, 20));
