@@ -70,11 +70,29 @@ Window {
         settle(250);
         QElapsedTimer t;
         t.start();
+        // The rise takes its frames: on a loaded machine a panel read
+        // before it ends is still scaled about its centre.
+        while (risingDialogs() > 0 && t.elapsed() < 8000) settle(20);
+        EXPECT_EQ(risingDialogs(), 0) << "an open dialog has not finished coming in";
+        t.restart();
         while (closingDialogs() > 0 && t.elapsed() < 5000) {
             settle(20);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         EXPECT_EQ(closingDialogs(), 0) << "a closed dialog is still in the window";
+    }
+    int risingDialogs() const {
+        int n = 0;
+        if (!window()) return n;
+        for (QQuickItem* child : window()->contentItem()->childItems()) {
+            if (child->objectName() != QLatin1String("dialogOverlay")) continue;
+            const auto* dialog = qobject_cast<DialogController*>(child->property("dialog").value<QObject*>());
+            if (dialog && dialog->isOpen() &&
+                (child->property("presented").toDouble() < 1.0 || !child->property("viewReady").toBool())) {
+                ++n;
+            }
+        }
+        return n;
     }
     int closingDialogs() const {
         int n = 0;
