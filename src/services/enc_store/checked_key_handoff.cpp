@@ -62,6 +62,7 @@ QByteArray passwordTag(State& s, const QString& password) {
 // side lets go of the future last frees the records the worker made.
 void letGo(std::optional<checked_key_handoff::OpenedIndex>& index) {
     if (index && index->decoding.isValid()) thread_hand_over::takenOver(index->decoding);
+    if (index && index->heldOnDisk.isValid()) thread_hand_over::takenOver(index->heldOnDisk);
     index.reset();
 }
 

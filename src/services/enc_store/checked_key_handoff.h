@@ -34,6 +34,10 @@ struct OpenedIndex {
     QByteArray fileBytes;
     std::vector<StoredRecord> records;
     QFuture<std::shared_ptr<IndexStore::Prepared>> decoding;
+    // The file compared with `fileBytes` while the key opened them: its
+    // stamp when it held them throughout, nullopt when it did not. Not set:
+    // not compared.
+    QFuture<std::optional<VaultContext::FileStamp>> heldOnDisk;
 };
 
 struct Checked {

@@ -436,12 +436,34 @@ QCoro::Task<bool> EncryptedRepo::Parts::unlockWithKey(SecureBytes key, std::opti
         std::optional<QStringList> unsaved;
         std::optional<VaultContext::OpenReadAhead> readAhead;
     };
+    // A failure before the decode is awaited lets go of it unread, as the
+    // key hand-off does of a stale one.
+    const auto unread = qScopeGuard([&opened] {
+        if (opened && opened->decoding.isValid()) thread_hand_over::takenOver(opened->decoding);
+        if (opened && opened->heldOnDisk.isValid()) thread_hand_over::takenOver(opened->heldOnDisk);
+    });
+    // The bytes were compared with the file while the key opened them:
+    // here only whether it still stands as it stood then.
+    std::optional<VaultContext::FileStamp> heldStamp;
+    bool compared = false;
+    if (opened && opened->heldOnDisk.isValid()) {
+        QFuture<std::optional<VaultContext::FileStamp>> held = std::exchange(opened->heldOnDisk, {});
+        co_await QFuture<void>(held);
+        thread_hand_over::takenOver(held);
+        compared = true;
+        try {
+            heldStamp = held.result();
+        } catch (const std::exception&) {
+            // Compared again below.
+            compared = false;
+        }
+    }
     // One trip to a worker: the file, whether it still holds the bytes the
     // password check opened, whether the key guard already knows the index
     // is sealed (a marker is only ever added), the list of unsaved notes
     // the repair after the unlock reads, and for an open what its end reads.
     auto probe = [layout, checkedBytes = opened ? opened->fileBytes : QByteArray(), withUnsaved = unsavedIds != nullptr,
-                  readAhead = ctx_->wantOpenReadAhead] {
+                  readAhead = ctx_->wantOpenReadAhead, compared, heldStamp] {
         Found f;
         if (withUnsaved) f.unsaved = UnsavedRecords::readFile(layout);
         if (readAhead) {
@@ -453,9 +475,12 @@ QCoro::Task<bool> EncryptedRepo::Parts::unlockWithKey(SecureBytes key, std::opti
                 // The open's end reads them itself and reports what fails.
             }
         }
-        // The usual case, compared as it is read: the bytes the check opened
-        // (sealed, or it would not have kept them).
-        if (!checkedBytes.isEmpty() && enc_io::holdsExactly(layout.indexEnc, checkedBytes)) {
+        // The usual case: the bytes the check opened (sealed, or it would
+        // not have kept them), compared as the file is read, or while the
+        // key opened them and the file standing as it stood then.
+        const bool holds = compared ? heldStamp && VaultContext::stampOf(layout.indexEnc) == heldStamp
+                                    : enc_io::holdsExactly(layout.indexEnc, checkedBytes);
+        if (!checkedBytes.isEmpty() && holds) {
             f.probe.index = checkedBytes;
             f.sameAsChecked = true;
             f.sealedMarked = index_codec::readSealedMarker(layout);
@@ -472,11 +497,6 @@ QCoro::Task<bool> EncryptedRepo::Parts::unlockWithKey(SecureBytes key, std::opti
     // (or are still being decoded there) while the first reads the file;
     // unused when the file changed.
     std::optional<QCoro::Task<std::shared_ptr<IndexStore::Prepared>>> preparing;
-    // A failure before the decode is awaited lets go of it unread, as the
-    // key hand-off does of a stale one.
-    const auto unread = qScopeGuard([&opened] {
-        if (opened && opened->decoding.isValid()) thread_hand_over::takenOver(opened->decoding);
-    });
     if (opened && !opened->decoding.isValid()) {
         auto prepare = [records = std::move(opened->records)]() mutable { return IndexStore::prepare(std::move(records)); };
         preparing.emplace(enc_io::run(std::move(prepare)));
@@ -725,10 +745,9 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<Te
         auto text = std::make_shared<QByteArray>(std::move(*given));
         std::shared_ptr<IndexStore::Prepared> prepared;
         try {
-            std::vector<uint64_t> idHashes;
-            std::vector<std::shared_ptr<StoredRecord>> records =
-                index_codec::decodeShared(*text, false, ready.get(), &idHashes);
-            prepared = IndexStore::prepare(std::move(records), std::move(idHashes));
+            RecordIds ids;
+            index_codec::SharedOrder records = index_codec::decodeSharedInOrder(*text, ready.get(), ids);
+            prepared = IndexStore::prepare(std::move(records), std::move(ids));
         } catch (...) {
             // The open reads the file again and reports it as it always has.
             prepared.reset();
@@ -763,6 +782,14 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<Te
     return future;
 }
 
+// The file's stamp when it holds exactly `bytes` and stood unchanged while
+// it was compared; nullopt otherwise.
+std::optional<VaultContext::FileStamp> stampWhileHolding(const QString& path, const QByteArray& bytes) {
+    const std::optional<VaultContext::FileStamp> before = VaultContext::stampOf(path);
+    if (!before || !enc_io::holdsExactly(path, bytes)) return std::nullopt;
+    return VaultContext::stampOf(path) == before ? before : std::nullopt;
+}
+
 // `sealed`, when given, is whether `found.index` is of the sealed form.
 KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found, const SecureBytes& key,
                                bool keepIndex, std::shared_ptr<index_codec::ReadyOpen> ready = nullptr,
@@ -786,6 +813,16 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found
         });
         QFuture<std::shared_ptr<IndexStore::Prepared>> decoding;
         if (ready) decoding = decodeOnWorker(pending, ready);
+        // Whether the file still holds these bytes, which the open asks:
+        // compared after the tag's check, the 40 MB of 100,000 notes took
+        // 3.5 ms more. The open then looks only at the file's stamp.
+        QFuture<std::optional<VaultContext::FileStamp>> heldOnDisk =
+            thread_hand_over::run(enc_io::pool(), [path = layout.indexEnc, bytes = *found.index] {
+                return stampWhileHolding(path, bytes);
+            });
+        const auto heldUnread = qScopeGuard([&heldOnDisk] {
+            if (heldOnDisk.isValid()) thread_hand_over::takenOver(heldOnDisk);
+        });
         try {
             const bool opens = index_codec::openSealedEarly(key, *found.index, ready.get(), [&](QByteArray plain) {
                 if (!decoding.isValid()) decoding = decodeOnWorker(pending, nullptr);
@@ -798,6 +835,7 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found
             // The worker's hold on the parsers is the last: it lets go of them.
             ready.reset();
             opened.decoding = std::move(decoding);
+            opened.heldOnDisk = std::exchange(heldOnDisk, {});
             return {true, std::move(opened)};
         } catch (const std::exception&) {
             // The key opens it but the text is malformed: the unlock reads it

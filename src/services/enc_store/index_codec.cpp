@@ -814,42 +814,81 @@ Parser& parserFor(size_t length, std::optional<Parser>& own) {
     return length <= kKeptParserCapacity ? kept : own.emplace();
 }
 
+// The records' lanes at most. Measured over the unlock of 100,000 records
+// on 15 cores: 4 lanes took 7-8 ms, 8 lanes 4-4.5 (the key's derivation has
+// ended by then, and its core is free).
+constexpr int kMostRecordLanes = 8;
+constexpr size_t kSliceChunk = 256;
+
+// A second step of inSlices: `work(k)` for each k in [0, count), on the
+// same lanes once every chunk of the first is done.
+struct ThenInLanes {
+    size_t count = 0;
+    std::function<void(size_t)> work;
+};
+
 // Runs `slice(from, to)` over [0, count) on a few lanes, the calling thread
 // being one: the index of a vault of many notes is read while the user waits
 // for the unlock, and one core takes a few microseconds for each of its
-// items. The lanes take contiguous chunks in turn rather than a fixed share,
-// so a lane that runs slower (a fresh thread faulting its allocator's pages
-// in, a core shared with the file's read) leaves the rest to the others
-// instead of holding up the end. False when any chunk is; a NotPlain or any
-// other failure reaches the caller (the first chunk's in order) after every
-// chunk has run.
+// items. The lanes take contiguous chunks (kSliceChunk items, the last one
+// maybe fewer) in turn rather than a fixed share, so a lane that runs slower
+// (a fresh thread faulting its allocator's pages in, a core shared with the
+// file's read) leaves the rest to the others instead of holding up the end.
+// False when any chunk is; a NotPlain or any other failure reaches the
+// caller (the first chunk's in order) after every chunk has run, and after
+// `then`, which runs whatever the chunks gave.
 // Each lane fills its records from a RecordMemory of its own, `slice(from,
 // to, memory)`, which takes the blocks of `spares` before it makes any.
 template <class Slice>
-bool inSlices(size_t count, const Slice& slice, SpareBlocks* spares = nullptr) {
+bool inSlices(size_t count, const Slice& slice, SpareBlocks* spares = nullptr, const ThenInLanes* then = nullptr) {
     constexpr size_t kMinSlice = 1024;
-    constexpr size_t kChunk = 256;
-    const size_t lanes = std::min<size_t>({size_t(std::clamp(QThread::idealThreadCount(), 1, 4)),
+    constexpr size_t kChunk = kSliceChunk;
+    const size_t lanes = std::min<size_t>({size_t(std::clamp(QThread::idealThreadCount(), 1, kMostRecordLanes)),
                                             std::max<size_t>(count / kMinSlice, 1)});
-    if (lanes <= 1) {
-        RecordMemory memory(spares);
-        return slice(size_t(0), count, memory);
-    }
     const size_t chunks = (count + kChunk - 1) / kChunk;
     std::vector<std::exception_ptr> failures(chunks);
     std::vector<char> done(chunks, 0);
     std::atomic<size_t> next{0};
+    std::atomic<size_t> finished{0};
+    std::atomic<size_t> nextThen{0};
+    std::exception_ptr thenFailure;
+    std::once_flag thenFailed;
     auto run = [&] {
-        RecordMemory memory(spares);
-        for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < chunks;
-             c = next.fetch_add(1, std::memory_order_relaxed)) {
+        {
+            RecordMemory memory(spares);
+            for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < chunks;
+                 c = next.fetch_add(1, std::memory_order_relaxed)) {
+                try {
+                    done[c] = slice(c * kChunk, std::min(count, (c + 1) * kChunk), memory) ? 1 : 0;
+                } catch (...) {
+                    failures[c] = std::current_exception();
+                }
+                if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks) finished.notify_all();
+            }
+        }
+        if (!then) return;
+        // The lanes end their last chunks within about one chunk's time of
+        // each other: the wait is short.
+        for (size_t f = finished.load(std::memory_order_acquire); f < chunks; f = finished.load(std::memory_order_acquire)) {
+            finished.wait(f, std::memory_order_acquire);
+        }
+        for (size_t k = nextThen.fetch_add(1, std::memory_order_relaxed); k < then->count;
+             k = nextThen.fetch_add(1, std::memory_order_relaxed)) {
             try {
-                done[c] = slice(c * kChunk, std::min(count, (c + 1) * kChunk), memory) ? 1 : 0;
+                then->work(k);
             } catch (...) {
-                failures[c] = std::current_exception();
+                std::call_once(thenFailed, [&] { thenFailure = std::current_exception(); });
             }
         }
     };
+    if (lanes <= 1) {
+        run();
+        for (const std::exception_ptr& f : failures) {
+            if (f) std::rethrow_exception(f);
+        }
+        if (thenFailure) std::rethrow_exception(thenFailure);
+        return std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
+    }
     // The program caps the allocator at two arenas, and a helper that shares
     // the caller's waits on its lock at nearly every block the two make: a
     // launch's records then took 20-30 ms instead of 5-7, in about two
@@ -884,6 +923,7 @@ bool inSlices(size_t count, const Slice& slice, SpareBlocks* spares = nullptr) {
     for (const std::exception_ptr& f : failures) {
         if (f) std::rethrow_exception(f);
     }
+    if (thenFailure) std::rethrow_exception(thenFailure);
     return std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
 }
 
@@ -897,7 +937,7 @@ inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s, RecordMemory& mem
 // The items of a large save are read in this many pieces at once, one
 // parser each: in two halves the parse was still about a third of what an
 // unlock of 100,000 records waits for after the key.
-constexpr size_t kPieces = 4;
+constexpr size_t kPieces = 8;
 
 // The parsers of the pieces after the first, made ready beside the first.
 // The item between two pieces is read from a copy of its own by a parser of
@@ -916,7 +956,7 @@ struct LaterPieces {
 struct RecordsAhead {
     SpareBlocks spares;
     std::vector<simdjson::dom::element> elements;
-    std::vector<std::shared_ptr<StoredRecord>> shared;
+    SharedOrder order;
 };
 
 // The items of a save's document ({"version":1,"items":[...]}) read as
@@ -1073,11 +1113,13 @@ bool itemsInPieces(char* text, size_t length, simdjson::dom::parser& first, Late
 
 // `writable`, when given, is the text's own bytes, which a read in pieces
 // (with `later`) changes while it reads them.
-template <class Out>
-std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool withEncoded,
-                                           simdjson::dom::parser* ready = nullptr,
-                                           char* writable = nullptr, LaterPieces* later = nullptr,
-                                           RecordsAhead* ahead = nullptr, std::vector<uint64_t>* idHashes = nullptr) {
+// With `ids`, set to the table of the records' ids whenever records are
+// given, filled by the lanes that make them; the list must then keep its
+// elements where they are (a deque).
+template <class Out, class List = std::vector<Out>>
+std::optional<List> decodeFast(const QByteArray& jsonText, bool withEncoded, simdjson::dom::parser* ready = nullptr,
+                               char* writable = nullptr, LaterPieces* later = nullptr, RecordsAhead* ahead = nullptr,
+                               std::optional<RecordIds>* ids = nullptr) {
     try {
         std::optional<simdjson::dom::parser> own;
         const size_t length = static_cast<size_t>(jsonText.size());
@@ -1096,19 +1138,31 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
             for (simdjson::dom::key_value_pair kv : top) {
                 if (kv.key == "items") items = kv.value;
             }
-            if (!items || items->is_null()) return std::vector<Out>();
+            if (!items || items->is_null()) {
+                if (ids) ids->emplace();
+                return List();
+            }
             simdjson::dom::array list;
             if (items->get_array().get(list)) return std::nullopt;
             elements.reserve(list.size());
             for (simdjson::dom::element item : list) elements.push_back(item);
         }
-        std::vector<Out> out;
-        if constexpr (std::is_same_v<Out, std::shared_ptr<StoredRecord>>) {
-            if (ahead) out = std::exchange(ahead->shared, {});
-            out.clear();
+        List out;
+        std::unique_ptr<RecordIds::Filling> filling;
+        if constexpr (std::is_same_v<List, SharedOrder>) {
+            // Made while the key derived, its elements empty.
+            if (ahead) out = std::exchange(ahead->order, {});
+            if (ids) filling = std::make_unique<RecordIds::Filling>(elements.size(), kSliceChunk);
+        } else {
+            // A table names the list's elements, which a vector moves.
+            static_assert(std::is_same_v<List, std::vector<Out>>);
+            if (ids) return std::nullopt;
         }
         out.resize(elements.size());
-        if (idHashes) idHashes->assign(elements.size(), 0);
+        ThenInLanes fillIds;
+        if constexpr (std::is_same_v<List, SharedOrder>) {
+            if (filling) fillIds = {RecordIds::kShards, [&](size_t s) { filling->fill(s, out); }};
+        }
         // The parsed document is only read from here on, so its items are
         // turned into records in slices, each slice into its own places.
         const bool plain = inSlices(elements.size(), [&](size_t from, size_t to, RecordMemory& memory) {
@@ -1119,19 +1173,18 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
                 // Records whose forms are made later leave their wraps to that step.
                 readRecord(place.record, obj, !withEncoded, &memory);
                 if (withEncoded) place.encoded = encodeRecord(place.record, true);
-                // While the id's text is at hand: hashed later, each record
-                // and its id were fetched again from memory.
-                if (idHashes) (*idHashes)[i] = RecordIds::hashOf(place.record.id);
+                // While the id's text is at hand, and on this lane: built
+                // after the lanes, the table fetched each record and its id
+                // again from memory, on threads of its own.
+                if (filling) filling->hashAt(i) = RecordIds::hashOf(place.record.id);
             }
+            if (filling) filling->group(from);
             return true;
-        }, ahead ? &ahead->spares : nullptr);
-        if (!plain) {
-            if (idHashes) idHashes->clear();
-            return std::nullopt;
-        }
+        }, ahead ? &ahead->spares : nullptr, filling ? &fillIds : nullptr);
+        if (!plain) return std::nullopt;
+        if (ids && filling) *ids = std::move(*filling).take();
         return out;
     } catch (const NotPlain&) {
-        if (idHashes) idHashes->clear();
         return std::nullopt;
     }
 }
@@ -1441,8 +1494,7 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
         const size_t items = capacity / kLeastItemBytes;
         records.elements.resize(items);
         records.elements.clear();
-        records.shared.resize(items);
-        records.shared.clear();
+        records.order.resize(items);
         records.spares.make(items * kBlockBytesPerRecord / detail_fast_read::RecordBlock::kBytes + 1);
         // Past the first page, which the block's header is written to.
         constexpr size_t kPage = 4096;
@@ -1565,14 +1617,12 @@ std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, Ready
     return readThenWipe(plain, [&] { return decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr); });
 }
 
-std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
-                                                        std::vector<uint64_t>* idHashes) {
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready) {
     using Shared = std::shared_ptr<StoredRecord>;
-    if (idHashes) idHashes->clear();
     char* writable = ready && ready->later.parsers[0].capacity() > 0 ? plain.data() : nullptr;
     if (std::optional<std::vector<Shared>> fast = detail_fast_read::decodeFast<Shared>(
             plain, withEncoded, ready ? &ready->parser : nullptr, writable, ready ? &ready->later : nullptr,
-            ready ? &ready->records : nullptr, idHashes)) {
+            ready ? &ready->records : nullptr)) {
         return std::move(*fast);
     }
     std::vector<Shared> records;
@@ -1580,6 +1630,24 @@ std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool 
     records.reserve(general.size());
     for (StoredRecord& s : general) records.push_back(std::make_shared<StoredRecord>(std::move(s)));
     return records;
+}
+
+SharedOrder decodeSharedInOrder(QByteArray& plain, ReadyOpen* ready, RecordIds& ids) {
+    using Shared = std::shared_ptr<StoredRecord>;
+    char* writable = ready && ready->later.parsers[0].capacity() > 0 ? plain.data() : nullptr;
+    std::optional<RecordIds> filled;
+    if (std::optional<SharedOrder> fast = detail_fast_read::decodeFast<Shared, SharedOrder>(
+            plain, false, ready ? &ready->parser : nullptr, writable, ready ? &ready->later : nullptr,
+            ready ? &ready->records : nullptr, &filled)) {
+        // Moved, the list keeps its elements where the table found them.
+        SharedOrder order = std::move(*fast);
+        ids = std::move(*filled);
+        return order;
+    }
+    SharedOrder order;
+    for (StoredRecord& s : decodeGeneral(plain, false)) order.push_back(std::make_shared<StoredRecord>(std::move(s)));
+    ids = RecordIds::build(RecordIds::placesOf(order));
+    return order;
 }
 
 QByteArray takeOpenCopies(ReadyOpen* ready) { return ready ? std::exchange(ready->later.text, QByteArray()) : QByteArray(); }

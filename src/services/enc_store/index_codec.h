@@ -3,11 +3,13 @@
 // JSON, sealed under the master key. Pure functions, safe on any thread.
 #include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/record_ids.h"
 #include "services/enc_store/vault_layout.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,10 +82,13 @@ std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, 
 // handed on, so that they do not wait for it), and with `ready` the copy of
 // the items its pieces are read around too, taken out by takeOpenCopies.
 // With `ready` the text's bytes are changed while they are read and put
-// back after. With `idHashes`, each record's RecordIds::hashOf its id, in
-// order, or nothing when the records were read another way.
-std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
-                                                        std::vector<uint64_t>* idHashes = nullptr);
+// back after.
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready);
+// The records an unlock keeps (no encoded forms), as decodeShared, in a list
+// that keeps each where it is, and `ids` the table of their ids (the first
+// record of an id the one found), filled as the records are read.
+using SharedOrder = std::deque<std::shared_ptr<StoredRecord>>;
+SharedOrder decodeSharedInOrder(QByteArray& plain, ReadyOpen* ready, RecordIds& ids);
 QByteArray takeOpenCopies(ReadyOpen* ready);
 
 // An item of the document read against the encoded forms of the records in

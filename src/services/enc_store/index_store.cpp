@@ -316,11 +316,18 @@ std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<StoredReco
     return prepare(std::move(entries));
 }
 
-std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened, std::vector<uint64_t> idHashes) {
+std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened) {
     auto prepared = std::make_shared<Prepared>();
     prepared->order = Order(std::make_move_iterator(opened.begin()), std::make_move_iterator(opened.end()));
     // As rebuildIds: the first record of an id is the one found.
-    prepared->byId = RecordIds::build(RecordIds::placesOf(prepared->order), idHashes.empty() ? nullptr : &idHashes);
+    prepared->byId = RecordIds::build(RecordIds::placesOf(prepared->order));
+    return prepared;
+}
+
+std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(Order opened, RecordIds byId) {
+    auto prepared = std::make_shared<Prepared>();
+    prepared->order = std::move(opened);
+    prepared->byId = std::move(byId);
     return prepared;
 }
 

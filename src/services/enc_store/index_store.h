@@ -92,9 +92,9 @@ public:
     // of allocations on the UI thread while the unlock waited.
     struct Prepared;
     static std::shared_ptr<Prepared> prepare(std::vector<StoredRecord> opened);
-    // `idHashes`, when not empty, are RecordIds::hashOf each record's id.
-    static std::shared_ptr<Prepared> prepare(std::vector<std::shared_ptr<StoredRecord>> opened,
-                                             std::vector<uint64_t> idHashes = {});
+    static std::shared_ptr<Prepared> prepare(std::vector<std::shared_ptr<StoredRecord>> opened);
+    // `byId` the table of `opened`'s own elements.
+    static std::shared_ptr<Prepared> prepare(std::deque<std::shared_ptr<StoredRecord>> opened, RecordIds byId);
     void adoptPrepared(std::shared_ptr<Prepared> prepared);
     // Encodes on a worker the records that have no encoded form (an unlock
     // adopts them without one, so that the library does not wait for it).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 #include <atomic>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -140,4 +141,36 @@ RecordIds RecordIds::build(const std::vector<const Ptr*>& list, const std::vecto
         }
     });
     return ids;
+}
+
+RecordIds::Filling::Filling(size_t count, size_t chunk)
+    : count_(count), chunk_(chunk), hashes_(count), byShard_(count), starts_((count + chunk - 1) / chunk) {
+    // Offsets in a chunk are kept in 16 bits.
+    if (chunk_ == 0 || chunk_ > 65535) throw std::invalid_argument("RecordIds::Filling: chunk");
+}
+
+void RecordIds::Filling::group(size_t from) {
+    const size_t c = from / chunk_;
+    const size_t to = std::min(count_, from + chunk_);
+    std::array<uint16_t, kShards + 1>& starts = starts_[c];
+    starts.fill(0);
+    for (size_t i = from; i < to; ++i) ++starts[shardOf(hashes_[i]) + 1];
+    for (size_t s = 0; s < kShards; ++s) starts[s + 1] = static_cast<uint16_t>(starts[s + 1] + starts[s]);
+    std::array<uint16_t, kShards> next;
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (size_t i = from; i < to; ++i) byShard_[from + next[shardOf(hashes_[i])]++] = static_cast<uint16_t>(i - from);
+}
+
+void RecordIds::Filling::fill(size_t s, const std::deque<Ptr>& list) {
+    size_t total = 0;
+    for (const auto& starts : starts_) total += starts[s + 1] - starts[s];
+    Shard& shard = ids_.shards_[s];
+    grow(shard, total);
+    for (size_t c = 0; c < starts_.size(); ++c) {
+        const size_t from = c * chunk_;
+        for (size_t k = starts_[c][s]; k < starts_[c][s + 1]; ++k) {
+            const size_t i = from + byShard_[from + k];
+            place(shard, hashes_[i], &list[i], false);
+        }
+    }
 }

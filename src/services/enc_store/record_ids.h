@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,6 +49,9 @@ public:
 
     static uint64_t hashOf(QStringView id);
 
+    // A table made on the threads that make a list's records (below).
+    class Filling;
+
 private:
     struct Slot {
         uint64_t hash = 0;
@@ -66,6 +70,38 @@ private:
     static void grow(Shard& shard, size_t least);
 
     std::array<Shard, kShards> shards_;
+};
+
+// A table made on the threads that make a list's records, in two
+// steps: each chunk of records, as it is made, groups its ids' hashes
+// by shard; once every chunk is made, each shard is filled from every
+// chunk in list order (so the first record of an id is the one found),
+// the shards shared among the same threads. Built after them, on
+// threads of its own, the table was the last 2-3 ms of a 100,000-note
+// unlock.
+class RecordIds::Filling {
+public:
+    // `count` records in chunks of `chunk`, the last one maybe shorter.
+    Filling(size_t count, size_t chunk);
+    // hashOf the id of record `i`, set before its chunk is grouped.
+    uint64_t& hashAt(size_t i) { return hashes_[i]; }
+    // The chunk that starts at record `from`, once its hashes are set.
+    // Chunks from any threads at once, each once.
+    void group(size_t from);
+    // Shard `s` of the table of `list`'s own elements, once every
+    // chunk is grouped. Shards from any threads at once, each once.
+    void fill(size_t s, const std::deque<Ptr>& list);
+    RecordIds take() && { return std::move(ids_); }
+
+private:
+    size_t count_;
+    size_t chunk_;
+    std::vector<uint64_t> hashes_;
+    // Each chunk's records' offsets in it, grouped by shard, and where
+    // each shard's group starts.
+    std::vector<uint16_t> byShard_;
+    std::vector<std::array<uint16_t, kShards + 1>> starts_;
+    RecordIds ids_;
 };
 
 namespace record_ids_detail {

@@ -8,6 +8,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -416,27 +417,35 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
     IndexRecord meeting = kinds[0];
     meeting.id = QStringLiteral("meeting");
     meeting.title = QStringLiteral("\\},{\"id\":\"x\"},{\"id\":\\");
+    // Another record's id: the table finds whichever of the two comes first.
+    IndexRecord again = kinds[1 % kinds.size()];
+    again.id = QStringLiteral("note-1");
+    again.title = QStringLiteral("again");
     const struct {
         const char* name;
         QByteArray item;
     } odd[] = {
         {"none", {}},
         {"a title that holds where two items meet", index_codec::encodeRecord(meeting, true)},
+        {"an id given twice", index_codec::encodeRecord(again, true)},
         {"only the general reader takes it", R"({"id":"x","title":"t","created":1,"updated":2,"tags":[1,"x"]})"},
         {"refused by both", R"({"id":"x","title":"t","created":"1","updated":2})"},
         {"not an object", "[1]"},
     };
     for (const auto& o : odd) {
         // With nothing put in, every place gives the same document. Near
-        // each quarter, one of the places is the item two of the pieces a
+        // each eighth, one of the places is the item two of the pieces a
         // launch reads at once are read around, from a copy of its own, and
         // the others are the last item of the piece before and the first
-        // of the piece after.
+        // of the piece after. Items 255 to 257 meet where one lane's first
+        // chunk of records ends.
         std::vector<size_t> places{0};
         if (!o.item.isEmpty()) {
-            for (const size_t quarter : {items.size() / 4, items.size() / 2, items.size() / 4 * 3}) {
-                for (size_t at = quarter; at <= quarter + 4; ++at) places.push_back(at);
+            for (size_t eighth = 1; eighth < 8; ++eighth) {
+                const size_t near = items.size() * eighth / 8;
+                for (size_t at = near; at <= near + 4; ++at) places.push_back(at);
             }
+            for (size_t at = 255; at <= 257; ++at) places.push_back(at);
             places.push_back(items.size() - 1);
         }
         for (const size_t at : places) {
@@ -521,6 +530,29 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
             EXPECT_EQ(piecesError, generalError);
             ASSERT_EQ(pieces.size(), general.size());
             for (size_t i = 0; i < pieces.size(); ++i) ASSERT_EQ(pieces[i]->record, general[i]) << i;
+            // As an unlock keeps them: in order, with the table of their ids
+            // its lanes filled.
+            ready = index_codec::prepareOpen(document.size() / 3 * 4 + 4096);
+            ASSERT_NE(ready, nullptr);
+            QString orderError;
+            RecordIds ids;
+            index_codec::SharedOrder order;
+            try {
+                order = index_codec::decodeSharedInOrder(text, ready.get(), ids);
+            } catch (const AppError& e) {
+                orderError = e.en();
+            }
+            EXPECT_EQ(text, document) << "the text was left changed";
+            EXPECT_EQ(orderError, generalError);
+            ASSERT_EQ(order.size(), general.size());
+            QSet<QString> seen;
+            for (size_t i = 0; i < order.size(); ++i) {
+                ASSERT_EQ(order[i]->record, general[i]) << i;
+                const bool first = !seen.contains(general[i].id);
+                seen.insert(general[i].id);
+                ASSERT_EQ(ids.find(general[i].id) == &order[i], first) << i;
+            }
+            EXPECT_EQ(ids.size(), static_cast<size_t>(seen.size()));
             if (o.item.isEmpty()) {
                 EXPECT_EQ(fast.size(), items.size());
             }
