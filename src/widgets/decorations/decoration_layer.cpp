@@ -310,7 +310,7 @@ void DecorationLayerItem::mouseMoveEvent(QMouseEvent* event) {
 
 void DecorationLayerItem::mouseReleaseEvent(QMouseEvent* event) {
     interaction_->setSink(sink());
-    interaction_->release(event->position(), event->modifiers());
+    interaction_->release(event->position(), event->modifiers(), qint64(event->timestamp()));
     if (interaction_->selectedId()) {
         forceActiveFocus(Qt::MouseFocusReason);
         Haptics::instance().selectionClick();

@@ -162,7 +162,7 @@ void DecorationLayerInteraction::move(QPointF at, Qt::KeyboardModifiers mods) {
     }
 }
 
-void DecorationLayerInteraction::release(QPointF at, Qt::KeyboardModifiers mods) {
+void DecorationLayerInteraction::release(QPointF at, Qt::KeyboardModifiers mods, std::optional<qint64> releasedAtMs) {
     if (handleDrag_) {
         handleDrag_.reset();
         const std::optional<Decoration> d = current(*handleDragId_);
@@ -184,10 +184,11 @@ void DecorationLayerInteraction::release(QPointF at, Qt::KeyboardModifiers mods)
         return;
     }
     (void)at;
-    if (const std::optional<PlacedDecoration> hit = placedById(id)) tap(*hit, mods);
+    if (const std::optional<PlacedDecoration> hit = placedById(id)) tap(*hit, mods, releasedAtMs);
 }
 
-void DecorationLayerInteraction::tap(const PlacedDecoration& hit, Qt::KeyboardModifiers mods) {
+void DecorationLayerInteraction::tap(const PlacedDecoration& hit, Qt::KeyboardModifiers mods,
+                                     std::optional<qint64> atMs) {
     if (mods.testFlag(Qt::AltModifier)) {
         const std::optional<QString> other = cycleDecorationPickAt(placed_, lastTapPoint_.value_or(pressAt_), selectedId_);
         if (other && other != selectedId_) {
@@ -196,9 +197,13 @@ void DecorationLayerInteraction::tap(const PlacedDecoration& hit, Qt::KeyboardMo
         }
     }
     const Decoration& d = hit.decoration;
-    const qint64 now = clock_->nowMs();
-    if (d.kind == DecorationKind::stickyNote && !d.locked && lastTapAt_.contains(d.id) &&
-        now - lastTapAt_.value(d.id) <= kDoubleTapMs) {
+    // A tap made up without a time (0) is timed by the clock.
+    const bool byInput = atMs && *atMs > 0;
+    const TapTime now{byInput ? *atMs : clock_->nowMs(), byInput};
+    const auto last = lastTapAt_.constFind(d.id);
+    const bool soon = last != lastTapAt_.cend() && last->byInput == now.byInput && now.ms >= last->ms &&
+                      now.ms - last->ms <= kDoubleTapMs;
+    if (d.kind == DecorationKind::stickyNote && !d.locked && soon) {
         lastTapAt_.remove(d.id);
         startEditing(d.id);
         return;

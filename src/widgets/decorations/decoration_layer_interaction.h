@@ -50,7 +50,10 @@ public:
     // clears it first.
     bool press(QPointF at, Qt::KeyboardModifiers mods);
     void move(QPointF at, Qt::KeyboardModifiers mods);
-    void release(QPointF at, Qt::KeyboardModifiers mods);
+    // `releasedAtMs` is the release's own time from the input system (an
+    // event's timestamp): two taps close together there are a double tap
+    // however late a busy view gets to them. Without it the clock times them.
+    void release(QPointF at, Qt::KeyboardModifiers mods, std::optional<qint64> releasedAtMs = std::nullopt);
     // A press outside the layer's items (on the editor): clears the
     // selection unless it falls in the zone.
     void pressOutside(QPointF at);
@@ -97,7 +100,7 @@ public:
 private:
     std::optional<Decoration> current(const QString& id) const;
     std::optional<PlacedDecoration> topmostAt(QPointF at, bool unlockedOnly) const;
-    void tap(const PlacedDecoration& hit, Qt::KeyboardModifiers mods);
+    void tap(const PlacedDecoration& hit, Qt::KeyboardModifiers mods, std::optional<qint64> atMs);
     void changed();
 
     DecorationEditSink* sink_;
@@ -106,7 +109,11 @@ private:
     std::optional<QString> selectedId_;
     std::optional<QString> draggingId_;
     std::optional<QString> editingId_;
-    QHash<QString, qint64> lastTapAt_;
+    struct TapTime {
+        qint64 ms = 0;
+        bool byInput = false;  // the input system's times and the clock's do not compare
+    };
+    QHash<QString, TapTime> lastTapAt_;
     std::optional<QPointF> lastTapPoint_;
     bool lastReportedSelected_ = false;
 

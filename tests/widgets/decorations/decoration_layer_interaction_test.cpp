@@ -207,6 +207,38 @@ TEST_F(DecorationLayerInteractionTest, ADoubleTapWithinThreeHundredMillisecondsE
     EXPECT_FALSE(layer.press(QPointF(250, 50), {}));
 }
 
+TEST_F(DecorationLayerInteractionTest, ADoubleTapIsTimedByTheInputNotByWhenTheTapsAreHandled) {
+    layer.setPlaced({placed("note", {0, 0, 120, 120}, 0, DecorationKind::stickyNote)});
+    const auto tap = [&](std::optional<qint64> at, qint64 handledLaterMs) {
+        clock->advanceMs(handledLaterMs);
+        ASSERT_TRUE(layer.press(QPointF(50, 50), {}));
+        layer.release(QPointF(50, 50), {}, at);
+    };
+    const struct {
+        const char* name;
+        std::optional<qint64> first, second;  // the input system's times; none: the clock's
+        qint64 handledMs;                     // between the layer handling them
+        bool edits;
+    } cases[] = {
+        {"quick taps handled late", 100000, 100120, 900, true},
+        {"slow taps handled at once", 100000, 100400, 0, false},
+        {"taps without a time, by the clock", std::nullopt, std::nullopt, 200, true},
+        {"a tap without a time after one with", 100000, std::nullopt, 100, false},
+        {"a made-up time of zero is the clock's", 0, 0, 200, true},
+    };
+    for (const auto& c : cases) {
+        tap(c.first, 0);
+        tap(c.second, c.handledMs);
+        EXPECT_EQ(layer.editingId().has_value(), c.edits) << c.name;
+        if (layer.editingId()) layer.cancelEditing();
+        clock->advanceMs(1000);
+        layer.clearSelection();
+        tap(std::nullopt, 1000);  // a lone tap long after ends any pair
+        layer.clearSelection();
+        clock->advanceMs(1000);
+    }
+}
+
 TEST_F(DecorationLayerInteractionTest, ADragReportsStartEveryMoveAndEndThenSelects) {
     layer.setPlaced({placed("s", {100, 100, 36, 36})});
     ASSERT_TRUE(layer.press(QPointF(110, 110), {}));
