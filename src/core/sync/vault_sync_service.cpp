@@ -11,6 +11,7 @@
 #include "core/sync/vault_meta_sync.h"
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/private_files.h"
+#include "foundation/io/process_pools.h"
 #include "services/ink_stroke_store/ink_stroke_store.h"
 #include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
@@ -375,7 +376,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     if (localFailure) std::rethrow_exception(localFailure);
     if (self->stale()) co_return Refusal::none;
     if (remoteFailure) std::rethrow_exception(remoteFailure);
-    const IdxMap local = self->scans->injectLocalDeletionsAsTombstones(base, scanned);
+    IdxMap local = self->scans->injectLocalDeletionsAsTombstones(base, scanned);
 
     if (self->bootstrapPending) {
         co_await pullOnly(self, scanned, local, view);
@@ -483,6 +484,10 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
                                  &metaAhead));
     last.push_back(self->indexFiles->commitRecords(std::move(staged), std::move(next), view.etag));
     co_await coro::whenAll(std::move(last));
+    // Thousands of entries between them: freed here, they would hold up the
+    // round's end by as long as any of its steps.
+    releaseOnWorker(std::make_tuple(std::move(base), std::move(scanned), std::move(local), std::move(result),
+                                    std::move(view.entries), std::move(plan.entries)));
     ctx.log(bilingual(QStringLiteral("Sync complete (hash-aware three-way merge / ETag)"),
                       QStringLiteral("同步完成（hash-aware 三向合并 / ETag）")));
     co_return Refusal::none;
@@ -542,6 +547,9 @@ QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
     // The credential probe. A refused login fails the round (once reported),
     // so the status never claims synced behind it.
     bool refusedLogin = false;
+    // The lock file is opened while the probe is out: taking the lock later
+    // then waits for no worker.
+    QCoro::Task<void> lockReady = SyncSessionGuard::instance().prepare(ctx.vaultDir);
     try {
         co_await ctx.client->readIndexJsonWithMeta(ctx.vaultId);
         self->authErrorReported = false;
@@ -550,6 +558,7 @@ QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] probe:" << e.what();
     }
+    co_await std::move(lockReady);
     if (refusedLogin) {
         reportAuth(*self);
         throw authRefused();
