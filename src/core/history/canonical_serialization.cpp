@@ -1,6 +1,7 @@
 #include "core/history/canonical_serialization.h"
 
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "foundation/io/process_pools.h"
 #include "utils/errors.h"
 #include "utils/json_fast_write.h"
@@ -256,6 +257,21 @@ std::vector<const Json::object_t::value_type*> canonicalMembers(const Json& obje
     return members;
 }
 
+// Rooms kept up to this size; a rare huge string's go.
+constexpr qsizetype kRoomKept = qsizetype(8) << 20;
+
+// The rooms of this thread: the pieces handed to the hash, and the parts of
+// a long object.
+QByteArray& pieceRoom() {
+    thread_local QByteArray room;
+    return room;
+}
+
+std::vector<QByteArray>& partRooms() {
+    thread_local std::vector<QByteArray> rooms;
+    return rooms;
+}
+
 // Canonical form and text in one walk, for the hash: the same text as
 // write(canonicalize(v)) without building the tree, handed to the hash (when
 // there is one) in pieces as it is written. `stack_` holds the members of the
@@ -355,28 +371,25 @@ private:
     }
 
     void shared(const std::vector<Member>& all) {
-        // This thread hashes everything besides writing its part: it takes
-        // the smaller one.
-        const size_t cut = all.size() * 2 / 5;
-        // Room this thread keeps for the helper's part: a megabyte grown
-        // afresh each time was page faults and copies on the helper's side.
-        thread_local QByteArray room;
-        // Named here: inside the helper's lambda the name would be the
-        // helper thread's own.
-        QByteArray& later = room;
-        later.truncate(0);
-        runAlongside([&] {
-            out_.put('{');
-            members(all, 0, cut);
-        },
-                     [&] {
-                         CanonicalWriter helper(later, nullptr, false);
-                         helper.out_.put(',');
-                         helper.members(all, cut, all.size());
-                     });
+        // Parts of a few hundred members: the hash takes each as it is done
+        // while the later ones are still being written.
+        const size_t parts = std::clamp<size_t>(all.size() / 128, 2, 16);
+        // Room this thread keeps for the parts: a megabyte grown afresh each
+        // time was page faults and copies on the helpers' side. Taken here:
+        // inside a helper's lambda it would be the helper thread's own.
+        std::vector<QByteArray>& rooms = partRooms();
+        if (rooms.size() < parts) rooms.resize(parts);
+        const RoomsWiped wiped{rooms, parts, kRoomKept};
+        out_.put('{');
         drain();
-        hash_->add(later);
-        if (later.capacity() > (qsizetype(8) << 20)) QByteArray().swap(later);
+        runPartsInOrder(
+            parts,
+            [&](size_t k) {
+                CanonicalWriter helper(rooms[k], nullptr, false);
+                if (k != 0) helper.out_.put(',');
+                helper.members(all, all.size() * k / parts, all.size() * (k + 1) / parts);
+            },
+            [&](size_t k) { hash_->add(rooms[k]); });
         out_.put('}');
     }
 
@@ -465,6 +478,14 @@ double CanonicalSerializer::normalizeDouble(double value) {
     return std::strtod(kept.c_str(), nullptr);
 }
 
+std::vector<QByteArrayView> CanonicalSerializer::roomsKept() {
+    std::vector<QByteArrayView> out;
+    const QByteArray& piece = dcs::pieceRoom();
+    out.emplace_back(piece.constData(), piece.capacity());
+    for (const QByteArray& room : dcs::partRooms()) out.emplace_back(room.constData(), room.capacity());
+    return out;
+}
+
 std::string CanonicalSerializer::compactText(const Json& value) {
     std::string out;
     dcs::write(out, value);
@@ -473,14 +494,11 @@ std::string CanonicalSerializer::compactText(const Json& value) {
 
 QString CanonicalSerializer::computeHash(const Json& document) {
     // Kept by the thread for its next document: a piece's room, not a text.
-    thread_local QByteArray buffer;
-    buffer.truncate(0);
-    struct Trim {
-        ~Trim() {
-            // A rare huge string's room is not kept.
-            if (buffer.capacity() > (qsizetype(8) << 20)) QByteArray().swap(buffer);
-        }
-    } trim;
+    QByteArray& buffer = dcs::pieceRoom();
+    struct Wiped {
+        QByteArray& buffer;
+        ~Wiped() { wipeKeepingRoom(buffer, dcs::kRoomKept); }
+    } wiped{buffer};
     crypto_core::Sha256Stream hash;
     dcs::CanonicalWriter writer(buffer, &hash, true);
     writer.value(document);

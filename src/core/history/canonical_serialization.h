@@ -5,10 +5,12 @@
 // with fresh ones, so the text must not change between builds.
 #include "utils/json.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class CanonicalSerializer {
 public:
@@ -24,6 +26,10 @@ public:
     // The compact text of a canonical tree: shortest round-trip doubles with
     // ".0", integers apart, only the escapes JSON requires.
     static std::string compactText(const Json& value);
+
+    // All of the room this thread keeps between documents to write a long
+    // one's text (past each room's size too): none of it may hold a text.
+    static std::vector<QByteArrayView> roomsKept();
 
     static bool isTimestampField(const std::string& key);
     static bool isSchemaMetadataField(const std::string& key);

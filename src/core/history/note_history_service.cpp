@@ -3,6 +3,7 @@
 #include "core/app_settings/settings_service.h"
 #include "core/history/canonical_serialization.h"
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/process_pools.h"
 #include "foundation/io/private_files.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QThreadPool>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessik::detail_note_history {
 
@@ -163,24 +165,20 @@ struct FreedOnWorker {
     }
 };
 
-// Plain text wiped and its room kept by the thread, up to a size: a long
-// note's text grown afresh each time was page faults and copies.
-void wipeKeepingRoom(QByteArray& text) {
-    text.fill('\0');
-    text.truncate(0);
-    if (text.capacity() > (qsizetype(16) << 20)) QByteArray().swap(text);
-}
+// Plain text wiped on every way out, a throw included, and its room kept
+// by the thread up to a size: a long note's text grown afresh each time was
+// page faults and copies, and a room must never keep a note's text nor hand
+// it to the next save it appends to.
+constexpr qsizetype kRoomKept = qsizetype(16) << 20;
 
-// The same on every way out, a throw included: a thread's room must never
-// keep a note's text, nor hand it to the next save it appends to.
 struct WipedOnExit {
     QByteArray& text;
-    ~WipedOnExit() { wipeKeepingRoom(text); }
+    ~WipedOnExit() { wipeKeepingRoom(text, kRoomKept); }
 };
 
 // The compact text of `v` as json_fast::appendJson writes it; the first
-// object of many members met in its top levels (a note's blocks) has the
-// later half of its members written by a helper beside this thread.
+// object of many members met in its top levels (a note's blocks) is written
+// in parts side by side.
 void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth = 0) {
     if (shared || depth > 3 || !(v.is_object() || v.is_array())) {
         w.json(v);
@@ -200,23 +198,21 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
     const size_t n = v.size();
     if (n >= CanonicalSerializer::kMembersWorthSharing) {
         shared = true;
-        // Room this thread keeps, as for the whole text below.
-        thread_local QByteArray room;
-        // Named here: inside the helper's lambda the name would be the
-        // helper thread's own.
-        QByteArray& later = room;
-        later.truncate(0);
-        const WipedOnExit wiped{later};
-        runAlongside(
-            [&] {
-                w.put('{');
-                w.members(v, 0, n / 2);
+        const size_t parts = std::clamp<size_t>(n / 128, 2, 16);
+        // Rooms this thread keeps, as for the whole text below. Named here:
+        // inside a helper's lambda the name would be the helper thread's own.
+        thread_local std::vector<QByteArray> roomsOfThread;
+        std::vector<QByteArray>& rooms = roomsOfThread;
+        if (rooms.size() < parts) rooms.resize(parts);
+        const RoomsWiped wiped{rooms, parts, kRoomKept};
+        w.put('{');
+        runPartsInOrder(
+            parts,
+            [&](size_t k) {
+                if (k != 0) rooms[k].append(',');
+                json_fast::appendMembers(rooms[k], v, n * k / parts, n * (k + 1) / parts);
             },
-            [&] {
-                later.append(',');
-                json_fast::appendMembers(later, v, n / 2, n);
-            });
-        w.bytes(later);
+            [&](size_t k) { w.bytes(rooms[k]); });
         w.put('}');
         return;
     }

@@ -52,6 +52,16 @@ bool SecureBytes::operator==(const SecureBytes& other) const {
     return CRYPTO_memcmp(data_.get(), other.data_.get(), static_cast<size_t>(size_)) == 0;
 }
 
+void wipeKeepingRoom(QByteArray& bytes, qsizetype keepUpTo) {
+    if (bytes.capacity() > 0) {
+        // Within its room: neither moves nor copies the buffer.
+        bytes.resize(bytes.capacity());
+        OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
+    }
+    bytes.truncate(0);
+    if (bytes.capacity() > keepUpTo) QByteArray().swap(bytes);
+}
+
 void wipeBytes(QByteArray& bytes) {
     if (bytes.isEmpty()) return;
     // data() detaches a shared buffer first: only this value's copy is wiped.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class SecureBytes {
 public:
@@ -43,3 +44,18 @@ private:
 
 // Wipes a QByteArray's buffer in place (for transient copies of secrets).
 void wipeBytes(QByteArray& bytes);
+// Wipes all of a buffer's room, past its size too (a writer that started
+// over left earlier text there), and empties it; the room is kept for the
+// thread's next text unless it is over `keepUpTo` bytes.
+void wipeKeepingRoom(QByteArray& bytes, qsizetype keepUpTo);
+
+// The first `used` of a thread's rooms wiped so on every way out, a throw
+// included (the rooms past them were wiped when last used).
+struct RoomsWiped {
+    std::vector<QByteArray>& rooms;
+    size_t used;
+    qsizetype keepUpTo;
+    ~RoomsWiped() {
+        for (size_t k = 0; k < used; ++k) wipeKeepingRoom(rooms[k], keepUpTo);
+    }
+};

@@ -4,7 +4,9 @@
 #include "utils/thread_hand_over.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -135,6 +137,92 @@ void runAlongside(const std::function<void()>& main, std::function<void()> side,
     shared->fn = nullptr;
     if (mainFailure) std::rethrow_exception(mainFailure);
     if (shared->failure) std::rethrow_exception(shared->failure);
+}
+
+namespace {
+
+struct PartsRun {
+    const std::function<void(size_t)>* write;  // the caller's, alive while a part is written
+    size_t parts = 0;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::unique_ptr<std::atomic<bool>[]> done;
+    std::vector<std::exception_ptr> failures;
+    std::mutex mutex;
+    std::condition_variable written;
+
+    // Claims the next part and writes it; false when none is left.
+    bool take() {
+        const size_t k = next.fetch_add(1, std::memory_order_acq_rel);
+        if (k >= parts) return false;
+        if (!stop.load(std::memory_order_acquire)) {
+            try {
+                (*write)(k);
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
+        }
+        {
+            std::lock_guard lock(mutex);
+            done[k].store(true, std::memory_order_release);
+        }
+        written.notify_all();
+        return true;
+    }
+};
+
+QThreadPool* partWriters() {
+    // Kept idle, as runAlongside's helpers, and not shared with them: a long
+    // note's hash and its file are written at the same time.
+    static QThreadPool* const pool = [] {
+        QThreadPool* p = newProcessPool(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
+
+}  // namespace
+
+void runPartsInOrder(size_t parts, const std::function<void(size_t)>& write, const std::function<void(size_t)>& consume) {
+    if (parts == 0) return;
+    auto run = std::make_shared<PartsRun>();
+    run->write = &write;
+    run->parts = parts;
+    run->done = std::make_unique<std::atomic<bool>[]>(parts);
+    run->failures.resize(parts);
+    QThreadPool* pool = partWriters();
+    const size_t helpers = std::min(parts - 1, size_t(pool->maxThreadCount()));
+    // A helper that starts after every part is claimed touches only the run.
+    for (size_t i = 0; i < helpers; ++i) {
+        pool->start(thread_hand_over::job([run] {
+            while (run->take()) {
+            }
+        }));
+    }
+    std::exception_ptr failure;
+    for (size_t h = 0; h < parts; ++h) {
+        while (!run->done[h].load(std::memory_order_acquire)) {
+            if (run->take()) continue;
+            // Claimed by a helper and likely near its end: a sleep at once
+            // costs a wake-up.
+            const auto until = std::chrono::steady_clock::now() + kJoinSpin;
+            while (!run->done[h].load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) spinPause();
+            std::unique_lock lock(run->mutex);
+            run->written.wait(lock, [&] { return run->done[h].load(std::memory_order_acquire); });
+        }
+        if (failure) continue;
+        failure = run->failures[h];
+        if (!failure) {
+            try {
+                consume(h);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure) run->stop.store(true, std::memory_order_release);
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void drainProcessPools() {

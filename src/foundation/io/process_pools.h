@@ -7,6 +7,7 @@
 
 #include <QtCore/QThreadPool>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,15 @@ void releaseOnWorker(T value) {
 // calling thread, so a busy machine only makes the two sequential. Not
 // `apart`: both run on the calling thread, in turn.
 void runAlongside(const std::function<void()>& main, std::function<void()> side, bool apart = true);
+
+// Runs write(k) for every k below `parts` on helper workers and the calling
+// thread, and consume(k) on the calling thread in the order of k, each as
+// soon as its part is written: a long text written in pieces side by side
+// and read in order. Parts no helper has taken up are written here, so a
+// busy machine only makes it sequential. Returns once no part is being
+// written any more; after a failure the parts not yet begun are skipped, and
+// the first failure in the order of k is rethrown.
+void runPartsInOrder(size_t parts, const std::function<void(size_t)>& write, const std::function<void(size_t)>& consume);
 
 // Waits until every process pool (and the file writer's own) is idle,
 // including jobs that one pool's job queued on another.

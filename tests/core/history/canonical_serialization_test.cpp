@@ -10,8 +10,11 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <tuple>
 
 namespace canonical_serialization_test {
 
@@ -185,6 +188,30 @@ TEST(CanonicalSerializer, ANumberThatIsNotFiniteFailsTheHash) {
     EXPECT_THROW(CanonicalSerializer::computeHash(doc), ArgumentError);
     doc["x"] = INFINITY;
     EXPECT_THROW(CanonicalSerializer::computeHash(doc), ArgumentError);
+}
+
+// The rooms a thread keeps to write a long note's text hold none of it
+// afterwards, whether the hash was made or a late block made it fail (that
+// block written by a helper while earlier parts were hashed).
+TEST(CanonicalSerializer, ALongNotesTextIsWipedFromTheRoomsKeptWhetherItsHashIsMadeOrFails) {
+    const std::string marker = "Plain words of block";
+    Json doc = history_test::longDraft(3000);
+    Json& blocks = doc["doc"]["blocks"];
+    for (const char* id : {"n1", "n2000", "n2999", "n999"}) blocks[id]["content"]["text"] = marker + " " + id;
+    Json failing = doc;
+    failing["doc"]["blocks"]["n999"]["attrs"]["width"] = std::nan("");
+    for (const auto& [what, document, fails] : {std::tuple{"made", &doc, false}, std::tuple{"failed", &failing, true}}) {
+        if (fails) EXPECT_THROW(CanonicalSerializer::computeHash(*document), ArgumentError) << what;
+        else EXPECT_TRUE(CanonicalSerializer::computeHash(*document).startsWith(QStringLiteral("sha256:"))) << what;
+        qsizetype room = 0;
+        for (const QByteArrayView kept : CanonicalSerializer::roomsKept()) {
+            room += kept.size();
+            EXPECT_EQ(std::string_view(kept.data(), size_t(kept.size())).find(marker.substr(0, 5)), std::string_view::npos) << what;
+            EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](char c) { return c == 0; })) << what;
+        }
+        // The note's text passed through them: a room was kept.
+        EXPECT_GT(room, qsizetype(500'000)) << what;
+    }
 }
 
 }  // namespace canonical_serialization_test

@@ -14,7 +14,10 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 TEST(ProcessPools, DrainingWaitsForWorkHandedOnToOtherPoolsAndTheFileWriter) {
     QTemporaryDir dir;
@@ -88,4 +91,63 @@ TEST(ProcessPools, AReleasedValueIsFreedOnTheReleaseWorker) {
     releasePool()->waitForDone();
     EXPECT_NE(where->load(), std::thread::id());
     EXPECT_NE(where->load(), std::this_thread::get_id());
+}
+
+// Parts written side by side are read in order, each only once it is
+// written; a failure, the part's or the reader's, is the first in order and
+// leaves nothing still writing.
+TEST(ProcessPools, PartsAreReadInOrderOnceWrittenAndAFailureLeavesNoneWriting) {
+    struct Case {
+        const char* name;
+        size_t failingPart;  // its write throws; none when past the parts
+        size_t failingRead;
+        size_t readBeforeFailing;
+    };
+    constexpr size_t kParts = 48;
+    const Case cases[] = {
+        {"no failure", kParts, kParts, kParts},
+        {"a part fails, and a later one", 7, kParts, 7},
+        {"the reader fails", kParts, 3, 3},
+        {"the first part fails", 0, kParts, 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<std::atomic<bool>[]> written(new std::atomic<bool>[kParts]);
+        for (size_t k = 0; k < kParts; ++k) written[k] = false;
+        std::atomic<int> writing{0};
+        std::vector<size_t> read;
+        bool readUnwritten = false;
+        auto write = [&](size_t k) {
+            ++writing;
+            struct Done {
+                std::atomic<int>& n;
+                ~Done() { --n; }
+            } done{writing};
+            if (k == c.failingPart) throw std::runtime_error("part " + std::to_string(k));
+            if (k == c.failingPart + 20) throw std::runtime_error("a later part");
+            // Work of different lengths, so that parts end out of order.
+            volatile unsigned spin = 0;
+            for (unsigned i = 0; i < (k % 5) * 20000; ++i) spin = spin + i;
+            written[k] = true;
+        };
+        auto consume = [&](size_t k) {
+            if (!written[k]) readUnwritten = true;
+            if (k == c.failingRead) throw std::runtime_error("read " + std::to_string(k));
+            read.push_back(k);
+        };
+        std::string failure;
+        try {
+            runPartsInOrder(kParts, write, consume);
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(writing.load(), 0) << c.name;
+        EXPECT_FALSE(readUnwritten) << c.name;
+        std::vector<size_t> inOrder(c.readBeforeFailing);
+        for (size_t k = 0; k < inOrder.size(); ++k) inOrder[k] = k;
+        EXPECT_EQ(read, inOrder) << c.name;
+        const std::string expected = c.failingPart < kParts   ? "part " + std::to_string(c.failingPart)
+                                     : c.failingRead < kParts ? "read " + std::to_string(c.failingRead)
+                                                              : "";
+        EXPECT_EQ(failure, expected) << c.name;
+    }
 }
