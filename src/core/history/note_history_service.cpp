@@ -236,6 +236,13 @@ void appendCompactText(QByteArray& out, const Json& doc) {
 }
 
 
+// Removes the files a save thinned away once its index no longer lists them;
+// quitting waits for it.
+QThreadPool* thinnedFilesPool() {
+    static QThreadPool* const pool = newProcessPool(1);
+    return pool;
+}
+
 // Waits for a write and raises its failure.
 QCoro::Task<void> landed(QFuture<void> done) {
     co_await done;
@@ -435,7 +442,7 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
     std::optional<QCoro::Task<Loaded>> earlyIndex;
     const quint64 indexWritesBefore = indexWrites_.value(noteId);
     if (unthrottled || !shouldThrottle(noteId, settings.historyMinIntervalSeconds)) {
-        encoding.running.emplace(encodeAndSeal(shared, encoding.sealed, vaultRoot, noteId));
+        encoding.running.emplace(encodeAndSeal(shared, encoding.sealed, encoding.key, vaultRoot, noteId));
         earlyIndex.emplace(loadMeta(vaultRoot, noteId));
     }
     auto hashing = [shared] { return CanonicalSerializer::computeHash(*shared); };
@@ -483,16 +490,17 @@ QCoro::Task<void> NoteHistoryService::Encoding::settle() {
 }
 
 QCoro::Task<void> NoteHistoryService::encodeAndSeal(std::shared_ptr<const Json> doc, std::shared_ptr<QByteArray> into,
-                                                    QString vaultRoot, QString noteId) {
+                                                    std::shared_ptr<SecureBytes> keyInto, QString vaultRoot,
+                                                    QString noteId) {
     const Sealer sealer = sealerFor(vaultRoot);
-    SecureBytes key = co_await sealer.require().noteKeys().draftKey(noteId);
+    *keyInto = co_await sealer.require().noteKeys().draftKey(noteId);
     // One worker's trip for both: on a busy machine each trip back to this
     // thread waits for it to be scheduled.
-    auto sealing = [doc, key = std::move(key), into] {
+    auto sealing = [doc, key = keyInto, into] {
         thread_local QByteArray text;
         const dnh::WipedOnExit wiped{text};
         dnh::appendCompactText(text, *doc);
-        *into = crypto_core::encryptBytesWithDek(key, text);
+        *into = crypto_core::encryptBytesWithDek(*key, text);
     };
     co_await coro::inBackground(std::move(sealing));
 }
@@ -502,7 +510,8 @@ QCoro::Task<QByteArray> NoteHistoryService::sealedText(Encoding& encoding, std::
     co_await encoding.settle();
     if (encoding.failure) std::rethrow_exception(encoding.failure);
     if (encoding.sealed->isEmpty()) {
-        encoding.running.emplace(encodeAndSeal(std::move(doc), encoding.sealed, std::move(vaultRoot), std::move(noteId)));
+        encoding.running.emplace(encodeAndSeal(std::move(doc), encoding.sealed, encoding.key, std::move(vaultRoot),
+                                               std::move(noteId)));
         co_await encoding.settle();
         if (encoding.failure) std::rethrow_exception(encoding.failure);
     }
@@ -551,10 +560,10 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     }
     const QByteArray sealed = co_await sealedText(encoding, doc, vaultRoot, noteId);
     const qint64 size = sealed.size();
-    // The version's file and the index are written and flushed side by side;
-    // the index takes its place only once the version's file is in place and
-    // its folder flushed, so a crash leaves every listed version readable.
-    // One left uncommitted because the other failed is discarded.
+    // The version's file is written and flushed while the index is thinned
+    // and sealed; the index takes its place only once the version's file is
+    // in place and its folder flushed, so a crash leaves every listed version
+    // readable. An index that fails is discarded.
     const std::shared_ptr<EarlyAtomicWrite> version = AtomicWriter::startEarly(QDir(dir).filePath(name), sealed);
     SnapshotMeta entry;
     entry.filename = name;
@@ -569,28 +578,36 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     list.append(entry);
     list.append(meta.snapshots);
     meta = meta.copyWith(std::move(list), meta.totalSize + size);
-    // Thinned before the index is written, so that it is written once, with
-    // the versions that stay; the files thinned away go after it, and a
-    // crash between the two leaves unlisted files, never a listed one gone.
     const QDateTime thinNow = deps_.clock->nowLocal();
-    Thinned thinned = thin(meta.snapshots, thinNow, settings);
-    QStringList doomed;
-    if (!thinned.remove.isEmpty()) {
-        for (const SnapshotMeta& s : thinned.remove) doomed << QDir(dir).filePath(s.filename);
-        const qint64 total = dnh::sumOfSizes(thinned.keep);
-        meta = meta.copyWith(std::move(thinned.keep), total, formatTimestamp(thinNow));
-    }
-    const QString metaPath = QDir(dir).filePath(dnh::metaName());
-    const QByteArray sealedMeta = co_await seal(vaultRoot, noteId, json::dump(meta.toJson()));
-    const std::shared_ptr<EarlyAtomicWrite> index = AtomicWriter::startEarly(metaPath, sealedMeta);
     const IndexWritten counted{indexWrites_, noteId};
-    // Both put in place and the thinned files removed in one worker's trip.
-    auto committing = [version, index, doomed] {
-        version->commit().waitForFinished();
-        index->commit().waitForFinished();
-        for (const QString& path : doomed) {
-            if (QFileInfo::exists(path)) QFile::remove(path);
+    // All of it in one worker's trip, the key the version was sealed with
+    // sealing the index: each trip back to this thread waits for it to be
+    // scheduled.
+    auto committing = [version, meta = std::move(meta), key = encoding.key, thinNow, settings, dir]() mutable {
+        QFuture<void> versionLanded = version->commit();
+        // Thinned before the index is written, so that it is written once,
+        // with the versions that stay; the files thinned away go after it,
+        // and a crash between the two leaves unlisted files, never a listed
+        // one gone.
+        Thinned thinned = thin(meta.snapshots, thinNow, settings);
+        QStringList doomed;
+        if (!thinned.remove.isEmpty()) {
+            for (const SnapshotMeta& s : thinned.remove) doomed << QDir(dir).filePath(s.filename);
+            const qint64 total = dnh::sumOfSizes(thinned.keep);
+            meta = meta.copyWith(std::move(thinned.keep), total, formatTimestamp(thinNow));
         }
+        const QByteArray sealedMeta = crypto_core::encryptBytesWithDek(*key, json::dump(meta.toJson()));
+        const std::shared_ptr<EarlyAtomicWrite> index =
+            AtomicWriter::startEarly(QDir(dir).filePath(dnh::metaName()), sealedMeta);
+        versionLanded.waitForFinished();
+        index->commit().waitForFinished();
+        // Nothing lists them any more: the save does not wait for the file
+        // system to free a long note's versions.
+        if (!doomed.isEmpty()) dnh::thinnedFilesPool()->start(thread_hand_over::job([doomed] {
+            for (const QString& path : doomed) {
+                if (QFileInfo::exists(path)) QFile::remove(path);
+            }
+        }));
     };
     co_await coro::inBackground(std::move(committing));
     lastSaveTimes_.insert(noteId, now.toMSecsSinceEpoch());

@@ -5,6 +5,7 @@
 // version unless the document is unchanged or throttled, then thins old
 // versions by age and count. Changes of one note run one after another.
 #include "core/app_settings/app_settings.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -138,6 +139,8 @@ private:
     struct Encoding {
         std::optional<QCoro::Task<void>> running;
         std::shared_ptr<QByteArray> sealed = std::make_shared<QByteArray>();
+        // The key it was sealed with, which seals the index too.
+        std::shared_ptr<SecureBytes> key = std::make_shared<SecureBytes>();
         std::exception_ptr failure;
         QCoro::Task<void> settle();
     };
@@ -147,8 +150,8 @@ private:
         QString noteId;
         ~IndexWritten() { ++writes[noteId]; }
     };
-    QCoro::Task<void> encodeAndSeal(std::shared_ptr<const Json> doc, std::shared_ptr<QByteArray> into, QString vaultRoot,
-                                    QString noteId);
+    QCoro::Task<void> encodeAndSeal(std::shared_ptr<const Json> doc, std::shared_ptr<QByteArray> into,
+                                    std::shared_ptr<SecureBytes> keyInto, QString vaultRoot, QString noteId);
     // The sealed file, encoded and sealed now when nothing did it beforehand.
     QCoro::Task<QByteArray> sealedText(Encoding& encoding, std::shared_ptr<const Json> doc, QString vaultRoot,
                                        QString noteId);
