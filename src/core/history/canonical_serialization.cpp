@@ -379,7 +379,7 @@ private:
         // inside a helper's lambda it would be the helper thread's own.
         std::vector<QByteArray>& rooms = partRooms();
         if (rooms.size() < parts) rooms.resize(parts);
-        const RoomsWiped wiped{rooms, parts, kRoomKept};
+        RoomsWiped wiped{rooms, parts, kRoomKept};
         out_.put('{');
         drain();
         runPartsInOrder(
@@ -389,7 +389,10 @@ private:
                 if (k != 0) helper.out_.put(',');
                 helper.members(all, all.size() * k / parts, all.size() * (k + 1) / parts);
             },
-            [&](size_t k) { hash_->add(rooms[k]); });
+            [&](size_t k) {
+                hash_->add(rooms[k]);
+                wiped.wipeNext(k);
+            });
         out_.put('}');
     }
 

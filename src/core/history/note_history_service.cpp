@@ -204,7 +204,7 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
         thread_local std::vector<QByteArray> roomsOfThread;
         std::vector<QByteArray>& rooms = roomsOfThread;
         if (rooms.size() < parts) rooms.resize(parts);
-        const RoomsWiped wiped{rooms, parts, kRoomKept};
+        RoomsWiped wiped{rooms, parts, kRoomKept};
         w.put('{');
         runPartsInOrder(
             parts,
@@ -212,7 +212,10 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
                 if (k != 0) rooms[k].append(',');
                 json_fast::appendMembers(rooms[k], v, n * k / parts, n * (k + 1) / parts);
             },
-            [&](size_t k) { w.bytes(rooms[k]); });
+            [&](size_t k) {
+                w.bytes(rooms[k]);
+                wiped.wipeNext(k);
+            });
         w.put('}');
         return;
     }

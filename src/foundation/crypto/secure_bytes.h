@@ -50,12 +50,19 @@ void wipeBytes(QByteArray& bytes);
 void wipeKeepingRoom(QByteArray& bytes, qsizetype keepUpTo);
 
 // The first `used` of a thread's rooms wiped so on every way out, a throw
-// included (the rooms past them were wiped when last used).
+// included (the rooms past them were wiped when last used). Rooms read in
+// order are wiped as soon as each is read, while it is still in the cache.
 struct RoomsWiped {
     std::vector<QByteArray>& rooms;
     size_t used;
     qsizetype keepUpTo;
+    size_t wiped = 0;  // those before it are wiped already
+    // Room k, read in order after every room before it.
+    void wipeNext(size_t k) {
+        wipeKeepingRoom(rooms[k], keepUpTo);
+        wiped = k + 1;
+    }
     ~RoomsWiped() {
-        for (size_t k = 0; k < used; ++k) wipeKeepingRoom(rooms[k], keepUpTo);
+        for (size_t k = wiped; k < used; ++k) wipeKeepingRoom(rooms[k], keepUpTo);
     }
 };
