@@ -239,13 +239,6 @@ void appendCompactText(QByteArray& out, const Json& doc) {
 }
 
 
-// Removes the files a save thinned away once its index no longer lists them;
-// quitting waits for it.
-QThreadPool* thinnedFilesPool() {
-    static QThreadPool* const pool = newProcessPool(1);
-    return pool;
-}
-
 // Waits for a write and raises its failure.
 QCoro::Task<void> landed(QFuture<void> done) {
     co_await done;
@@ -604,13 +597,9 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
             AtomicWriter::startEarly(QDir(dir).filePath(dnh::metaName()), sealedMeta);
         versionLanded.waitForFinished();
         index->commit().waitForFinished();
-        // Nothing lists them any more: the save does not wait for the file
-        // system to free a long note's versions.
-        if (!doomed.isEmpty()) dnh::thinnedFilesPool()->start(thread_hand_over::job([doomed] {
-            for (const QString& path : doomed) {
-                if (QFileInfo::exists(path)) QFile::remove(path);
-            }
-        }));
+        for (const QString& path : doomed) {
+            if (QFileInfo::exists(path)) QFile::remove(path);
+        }
     };
     co_await coro::inBackground(std::move(committing));
     lastSaveTimes_.insert(noteId, now.toMSecsSinceEpoch());

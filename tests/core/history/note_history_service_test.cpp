@@ -1,7 +1,6 @@
 #include "history_fixture.h"
 #include "odd_documents.h"
 #include "core/diff_utils/diff_utils.h"
-#include "foundation/io/process_pools.h"
 #include "support/helpers.h"
 #include "support/write_order_log.h"
 
@@ -288,8 +287,6 @@ TEST_F(HistoryTest, ASaveThinsOnlyWhenSomethingGoesAndThenStampsTheCleanup) {
     ASSERT_EQ(m.snapshots.size(), 2);
     EXPECT_EQ(m.lastCleanup, NoteHistoryService::formatTimestamp(clock->nowLocal()));
     EXPECT_EQ(m.totalSize, m.snapshots[0].size + m.snapshots[1].size);
-    // Removed after the save, once no index lists it.
-    drainProcessPools();
     EXPECT_EQ(files(QStringLiteral("n1")).size(), 3) << "the oldest file is gone";
 }
 
