@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 SyncSessionGuard& SyncSessionGuard::instance() {
@@ -22,22 +21,7 @@ SyncSessionGuard& SyncSessionGuard::instance() {
 
 SyncSessionGuard::~SyncSessionGuard() {
     for (int fd : std::as_const(held_)) ::close(fd);
-    for (int fd : std::as_const(ready_)) ::close(fd);
 }
-
-namespace tessik::detail_sync_session_guard {
-
-IoError lockedElsewhere() {
-    return IoError(QStringLiteral("Another program is syncing this vault right now"),
-                   QStringLiteral("另一个程序正在同步此笔记库"), QStringLiteral("sync_locked"));
-}
-
-int openLockFile(const QString& file) {
-    private_files::makeFolders(QFileInfo(file).absolutePath());
-    return ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-}
-
-}  // namespace tessik::detail_sync_session_guard
 
 QString SyncSessionGuard::keyOf(const QString& folder) {
     QString key = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -55,38 +39,10 @@ bool SyncSessionGuard::holds(const QString& folder) const {
 QCoro::Task<void> SyncSessionGuard::acquire(QString folder) {
     const QString key = keyOf(folder);
     if (holds(key)) co_return;
-    namespace d = tessik::detail_sync_session_guard;
-    int ready = -1;
-    {
-        QMutexLocker lock(&mutex_);
-        auto it = ready_.find(key);
-        if (it != ready_.end()) {
-            ready = *it;
-            ready_.erase(it);
-        }
-    }
-    if (ready >= 0) {
-        // Locking a file already open waits on no disk. A file taken away
-        // since it was opened is no longer the lock others take.
-        struct stat st {};
-        if (::fstat(ready, &st) == 0 && st.st_nlink > 0) {
-            if (::flock(ready, LOCK_EX | LOCK_NB) != 0) {
-                ::close(ready);
-                throw d::lockedElsewhere();
-            }
-            QMutexLocker lock(&mutex_);
-            if (held_.contains(key)) {
-                ::close(ready);
-            } else {
-                held_.insert(key, ready);
-            }
-            co_return;
-        }
-        ::close(ready);
-    }
     const QString file = lockFileOf(key);
     auto lockIt = [file] {
-        const int opened = d::openLockFile(file);
+        private_files::makeFolders(QFileInfo(file).absolutePath());
+        const int opened = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (opened < 0) {
             const int err = errno;
             throw IoError(QStringLiteral("Cannot open the sync lock %1: %2").arg(file, systemErrorText(err)),
@@ -95,7 +51,8 @@ QCoro::Task<void> SyncSessionGuard::acquire(QString folder) {
         }
         if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
             ::close(opened);
-            throw d::lockedElsewhere();
+            throw IoError(QStringLiteral("Another program is syncing this vault right now"),
+                          QStringLiteral("另一个程序正在同步此笔记库"), QStringLiteral("sync_locked"));
         }
         return opened;
     };
@@ -123,28 +80,4 @@ QCoro::Task<void> SyncSessionGuard::release(QString folder) {
         ::close(fd);
     }
     co_return;
-}
-
-QCoro::Task<void> SyncSessionGuard::prepare(QString folder) {
-    const QString key = keyOf(folder);
-    if (holds(key)) co_return;
-    auto openIt = [file = lockFileOf(key)] { return tessik::detail_sync_session_guard::openLockFile(file); };
-    int fd = -1;
-    try {
-        fd = co_await sync_files::run(std::move(openIt));
-    } catch (const std::exception&) {
-    }
-    if (fd < 0) co_return;
-    QMutexLocker lock(&mutex_);
-    if (held_.contains(key)) {
-        ::close(fd);
-        co_return;
-    }
-    auto it = ready_.find(key);
-    if (it != ready_.end()) {
-        ::close(*it);
-        *it = fd;
-    } else {
-        ready_.insert(key, fd);
-    }
 }

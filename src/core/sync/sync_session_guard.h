@@ -21,10 +21,6 @@ public:
     // IoError ("sync_locked") when another process holds the folder's lock.
     QCoro::Task<void> acquire(QString folder);
     QCoro::Task<void> release(QString folder);
-    // Opens the folder's lock file ahead, on a worker, so that the next
-    // `acquire` only has to lock it. Never fails: an acquire with no file
-    // opened ahead opens it itself and reports what goes wrong.
-    QCoro::Task<void> prepare(QString folder);
     bool holds(const QString& folder) const;
 
     // The absolute path with every backslash as "/".
@@ -33,6 +29,5 @@ public:
 
 private:
     mutable QMutex mutex_;
-    QHash<QString, int> held_;   // key -> open, locked descriptor
-    QHash<QString, int> ready_;  // key -> open descriptor, not locked
+    QHash<QString, int> held_;  // key -> open, locked descriptor
 };

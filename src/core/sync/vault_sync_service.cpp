@@ -547,9 +547,6 @@ QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
     // The credential probe. A refused login fails the round (once reported),
     // so the status never claims synced behind it.
     bool refusedLogin = false;
-    // The lock file is opened while the probe is out: taking the lock later
-    // then waits for no worker.
-    QCoro::Task<void> lockReady = SyncSessionGuard::instance().prepare(ctx.vaultDir);
     try {
         co_await ctx.client->readIndexJsonWithMeta(ctx.vaultId);
         self->authErrorReported = false;
@@ -558,7 +555,6 @@ QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] probe:" << e.what();
     }
-    co_await std::move(lockReady);
     if (refusedLogin) {
         reportAuth(*self);
         throw authRefused();
