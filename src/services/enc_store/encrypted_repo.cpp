@@ -452,7 +452,12 @@ QCoro::Task<bool> EncryptedRepo::Parts::unlockWithKey(SecureBytes key, std::opti
         thread_hand_over::takenOver(held);
         compared = true;
         try {
-            heldStamp = held.result();
+            // A job let go unrun ends with no result.
+            if (held.resultCount() > 0) {
+                heldStamp = held.result();
+            } else {
+                compared = false;
+            }
         } catch (const std::exception&) {
             // Compared again below.
             compared = false;
@@ -782,11 +787,12 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<Te
     return future;
 }
 
-// The file's stamp when it holds exactly `bytes` and stood unchanged while
-// it was compared; nullopt otherwise.
+// The file's stamp when it holds exactly `bytes`, stood unchanged while it
+// was compared and is old enough for its stamp to show a later change;
+// nullopt otherwise.
 std::optional<VaultContext::FileStamp> stampWhileHolding(const QString& path, const QByteArray& bytes) {
     const std::optional<VaultContext::FileStamp> before = VaultContext::stampOf(path);
-    if (!before || !enc_io::holdsExactly(path, bytes)) return std::nullopt;
+    if (!before || !VaultContext::stampSettled(*before) || !enc_io::holdsExactly(path, bytes)) return std::nullopt;
     return VaultContext::stampOf(path) == before ? before : std::nullopt;
 }
 

@@ -25,21 +25,6 @@ std::optional<QByteArray> readQuietly(const QString& path) {
     }
 }
 
-// A file changed in place within one tick of the file system's clock keeps
-// its times: a stamp counts only once the file is older than a tick. Times
-// without a fraction of a second come from a coarse clock (up to 2 s).
-constexpr qint64 kFineSettleNs = 50'000'000;
-constexpr qint64 kCoarseSettleNs = 2'100'000'000;
-
-bool settled(const VaultContext::FileStamp& s) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 nowNs = static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    const qint64 newest = std::max(s.mtimeNs, s.ctimeNs);
-    const bool coarse = s.mtimeNs % 1'000'000'000 == 0 && s.ctimeNs % 1'000'000'000 == 0;
-    return nowNs - newest > (coarse ? kCoarseSettleNs : kFineSettleNs);
-}
-
 }  // namespace tessik::detail_keyguard
 
 
@@ -182,7 +167,7 @@ QCoro::Task<void> KeyGuard::sealMkIfChanged() {
         if (!mk) co_return;
         const QString h = mkFingerprintOf(*mk);
         auto remember = [&] {
-            const bool keep = stamp && d::settled(*stamp);
+            const bool keep = stamp && VaultContext::stampSettled(*stamp);
             ctx_->sealedMkStamp = keep ? stamp : std::nullopt;
             ctx_->sealedMkStampHash = keep ? h : QString();
         };

@@ -4,7 +4,10 @@
 
 #include <QtCore/QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
+#include <time.h>
 
 std::optional<VaultContext::FileStamp> VaultContext::stampOf(const QString& path) {
     struct stat st {};
@@ -16,6 +19,18 @@ std::optional<VaultContext::FileStamp> VaultContext::stampOf(const QString& path
     s.mtimeNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     s.ctimeNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     return s;
+}
+
+// Times without a fraction of a second come from a coarse clock (up to 2 s).
+bool VaultContext::stampSettled(const FileStamp& s) {
+    constexpr qint64 kFineSettleNs = 50'000'000;
+    constexpr qint64 kCoarseSettleNs = 2'100'000'000;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    const qint64 newest = std::max(s.mtimeNs, s.ctimeNs);
+    const bool coarse = s.mtimeNs % 1'000'000'000 == 0 && s.ctimeNs % 1'000'000'000 == 0;
+    return nowNs - newest > (coarse ? kCoarseSettleNs : kFineSettleNs);
 }
 
 QCoro::Task<void> VaultContext::writeAtomic(QString path, QByteArray data) const {

@@ -59,6 +59,10 @@ struct VaultContext {
     };
     // The file's stamp; nullopt when it cannot be looked at.
     static std::optional<FileStamp> stampOf(const QString& path);
+    // A file changed in place within one tick of the file system's clock
+    // keeps its stamp: a stamp vouches for the file only once the file is
+    // older than a tick.
+    static bool stampSettled(const FileStamp& stamp);
     std::optional<FileStamp> sealedMkStamp;
     QString sealedMkStampHash;  // the sealedMkHash the stamp vouches for
     std::optional<SecureBytes> vaultDek;

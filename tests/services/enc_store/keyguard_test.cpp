@@ -1,3 +1,4 @@
+#include "services/enc_store/vault_context.h"
 #include "services/enc_store/vault_fixture.h"
 
 #include <QtCore/QThread>
@@ -6,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace vault_test;
 
@@ -173,4 +175,39 @@ TEST_F(VaultTest, AnIndexSaveSealsMkJsonHoweverItChangedSinceTheSaveBefore) {
         runSync(repo->saveIndexPublic());
         EXPECT_EQ(read(QStringLiteral(".keyguard/mk.sealed")), next);
     }
+}
+
+TEST(FileStamps, AStampVouchesForItsFileOnlyOnceTheFileIsOlderThanItsClocksTick) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    const qint64 wholeNowNs = qint64(now.tv_sec) * 1'000'000'000;
+    const auto stamp = [](qint64 mtimeNs, qint64 ctimeNs) {
+        VaultContext::FileStamp s;
+        s.mtimeNs = mtimeNs;
+        s.ctimeNs = ctimeNs;
+        return s;
+    };
+    const struct {
+        const char* what;
+        VaultContext::FileStamp stamp;
+        bool settled;
+    } cases[] = {
+        {"fine times 10 ms old", stamp(nowNs - 10'000'000, nowNs - 10'000'000), false},
+        {"fine times 200 ms old", stamp(nowNs - 200'000'000, nowNs - 200'000'000), true},
+        {"an old write changed in place just now", stamp(nowNs - 5'000'000'000, nowNs - 10'000'000), false},
+        {"whole seconds, one second old", stamp(wholeNowNs - 1'000'000'000, wholeNowNs - 1'000'000'000), false},
+        {"whole seconds, four seconds old", stamp(wholeNowNs - 4'000'000'000, wholeNowNs - 4'000'000'000), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VaultContext::stampSettled(c.stamp), c.settled) << c.what;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("index.json.enc"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write("sealed"), 6);
+    f.close();
+    const std::optional<VaultContext::FileStamp> justWritten = VaultContext::stampOf(file);
+    ASSERT_TRUE(justWritten);
+    EXPECT_FALSE(VaultContext::stampSettled(*justWritten)) << "a file just written";
 }
