@@ -7,6 +7,7 @@
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/process_pools.h"
 #include "foundation/io/private_files.h"
+#include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_context.h"
 #include "services/enc_store/vault_note_keys.h"
@@ -555,6 +556,8 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
         name = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_%1").arg(n) + dnh::snapshotSuffix();
     }
     const QByteArray sealed = co_await sealedText(encoding, doc, vaultRoot, noteId);
+    // A vault locked while the save waited for the note writes nothing more.
+    if (!sealerFor(vaultRoot).require().isUnlocked()) throw enc_errors::writeProhibited();
     const qint64 size = sealed.size();
     // The version's file is written and flushed while the index is thinned
     // and sealed; the index takes its place only once the version's file is
@@ -579,22 +582,32 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     // All of it in one worker's trip, the key the version was sealed with
     // sealing the index: each trip back to this thread waits for it to be
     // scheduled.
-    auto committing = [version, meta = std::move(meta), key = encoding.key, thinNow, settings, dir]() mutable {
+    auto committing = [version, meta = std::move(meta), key = encoding.key, thinNow, settings, dir,
+                       versionPath = QDir(dir).filePath(name)]() mutable {
         QFuture<void> versionLanded = version->commit();
-        // Thinned before the index is written, so that it is written once,
-        // with the versions that stay; the files thinned away go after it,
-        // and a crash between the two leaves unlisted files, never a listed
-        // one gone.
-        Thinned thinned = thin(meta.snapshots, thinNow, settings);
+        std::shared_ptr<EarlyAtomicWrite> index;
         QStringList doomed;
-        if (!thinned.remove.isEmpty()) {
-            for (const SnapshotMeta& s : thinned.remove) doomed << QDir(dir).filePath(s.filename);
-            const qint64 total = dnh::sumOfSizes(thinned.keep);
-            meta = meta.copyWith(std::move(thinned.keep), total, formatTimestamp(thinNow));
+        try {
+            // Thinned before the index is written, so that it is written
+            // once, with the versions that stay; the files thinned away go
+            // after it, and a crash between the two leaves unlisted files,
+            // never a listed one gone.
+            Thinned thinned = thin(meta.snapshots, thinNow, settings);
+            if (!thinned.remove.isEmpty()) {
+                for (const SnapshotMeta& s : thinned.remove) doomed << QDir(dir).filePath(s.filename);
+                const qint64 total = dnh::sumOfSizes(thinned.keep);
+                meta = meta.copyWith(std::move(thinned.keep), total, formatTimestamp(thinNow));
+            }
+            QByteArray plainMeta = json::dump(meta.toJson());
+            const dnh::WipedOnExit wiped{plainMeta};
+            const QByteArray sealedMeta = crypto_core::encryptBytesWithDek(*key, plainMeta);
+            index = AtomicWriter::startEarly(QDir(dir).filePath(dnh::metaName()), sealedMeta);
+        } catch (...) {
+            // No index will list it: a failed save leaves no version behind.
+            versionLanded.waitForFinished();
+            QFile::remove(versionPath);
+            throw;
         }
-        const QByteArray sealedMeta = crypto_core::encryptBytesWithDek(*key, json::dump(meta.toJson()));
-        const std::shared_ptr<EarlyAtomicWrite> index =
-            AtomicWriter::startEarly(QDir(dir).filePath(dnh::metaName()), sealedMeta);
         versionLanded.waitForFinished();
         index->commit().waitForFinished();
         for (const QString& path : doomed) {

@@ -139,6 +139,26 @@ TEST_F(HistoryTest, AMarkMadeWhileASaveIsHashedStaysInTheIndexTheSaveWrites) {
     EXPECT_TRUE(m.snapshots[1].important);
 }
 
+// A vault locked while a save is under way writes no version and no index.
+TEST_F(HistoryTest, AVaultLockedWhileASaveIsUnderWayWritesNothing) {
+    addNote(QStringLiteral("n1"));
+    ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("a")));
+    const QStringList before = files(QStringLiteral("n1"));
+    const QByteArray index = vault_test::readBytes(QDir(dir(QStringLiteral("n1"))).filePath(QStringLiteral("meta.json.enc")));
+    advanceSeconds(60);
+    auto saving = service->saveHistorySnapshot(HistoryTest::docWith(QStringLiteral("b")), QStringLiteral("n1"),
+                                               QStringLiteral("periodic"), root, false);
+    repo->lock();
+    bool saved = false;
+    try {
+        saved = runSync(std::move(saving));
+    } catch (const std::exception&) {
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(files(QStringLiteral("n1")), before);
+    EXPECT_EQ(vault_test::readBytes(QDir(dir(QStringLiteral("n1"))).filePath(QStringLiteral("meta.json.enc"))), index);
+}
+
 // The version's file and the index are written side by side, but the index
 // is put in place only after the version's file is and its folder flushed:
 // a crash at any moment leaves every listed version readable. A failure of
