@@ -296,18 +296,14 @@ void InfiniteCanvasWidgetState::onPointerDown(const QPointF& viewPos, Qt::MouseB
     const bool primary = buttons == Qt::LeftButton || device != CanvasPointerDevice::mouse;
     if (!primary) return;
     if (widget_.readOnly && !widget_.previewMode) return;
-    // A press made up without a time (0) is timed by the clock.
-    const bool byInput = pressedAtMs && *pressedAtMs > 0;
-    const qint64 now = byInput ? *pressedAtMs : clock_->nowMs();
-    const bool soon = lastTapMs_ && lastTapTimedByInput_ == byInput && now >= *lastTapMs_ &&
-                      now - *lastTapMs_ < kDoubleTapMs;
-    if (soon && QLineF(viewPos, lastTapPosition_).length() < kDoubleTapDistance) {
-        lastTapMs_.reset();
+    const TapTime now = TapTime::of(pressedAtMs, *clock_);
+    const std::optional<qint64> since = lastTap_ ? now.since(*lastTap_) : std::nullopt;
+    if (since && *since < kDoubleTapMs && QLineF(viewPos, lastTapPosition_).length() < kDoubleTapDistance) {
+        lastTap_.reset();
         handleDoubleTap(viewPos);
         return;
     }
-    lastTapMs_ = now;
-    lastTapTimedByInput_ = byInput;
+    lastTap_ = now;
     lastTapPosition_ = viewPos;
 }
 

@@ -9,6 +9,7 @@
 #include "core/layout/smart_guides.h"
 #include "models/canvas/canvas_data.h"
 #include "utils/clock.h"
+#include "utils/tap_time.h"
 #include "widgets/canvas/canvas_context_menu.h"
 #include "widgets/canvas/canvas_edge_painter.h"
 #include "widgets/canvas/canvas_shape.h"
@@ -512,8 +513,7 @@ private:
     std::optional<QString> dragNodeId_;
     bool dragMoved_ = false;
     std::optional<QString> dropTargetGroupId_;
-    std::optional<qint64> lastTapMs_;
-    bool lastTapTimedByInput_ = false;  // the input system's times and the clock's do not compare
+    std::optional<TapTime> lastTap_;
     QPointF lastTapPosition_;
     OrderedIdSet selectedNodeIds_;
     OrderedIdSet selectedEdgeIds_;

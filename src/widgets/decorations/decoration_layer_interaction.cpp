@@ -197,13 +197,10 @@ void DecorationLayerInteraction::tap(const PlacedDecoration& hit, Qt::KeyboardMo
         }
     }
     const Decoration& d = hit.decoration;
-    // A tap made up without a time (0) is timed by the clock.
-    const bool byInput = atMs && *atMs > 0;
-    const TapTime now{byInput ? *atMs : clock_->nowMs(), byInput};
+    const TapTime now = TapTime::of(atMs, *clock_);
     const auto last = lastTapAt_.constFind(d.id);
-    const bool soon = last != lastTapAt_.cend() && last->byInput == now.byInput && now.ms >= last->ms &&
-                      now.ms - last->ms <= kDoubleTapMs;
-    if (d.kind == DecorationKind::stickyNote && !d.locked && soon) {
+    const std::optional<qint64> since = last != lastTapAt_.cend() ? now.since(*last) : std::nullopt;
+    if (d.kind == DecorationKind::stickyNote && !d.locked && since && *since <= kDoubleTapMs) {
         lastTapAt_.remove(d.id);
         startEditing(d.id);
         return;

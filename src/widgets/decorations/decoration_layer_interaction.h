@@ -5,6 +5,7 @@
 // editing in place. The view feeds it its events in its own coordinates
 // (the placed boxes are in the same ones) and draws what it says.
 #include "utils/clock.h"
+#include "utils/tap_time.h"
 #include "widgets/decorations/decoration_edit_sink.h"
 #include "widgets/decorations/decoration_handles.h"
 #include "widgets/decorations/decoration_layer.h"
@@ -109,10 +110,6 @@ private:
     std::optional<QString> selectedId_;
     std::optional<QString> draggingId_;
     std::optional<QString> editingId_;
-    struct TapTime {
-        qint64 ms = 0;
-        bool byInput = false;  // the input system's times and the clock's do not compare
-    };
     QHash<QString, TapTime> lastTapAt_;
     std::optional<QPointF> lastTapPoint_;
     bool lastReportedSelected_ = false;

@@ -81,28 +81,25 @@ Window {
         }
         EXPECT_EQ(closingDialogs(), 0) << "a closed dialog is still in the window";
     }
-    int risingDialogs() const {
+    // The window's dialog overlays that `is(overlay, its dialog or null)`.
+    template <class Is>
+    int dialogsWhere(const Is& is) const {
         int n = 0;
         if (!window()) return n;
         for (QQuickItem* child : window()->contentItem()->childItems()) {
             if (child->objectName() != QLatin1String("dialogOverlay")) continue;
-            const auto* dialog = qobject_cast<DialogController*>(child->property("dialog").value<QObject*>());
-            if (dialog && dialog->isOpen() &&
-                (child->property("presented").toDouble() < 1.0 || !child->property("viewReady").toBool())) {
-                ++n;
-            }
+            if (is(child, qobject_cast<DialogController*>(child->property("dialog").value<QObject*>()))) ++n;
         }
         return n;
     }
+    int risingDialogs() const {
+        return dialogsWhere([](QQuickItem* overlay, const DialogController* dialog) {
+            return dialog && dialog->isOpen() &&
+                   (overlay->property("presented").toDouble() < 1.0 || !overlay->property("viewReady").toBool());
+        });
+    }
     int closingDialogs() const {
-        int n = 0;
-        if (!window()) return n;
-        for (QQuickItem* child : window()->contentItem()->childItems()) {
-            if (child->objectName() != QLatin1String("dialogOverlay")) continue;
-            const auto* dialog = qobject_cast<DialogController*>(child->property("dialog").value<QObject*>());
-            if (!dialog || !dialog->isOpen()) ++n;
-        }
-        return n;
+        return dialogsWhere([](QQuickItem*, const DialogController* dialog) { return !dialog || !dialog->isOpen(); });
     }
 
     // Waits until the item is laid out and no longer moving: a tap while a
