@@ -101,26 +101,21 @@ size_t RecordIds::size() const {
     return n;
 }
 
-RecordIds RecordIds::build(const std::vector<const Ptr*>& list, const std::vector<uint64_t>* given) {
+RecordIds RecordIds::build(const std::vector<const Ptr*>& list) {
     RecordIds ids;
     const size_t count = list.size();
-    std::vector<uint64_t> made;
-    if (!given || given->size() != count) {
-        // The records lie apart in memory: each one's place and then its
-        // id's text are fetched ahead, or every record waits for both.
-        constexpr size_t kRecordAhead = 16;
-        constexpr size_t kTextAhead = 8;
-        made.resize(count);
-        record_ids_detail::inLanes(count, 4096, [&](size_t from, size_t to) {
-            for (size_t i = from; i < to; ++i) {
-                if (i + kRecordAhead < to) __builtin_prefetch(list[i + kRecordAhead]->get(), 0, 1);
-                if (i + kTextAhead < to) __builtin_prefetch((*list[i + kTextAhead])->record.id.constData(), 0, 1);
-                made[i] = hashOf((*list[i])->record.id);
-            }
-        });
-        given = &made;
-    }
-    const std::vector<uint64_t>& hashes = *given;
+    // The records lie apart in memory: each one's place and then its id's
+    // text are fetched ahead, or every record waits for both.
+    constexpr size_t kRecordAhead = 16;
+    constexpr size_t kTextAhead = 8;
+    std::vector<uint64_t> hashes(count);
+    record_ids_detail::inLanes(count, 4096, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (i + kRecordAhead < to) __builtin_prefetch(list[i + kRecordAhead]->get(), 0, 1);
+            if (i + kTextAhead < to) __builtin_prefetch((*list[i + kTextAhead])->record.id.constData(), 0, 1);
+            hashes[i] = hashOf((*list[i])->record.id);
+        }
+    });
     // The records of each shard together, in list order.
     std::array<size_t, kShards + 1> starts{};
     for (const uint64_t h : hashes) ++starts[shardOf(h) + 1];

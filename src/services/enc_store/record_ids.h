@@ -37,8 +37,7 @@ public:
     size_t size() const;
 
     // The table of `list`, where the first record of an id is the one found.
-    // `hashes`, when given, are hashOf each id of `list` in its order.
-    static RecordIds build(const std::vector<const Ptr*>& list, const std::vector<uint64_t>* hashes = nullptr);
+    static RecordIds build(const std::vector<const Ptr*>& list);
     template <class Records>
     static std::vector<const Ptr*> placesOf(const Records& records) {
         std::vector<const Ptr*> out;
