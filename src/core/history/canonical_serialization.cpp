@@ -371,28 +371,18 @@ private:
     }
 
     void shared(const std::vector<Member>& all) {
-        // Parts of a few hundred members: the hash takes each as it is done
-        // while the later ones are still being written.
-        const size_t parts = std::clamp<size_t>(all.size() / 128, 2, 16);
-        // Room this thread keeps for the parts: a megabyte grown afresh each
-        // time was page faults and copies on the helpers' side. Taken here:
-        // inside a helper's lambda it would be the helper thread's own.
-        std::vector<QByteArray>& rooms = partRooms();
-        if (rooms.size() < parts) rooms.resize(parts);
-        RoomsWiped wiped{rooms, parts, kRoomKept};
         out_.put('{');
         drain();
-        runPartsInOrder(
-            parts,
-            [&](size_t k) {
-                CanonicalWriter helper(rooms[k], nullptr, false);
+        // The hash takes each part as it is done while the later ones are
+        // still being written.
+        CanonicalSerializer::writeInParts(
+            partRooms(), all.size(), kRoomKept,
+            [&](QByteArray& room, size_t from, size_t to, size_t k) {
+                CanonicalWriter helper(room, nullptr, false);
                 if (k != 0) helper.out_.put(',');
-                helper.members(all, all.size() * k / parts, all.size() * (k + 1) / parts);
+                helper.members(all, from, to);
             },
-            [&](size_t k) {
-                hash_->add(rooms[k]);
-                wiped.wipeNext(k);
-            });
+            [&](const QByteArray& part) { hash_->add(part); });
         out_.put('}');
     }
 
@@ -414,6 +404,23 @@ private:
 }  // namespace tessik::detail_canonical_serialization
 
 namespace dcs = tessik::detail_canonical_serialization;
+
+void CanonicalSerializer::writeInParts(std::vector<QByteArray>& rooms, size_t members, qsizetype keepUpTo,
+                                       const std::function<void(QByteArray&, size_t, size_t, size_t)>& write,
+                                       const std::function<void(const QByteArray&)>& take) {
+    // Parts of a few hundred members. The rooms are the calling thread's: a
+    // megabyte grown afresh each time was page faults and copies on the
+    // helpers' side.
+    const size_t parts = std::clamp<size_t>(members / 128, 2, 16);
+    if (rooms.size() < parts) rooms.resize(parts);
+    RoomsWiped wiped{rooms, parts, keepUpTo};
+    runPartsInOrder(
+        parts, [&](size_t k) { write(rooms[k], members * k / parts, members * (k + 1) / parts, k); },
+        [&](size_t k) {
+            take(rooms[k]);
+            wiped.wipeNext(k);
+        });
+}
 
 bool CanonicalSerializer::isTimestampField(const std::string& key) {
     static const std::array<std::string_view, 9> keys = {"modified",  "created",   "lastSync",   "lastModified", "timestamp",

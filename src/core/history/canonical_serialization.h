@@ -5,10 +5,12 @@
 // with fresh ones, so the text must not change between builds.
 #include "utils/json.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,4 +41,13 @@ public:
     // text and a version's file alike): waking a helper costs more than it
     // saves.
     static constexpr size_t kMembersWorthSharing = 256;
+
+    // The text of an object's `members` written in parts side by side, each
+    // into one of `rooms` (the calling thread's own), and each part handed
+    // to `take` in order as soon as it is written; every room used is wiped
+    // on every way out, rooms over `keepUpTo` bytes let go of.
+    // write(room, from, to, k) appends members [from, to) to part k's room.
+    static void writeInParts(std::vector<QByteArray>& rooms, size_t members, qsizetype keepUpTo,
+                             const std::function<void(QByteArray&, size_t, size_t, size_t)>& write,
+                             const std::function<void(const QByteArray&)>& take);
 };

@@ -199,24 +199,17 @@ void writeSharing(json_fast::Writer& w, const Json& v, bool& shared, int depth =
     const size_t n = v.size();
     if (n >= CanonicalSerializer::kMembersWorthSharing) {
         shared = true;
-        const size_t parts = std::clamp<size_t>(n / 128, 2, 16);
         // Rooms this thread keeps, as for the whole text below. Named here:
         // inside a helper's lambda the name would be the helper thread's own.
         thread_local std::vector<QByteArray> roomsOfThread;
-        std::vector<QByteArray>& rooms = roomsOfThread;
-        if (rooms.size() < parts) rooms.resize(parts);
-        RoomsWiped wiped{rooms, parts, kRoomKept};
         w.put('{');
-        runPartsInOrder(
-            parts,
-            [&](size_t k) {
-                if (k != 0) rooms[k].append(',');
-                json_fast::appendMembers(rooms[k], v, n * k / parts, n * (k + 1) / parts);
+        CanonicalSerializer::writeInParts(
+            roomsOfThread, n, kRoomKept,
+            [&](QByteArray& room, size_t from, size_t to, size_t k) {
+                if (k != 0) room.append(',');
+                json_fast::appendMembers(room, v, from, to);
             },
-            [&](size_t k) {
-                w.bytes(rooms[k]);
-                wiped.wipeNext(k);
-            });
+            [&](const QByteArray& part) { w.bytes(part); });
         w.put('}');
         return;
     }
