@@ -222,6 +222,10 @@ void runPartsInOrder(size_t parts, const std::function<void(size_t)>& write, con
         }
         if (failure) run->stop.store(true, std::memory_order_release);
     }
+    // Every part is written: the failures are let go of here, not on the
+    // helper that frees the run last, so that no exception the caller holds
+    // is freed on another thread.
+    for (std::exception_ptr& f : run->failures) f = nullptr;
     if (failure) std::rethrow_exception(failure);
 }
 
