@@ -15,26 +15,30 @@ namespace journeys::tag_tree {
 
 const QString kPassword = QStringLiteral("tulips-in-rows-7");
 
-// Press, hold past the pick-up time, move over the target in steps, release;
-// `ctrl` is held from before the press to after the release.
-void dragOnto(Desktop& desktop, const Item& from, const Item& to, bool ctrl) {
-    const QString w = QString::number(from.window);
-    const auto xdo = [&desktop](const QStringList& args) {
-        const ToolResult r = desktop.xdo(args);
-        check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
-    };
+// Press, held until the tree lifts the row (its long press needs the
+// pointer still on the row when it ends, however late a busy application
+// gets to the press), moved over the target in steps, and released once the
+// lifted row has followed the pointer there; `ctrl` is held from before the
+// press to after the release.
+void dragOnto(Journey& j, AppRun& app, const Item& from, const Item& to, bool ctrl) {
     const QPoint a = from.centre(), b = to.centre();
-    if (ctrl) xdo({"keydown", "ctrl"});
-    xdo({"mousemove", "--window", w, QString::number(a.x()), QString::number(a.y()), "mousedown", "1"});
-    QThread::msleep(600);
+    if (ctrl) xdo(j, {QStringLiteral("keydown"), QStringLiteral("ctrl")});
+    pointerTo(j, from, a);
+    xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+    app.waitFor(QStringLiteral("tagDragProxy"));
     for (int i = 1; i <= 8; ++i) {
-        const QPoint p = a + (b - a) * i / 8;
-        xdo({"mousemove", "--window", w, QString::number(p.x()), QString::number(p.y())});
+        pointerTo(j, from, a + (b - a) * i / 8);
         QThread::msleep(40);
     }
-    QThread::msleep(200);
-    xdo({"mouseup", "1"});
-    if (ctrl) xdo({"keyup", "ctrl"});
+    // The lifted row rides level with the pointer.
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            const std::optional<Item> proxy = m.shown(QStringLiteral("tagDragProxy"));
+            return proxy && proxy->rect.center().y() >= to.rect.top() && proxy->rect.center().y() <= to.rect.bottom();
+        },
+        QStringLiteral("the lifted row over ") + to.name);
+    xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+    if (ctrl) xdo(j, {QStringLiteral("keyup"), QStringLiteral("ctrl")});
 }
 
 bool countIs(const ItemMap& m, const QString& tag, const QString& count) {
@@ -69,11 +73,11 @@ TEST(TagTreeJourney, TreesShowTheVaultAndDragsChangeItOverRestarts) {
             app->waitFor(QStringLiteral("tagNode_2024"));
         });
         j.step("the Memo row dragged onto home", [&] {
-            dragOnto(j.desktop(), app->waitFor(QStringLiteral("tagTreeNote_Memo")), app->waitFor(QStringLiteral("tagNode_home")), false);
+            dragOnto(j, *app, app->waitFor(QStringLiteral("tagTreeNote_Memo")), app->waitFor(QStringLiteral("tagNode_home")), false);
             app->waitUntil([](const ItemMap& m) { return countIs(m, "home", "2"); }, QStringLiteral("home counts Memo"));
         });
         j.step("home dropped on work with Ctrl held", [&] {
-            dragOnto(j.desktop(), app->waitFor(QStringLiteral("tagNode_home")), app->waitFor(QStringLiteral("tagNode_work")), true);
+            dragOnto(j, *app, app->waitFor(QStringLiteral("tagNode_home")), app->waitFor(QStringLiteral("tagNode_work")), true);
             app->waitUntil([](const ItemMap& m) {
                 const auto work = m.shown(QStringLiteral("tagNode_work"));
                 const auto home = m.shown(QStringLiteral("tagNode_home"));
