@@ -38,9 +38,11 @@ const QList<Look>& looks() {
     return all;
 }
 
-// Press, hold past the 150 ms pick-up, move over the target in steps, look
-// at the target row's highlight, release; Ctrl is held from before the
-// press to after the release when asked.
+// Press, held until the row lifts its chip (the long press needs the pointer
+// still on the row when it ends, however late a busy application gets to
+// the press), move over the target in steps, look at the target row's
+// highlight, release; Ctrl is held from before the press to after the
+// release when asked.
 void dragOnto(Journey& j, AppRun& app, const QString& from, const QString& to, bool ctrl, const QString& shot) {
     const Item a = app.waitFor(QStringLiteral("tagTreeRow_") + from);
     const Item b = app.waitFor(QStringLiteral("tagTreeRow_") + to);
@@ -54,7 +56,7 @@ void dragOnto(Journey& j, AppRun& app, const QString& from, const QString& to, b
     const QPoint end(b.rect.left() + b.rect.width() * 6 / 10, b.centre().y());
     if (ctrl) xdo({"keydown", "ctrl"});
     xdo({"mousemove", "--window", w, QString::number(start.x()), QString::number(start.y()), "mousedown", "1"});
-    QThread::msleep(400);
+    app.waitFor(QStringLiteral("tagDragGhost"));
     for (int i = 1; i <= 10; ++i) {
         const QPoint p = start + (end - start) * i / 10;
         xdo({"mousemove", "--window", w, QString::number(p.x()), QString::number(p.y())});
