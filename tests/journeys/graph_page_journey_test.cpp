@@ -203,12 +203,15 @@ TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard)
                 shot("info-card");
                 app->clickAt(app->waitFor(QStringLiteral("graphView")), QPoint(30, 30));
                 app->waitGone(QStringLiteral("graphInfoCard"));
-                // A press held still shows the same card.
+                // A press held still shows the same card while the button is
+                // down, and the release leaves it. Released after a set time
+                // instead, a busy application that got to the press late took
+                // the release for a tap, which takes the card away.
                 const Item held = app->waitFor(picked);
-                const QPoint c = held.centre();
-                const ToolResult r = j.desktop().xdo({"mousemove", "--window", QString::number(held.window), QString::number(c.x()),
-                                                      QString::number(c.y()), "mousedown", "1", "sleep", "0.9", "mouseup", "1"});
-                check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
+                pointerTo(j, held, held.centre());
+                xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+                app->waitFor(QStringLiteral("graphInfoCardTitle"), [&](const Item& i) { return i.text == title; });
+                xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
                 app->waitFor(QStringLiteral("graphInfoCardTitle"), [&](const Item& i) { return i.text == title; });
                 app->clickAt(app->waitFor(QStringLiteral("graphView")), QPoint(30, 30));
                 app->waitGone(QStringLiteral("graphInfoCard"));
