@@ -26,6 +26,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tessik::detail_note_history {
 
 void logLine(const QString& text) { qInfo().noquote() << QStringLiteral("[NoteHistoryService] ") + text; }
@@ -370,6 +373,18 @@ NoteHistoryService::NoteHistoryService(Deps deps) : deps_(std::move(deps)) {
 
 NoteHistoryService::~NoteHistoryService() { NoteHistorySlot::releaseIf(this); }
 
+NoteHistoryService::HeldFiles& NoteHistoryService::HeldFiles::operator=(HeldFiles&& other) noexcept {
+    if (this != &other) {
+        HeldFiles gone(std::move(*this));
+        fds = std::exchange(other.fds, {});
+    }
+    return *this;
+}
+
+NoteHistoryService::HeldFiles::~HeldFiles() {
+    for (const int fd : fds) ::close(fd);
+}
+
 QString NoteHistoryService::historyDir(const QString& vaultRoot, const QString& noteId) {
     return QDir(QDir(vaultRoot).filePath(QString::fromLatin1(kFolder))).filePath(noteId);
 }
@@ -435,6 +450,9 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
         encoding.running.emplace(encodeAndSeal(shared, encoding.sealed, encoding.key, vaultRoot, noteId));
         earlyIndex.emplace(loadMeta(vaultRoot, noteId));
     }
+    // The files the last save thinned away are freed while this one hashes,
+    // when nothing of the history is being written.
+    if (!removedHeld_.fds.empty()) releaseOnWorker(std::move(removedHeld_));
     auto hashing = [shared] { return CanonicalSerializer::computeHash(*shared); };
     std::optional<QString> hash;
     std::exception_ptr failure;
@@ -579,7 +597,8 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
                        versionPath = QDir(dir).filePath(name)]() mutable {
         QFuture<void> versionLanded = version->commit();
         std::shared_ptr<EarlyAtomicWrite> index;
-        QStringList doomed;
+        QList<QByteArray> doomed;
+        HeldFiles held;
         try {
             // Thinned before the index is written, so that it is written
             // once, with the versions that stay; the files thinned away go
@@ -587,7 +606,7 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
             // never a listed one gone.
             Thinned thinned = thin(meta.snapshots, thinNow, settings);
             if (!thinned.remove.isEmpty()) {
-                for (const SnapshotMeta& s : thinned.remove) doomed << QDir(dir).filePath(s.filename);
+                for (const SnapshotMeta& s : thinned.remove) doomed << QFile::encodeName(QDir(dir).filePath(s.filename));
                 const qint64 total = dnh::sumOfSizes(thinned.keep);
                 meta = meta.copyWith(std::move(thinned.keep), total, formatTimestamp(thinNow));
             }
@@ -601,13 +620,22 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
             QFile::remove(versionPath);
             throw;
         }
+        // Held while the version is written: removed once the index no
+        // longer lists them, their blocks freed later (see HeldFiles). One
+        // that cannot be held now is freed by its removal, as before.
+        for (const QByteArray& path : doomed) {
+            const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) held.fds.push_back(fd);
+        }
         versionLanded.waitForFinished();
         index->commit().waitForFinished();
-        for (const QString& path : doomed) {
-            if (QFileInfo::exists(path)) QFile::remove(path);
-        }
+        for (const QByteArray& path : doomed) ::unlink(path.constData());
+        return held;
     };
-    co_await coro::inBackground(std::move(committing));
+    HeldFiles held = co_await coro::inBackground(std::move(committing));
+    // Beside those another note's save left meanwhile.
+    removedHeld_.fds.insert(removedHeld_.fds.end(), held.fds.begin(), held.fds.end());
+    held.fds.clear();
     lastSaveTimes_.insert(noteId, now.toMSecsSinceEpoch());
     co_return true;
 }

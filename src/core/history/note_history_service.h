@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class EncryptedRepo;
 class SessionLock;
@@ -164,7 +166,24 @@ private:
     QCoro::Task<qint64> writeSealed(QString vaultRoot, QString noteId, QString path, QByteArray plain);
     QCoro::Task<void> reconcileNote(QString vaultRoot, QString noteId);
 
+    // Files a save thinned away, already gone from their folder, held open:
+    // the last reference frees the blocks, which on a disk mounted with
+    // discard waits for the device (half a millisecond for a long note's
+    // version). Let go of on the release worker when the next save starts
+    // hashing, so that neither the save's own end nor the writes that follow
+    // it wait for that.
+    struct HeldFiles {
+        std::vector<int> fds;
+        HeldFiles() = default;
+        HeldFiles(HeldFiles&& other) noexcept : fds(std::exchange(other.fds, {})) {}
+        HeldFiles& operator=(HeldFiles&& other) noexcept;
+        HeldFiles(const HeldFiles&) = delete;
+        HeldFiles& operator=(const HeldFiles&) = delete;
+        ~HeldFiles();
+    };
+
     Deps deps_;
+    HeldFiles removedHeld_;
     QHash<QString, std::shared_ptr<SessionLock>> locks_;
     QHash<QString, qint64> lastSaveTimes_;
     // Index writes of each note so far: an index read before the lock is

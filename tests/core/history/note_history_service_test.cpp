@@ -1,6 +1,7 @@
 #include "history_fixture.h"
 #include "odd_documents.h"
 #include "core/diff_utils/diff_utils.h"
+#include "foundation/io/process_pools.h"
 #include "support/helpers.h"
 #include "support/write_order_log.h"
 
@@ -294,10 +295,22 @@ TEST_F(HistoryTest, ThinningOnTheTenthOfMarch) {
     EXPECT_TRUE(NoteHistoryService::thin(sixty, now, limited).remove.isEmpty());
 }
 
+// The files of this process's descriptors that were removed from `folder`.
+QStringList removedButOpen(const QString& folder) {
+    QStringList out;
+    const QString prefix = QDir(folder).absolutePath() + QLatin1Char('/');
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fd.absoluteFilePath());
+        if (target.startsWith(prefix) && target.endsWith(QLatin1String(" (deleted)"))) out << target;
+    }
+    return out;
+}
+
 TEST_F(HistoryTest, ASaveThinsOnlyWhenSomethingGoesAndThenStampsTheCleanup) {
     addNote(QStringLiteral("n1"));
     settings.historyMaxEntriesPerNote = 2;
     ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("a")));
+    const QString oldest = meta(QStringLiteral("n1")).snapshots[0].filename;
     advanceSeconds(40);
     ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("b")));
     EXPECT_FALSE(meta(QStringLiteral("n1")).lastCleanup.has_value());
@@ -308,6 +321,16 @@ TEST_F(HistoryTest, ASaveThinsOnlyWhenSomethingGoesAndThenStampsTheCleanup) {
     EXPECT_EQ(m.lastCleanup, NoteHistoryService::formatTimestamp(clock->nowLocal()));
     EXPECT_EQ(m.totalSize, m.snapshots[0].size + m.snapshots[1].size);
     EXPECT_EQ(files(QStringLiteral("n1")).size(), 3) << "the oldest file is gone";
+    EXPECT_FALSE(files(QStringLiteral("n1")).contains(oldest));
+
+    // A removed file's blocks are let go of by the next save, and by the
+    // store when it goes: none stays held.
+    advanceSeconds(40);
+    ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("d")));
+    releasePool()->waitForDone();
+    for (const QString& held : removedButOpen(dir(QStringLiteral("n1")))) EXPECT_FALSE(held.contains(oldest)) << held.toStdString();
+    service.reset();
+    EXPECT_EQ(removedButOpen(dir(QStringLiteral("n1"))), QStringList());
 }
 
 TEST_F(HistoryTest, RepairDropsLeftoversAndEntriesWhoseFileWasRemoved) {
