@@ -165,6 +165,7 @@ TEST(CanonicalSerializer, OddDocumentsKeepTheHashesEarlierBuildsStored) {
         {"bytes that are not UTF-8", "5de206031508296ff67b3016f5be66308bfcab386296a48c6e7951002bde6f54"},
         {"keys in UTF-16 and byte order", "6a56d8028976b036223132ca35cd886c36ca44a0b3dff028fa0c3e449f683120"},
         {"keys sharing eight bytes", "ad624f75a8e06ce071022b46a95e20e25fef1817b75b480e0ab9fa35aac217db"},
+        {"a long object of keys sharing eight bytes", "ac95b6cdecf3fb4c6aa798b018faadf27450bb95efd41964f25e97837467f846"},
         {"a long object out of order", "1a3f326153e2ce97730458d49dd8bfebc79766d5a205b4c6edd8bd87c165e5fd"},
         {"dropped and kept members", "bedb9c5009e2aa12cfc0cf22a161be1042bd37f412a2fc1f2cbe6a00edb589d3"},
         {"numbers", "33aa279f400ba656dff51cfd77f6e67da60e8380cabd663876a3fd9683338f64"},

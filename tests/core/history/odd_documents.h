@@ -63,6 +63,16 @@ inline QList<OddDocument> oddDocuments() {
         parseJson(R"({"\uff5e":1,"😀":2,"Z":3,"_":4,"a":5,"ab":6,"é":7,"\u0000":8,"":9})"));
     add("keys sharing eight bytes",
         parseJson(R"({"abcdefgh":1,"abcdefgh1":2,"abcdefg":3,"abcdefgh\u0000":4,"abcdefgi":5,"abcdefgh0":6})"));
+    // Past the dozen members sorted in place: keys that tie on their first
+    // eight bytes, NULs among them, and keys shorter than eight.
+    Json tied = Json::object();
+    const std::string stems[] = {"abcdefgh", "abcdefg", std::string("abcdefg\0", 8), "abcdefgi", "abc"};
+    const std::string tails[] = {"", "1", "0", std::string(1, '\0'), "00", "z"};
+    int value = 0;
+    for (const std::string& tail : tails) {
+        for (const std::string& stem : stems) tied[stem + tail] = value++;
+    }
+    add("a long object of keys sharing eight bytes", std::move(tied));
     Json many = Json::object();
     for (int i = 29; i >= 0; --i) many["k" + std::to_string(i * 7 % 30)] = i;
     add("a long object out of order", std::move(many));
