@@ -22,6 +22,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -385,6 +386,18 @@ NoteHistoryService::HeldFiles::~HeldFiles() {
     for (const int fd : fds) ::close(fd);
 }
 
+void NoteHistoryService::letGoOfHeldLater() {
+    if (!heldTimer_) {
+        heldTimer_ = std::make_unique<QTimer>();
+        heldTimer_->setSingleShot(true);
+        heldTimer_->setInterval(kHeldForMs);
+        QObject::connect(heldTimer_.get(), &QTimer::timeout, [this] {
+            if (!removedHeld_.fds.empty()) releaseOnWorker(std::move(removedHeld_));
+        });
+    }
+    heldTimer_->start();
+}
+
 QString NoteHistoryService::historyDir(const QString& vaultRoot, const QString& noteId) {
     return QDir(QDir(vaultRoot).filePath(QString::fromLatin1(kFolder))).filePath(noteId);
 }
@@ -636,6 +649,7 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     // Beside those another note's save left meanwhile.
     removedHeld_.fds.insert(removedHeld_.fds.end(), held.fds.begin(), held.fds.end());
     held.fds.clear();
+    if (!removedHeld_.fds.empty()) letGoOfHeldLater();
     lastSaveTimes_.insert(noteId, now.toMSecsSinceEpoch());
     co_return true;
 }

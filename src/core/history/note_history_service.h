@@ -25,6 +25,7 @@
 #include <vector>
 
 class EncryptedRepo;
+class QTimer;
 class SessionLock;
 
 struct SnapshotMeta {
@@ -80,6 +81,8 @@ public:
     // The version a sync round replaces by another device's: kept whatever
     // the interval since the last version.
     static constexpr const char* kBeforeSync = "beforeSync";
+    // How long the files a save thinned away stay held with no save after it.
+    static constexpr int kHeldForMs = 2000;
 
     // The process's store, made on first use.
     static NoteHistoryService& instance();
@@ -171,7 +174,9 @@ private:
     // discard waits for the device (half a millisecond for a long note's
     // version). Let go of on the release worker when the next save starts
     // hashing, so that neither the save's own end nor the writes that follow
-    // it wait for that.
+    // it wait for that, or after a quiet spell (kHeldForMs) with no save:
+    // held longer, they would keep their space taken and the vault's disk
+    // busy (an unmount refused).
     struct HeldFiles {
         std::vector<int> fds;
         HeldFiles() = default;
@@ -182,8 +187,11 @@ private:
         ~HeldFiles();
     };
 
+    void letGoOfHeldLater();
+
     Deps deps_;
     HeldFiles removedHeld_;
+    std::unique_ptr<QTimer> heldTimer_;  // after removedHeld_: stopped first
     QHash<QString, std::shared_ptr<SessionLock>> locks_;
     QHash<QString, qint64> lastSaveTimes_;
     // Index writes of each note so far: an index read before the lock is

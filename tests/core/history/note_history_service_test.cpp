@@ -5,6 +5,8 @@
 #include "support/helpers.h"
 #include "support/write_order_log.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 
 namespace note_history_service_test {
@@ -329,8 +331,18 @@ TEST_F(HistoryTest, ASaveThinsOnlyWhenSomethingGoesAndThenStampsTheCleanup) {
     ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("d")));
     releasePool()->waitForDone();
     for (const QString& held : removedButOpen(dir(QStringLiteral("n1")))) EXPECT_FALSE(held.contains(oldest)) << held.toStdString();
+    // With no save after it, a quiet spell lets go of what the last one removed.
+    const QString n1 = dir(QStringLiteral("n1"));
+    QDeadlineTimer quiet(NoteHistoryService::kHeldForMs * 4);
+    while (!removedButOpen(n1).isEmpty() && !quiet.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        releasePool()->waitForDone();
+    }
+    EXPECT_EQ(removedButOpen(n1), QStringList()) << "held past the quiet spell";
+    advanceSeconds(40);
+    ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("e")));
     service.reset();
-    EXPECT_EQ(removedButOpen(dir(QStringLiteral("n1"))), QStringList());
+    EXPECT_EQ(removedButOpen(n1), QStringList());
 }
 
 TEST_F(HistoryTest, RepairDropsLeftoversAndEntriesWhoseFileWasRemoved) {
