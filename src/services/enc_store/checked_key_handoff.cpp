@@ -7,6 +7,7 @@
 #include <QtCore/QRandomGenerator>
 
 #include <mutex>
+#include <utility>
 
 #include <openssl/crypto.h>
 
@@ -58,31 +59,46 @@ QByteArray passwordTag(State& s, const QString& password) {
     return tag;
 }
 
-// An index dropped unread may still be decoding on its worker: whichever
-// side lets go of the future last frees the records the worker made.
-void letGo(std::optional<checked_key_handoff::OpenedIndex>& index) {
-    if (index && index->decoding.isValid()) thread_hand_over::takenOver(index->decoding);
-    if (index && index->heldOnDisk.isValid()) thread_hand_over::takenOver(index->heldOnDisk);
-    index.reset();
-}
-
 }  // namespace tessik::detail_checked_key_handoff
 
 namespace checked_key_handoff {
 
 using namespace tessik::detail_checked_key_handoff;
 
+OpenedIndex::OpenedIndex(OpenedIndex&& other) noexcept
+    : fileBytes(std::move(other.fileBytes)),
+      records(std::move(other.records)),
+      decoding(std::exchange(other.decoding, {})),
+      heldOnDisk(std::exchange(other.heldOnDisk, {})) {}
+
+OpenedIndex& OpenedIndex::operator=(OpenedIndex&& other) noexcept {
+    if (this != &other) {
+        takeOverFromWorkers();
+        fileBytes = std::move(other.fileBytes);
+        records = std::move(other.records);
+        decoding = std::exchange(other.decoding, {});
+        heldOnDisk = std::exchange(other.heldOnDisk, {});
+    }
+    return *this;
+}
+
+OpenedIndex::~OpenedIndex() { takeOverFromWorkers(); }
+
+void OpenedIndex::takeOverFromWorkers() {
+    if (decoding.isValid()) thread_hand_over::takenOver(decoding);
+    if (heldOnDisk.isValid()) thread_hand_over::takenOver(heldOnDisk);
+}
+
 void put(const QString& vaultRoot, const MkKdfParams& params, const QString& password, const SecureBytes& key,
          std::optional<OpenedIndex> index) {
     State& s = state();
+    // An earlier index (megabytes of records) is freed outside the lock.
     std::optional<Kept> earlier;
     {
         std::lock_guard lock(s.mutex);
         earlier = std::move(s.kept);
         s.kept = Kept{vaultRoot, params.salt, params.iter, passwordTag(s, password), key, std::move(index), nowMs(s)};
     }
-    // An earlier index (megabytes of records) is freed outside the lock.
-    if (earlier) letGo(earlier->index);
 }
 
 std::optional<Checked> take(const QString& vaultRoot, const MkKdfParams& params, const QString& password) {
@@ -99,10 +115,7 @@ std::optional<Checked> take(const QString& vaultRoot, const MkKdfParams& params,
         matches = tag.size() == kept.passwordTag.size() &&
                   CRYPTO_memcmp(tag.constData(), kept.passwordTag.constData(), static_cast<size_t>(tag.size())) == 0;
     }
-    if (!matches) {
-        letGo(kept.index);
-        return std::nullopt;
-    }
+    if (!matches) return std::nullopt;
     return Checked{std::move(kept.key), std::move(kept.index)};
 }
 
@@ -112,7 +125,6 @@ void clear() {
     std::lock_guard lock(s.mutex);
     dropped = std::move(s.kept);
     s.kept.reset();
-    if (dropped) letGo(dropped->index);
 }
 
 void setClockForTests(std::function<qint64()> nowMs) {

@@ -38,6 +38,19 @@ struct OpenedIndex {
     // stamp when it held them throughout, nullopt when it did not. Not set:
     // not compared.
     QFuture<std::optional<VaultContext::FileStamp>> heldOnDisk;
+
+    OpenedIndex() = default;
+    // A move leaves the other's futures empty rather than moved from, so
+    // that it can still tell whether it holds any.
+    OpenedIndex(OpenedIndex&& other) noexcept;
+    OpenedIndex& operator=(OpenedIndex&& other) noexcept;
+    // Whichever holder lets go of the futures last may free what their
+    // workers made, read or not: they are taken over from the workers first
+    // (utils/thread_hand_over.h).
+    ~OpenedIndex();
+
+private:
+    void takeOverFromWorkers();
 };
 
 struct Checked {

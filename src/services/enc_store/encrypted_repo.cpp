@@ -436,12 +436,6 @@ QCoro::Task<bool> EncryptedRepo::Parts::unlockWithKey(SecureBytes key, std::opti
         std::optional<QStringList> unsaved;
         std::optional<VaultContext::OpenReadAhead> readAhead;
     };
-    // A failure before the decode is awaited lets go of it unread, as the
-    // key hand-off does of a stale one.
-    const auto unread = qScopeGuard([&opened] {
-        if (opened && opened->decoding.isValid()) thread_hand_over::takenOver(opened->decoding);
-        if (opened && opened->heldOnDisk.isValid()) thread_hand_over::takenOver(opened->heldOnDisk);
-    });
     // The bytes were compared with the file while the key opened them:
     // here only whether it still stands as it stood then.
     std::optional<VaultContext::FileStamp> heldStamp;

@@ -9,12 +9,14 @@
 #include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_fixture.h"
 #include "utils/json.h"
+#include "utils/thread_hand_over.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 
 #include <functional>
@@ -117,6 +119,67 @@ TEST_F(CheckedKeyHandoffTest, TheOpenedIndexTravelsWithTheKeyAndGoesWithIt) {
     checked_key_handoff::put(root, params, QStringLiteral("pw"), key, opened());
     checked_key_handoff::clear();
     EXPECT_FALSE(checked_key_handoff::take(root, params, QStringLiteral("pw")).has_value());
+}
+
+// The decode's records and the file's stamp are made on workers, and freed by
+// whichever holder lets go of the index last, read or not: under the thread
+// sanitiser each way of letting go is reported unless the index takes them
+// over from the workers first.
+TEST_F(CheckedKeyHandoffTest, AnIndexLetGoUnreadTakesOverWhatItsWorkersMade) {
+    const MkKdfParams params(QStringLiteral("c2FsdA=="), 1000);
+    const SecureBytes key(QByteArrayLiteral("0123456789abcdef0123456789abcdef").constData(), 32);
+    const QString root = QStringLiteral("/vaults/a");
+    // A pool of its own, alive past every drop: nothing else its thread
+    // hands over, nor its end, orders what it made before them.
+    QThreadPool pool;
+    auto opened = [&pool] {
+        checked_key_handoff::OpenedIndex index;
+        index.decoding = thread_hand_over::run(&pool, [] { return IndexStore::prepare(std::vector<StoredRecord>{}); });
+        index.heldOnDisk = thread_hand_over::run(&pool, [] { return std::optional(VaultContext::FileStamp{1, 2, 3, 4, 5}); });
+        // Inside Qt, which the sanitiser does not see; reading a result
+        // would order it through the future's lock.
+        index.decoding.waitForFinished();
+        index.heldOnDisk.waitForFinished();
+        return index;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> letGo;
+    };
+    const std::vector<Case> cases{
+        {"by its taker",
+         [&] {
+             checked_key_handoff::put(root, params, QStringLiteral("pw"), key, opened());
+             std::optional<checked_key_handoff::Checked> got = checked_key_handoff::take(root, params, QStringLiteral("pw"));
+             ASSERT_TRUE(got && got->index);
+             EXPECT_TRUE(got->index->decoding.isFinished());
+             EXPECT_TRUE(got->index->heldOnDisk.isFinished());
+         }},
+        {"replaced by a later check's",
+         [&] {
+             checked_key_handoff::put(root, params, QStringLiteral("pw"), key, opened());
+             checked_key_handoff::put(root, params, QStringLiteral("pw"), key, opened());
+         }},
+        {"stale when asked for", [&] {
+             checked_key_handoff::put(root, params, QStringLiteral("pw"), key, opened());
+             nowMs += checked_key_handoff::kKeepMs + 1;
+             EXPECT_FALSE(checked_key_handoff::take(root, params, QStringLiteral("pw")).has_value());
+         }},
+        {"by a lock", [&] {
+             checked_key_handoff::put(root, params, QStringLiteral("pw"), key, opened());
+             checked_key_handoff::clear();
+         }},
+        {"moved over", [&] {
+             checked_key_handoff::OpenedIndex index = opened();
+             index = opened();
+             EXPECT_TRUE(index.heldOnDisk.isValid());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.letGo();
+        checked_key_handoff::clear();
+    }
 }
 
 TEST_F(VaultTest, AVaultOpensWithTheKeyItsPasswordCheckDerived) {
