@@ -126,7 +126,8 @@ QString SyncApply::tempFileFor(const QString& path) const {
     return ctx_->syncFile(QStringLiteral("merge_tmp")) + QLatin1Char('/') + sync_paths::fileNameOf(path);
 }
 
-QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local) {
+QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local,
+                                          const IdxMap& base) {
     Progress p;
     p.ctx = ctx_.get();
     // Most entries of a round need nothing: only the others are walked (and
@@ -161,9 +162,14 @@ QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& rem
         case MergeAction::delete_:
             co_await deletePath(path, *m, remote, local.get(path));
             break;
-        case MergeAction::conflict:
-            co_await conflict(path, *m, p);
+        case MergeAction::conflict: {
+            // Named, not a temporary of the awaited call: GCC 12 destroys
+            // a conditional's temporary there twice.
+            std::optional<QString> agreedHash;
+            if (const Idx* agreed = base.find(path); agreed && agreed->isLive()) agreedHash = agreed->hash;
+            co_await conflict(path, *m, p, std::move(agreedHash));
             break;
+        }
         }
     }
     for (const QString& path : dropped) result.remove(path);
@@ -247,7 +253,10 @@ QCoro::Task<void> SyncApply::download(const QString& path, MergeEntry& entry, st
         // Saved here after the scan (an open editor's typing just written
         // included): a note merges both versions where it can.
         if (tessik::detail_sync_apply::isNoteDocument(path) && tessik::detail_sync_apply::isFile(target)) {
-            const bool merged = co_await tryBlockMerge(path, entry);
+            // A download finds the note as recorded: the scan's version is the agreed one.
+            std::optional<QString> agreedHash;
+            if (scanned) agreedHash = scanned->hash;
+            const bool merged = co_await tryBlockMerge(path, entry, std::move(agreedHash));
             if (merged) {
                 p.downloaded();
                 co_return;
@@ -333,7 +342,7 @@ QCoro::Task<void> SyncApply::deletePath(const QString& path, const MergeEntry& e
     }
 }
 
-QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entry) {
+QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entry, std::optional<QString> agreedHash) {
     namespace d = tessik::detail_sync_apply;
     if (!ctx_->callbacks.onBlockLevelMerge) co_return false;
     const QString local = ctx_->pathOf(path);
@@ -346,8 +355,13 @@ QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entr
         co_await sync_files::run(std::move(mk));
         co_await ctx_->client->downloadFile(ctx_->vaultId, path, tmp);
         co_await beforeReplacing(path);
-        auto read = [local, basePath] {
-            return std::make_pair(sync_files::readAll(local), QFileInfo(basePath).isFile());
+        // A base copy ahead of the record (its round's index write was
+        // refused, or the round ended before it) holds this device's own
+        // edit: as the ancestor it would hand the other side every block
+        // both changed, with no conflict copy of this side's.
+        auto read = [local, basePath, agreedHash] {
+            const bool agreed = agreedHash && QFileInfo(basePath).isFile() && sync_files::sha256Of(basePath) == *agreedHash;
+            return std::make_pair(sync_files::readAll(local), agreed);
         };
         const std::pair<QByteArray, bool> before = co_await sync_files::run(std::move(read));
         const QString localHash = d::hashOf(before.first);
@@ -407,11 +421,12 @@ QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entr
     co_return merged;
 }
 
-QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Progress& p) {
+QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Progress& p,
+                                      std::optional<QString> agreedHash) {
     namespace d = tessik::detail_sync_apply;
     const QString local = ctx_->pathOf(path);
     if (d::isNoteDocument(path) && d::isFile(local)) {
-        if (co_await tryBlockMerge(path, entry)) {
+        if (co_await tryBlockMerge(path, entry, std::move(agreedHash))) {
             p.downloaded();
             co_return;
         }

@@ -30,7 +30,10 @@ public:
     // file vanished keeps the remote's entry, a merged file gets its own.
     // Fails with the first error not handled per path; a stop between paths
     // ends it early without error.
-    QCoro::Task<void> applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local);
+    // `base` is the last round's record: a note's base copy is its merge's
+    // ancestor only while it holds the version recorded there.
+    QCoro::Task<void> applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local,
+                                   const IdxMap& base);
     // Base copies of the note documents in the result, for the next round's
     // block-level merge; failures are ignored. `scanned` is the round's local
     // scan: a note it saw as the copy's source, untouched by the apply,
@@ -60,8 +63,8 @@ private:
                              MergeResult& result);
     QCoro::Task<void> deletePath(const QString& path, const MergeEntry& entry, const IdxMap& remote,
                                  std::optional<Idx> scanned);
-    QCoro::Task<void> conflict(const QString& path, MergeEntry& entry, Progress& p);
-    QCoro::Task<bool> tryBlockMerge(const QString& path, MergeEntry& entry);
+    QCoro::Task<void> conflict(const QString& path, MergeEntry& entry, Progress& p, std::optional<QString> agreedHash);
+    QCoro::Task<bool> tryBlockMerge(const QString& path, MergeEntry& entry, std::optional<QString> agreedHash);
     // The open editor's half of replacing a note document (nothing for other files).
     QCoro::Task<void> beforeReplacing(const QString& path);
     QCoro::Task<void> afterReplacing(const QString& path);

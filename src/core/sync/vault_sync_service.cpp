@@ -243,7 +243,9 @@ QCoro::Task<void> pullOnly(std::shared_ptr<Engine> self, IdxMap scanned, IdxMap 
         const bool same = here && here->hash && r.hash && *here->hash == *r.hash;
         decisions.insert(path, MergeEntry{r, same ? MergeAction::noop : MergeAction::download});
     }
-    co_await self->apply->applyActions(decisions, view.entries, local);
+    // Nothing is merged here, so no record is needed.
+    const IdxMap noRecord;
+    co_await self->apply->applyActions(decisions, view.entries, local, noRecord);
     co_await saveBaseCopies(self, decisions, scanned);
 
     if (view.rebuilt) {
@@ -396,7 +398,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // The changes go out first: the apply's first request leaves before
     // anything else is worked out.
     std::exception_ptr applyFailure;
-    QCoro::Task<void> applying = self->apply->applyActions(result, view.entries, local);
+    QCoro::Task<void> applying = self->apply->applyActions(result, view.entries, local, base);
     // The index's folder is checked beside the apply's first requests: its
     // write then waits for nothing but the apply.
     QCoro::Task<bool> folderReady = readyIndexFolder(self);
@@ -465,7 +467,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         co_await sync_trash_moves::settle(self->ctx, self->conflicts, self->vaultMeta, retry, base, relocal, again.entries,
                                           again.rebuilt);
         if (self->stale()) co_return Refusal::none;
-        co_await self->apply->applyActions(retry, again.entries, relocal);
+        co_await self->apply->applyActions(retry, again.entries, relocal, base);
         if (self->stale()) co_return Refusal::none;
         next = entriesOf(retry);
         // Whoever wrote the index may have written the metadata too: read
@@ -473,6 +475,9 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         metaAhead = self->vaultMeta->readAhead();
         co_await self->indexFiles->writeRemoteIndex(next, again.etag);
         view.etag = again.etag;
+        // The first attempt's copies were of what it planned; the agreed
+        // versions are the retry's.
+        co_await saveBaseCopies(self, retry, rescanned);
     }
     // The round's two records, the vault metadata's exchange and the base
     // copies still landing touch different files and do not depend on each

@@ -34,7 +34,7 @@ struct RoundDriver {
         MergeResult result = sync_merge::threeWayMerge(
             {base, local, view.entries, ctx->nowMs(), view.rebuilt,
              [filter](const QString& p) { return filter.skipRelative(p); }});
-        runSync(apply->applyActions(result, view.entries, local));
+        runSync(apply->applyActions(result, view.entries, local, base));
         runSync(apply->saveBaseNotes(result));
         runSync(tags->saveBaseTagFiles(result));
         IdxMap next;

@@ -409,3 +409,49 @@ TEST_F(SyncFaults, ADeviceKilledMidRoundLosesNothing) {
     EXPECT_TRUE(all.count("shared: edit 7")) << jsonText(a) << "\n" << jsonText(b);
     std::fprintf(stderr, "kill loop: %lld ms\n", static_cast<long long>(took.elapsed()));
 }
+
+// The other device's whole round lands while this one's is held at its index
+// write, both having changed one paragraph: that round saw the old index, so
+// it made no conflict; this one's write is then refused, and its second merge
+// keeps the losing paragraph as a conflict copy. Neither edit is lost.
+TEST_F(SyncFaults, ARoundOvertakenBeforeItsIndexWriteKeepsBothEditsOfOneParagraph) {
+    using Fault = sync_test::DavFaultProxy::Fault;
+    const auto S = [](const char* s) { return QString::fromUtf8(s); };
+    // B's round runs inside A's held request.
+    timeoutMs = 60000;
+    on(S("a"), {S("create")});
+    on(S("a"), {S("write"), S("shared"), S("p1=one"), S("p2=two")});
+    on(S("a"), {S("sync")});
+    cloneTo(S("b"));
+    on(S("b"), {S("sync")});
+
+    on(S("a"), {S("write"), S("shared"), S("p1=one"), S("p2=two A-side")});
+    // B goes to the server itself, so no event loop is needed to run it.
+    auto runB = [&](const QStringList& command) {
+        auto p = start(S("b"), command);
+        const bool ended = p->waitForFinished(120000);
+        EXPECT_TRUE(ended && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
+            << command.join(QLatin1Char(' ')).toStdString() << ":\n" << p->readAllStandardError().toStdString();
+    };
+    proxy->arm(Fault::before, "PUT", S("/TesVaults/vault-1/index.json"), [&] {
+        runB({S("write"), S("shared"), S("p1=one"), S("p2=two B-side")});
+        runB({S("sync")});
+    });
+    auto p = start(S("a"), {S("sync")}, viaProxy());
+    EXPECT_EQ(finish(*p), 0) << errors.toStdString();
+    ASSERT_TRUE(proxy->fired());
+    EXPECT_TRUE(errors.contains("Concurrent remote write detected")) << errors.toStdString();
+    EXPECT_TRUE(dump(S("b"))["conflicts"].empty());
+    EXPECT_FALSE(dump(S("a"))["conflicts"].empty());
+
+    proxy->arm(Fault::none, {}, {});
+    for (const char* device : {"b", "a", "b"}) on(S(device), {S("sync")});
+    const Json a = dump(S("a"));
+    const Json b = dump(S("b"));
+    EXPECT_EQ(notesOf(a), notesOf(b)) << jsonText(a) << "\n" << jsonText(b);
+    std::set<std::string> all = textsIn(a);
+    all.merge(textsIn(b));
+    for (const char* saved : {"shared: two A-side", "shared: two B-side"}) {
+        EXPECT_TRUE(all.count(saved)) << saved << " was lost:\n" << jsonText(a) << "\n" << jsonText(b);
+    }
+}
