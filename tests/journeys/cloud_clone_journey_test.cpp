@@ -16,6 +16,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <sys/stat.h>
+
 namespace journeys::cloud_clone {
 
 const QString kPassword = QStringLiteral("amber-field-91");
@@ -25,16 +27,16 @@ struct Look {
     const char* name;
     const char* locale;
     const char* theme;
-    QString configured, synced, autoMerged, cloned, lockNote, resolved;  // lockNote: the header action's tip
+    QString configured, synced, syncing, autoMerged, cloned, lockNote, resolved;  // lockNote: the header action's tip
     QString unlockVault;  // the title of the vault's password dialog
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
-        {"english_light", "en", "light", QStringLiteral("Sync configured. Starting first sync…"), QStringLiteral("Synced"),
+        {"english_light", "en", "light", QStringLiteral("Sync configured. Starting first sync…"), QStringLiteral("Synced"), QStringLiteral("Syncing..."),
          QStringLiteral("Auto-merged "), QStringLiteral("Sync \"Roam\" to local"), QStringLiteral("Lock Note"),
          QStringLiteral("Conflict resolved"), QStringLiteral("Unlock Vault")},
-        {"chinese_dark", "zh", "dark", QStringLiteral("同步已配置，开始首次同步…"), QStringLiteral("已同步"),
+        {"chinese_dark", "zh", "dark", QStringLiteral("同步已配置，开始首次同步…"), QStringLiteral("已同步"), QStringLiteral("正在同步..."),
          QStringLiteral("已自动合并 "), QStringLiteral("同步「Roam」到本地"), QStringLiteral("锁定笔记"),
          QStringLiteral("冲突已解决"), QStringLiteral("解锁笔记库")},
     };
@@ -112,22 +114,43 @@ void writeNote(AppRun& app, const QString& title, const QStringList& paragraphs)
     titleRow(app, title);
 }
 
-// "Sync Now" in the vault center's sync section, until it says synced, or
-// until the round's message `snack` shows, or ("conflict") until it offers
-// the conflicts it left.
-void syncNow(AppRun& app, const Look& look, const QString& snack = {}) {
+// The version of a vault's sync record (inode, change time), which every
+// round replaces at its end, before its status leaves "syncing".
+std::pair<quint64, qint64> syncRecordOf(const QString& vault) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(vault + QStringLiteral("/.sync/index.base.json")).constData(), &st) != 0) return {0, -1};
+    return {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// "Sync Now" in the vault center's sync section of the device whose vault
+// folder is `vault`, until it says synced, or until the round's message
+// `snack` shows, or ("conflict") until it offers the conflicts it left; and
+// in each case until that round is over.
+void syncNow(AppRun& app, const QString& vault, const Look& look, const QString& snack = {}) {
     app.click(QStringLiteral("activityVaultCenter"));
     app.waitFor(QStringLiteral("maintenancePanel"));
     app.click(QStringLiteral("maintenanceNav_sync"));
-    app.click(app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000));
+    const Item button = app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000);
+    const std::pair<quint64, qint64> before = syncRecordOf(vault);
+    app.click(button);
     if (snack == QLatin1String("conflict")) {
         // A round that left a conflict offers to view it.
         app.waitFor(QStringLiteral("maintenanceViewConflicts"), {}, 60000);
-    } else if (snack.isEmpty()) {
-        app.waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
-    } else {
+    } else if (!snack.isEmpty()) {
         waitForSnack(app, snack);
     }
+    // On a loaded machine a map can answer before the click is handled, the
+    // status still "synced" from the round before: the other device then
+    // synced before this one's edit was up. The round is over once it has
+    // replaced the record and a map asked for after that no longer says
+    // syncing (the record is read between maps, so it precedes the next).
+    bool replaced = false;
+    app.waitUntil([&](const ItemMap& m) {
+        const std::optional<Item> status = m.shown(QStringLiteral("maintenanceSyncStatusText"));
+        const bool over = replaced && status && (snack.isEmpty() ? status->text == look.synced : status->text != look.syncing);
+        replaced = replaced || syncRecordOf(vault) != before;
+        return over;
+    }, QStringLiteral("the end of the round Sync Now started"), 60000);
     app.click(QStringLiteral("maintenanceClose"));
     app.waitGone(QStringLiteral("maintenancePanel"));
 }
@@ -176,6 +199,8 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
     Journey second;
     writeSettings(first.folders(), look);
     writeSettings(second.folders(), look);
+    const QString vaultA = first.folders().vault(QStringLiteral("Roam"));
+    const QString vaultB = second.folders().vault(QStringLiteral("Roam"));
     first.run([&] {
         AppRun* a = &first.start();
         first.step("the first device makes the vault and its notes", [&] {
@@ -218,7 +243,7 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
             a->waitGone(QStringLiteral("maintenancePanel"), 40000);
             waitForSnack(*a, look.configured);
         });
-        first.step("its first round has run", [&] { syncNow(*a, look); });
+        first.step("its first round has run", [&] { syncNow(*a, vaultA, look); });
 
         second.run([&] {
             AppRun* b = &second.start();
@@ -270,26 +295,26 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
             first.step("the first device edits the first paragraph and syncs", [&] {
                 a->click(titleRow(*a, QStringLiteral("Plan")));
                 appendTo(*a, QStringLiteral("Alpha one"), QStringLiteral(" from A"));
-                syncNow(*a, look);
+                syncNow(*a, vaultA, look);
             });
             second.step("the second device syncs: Auto-merged, both edits kept", [&] {
-                syncNow(*b, look, look.autoMerged);
+                syncNow(*b, vaultB, look, look.autoMerged);
                 paragraph(*b, QStringLiteral("Alpha one from A"));
                 paragraph(*b, QStringLiteral("Gamma three from B"));
             });
             first.step("the first device takes the merged note", [&] {
-                syncNow(*a, look);
+                syncNow(*a, vaultA, look);
                 paragraph(*a, QStringLiteral("Gamma three from B"));
                 paragraph(*a, QStringLiteral("Alpha one from A"));
             });
             first.step("both edit the same paragraph: the first syncs", [&] {
                 // Typed straight into the pane the last round reloaded.
                 appendTo(*a, QStringLiteral("Beta two"), QStringLiteral(" A-side"));
-                syncNow(*a, look);
+                syncNow(*a, vaultA, look);
             });
             second.step("the second syncs: the losing text is kept as a conflict", [&] {
                 appendTo(*b, QStringLiteral("Beta two"), QStringLiteral(" B-side"));
-                syncNow(*b, look, QStringLiteral("conflict"));
+                syncNow(*b, vaultB, look, QStringLiteral("conflict"));
                 const Item row = titleRow(*b, QStringLiteral("Plan"));
                 std::optional<Item> mark;
                 b->waitUntil([&](const ItemMap& m) { return (mark = conflictMarkOf(m, row)).has_value(); },
@@ -309,14 +334,14 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 // The resolution goes up now, not on its own 8 s later, when
                 // on a slow machine that round came while the next step typed
                 // and brought the other device's edit in under the keys.
-                syncNow(*b, look);
+                syncNow(*b, vaultB, look);
             });
             // The first device's edit goes up first: the one here goes up
             // on its own 8 s after its last keystroke.
             first.step("the note with its own password, edited on the first device, which syncs", [&] {
                 openLockedNote(*a, QStringLiteral("Secret"));
                 appendTo(*a, QStringLiteral("Hidden words"), QStringLiteral(" from there"));
-                syncNow(*a, look);
+                syncNow(*a, vaultA, look);
             });
             second.step("and edited here, which goes up on its own: its row is marked", [&] {
                 openLockedNote(*b, QStringLiteral("Secret"));
