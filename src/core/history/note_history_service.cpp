@@ -463,8 +463,8 @@ QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString note
         encoding.running.emplace(encodeAndSeal(shared, encoding.sealed, encoding.key, vaultRoot, noteId));
         earlyIndex.emplace(loadMeta(vaultRoot, noteId));
     }
-    // The files the last save thinned away are freed while this one hashes,
-    // when nothing of the history is being written.
+    // The files the last save thinned away are freed while this one hashes
+    // (another note's save may be writing meanwhile: it is only slower).
     if (!removedHeld_.fds.empty()) releaseOnWorker(std::move(removedHeld_));
     auto hashing = [shared] { return CanonicalSerializer::computeHash(*shared); };
     std::optional<QString> hash;
@@ -637,6 +637,9 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
         // longer lists them, their blocks freed later (see HeldFiles). One
         // that cannot be held now is freed by its removal, as before.
         for (const QByteArray& path : doomed) {
+            // A few at most: a large thinning must not take the descriptors
+            // every other open of the app needs.
+            if (held.fds.size() >= kMostHeld) break;
             const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             if (fd >= 0) held.fds.push_back(fd);
         }
@@ -646,7 +649,8 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
         return held;
     };
     HeldFiles held = co_await coro::inBackground(std::move(committing));
-    // Beside those another note's save left meanwhile.
+    // Beside those another note's save left meanwhile, within the same few.
+    if (removedHeld_.fds.size() + held.fds.size() > kMostHeld) releaseOnWorker(std::move(removedHeld_));
     removedHeld_.fds.insert(removedHeld_.fds.end(), held.fds.begin(), held.fds.end());
     held.fds.clear();
     if (!removedHeld_.fds.empty()) letGoOfHeldLater();

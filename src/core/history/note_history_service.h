@@ -83,6 +83,8 @@ public:
     static constexpr const char* kBeforeSync = "beforeSync";
     // How long the files a save thinned away stay held with no save after it.
     static constexpr int kHeldForMs = 2000;
+    // How many of them are held at most; the rest are freed by their removal.
+    static constexpr size_t kMostHeld = 8;
 
     // The process's store, made on first use.
     static NoteHistoryService& instance();

@@ -324,15 +324,19 @@ TEST_F(HistoryTest, ASaveThinsOnlyWhenSomethingGoesAndThenStampsTheCleanup) {
     EXPECT_EQ(m.totalSize, m.snapshots[0].size + m.snapshots[1].size);
     EXPECT_EQ(files(QStringLiteral("n1")).size(), 3) << "the oldest file is gone";
     EXPECT_FALSE(files(QStringLiteral("n1")).contains(oldest));
+    // Removed, and held so that its blocks are freed later, off the save.
+    const QString n1 = dir(QStringLiteral("n1"));
+    const QStringList heldAfterC = removedButOpen(n1);
+    ASSERT_EQ(heldAfterC.size(), 1);
+    EXPECT_TRUE(heldAfterC[0].contains(oldest)) << heldAfterC[0].toStdString();
 
     // A removed file's blocks are let go of by the next save, and by the
     // store when it goes: none stays held.
     advanceSeconds(40);
     ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("d")));
     releasePool()->waitForDone();
-    for (const QString& held : removedButOpen(dir(QStringLiteral("n1")))) EXPECT_FALSE(held.contains(oldest)) << held.toStdString();
+    for (const QString& held : removedButOpen(n1)) EXPECT_FALSE(held.contains(oldest)) << held.toStdString();
     // With no save after it, a quiet spell lets go of what the last one removed.
-    const QString n1 = dir(QStringLiteral("n1"));
     QDeadlineTimer quiet(NoteHistoryService::kHeldForMs * 4);
     while (!removedButOpen(n1).isEmpty() && !quiet.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -341,8 +345,22 @@ TEST_F(HistoryTest, ASaveThinsOnlyWhenSomethingGoesAndThenStampsTheCleanup) {
     EXPECT_EQ(removedButOpen(n1), QStringList()) << "held past the quiet spell";
     advanceSeconds(40);
     ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("e")));
+    EXPECT_EQ(removedButOpen(n1).size(), 1);
     service.reset();
     EXPECT_EQ(removedButOpen(n1), QStringList());
+}
+
+TEST_F(HistoryTest, AThinningOfManyVersionsHoldsOnlyAFewOfTheRemovedFiles) {
+    addNote(QStringLiteral("n1"));
+    for (int i = 0; i < 14; ++i) {
+        ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("v%1").arg(i)));
+        advanceSeconds(40);
+    }
+    settings.historyMaxEntriesPerNote = 2;
+    ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("last")));
+    ASSERT_EQ(meta(QStringLiteral("n1")).snapshots.size(), 2);
+    EXPECT_EQ(files(QStringLiteral("n1")).size(), 3) << "every thinned file is gone from the folder";
+    EXPECT_EQ(removedButOpen(dir(QStringLiteral("n1"))).size(), NoteHistoryService::kMostHeld);
 }
 
 TEST_F(HistoryTest, RepairDropsLeftoversAndEntriesWhoseFileWasRemoved) {

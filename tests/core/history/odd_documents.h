@@ -64,7 +64,8 @@ inline QList<OddDocument> oddDocuments() {
     add("keys sharing eight bytes",
         parseJson(R"({"abcdefgh":1,"abcdefgh1":2,"abcdefg":3,"abcdefgh\u0000":4,"abcdefgi":5,"abcdefgh0":6})"));
     // Past the dozen members sorted in place: keys that tie on their first
-    // eight bytes, NULs among them, and keys shorter than eight.
+    // eight bytes, NULs among them, and keys shorter than eight ("abcdefg"
+    // with a NUL comes from two stems: the later value stands).
     Json tied = Json::object();
     const std::string stems[] = {"abcdefgh", "abcdefg", std::string("abcdefg\0", 8), "abcdefgi", "abc"};
     const std::string tails[] = {"", "1", "0", std::string(1, '\0'), "00", "z"};
