@@ -540,8 +540,9 @@ std::optional<Source> lookAtBaseNote(const BaseNote& note, const BaseFolders& at
         // Only the agreed version may stand as the ancestor: a note saved
         // again since the round saw it would pass its new blocks off as
         // agreed, and a later merge would drop them for the remote's. The
-        // copy it had stays (an older ancestor only keeps more blocks as
-        // conflicts).
+        // copy it had stays, and no longer matches the record, so the next
+        // merge of the note has no ancestor: every block that differs is
+        // kept as a conflict, and nothing is lost.
         if (note.hash && hashOf(w.bytes) != *note.hash) return std::nullopt;
         if (stampOf(local) == localStamp && qint64(w.bytes.size()) == localStamp->size) w.from = localStamp;
         writes << std::move(w);
