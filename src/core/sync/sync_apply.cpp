@@ -426,13 +426,13 @@ QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Pr
     namespace d = tessik::detail_sync_apply;
     const QString local = ctx_->pathOf(path);
     if (d::isNoteDocument(path) && d::isFile(local)) {
-        if (co_await tryBlockMerge(path, entry, std::move(agreedHash))) {
+        if (co_await tryBlockMerge(path, entry, agreedHash)) {
             p.downloaded();
             co_return;
         }
     }
     if (tag_graph_merge::isTagFile(path) && d::isFile(local)) {
-        if (co_await tagFiles_->tryTagFileMerge(path, local)) {
+        if (co_await tagFiles_->tryTagFileMerge(path, local, std::move(agreedHash))) {
             auto stat = [local] { return sync_files::entryOf(local); };
             if (std::optional<Idx> now = co_await sync_files::run(std::move(stat))) entry.entry = *now;
             p.downloaded();

@@ -31,7 +31,8 @@ Json objectOf(const QByteArray& bytes, const QString& what) {
 
 TagFileSync::TagFileSync(std::shared_ptr<const SyncEngineContext> ctx) : ctx_(std::move(ctx)) {}
 
-QCoro::Task<bool> TagFileSync::tryTagFileMerge(QString relativePath, QString localFile) {
+QCoro::Task<bool> TagFileSync::tryTagFileMerge(QString relativePath, QString localFile,
+                                               std::optional<QString> agreedHash) {
     namespace d = tessik::detail_tag_file_sync;
     const QString name = sync_paths::fileNameOf(relativePath);
     const QString tmpDir = ctx_->syncFile(QStringLiteral("merge_tmp"));
@@ -50,14 +51,17 @@ QCoro::Task<bool> TagFileSync::tryTagFileMerge(QString relativePath, QString loc
     bool merged = false;
     try {
         const QString basePath = baseFolder() + QLatin1Char('/') + name;
-        auto read = [localFile, downloaded, basePath] {
+        auto read = [localFile, downloaded, basePath, agreedHash] {
             d::Inputs in;
             const QByteArray localBytes = sync_files::readAll(localFile);
             in.localHash = QString::fromLatin1(QCryptographicHash::hash(localBytes, QCryptographicHash::Sha256).toHex());
             in.local = d::objectOf(localBytes, QStringLiteral("The local tag file"));
             in.remote = d::objectOf(sync_files::readAll(downloaded), QStringLiteral("The remote tag file"));
-            // A damaged base is no base.
-            if (QFileInfo::exists(basePath)) {
+            // A damaged base is no base, nor one ahead of the record (its
+            // round's index write was refused, or the round ended before it):
+            // it holds this device's own edits, and would hand the other side
+            // every tag both changed.
+            if (agreedHash && QFileInfo(basePath).isFile() && sync_files::sha256Of(basePath) == *agreedHash) {
                 try {
                     in.base = json::parseObject(sync_files::readAll(basePath));
                 } catch (const std::exception&) {

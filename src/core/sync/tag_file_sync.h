@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <optional>
 
 class TagFileSync {
 public:
@@ -16,8 +17,10 @@ public:
 
     // True when the merged file is written here and uploaded; false when the
     // caller must keep a conflict copy instead. The local file is replaced
-    // only while it still holds the version that was merged.
-    QCoro::Task<bool> tryTagFileMerge(QString relativePath, QString localFile);
+    // only while it still holds the version that was merged. The base copy
+    // is the merge's base only while its hash is `agreedHash`, the version
+    // the last round recorded.
+    QCoro::Task<bool> tryTagFileMerge(QString relativePath, QString localFile, std::optional<QString> agreedHash);
     // Copies the tag files of the round's result into the base folder (a
     // deleted one's base copy goes); failures are ignored.
     QCoro::Task<void> saveBaseTagFiles(const MergeResult& result);

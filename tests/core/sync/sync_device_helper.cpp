@@ -11,6 +11,7 @@
 //     protect <title> <password>    gives the note a password of its own
 //     trash <title>                 moves the note to the trash
 //     tag <title> <tag>             adds a tag
+//     retag <tag id> <name>         names a tag in the tag graph file, used now
 //     sync                          one round; exit 1 when it fails
 //     dump                          the vault as JSON: notes, conflict copies, files that do not open
 #include "core/sync/dropbox_sync_adapter.h"
@@ -34,6 +35,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTextStream>
 
 #include <cstdio>
@@ -43,6 +46,11 @@ namespace {
 QString readLine() {
     static QTextStream in(stdin);
     return in.readLine();
+}
+
+QByteArray readAllOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QCoro::Task<std::optional<QString>> givePassword(QString password) { co_return password; }
@@ -213,6 +221,17 @@ int dump(Device& d) {
     out["notes"] = notes;
     out["conflicts"] = copies;
     out["unreadable"] = unreadable;
+    // The tag graph file's names by tag id.
+    Json tagNames = Json::object();
+    const QString graphFile = QDir(d.folder).filePath(QStringLiteral("tag_graph_v2.json"));
+    if (QFileInfo::exists(graphFile)) {
+        if (const std::optional<Json> graph = json::parseObject(readAllOf(graphFile)); graph && graph->contains("tags")) {
+            for (auto t = (*graph)["tags"].begin(); t != (*graph)["tags"].end(); ++t) {
+                if (t.value().is_object() && t.value().contains("name")) tagNames[t.key()] = t.value()["name"];
+            }
+        }
+    }
+    out["tag_names"] = tagNames;
     std::printf("%s\n", json::dump(out).constData());
     return 0;
 }
@@ -222,6 +241,19 @@ int run(Device& d, const QString& command, const QStringList& args) {
     if (command == QLatin1String("dump")) return dump(d);
     auto repo = openRepo(d);
     if (command == QLatin1String("create")) return 0;
+    if (command == QLatin1String("retag")) {
+        // As the tag store saves: the tag's use time moves with the edit.
+        const QString file = QDir(d.folder).filePath(QStringLiteral("tag_graph_v2.json"));
+        std::optional<Json> graph;
+        if (QFileInfo::exists(file)) graph = json::parseObject(readAllOf(file));
+        if (!graph) graph = Json{{"version", 3}, {"tags", Json::object()}, {"inference_version", 1}};
+        Json& tag = (*graph)["tags"][args.value(0).toStdString()];
+        tag["name"] = args.value(1).toStdString();
+        tag["last_used_at"] = QDateTime::currentMSecsSinceEpoch();
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(json::dump(*graph)) < 0) return 1;
+        return 0;
+    }
     const QString title = args.value(0);
     std::optional<IndexRecord> note = byTitle(*repo, title);
     if (command == QLatin1String("write")) {

@@ -455,3 +455,42 @@ TEST_F(SyncFaults, ARoundOvertakenBeforeItsIndexWriteKeepsBothEditsOfOneParagrap
         EXPECT_TRUE(all.count(saved)) << saved << " was lost:\n" << jsonText(a) << "\n" << jsonText(b);
     }
 }
+
+// The tag graph file's base copy is saved beside the index write too: after
+// a refused write, the retry's merge must not take it for the ancestor.
+TEST_F(SyncFaults, ARoundOvertakenBeforeItsIndexWriteKeepsBothDevicesTagEdits) {
+    using Fault = sync_test::DavFaultProxy::Fault;
+    const auto S = [](const char* s) { return QString::fromUtf8(s); };
+    timeoutMs = 60000;
+    on(S("a"), {S("create")});
+    on(S("a"), {S("retag"), S("t1"), S("one")});
+    on(S("a"), {S("retag"), S("t2"), S("two")});
+    on(S("a"), {S("sync")});
+    cloneTo(S("b"));
+    on(S("b"), {S("sync")});
+    ASSERT_EQ(dump(S("b"))["tag_names"].value("t2", ""), "two");
+
+    on(S("a"), {S("retag"), S("t1"), S("one A-side")});
+    auto runB = [&](const QStringList& command) {
+        auto p = start(S("b"), command);
+        const bool ended = p->waitForFinished(120000);
+        EXPECT_TRUE(ended && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
+            << command.join(QLatin1Char(' ')).toStdString() << ":\n" << p->readAllStandardError().toStdString();
+    };
+    proxy->arm(Fault::before, "PUT", S("/TesVaults/vault-1/index.json"), [&] {
+        runB({S("retag"), S("t2"), S("two B-side")});
+        runB({S("sync")});
+    });
+    auto p = start(S("a"), {S("sync")}, viaProxy());
+    EXPECT_EQ(finish(*p), 0) << errors.toStdString();
+    ASSERT_TRUE(proxy->fired());
+    EXPECT_TRUE(errors.contains("Concurrent remote write detected")) << errors.toStdString();
+
+    proxy->arm(Fault::none, {}, {});
+    for (const char* device : {"b", "a", "b"}) on(S(device), {S("sync")});
+    for (const char* device : {"a", "b"}) {
+        const Json names = dump(S(device))["tag_names"];
+        EXPECT_EQ(names.value("t1", ""), "one A-side") << device << ": " << jsonText(names);
+        EXPECT_EQ(names.value("t2", ""), "two B-side") << device << ": " << jsonText(names);
+    }
+}
