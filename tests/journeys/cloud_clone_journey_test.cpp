@@ -54,15 +54,6 @@ Item titleRow(AppRun& app, const QString& title, int timeoutMs = 20000) {
     return *hit;
 }
 
-void waitForSnack(AppRun& app, const QString& prefix, int timeoutMs = 60000) {
-    app.waitUntil([&](const ItemMap& m) {
-        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
-            if (i.text.startsWith(prefix)) return true;
-        }
-        return false;
-    }, QStringLiteral("the message ") + prefix, timeoutMs);
-}
-
 // The paragraph of the open note whose text starts so.
 Item paragraph(AppRun& app, const QString& start) {
     std::optional<Item> hit;
@@ -132,12 +123,13 @@ void syncNow(AppRun& app, const QString& vault, const Look& look, const QString&
     app.click(QStringLiteral("maintenanceNav_sync"));
     const Item button = app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000);
     const std::pair<quint64, qint64> before = syncRecordOf(vault);
+    const qint64 mark = app.passingMark();
     app.click(button);
     if (snack == QLatin1String("conflict")) {
         // A round that left a conflict offers to view it.
         app.waitFor(QStringLiteral("maintenanceViewConflicts"), {}, 60000);
     } else if (!snack.isEmpty()) {
-        waitForSnack(app, snack);
+        waitForSnackSince(app, snack, mark);
     }
     // On a loaded machine a map can answer before the click is handled, the
     // status still "synced" from the round before: the other device then
@@ -239,9 +231,10 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
             typeInto(*a, QStringLiteral("maintenanceWebdavUrlInput"), server.baseUrl());
             typeInto(*a, QStringLiteral("maintenanceWebdavUserInput"), server.user);
             typeInto(*a, QStringLiteral("maintenanceWebdavPasswordInput"), server.password);
+            const qint64 mark = a->passingMark();
             a->click(QStringLiteral("maintenanceTestConnect"));
             a->waitGone(QStringLiteral("maintenancePanel"), 40000);
-            waitForSnack(*a, look.configured);
+            waitForSnackSince(*a, look.configured, mark);
         });
         first.step("its first round has run", [&] { syncNow(*a, vaultA, look); });
 
@@ -268,12 +261,13 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 };
                 b->waitUntil(vaultDialog, QStringLiteral("the vault's password dialog"), 40000);
                 typeInto(*b, QStringLiteral("passwordFieldInput"), kPassword);
+                const qint64 mark = b->passingMark();
                 b->key(QStringLiteral("Return"));
                 // The note with a password of its own opens next, in a dialog
                 // of the same name: only the vault's one must go.
                 b->waitUntil([&](const ItemMap& m) { return !vaultDialog(m); },
                              QStringLiteral("the vault's password dialog gone"), 40000);
-                waitForSnack(*b, look.cloned);
+                waitForSnackSince(*b, look.cloned, mark);
             });
             second.step("its library lists the note with its text", [&] {
                 // Both notes first: a row that arrives later moves the others.
@@ -327,10 +321,11 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                     }
                     return false;
                 }, QStringLiteral("the two versions of the paragraph in the comparison"));
+                const qint64 resolved = b->passingMark();
                 b->click(QStringLiteral("compareUseCloud"));
                 b->click(b->waitFor(QStringLiteral("choice_confirm")));
                 b->waitGone(QStringLiteral("conflictCompareDialog"));
-                waitForSnack(*b, look.resolved);
+                waitForSnackSince(*b, look.resolved, resolved);
                 // The resolution goes up now, not on its own 8 s later, when
                 // on a slow machine that round came while the next step typed
                 // and brought the other device's edit in under the keys.
@@ -359,9 +354,10 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 b->waitFor(QStringLiteral("compareKeepLocal"), [](const Item& i) { return i.enabled; });
             });
             second.step("Keep Local Version: the mark goes", [&] {
+                const qint64 mark = b->passingMark();
                 b->click(QStringLiteral("compareKeepLocal"));
                 b->waitGone(QStringLiteral("conflictCompareDialog"));
-                waitForSnack(*b, look.resolved);
+                waitForSnackSince(*b, look.resolved, mark);
                 const Item row = titleRow(*b, QStringLiteral("Secret"));
                 b->waitUntil([&](const ItemMap& m) { return !conflictMarkOf(m, row).has_value(); },
                              QStringLiteral("the conflict mark of Secret gone"));
