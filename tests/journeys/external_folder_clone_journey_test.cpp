@@ -98,14 +98,10 @@ TEST_P(ExternalFolderCloneJourney, TheSecondDeviceClonesFromTheSharedFolder) {
             b->click(QStringLiteral("wizardStartSync"));
             b->waitFor(QStringLiteral("masterPasswordDialog"), {}, 40000);
             typeInto(*b, QStringLiteral("passwordFieldInput"), kPassword);
+            const qint64 mark = b->passingMark();
             b->key(QStringLiteral("Return"));
             b->waitGone(QStringLiteral("masterPasswordDialog"), 40000);
-            b->waitUntil([&](const ItemMap& m) {
-                for (const Item& i : m.all(QStringLiteral("snackBar"))) {
-                    if (i.text.startsWith(look.cloned)) return true;
-                }
-                return false;
-            }, QStringLiteral("the message ") + look.cloned, 40000);
+            waitForSnackSince(*b, look.cloned, mark, 40000);
         });
         second.step("its library lists the note with its text", [&] {
             b->click(waitForTitleRow(*b, QStringLiteral("Tides")));

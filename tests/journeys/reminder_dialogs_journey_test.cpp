@@ -68,8 +68,9 @@ TEST(ReminderDialogsJourney, ADaysButtonAndTheShortcutSetRemindersTheCalendarSho
                 return false;
             }, QStringLiteral("the card's snooze menu"));
             shoot("calendar-snooze-en");
+            const qint64 snoozed = app->passingMark();
             app->click(QStringLiteral("frostedMenuRow0"));
-            app->waitFor(QStringLiteral("snackBar"), [](const Item& i) { return i.text == QStringLiteral("Reminder snoozed"); });
+            app->waitForPassing(QStringLiteral("snackBar"), QStringLiteral("Reminder snoozed"), snoozed);
             app->waitFor(QStringLiteral("calendarReminderTitle_0"), [](const Item& i) { return i.text == QStringLiteral("Water the plants"); });
         });
         j.step("Control+Shift+R: tomorrow morning", [&] {
@@ -85,8 +86,9 @@ TEST(ReminderDialogsJourney, ADaysButtonAndTheShortcutSetRemindersTheCalendarSho
                 return textIs(m, QStringLiteral("calendarReminderTitle_0"), QStringLiteral("Call the dentist")) &&
                        textIs(m, QStringLiteral("calendarReminderTime_0"), QStringLiteral("09:00"));
             }, QStringLiteral("tomorrow lists the dentist at 09:00"));
+            const qint64 dismissed = app->passingMark();
             app->click(QStringLiteral("calendarReminderDismiss_0"));
-            app->waitFor(QStringLiteral("snackBar"), [](const Item& i) { return i.text == QStringLiteral("Reminder dismissed"); });
+            app->waitForPassing(QStringLiteral("snackBar"), QStringLiteral("Reminder dismissed"), dismissed);
             app->waitGone(QStringLiteral("calendarReminderTitle_0"));
             app->click(QStringLiteral("activity_library"));
             EXPECT_EQ(quit(*app), 0);

@@ -47,14 +47,10 @@ void createTopic(AppRun& app, const QString& name, const QString& snack, const s
     app.waitFor(QStringLiteral("createTopicFieldInput"), [](const Item& i) { return i.focus; });
     app.type(name);
     shoot();
+    const qint64 mark = app.passingMark();
     app.click(QStringLiteral("createTopicCreate"));
     app.waitGone(QStringLiteral("createTopicDialog"));
-    app.waitUntil([&](const ItemMap& m) {
-        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
-            if (i.visible && i.text == snack) return true;
-        }
-        return false;
-    }, QStringLiteral("the snack ") + snack);
+    app.waitForPassing(QStringLiteral("snackBar"), snack, mark);
     check(!app.map().shown(QStringLiteral("boardChip_") + name.trimmed()), QStringLiteral("no topic was created"));
 }
 

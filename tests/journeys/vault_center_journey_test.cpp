@@ -35,13 +35,10 @@ void openTrash(AppRun& app) {
     app.waitFor(QStringLiteral("maintenanceTrash"));
 }
 
-void snackSays(AppRun& app, const QString& text) {
-    app.waitUntil([&](const ItemMap& m) {
-        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
-            if (i.text == text) return true;
-        }
-        return false;
-    }, QStringLiteral("the message ") + text);
+// The message, shown since `mark`: read from the application's record of
+// passing texts, as a stalled application may have let it go by the next map.
+void snackSays(AppRun& app, const QString& text, qint64 mark) {
+    app.waitForPassing(QStringLiteral("snackBar"), text, mark);
 }
 
 TEST(VaultCenterJourney, TrashListsPreviewsRestoresAndDeletesForGood) {
@@ -70,8 +67,9 @@ TEST(VaultCenterJourney, TrashListsPreviewsRestoresAndDeletesForGood) {
             app->waitGone(QStringLiteral("maintenancePreviewText"));
         });
         j.step("restore it", [&] {
+            const qint64 mark = app->passingMark();
             app->click(QStringLiteral("maintenanceTrashRestore_0"));
-            snackSays(*app, QStringLiteral("Restored"));
+            snackSays(*app, QStringLiteral("Restored"), mark);
             app->waitFor(QStringLiteral("maintenanceTrashEmptyText"), [](const Item& i) { return i.text == QLatin1String("Trash is empty"); });
             app->click(QStringLiteral("maintenanceClose"));
             app->waitGone(QStringLiteral("maintenancePanel"));
@@ -91,8 +89,9 @@ TEST(VaultCenterJourney, TrashListsPreviewsRestoresAndDeletesForGood) {
             app->waitFor(QStringLiteral("maintenanceTrashTitle_0"), [](const Item& i) { return i.text == QLatin1String("Draft"); });
             app->click(QStringLiteral("maintenanceTrashDelete_0"));
             app->waitFor(QStringLiteral("maintenanceConfirmTitle"), [](const Item& i) { return i.text == QLatin1String("Permanent Delete"); });
+            const qint64 mark = app->passingMark();
             app->click(QStringLiteral("maintenanceConfirmYes"));
-            snackSays(*app, QStringLiteral("Deleted permanently"));
+            snackSays(*app, QStringLiteral("Deleted permanently"), mark);
             app->waitFor(QStringLiteral("maintenanceTrashEmptyText"));
             app->click(QStringLiteral("maintenanceClose"));
             app->waitGone(QStringLiteral("maintenancePanel"));
@@ -103,8 +102,9 @@ TEST(VaultCenterJourney, TrashListsPreviewsRestoresAndDeletesForGood) {
             app->waitFor(QStringLiteral("maintenanceTrashTitle_0"), [](const Item& i) { return i.text == QLatin1String("Scratch"); });
             app->click(QStringLiteral("maintenanceEmptyTrash"));
             app->waitFor(QStringLiteral("maintenanceConfirmTitle"), [](const Item& i) { return i.text == QLatin1String("Empty Trash"); });
+            const qint64 mark = app->passingMark();
             app->click(QStringLiteral("maintenanceConfirmYes"));
-            snackSays(*app, QStringLiteral("Trash emptied"));
+            snackSays(*app, QStringLiteral("Trash emptied"), mark);
             app->waitFor(QStringLiteral("maintenanceTrashEmptyText"), [](const Item& i) { return i.text == QLatin1String("Trash is empty"); });
             app->click(QStringLiteral("maintenanceClose"));
             app->waitGone(QStringLiteral("maintenancePanel"));
@@ -144,8 +144,9 @@ TEST(VaultCenterJourney, TheOnlyNoteRestoredLeavesEscapeToTheCenter) {
         });
         j.step("restored from the center's trash, it opens in the editor", [&] {
             openTrash(*app);
+            const qint64 mark = app->passingMark();
             app->click(QStringLiteral("maintenanceTrashRestore_0"));
-            snackSays(*app, QStringLiteral("Restored"));
+            snackSays(*app, QStringLiteral("Restored"), mark);
             app->waitFor(QStringLiteral("maintenanceTrashEmptyText"));
             app->waitUntil([](const ItemMap& m) {
                 for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {

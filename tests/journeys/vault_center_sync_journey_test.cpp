@@ -71,14 +71,10 @@ TEST_P(VaultCenterSyncJourney, TestAndConnectThenTheVaultSyncs) {
             typeInto(*app, QStringLiteral("maintenanceWebdavUrlInput"), server.baseUrl());
             typeInto(*app, QStringLiteral("maintenanceWebdavUserInput"), server.user);
             typeInto(*app, QStringLiteral("maintenanceWebdavPasswordInput"), server.password);
+            const qint64 mark = app->passingMark();
             app->click(QStringLiteral("maintenanceTestConnect"));
             app->waitGone(QStringLiteral("maintenancePanel"), 40000);
-            app->waitUntil([&](const ItemMap& m) {
-                for (const Item& i : m.all(QStringLiteral("snackBar"))) {
-                    if (i.text == look.configured) return true;
-                }
-                return false;
-            }, QStringLiteral("the message ") + look.configured);
+            app->waitForPassing(QStringLiteral("snackBar"), look.configured, mark);
         });
         j.step("the sync dot leads to the section, which shows the vault synced", [&] {
             clickSyncDot(*app);

@@ -66,13 +66,10 @@ Item rowWithText(AppRun& app, const QString& name, const QString& text) {
     return *hit;
 }
 
-void snackSays(AppRun& app, const QString& text) {
-    app.waitUntil([&](const ItemMap& m) {
-        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
-            if (i.text == text) return true;
-        }
-        return false;
-    }, QStringLiteral("the message ") + text);
+// The message, shown since `mark`: read from the application's record of
+// passing texts, as a stalled application may have let it go by the next map.
+void snackSays(AppRun& app, const QString& text, qint64 mark) {
+    app.waitForPassing(QStringLiteral("snackBar"), text, mark);
 }
 
 QStringList orphanFiles(const QString& vault) {
@@ -122,8 +119,9 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
             app->click(scrollVaultCenterTo(*app, j.desktop(), QStringLiteral("maintenanceCleanAttachments")));
             app->waitFor(QStringLiteral("confirmDialog"));
             keep(j, look, QStringLiteral("clean_confirm"));
+            const qint64 mark = app->passingMark();
             app->click(QStringLiteral("choice_start"));
-            snackSays(*app, look.cleaned);
+            snackSays(*app, look.cleaned, mark);
             keep(j, look, QStringLiteral("clean_done"));
         });
         j.step("Rebuild Sync State, Rebuild", [&] {
@@ -131,8 +129,9 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
             app->click(scrollVaultCenterTo(*app, j.desktop(), QStringLiteral("maintenanceRebuildSync")));
             app->waitFor(QStringLiteral("confirmDialog"));
             keep(j, look, QStringLiteral("sync_confirm"));
+            const qint64 mark = app->passingMark();
             app->click(QStringLiteral("choice_rebuild"));
-            snackSays(*app, look.rebuilt);
+            snackSays(*app, look.rebuilt, mark);
             closeVaultCenter(*app);
             EXPECT_FALSE(QFileInfo::exists(keepFolder + QStringLiteral("/.sync/index.etag")));
         });
@@ -173,8 +172,10 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
             app->click(app->waitFor(QStringLiteral("pickerPasswordField")));
             app->type(kWorkPassword);
             keep(j, look, QStringLiteral("picker"));
-            app->click(app->waitFor(QStringLiteral("transferButton"), [](const Item& i) { return i.enabled; }));
-            snackSays(*app, look.moved);
+            const Item transfer = app->waitFor(QStringLiteral("transferButton"), [](const Item& i) { return i.enabled; });
+            const qint64 mark = app->passingMark();
+            app->click(transfer);
+            snackSays(*app, look.moved, mark);
             app->waitUntil([](const ItemMap& m) { return !shownWithText(m, QStringLiteral("tileTitle"), QStringLiteral("Trip")); },
                            QStringLiteral("Trip left the library"));
             app->waitUntil([](const ItemMap& m) { return !editorShows(m, QStringLiteral("Pack the tent")); },
