@@ -5,6 +5,7 @@
 #include <QtCore/QRectF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessik::detail_ink_eraser {
 
@@ -22,6 +23,37 @@ bool within(double px, double py, const QList<InkPoint>& line, double reach) {
     if (line.size() == 1) return dist2ToSegment(px, py, line[0], line[0]) <= r2;
     for (qsizetype i = 0; i + 1 < line.size(); ++i) {
         if (dist2ToSegment(px, py, line[i], line[i + 1]) <= r2) return true;
+    }
+    return false;
+}
+
+// Between the segment a-b and c-d: 0 where they cross, else the nearest of
+// an end of one to the other.
+double dist2SegmentToSegment(const InkPoint& a, const InkPoint& b, const InkPoint& c, const InkPoint& d) {
+    const auto side = [](const InkPoint& p, const InkPoint& q, const InkPoint& r) {
+        return (q.x() - p.x()) * (r.y() - p.y()) - (q.y() - p.y()) * (r.x() - p.x());
+    };
+    const double d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
+    return std::min({dist2ToSegment(a.x(), a.y(), c, d), dist2ToSegment(b.x(), b.y(), c, d),
+                     dist2ToSegment(c.x(), c.y(), a, b), dist2ToSegment(d.x(), d.y(), a, b)});
+}
+
+// Whether the eraser's path comes within reach of the line anywhere along
+// it, not only at its samples: a pointer moved fast, or a busy view that got
+// the moves late and kept few of them, leaves samples far apart on either
+// side of a stroke it crossed.
+bool pathReaches(const QList<InkPoint>& path, const QList<InkPoint>& line, double reach) {
+    const double r2 = reach * reach;
+    // A path or line of one point is a segment of no length.
+    const qsizetype pathSegments = std::max<qsizetype>(path.size() - 1, 1);
+    const qsizetype lineSegments = std::max<qsizetype>(line.size() - 1, 1);
+    for (qsizetype i = 0; i < pathSegments; ++i) {
+        const InkPoint& a = path[i];
+        const InkPoint& b = path[std::min(i + 1, path.size() - 1)];
+        for (qsizetype k = 0; k < lineSegments; ++k) {
+            if (dist2SegmentToSegment(a, b, line[k], line[std::min(k + 1, line.size() - 1)]) <= r2) return true;
+        }
     }
     return false;
 }
@@ -44,13 +76,7 @@ QSet<qint64> InkEraserHitTester::hitStrokes(const QList<InkPoint>& path, const Q
         if (!(sb.left() < box.right() && box.left() < sb.right() && sb.top() < box.bottom() && box.top() < sb.bottom())) {
             continue;
         }
-        const double reach = s.width / 2 + kInkEraserReach;
-        for (const InkPoint& p : path) {
-            if (within(p.x(), p.y(), s.points, reach)) {
-                out.insert(s.id);
-                break;
-            }
-        }
+        if (pathReaches(path, s.points, s.width / 2 + kInkEraserReach)) out.insert(s.id);
     }
     return out;
 }
@@ -61,22 +87,40 @@ QList<InkStroke> InkStrokeSplitter::split(const QList<InkPoint>& path, const std
     if (s.points.isEmpty()) return {};
     if (path.isEmpty()) return {s};
     const double reach = s.width / 2 + kInkEraserReach;
+    // A path that crossed between two samples further apart than the reach
+    // (a fast hand, a busy view that kept few moves) reaches neither: the line
+    // between them is filled in, so that it is cut there too.
+    QList<InkPoint> points;
     QList<bool> marked;
     int count = 0;
-    for (const InkPoint& p : s.points) {
-        marked.append(within(p.x(), p.y(), path, reach));
-        count += marked.last();
+    for (qsizetype i = 0; i < s.points.size(); ++i) {
+        const InkPoint& p = s.points[i];
+        const bool near = within(p.x(), p.y(), path, reach);
+        points.append(p);
+        marked.append(near);
+        count += near;
+        if (near || i + 1 == s.points.size()) continue;
+        const InkPoint& q = s.points[i + 1];
+        if (within(q.x(), q.y(), path, reach) || !pathReaches(path, {p, q}, reach)) continue;
+        const int parts = int(std::ceil(std::hypot(q.x() - p.x(), q.y() - p.y()) / reach));
+        for (int k = 1; k < parts; ++k) {
+            const double f = double(k) / parts;
+            const InkPoint between = p.movedTo(p.x() + (q.x() - p.x()) * f, p.y() + (q.y() - p.y()) * f);
+            points.append(between);
+            marked.append(within(between.x(), between.y(), path, reach));
+            count += marked.last();
+        }
     }
     if (count == 0) return {s};
-    if (count == s.points.size()) return {};
+    if (count == points.size()) return {};
     QList<QList<InkPoint>> pieces;
     QList<InkPoint> run;
-    for (qsizetype i = 0; i < s.points.size(); ++i) {
+    for (qsizetype i = 0; i < points.size(); ++i) {
         if (marked[i]) {
             if (run.size() >= 2) pieces.append(run);
             run.clear();
         } else {
-            run.append(s.points[i]);
+            run.append(points[i]);
         }
     }
     if (run.size() >= 2) pieces.append(run);

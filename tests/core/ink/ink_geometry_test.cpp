@@ -259,6 +259,13 @@ TEST(InkEraser, ReachAndStoredErasers) {
     // A one-point stroke is measured to its point.
     EXPECT_EQ(InkEraserHitTester::hitStrokes({InkPoint(10, 10)}, {strokeOf({{10, 25.9}}, 8, InkTool::pen, 3)}),
               QSet<qint64>{3});
+    // Along the path, not only at its samples: two far apart on either side
+    // of the stroke (a fast hand, a busy view that kept few moves) crossed it.
+    EXPECT_EQ(InkEraserHitTester::hitStrokes({InkPoint(50, -40), InkPoint(50, 40)}, {s}), QSet<qint64>{1});
+    EXPECT_EQ(InkEraserHitTester::hitStrokes({InkPoint(-30, 0), InkPoint(-10, 30), InkPoint(130, -30)}, {s}),
+              QSet<qint64>{1});
+    EXPECT_TRUE(InkEraserHitTester::hitStrokes({InkPoint(50, -40), InkPoint(50, -16.1)}, {s}).isEmpty());
+    EXPECT_TRUE(InkEraserHitTester::hitStrokes({InkPoint(-50, 16.1), InkPoint(150, 16.1)}, {s}).isEmpty());
 }
 
 TEST(InkEraser, Splitting) {
@@ -283,4 +290,12 @@ TEST(InkEraser, Splitting) {
     const InkStroke three = strokeOf({{0, 0}, {40, 0}, {50, 0}}, 4);
     EXPECT_TRUE(InkStrokeSplitter::split({InkPoint(45, 0)}, counter(1), three).isEmpty());
     EXPECT_EQ(InkStrokeSplitter::split({}, counter(1), three), QList<InkStroke>{three});
+    // Two samples far apart, crossed between them: cut there, the ends kept.
+    const InkStroke sparse = strokeOf({{0, 0}, {300, 0}}, 4);
+    const QList<InkStroke> cut = InkStrokeSplitter::split({InkPoint(150, -50), InkPoint(150, 50)}, counter(20), sparse);
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_EQ(cut[0].points.first(), sparse.points.first());
+    EXPECT_EQ(cut[1].points.last(), sparse.points.last());
+    EXPECT_LT(cut[0].points.last().x(), 136);
+    EXPECT_GT(cut[1].points.first().x(), 164);
 }
