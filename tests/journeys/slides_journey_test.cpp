@@ -226,6 +226,9 @@ TEST_P(SlidesJourney, AnInjectedDeckIsEditedInPlaceAndStaysAsLeft) {
             app->key(QStringLiteral("Escape"));
             app->waitGone(QStringLiteral("slidesFullscreenCinema"));
             app->waitUntil([](const ItemMap& m) { return counterReads(m, "3 / 3"); }, QStringLiteral("the embedded view on the same slide"));
+            // The keyboard comes back to the embedded view after the full
+            // screen has gone; a key sent before then went nowhere.
+            app->waitFor(QStringLiteral("slidesCinema"), [](const Item& i) { return i.focus; });
             app->key(QStringLiteral("Left"));
             app->waitUntil([](const ItemMap& m) { return counterReads(m, "2 / 3"); }, QStringLiteral("keys reach the embedded view again"));
         });
