@@ -1547,7 +1547,16 @@ Item scrollWithin(WindowDriver& app, Desktop& desktop, const QString& paneName, 
         // pane, out of sight.
         const ItemMap m = app.settledMap();
         const std::optional<Item> item = m.shown(name);
-        if (item && whole(*item)) return app.waitFor(name);
+        if (item && whole(*item)) {
+            // A stalled application moved the pane on after two maps had
+            // agreed, out of sight at times: then the scroll goes on from
+            // where it is.
+            try {
+                return app.waitFor(name, whole, 5000);
+            } catch (const JourneyFailure&) {
+                continue;
+            }
+        }
         // Past the top (the pane had scrolled on, the item clipped from
         // sight): back up a turn at a time.
         const QList<Item> any = m.all(name);
