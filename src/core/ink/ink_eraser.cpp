@@ -5,7 +5,6 @@
 #include <QtCore/QRectF>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tessik::detail_ink_eraser {
 
@@ -51,8 +50,18 @@ bool pathReaches(const QList<InkPoint>& path, const QList<InkPoint>& line, doubl
     for (qsizetype i = 0; i < pathSegments; ++i) {
         const InkPoint& a = path[i];
         const InkPoint& b = path[std::min(i + 1, path.size() - 1)];
+        const double left = std::min(a.x(), b.x()) - reach, right = std::max(a.x(), b.x()) + reach;
+        const double top = std::min(a.y(), b.y()) - reach, bottom = std::max(a.y(), b.y()) + reach;
         for (qsizetype k = 0; k < lineSegments; ++k) {
-            if (dist2SegmentToSegment(a, b, line[k], line[std::min(k + 1, line.size() - 1)]) <= r2) return true;
+            const InkPoint& c = line[k];
+            const InkPoint& d = line[std::min(k + 1, line.size() - 1)];
+            // Boxes further apart than the reach: the segments are too. The
+            // hit test runs on every move, over the whole path so far.
+            if (std::max(c.x(), d.x()) < left || std::min(c.x(), d.x()) > right || std::max(c.y(), d.y()) < top ||
+                std::min(c.y(), d.y()) > bottom) {
+                continue;
+            }
+            if (dist2SegmentToSegment(a, b, c, d) <= r2) return true;
         }
     }
     return false;
@@ -87,40 +96,22 @@ QList<InkStroke> InkStrokeSplitter::split(const QList<InkPoint>& path, const std
     if (s.points.isEmpty()) return {};
     if (path.isEmpty()) return {s};
     const double reach = s.width / 2 + kInkEraserReach;
-    // A path that crossed between two samples further apart than the reach
-    // (a fast hand, a busy view that kept few moves) reaches neither: the line
-    // between them is filled in, so that it is cut there too.
-    QList<InkPoint> points;
     QList<bool> marked;
     int count = 0;
-    for (qsizetype i = 0; i < s.points.size(); ++i) {
-        const InkPoint& p = s.points[i];
-        const bool near = within(p.x(), p.y(), path, reach);
-        points.append(p);
-        marked.append(near);
-        count += near;
-        if (near || i + 1 == s.points.size()) continue;
-        const InkPoint& q = s.points[i + 1];
-        if (within(q.x(), q.y(), path, reach) || !pathReaches(path, {p, q}, reach)) continue;
-        const int parts = int(std::ceil(std::hypot(q.x() - p.x(), q.y() - p.y()) / reach));
-        for (int k = 1; k < parts; ++k) {
-            const double f = double(k) / parts;
-            const InkPoint between = p.movedTo(p.x() + (q.x() - p.x()) * f, p.y() + (q.y() - p.y()) * f);
-            points.append(between);
-            marked.append(within(between.x(), between.y(), path, reach));
-            count += marked.last();
-        }
+    for (const InkPoint& p : s.points) {
+        marked.append(within(p.x(), p.y(), path, reach));
+        count += marked.last();
     }
     if (count == 0) return {s};
-    if (count == points.size()) return {};
+    if (count == s.points.size()) return {};
     QList<QList<InkPoint>> pieces;
     QList<InkPoint> run;
-    for (qsizetype i = 0; i < points.size(); ++i) {
+    for (qsizetype i = 0; i < s.points.size(); ++i) {
         if (marked[i]) {
             if (run.size() >= 2) pieces.append(run);
             run.clear();
         } else {
-            run.append(points[i]);
+            run.append(s.points[i]);
         }
     }
     if (run.size() >= 2) pieces.append(run);

@@ -290,12 +290,10 @@ TEST(InkEraser, Splitting) {
     const InkStroke three = strokeOf({{0, 0}, {40, 0}, {50, 0}}, 4);
     EXPECT_TRUE(InkStrokeSplitter::split({InkPoint(45, 0)}, counter(1), three).isEmpty());
     EXPECT_EQ(InkStrokeSplitter::split({}, counter(1), three), QList<InkStroke>{three});
-    // Two samples far apart, crossed between them: cut there, the ends kept.
+    // Two samples far apart, crossed between them: the vector eraser's hit,
+    // but the cut falls on the stroke's points only, so it stays whole.
     const InkStroke sparse = strokeOf({{0, 0}, {300, 0}}, 4);
-    const QList<InkStroke> cut = InkStrokeSplitter::split({InkPoint(150, -50), InkPoint(150, 50)}, counter(20), sparse);
-    ASSERT_EQ(cut.size(), 2);
-    EXPECT_EQ(cut[0].points.first(), sparse.points.first());
-    EXPECT_EQ(cut[1].points.last(), sparse.points.last());
-    EXPECT_LT(cut[0].points.last().x(), 136);
-    EXPECT_GT(cut[1].points.first().x(), 164);
+    const QList<InkPoint> across{InkPoint(150, -50), InkPoint(150, 50)};
+    EXPECT_EQ(InkEraserHitTester::hitStrokes(across, {sparse}), QSet<qint64>{sparse.id});
+    EXPECT_EQ(InkStrokeSplitter::split(across, counter(20), sparse), QList<InkStroke>{sparse});
 }
