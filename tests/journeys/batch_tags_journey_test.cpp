@@ -70,6 +70,24 @@ Item waitForTile(AppRun& app, const QString& title) {
     return *hit;
 }
 
+// A click on the day's folded header until its first row shows. The list
+// fills while the search bar over it still grows in with the opened vault
+// and pushes it down: a click aimed from a map taken meanwhile lands above
+// the header, so a missed one is aimed again from a fresh map.
+void openDay(AppRun& app, const QString& header, const QString& firstTitle) {
+    const QString tile = QStringLiteral("noteTile_") + firstTitle;
+    for (int attempt = 0;; ++attempt) {
+        if (app.map().shown(tile)) return;
+        app.click(app.waitFor(header));
+        try {
+            app.waitFor(tile, {}, 5000);
+            return;
+        } catch (const JourneyFailure&) {
+            if (attempt == 2) throw;
+        }
+    }
+}
+
 // Ctrl and a click on each row, then the menu of the last one.
 void manageTagsOfAll(Journey& j, AppRun& app, const Look& look) {
     j.desktop().xdo({QStringLiteral("keydown"), QStringLiteral("ctrl")});
@@ -133,8 +151,7 @@ TEST_P(BatchTagsJourney, ThreeNotesGetATagThenSwapItAndTheUndoBringsItBack) {
             app = &j.start(onToday);
             unlockAtLaunch(*app, kPassword);
             // The flat list opens with its days folded.
-            const Item day = app->waitFor(QStringLiteral("dayHeader_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-            if (!app->map().shown(QStringLiteral("noteTile_") + look.titles[0])) app->click(day);
+            openDay(*app, QStringLiteral("dayHeader_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), look.titles[0]);
             for (const QString& t : look.titles) waitForTile(*app, t);
         });
         j.step("Ctrl on three rows, Manage Tags: the dialog over the three, nothing to remove yet", [&] {

@@ -173,6 +173,22 @@ std::optional<QString> blockStarting(const ItemMap& m, const QString& start) {
     return std::nullopt;
 }
 
+// A click on the note's row until its paragraph shows. The day's welcome
+// over the list grows once the notes are in and pushes the rows down: a
+// click aimed just before it misses the row, so it is aimed again from a
+// fresh map.
+void openShowing(TwoHomes& h, AppRun& app, const QString& title, const QString& line) {
+    for (int attempt = 0;; ++attempt) {
+        h.openNote(app, title);
+        try {
+            paragraph(app, line, 5000);
+            return;
+        } catch (const JourneyFailure&) {
+            if (attempt == 2) throw;
+        }
+    }
+}
+
 // The second device types in one tab while its own round, started by that
 // typing, brings the other device's change of a note open in a tab behind
 // it: that tab's editor is built again, and the keys typed after it stay in
@@ -189,10 +205,8 @@ TEST_P(SyncOpenNotesJourney, TypingGoesOnInTheShownTabWhileTheRoundReplacesAHidd
         AppRun& a = *h.appA;
         AppRun& b = *h.appB;
         h.b.step("the second device opens both notes, the second in front", [&] {
-            h.openNote(b, QStringLiteral("Behind"));
-            paragraph(b, QStringLiteral("Behind line"));
-            h.openNote(b, QStringLiteral("Front"));
-            paragraph(b, QStringLiteral("Front line"));
+            openShowing(h, b, QStringLiteral("Behind"), QStringLiteral("Behind line"));
+            openShowing(h, b, QStringLiteral("Front"), QStringLiteral("Front line"));
         });
         h.a.step("the first device changes the note behind and syncs", [&] {
             h.openNote(a, QStringLiteral("Behind"));
