@@ -61,7 +61,8 @@ struct VaultSyncService::Engine : std::enable_shared_from_this<VaultSyncService:
     SyncStatusService* status = nullptr;
 
     std::shared_ptr<Round> running;
-    bool rerunRequested = false;
+    // Callers waiting for the running round to end before starting theirs.
+    int waiting = 0;
     bool authErrorReported = false;
     int consecutiveFailures = 0;
     std::unique_ptr<TimerSource::Handle> heartbeatTimer;
@@ -636,12 +637,22 @@ QCoro::Task<void> syncNow(std::shared_ptr<Engine> self) {
     co_await waitInitialized(self);
     if (self->stale()) co_return;
     if (self->running) {
-        self->rerunRequested = true;
+        // The running round may have scanned before the caller's changes
+        // were saved, and it skipped their flush: the caller's round is one
+        // that starts after it, its own or one another caller started.
         std::shared_ptr<Engine::Round> joined = self->running;
         QFuture<void> finished = joined->finished;
+        ++self->waiting;
         co_await finished;
-        if (joined->failure) std::rethrow_exception(joined->failure);
-        co_return;
+        --self->waiting;
+        if (self->stale()) co_return;
+        if (self->running && self->running != joined) {
+            std::shared_ptr<Engine::Round> next = self->running;
+            QFuture<void> nextFinished = next->finished;
+            co_await nextFinished;
+            if (next->failure) std::rethrow_exception(next->failure);
+            co_return;
+        }
     }
     auto round = std::make_shared<Engine::Round>();
     round->promise.start();
@@ -654,15 +665,6 @@ QCoro::Task<void> syncNow(std::shared_ptr<Engine> self) {
     }
     self->running.reset();
     round->promise.finish();
-    if (self->rerunRequested && !self->stale()) {
-        self->rerunRequested = false;
-        std::weak_ptr<Engine> weak = self;
-        // Its progress shows as syncing, so it publishes its outcome as a
-        // timer's round does: nobody else is left waiting for it.
-        QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
-            if (auto s = weak.lock()) timerRound(s, false);
-        });
-    }
     if (round->failure) std::rethrow_exception(round->failure);
 }
 
@@ -678,6 +680,9 @@ QCoro::Task<void> timerRound(std::shared_ptr<Engine> self, bool heartbeat) {
         failure = std::current_exception();
     }
     if (self->stale()) co_return;
+    // A round that runs or is about to start after this one publishes the
+    // outcome; "synced" now could stand for changes it has yet to send.
+    const auto superseded = [&] { return self->running || self->waiting > 0; };
     if (!failure) {
         self->consecutiveFailures = 0;
         // A push may download or leave a conflict as any round does: the
@@ -698,7 +703,10 @@ QCoro::Task<void> timerRound(std::shared_ptr<Engine> self, bool heartbeat) {
         } catch (const std::exception& e) {
             qDebug().noquote() << "[Sync] conflict count:" << e.what();
         }
-        if (self->stale()) co_return;
+        if (self->stale() || superseded()) {
+            if (heartbeat && !self->stale()) scheduleNextHeartbeat(self);
+            co_return;
+        }
         if (open < 1) {
             self->status->setSynced();
         } else {
@@ -706,7 +714,7 @@ QCoro::Task<void> timerRound(std::shared_ptr<Engine> self, bool heartbeat) {
         }
     } else {
         ++self->consecutiveFailures;
-        self->status->setError(VaultSyncService::friendlyErrorMessage(failure));
+        if (!superseded()) self->status->setError(VaultSyncService::friendlyErrorMessage(failure));
     }
     if (heartbeat) scheduleNextHeartbeat(self);
 }

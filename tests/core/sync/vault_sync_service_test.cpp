@@ -457,8 +457,8 @@ TEST_F(ServiceTest, TheRoundAfterAJoinedPushPublishesItsOutcome) {
     c.callbacks.onProgress = [this](int upPlanned, int downPlanned, int upDone, int downDone) {
         status.setSyncing(upPlanned - upDone, downPlanned - downDone);
     };
-    // The page reloads after each round no caller waited on: the joined
-    // push's and the one after it.
+    // The page reloads after each round no caller waited on: the push's,
+    // which waits for the Sync Now round and then runs its own.
     int reloads = 0;
     c.onAfterSync = [&reloads]() -> QCoro::Task<void> {
         ++reloads;
@@ -483,7 +483,44 @@ TEST_F(ServiceTest, TheRoundAfterAJoinedPushPublishesItsOutcome) {
     spinUntil([] { return false; }, 200);
     EXPECT_EQ(status.current().status, SyncStatus::synced);
     EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha");
-    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(reloads, 1);
+}
+
+// A Sync Now clicked while a heartbeat round runs: that round skipped the
+// click's flush, so the click waits for a round after it, and nothing reads
+// "synced" before the just-typed edit is up.
+TEST_F(ServiceTest, ASyncNowDuringATimedRoundEndsOnlyOnceItsEditIsUp) {
+    VaultSyncService::Config c = config();
+    QPromise<void> held;
+    held.start();
+    c.preSyncFlush = [&]() -> QCoro::Task<void> {
+        // The second flush is the click's: it saves what was typed.
+        if (++flushes == 2) write(QStringLiteral("notes/a.json.enc"), "typed");
+        return tessik::detail_vault_sync_service_test::awaitGate(gate);
+    };
+    write(QStringLiteral("index.json.enc"), "sealed");
+    auto service = make(std::move(c));
+    auto manual = std::make_shared<Outcome>();
+    bool syncedEarly = false;
+    QObject::connect(&status, &SyncStatusService::stateChanged, [&](const SyncStatusState& s) {
+        if (s.status == SyncStatus::synced && !manual->done) syncedEarly = true;
+    });
+    gate = held.future();
+    service->startHeartbeat();
+    timers->advance(60s);
+    ASSERT_TRUE(spinUntil([&] { return flushes == 1; }));
+    QCoro::Task<void> clicked = collect(service->syncNow(), manual);
+    gate = QtFuture::makeReadyFuture();
+    held.finish();
+    ASSERT_TRUE(spinUntil([&] { return manual->done; }));
+    EXPECT_FALSE(manual->failure);
+    EXPECT_EQ(flushes, 2);
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "typed");
+    EXPECT_FALSE(syncedEarly);
+    // The click's caller publishes its round; the timed one left it to it.
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(status.current().status, SyncStatus::syncing);
+    EXPECT_EQ(flushes, 2);
 }
 
 TEST_F(ServiceTest, AfterAHeartbeatRoundTheHomePageReloadsAndOpenConflictsShow) {
