@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include <sys/stat.h>
 
@@ -113,6 +116,25 @@ std::pair<quint64, qint64> syncRecordOf(const QString& vault) {
     return {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+// Whether the vault's sync record holds every note file of the vault as it
+// is on disk now: a round that scanned before an edit was saved records the
+// version before it.
+bool recordHoldsTheNotes(const QString& vault) {
+    QFile record(vault + QStringLiteral("/.sync/index.base.json"));
+    if (!record.open(QIODevice::ReadOnly)) return false;
+    const QJsonObject files = QJsonDocument::fromJson(record.readAll()).object().value(QStringLiteral("files")).toObject();
+    QDirIterator it(vault + QStringLiteral("/notes"), {QStringLiteral("*.json"), QStringLiteral("*.json.enc")}, QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+        const QJsonObject entry = files.value(QStringLiteral("notes/") + it.fileName()).toObject();
+        if (entry.value(QStringLiteral("deleted")).toBool() || entry.value(QStringLiteral("hash")).toString() != hash) return false;
+    }
+    return true;
+}
+
 // "Sync Now" in the vault center's sync section of the device whose vault
 // folder is `vault`, until it says synced, or until the round's message
 // `snack` shows, or ("conflict") until it offers the conflicts it left; and
@@ -132,17 +154,22 @@ void syncNow(AppRun& app, const QString& vault, const Look& look, const QString&
         waitForSnackSince(app, snack, mark);
     }
     // On a loaded machine a map can answer before the click is handled, the
-    // status still "synced" from the round before: the other device then
-    // synced before this one's edit was up. The round is over once it has
-    // replaced the record and a map asked for after that no longer says
-    // syncing (the record is read between maps, so it precedes the next).
+    // status still "synced" from the round before; and a round that runs
+    // when the click comes may have scanned before the edit was saved.
+    // Either way the other device would sync before this one's edit is up.
+    // It is up once the record holds every note as it is on disk, and over
+    // once a map asked for after that no longer says syncing (the record is
+    // read between maps, so it precedes the next).
     bool replaced = false;
+    bool held = false;
     app.waitUntil([&](const ItemMap& m) {
         const std::optional<Item> status = m.shown(QStringLiteral("maintenanceSyncStatusText"));
-        const bool over = replaced && status && (snack.isEmpty() ? status->text == look.synced : status->text != look.syncing);
+        const bool over = replaced && held && status &&
+                          (snack.isEmpty() ? status->text == look.synced : status->text != look.syncing);
         replaced = replaced || syncRecordOf(vault) != before;
+        held = replaced && recordHoldsTheNotes(vault);
         return over;
-    }, QStringLiteral("the end of the round Sync Now started"), 60000);
+    }, QStringLiteral("the end of a round that sent every note as saved"), 60000);
     app.click(QStringLiteral("maintenanceClose"));
     app.waitGone(QStringLiteral("maintenancePanel"));
 }
