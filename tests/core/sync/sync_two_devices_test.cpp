@@ -165,6 +165,15 @@ protected:
         proxy = std::make_unique<sync_test::DavFaultProxy>(server->port());
         timeoutMs = 3000;
     }
+
+    // Runs a device's command straight at the server, to its end without an
+    // event loop (so it can run inside the proxy's held request).
+    void runToEnd(const QString& device, const QStringList& command) {
+        auto p = start(device, command);
+        const bool ended = p->waitForFinished(120000);
+        EXPECT_TRUE(ended && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
+            << command.join(QLatin1Char(' ')).toStdString() << ":\n" << p->readAllStandardError().toStdString();
+    }
 };
 
 }  // namespace tessik::detail_sync_two_devices_test
@@ -426,16 +435,9 @@ TEST_F(SyncFaults, ARoundOvertakenBeforeItsIndexWriteKeepsBothEditsOfOneParagrap
     on(S("b"), {S("sync")});
 
     on(S("a"), {S("write"), S("shared"), S("p1=one"), S("p2=two A-side")});
-    // B goes to the server itself, so no event loop is needed to run it.
-    auto runB = [&](const QStringList& command) {
-        auto p = start(S("b"), command);
-        const bool ended = p->waitForFinished(120000);
-        EXPECT_TRUE(ended && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
-            << command.join(QLatin1Char(' ')).toStdString() << ":\n" << p->readAllStandardError().toStdString();
-    };
     proxy->arm(Fault::before, "PUT", S("/TesVaults/vault-1/index.json"), [&] {
-        runB({S("write"), S("shared"), S("p1=one"), S("p2=two B-side")});
-        runB({S("sync")});
+        runToEnd(S("b"), {S("write"), S("shared"), S("p1=one"), S("p2=two B-side")});
+        runToEnd(S("b"), {S("sync")});
     });
     auto p = start(S("a"), {S("sync")}, viaProxy());
     EXPECT_EQ(finish(*p), 0) << errors.toStdString();
@@ -471,15 +473,9 @@ TEST_F(SyncFaults, ARoundOvertakenBeforeItsIndexWriteKeepsBothDevicesTagEdits) {
     ASSERT_EQ(dump(S("b"))["tag_names"].value("t2", ""), "two");
 
     on(S("a"), {S("retag"), S("t1"), S("one A-side")});
-    auto runB = [&](const QStringList& command) {
-        auto p = start(S("b"), command);
-        const bool ended = p->waitForFinished(120000);
-        EXPECT_TRUE(ended && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
-            << command.join(QLatin1Char(' ')).toStdString() << ":\n" << p->readAllStandardError().toStdString();
-    };
     proxy->arm(Fault::before, "PUT", S("/TesVaults/vault-1/index.json"), [&] {
-        runB({S("retag"), S("t2"), S("two B-side")});
-        runB({S("sync")});
+        runToEnd(S("b"), {S("retag"), S("t2"), S("two B-side")});
+        runToEnd(S("b"), {S("sync")});
     });
     auto p = start(S("a"), {S("sync")}, viaProxy());
     EXPECT_EQ(finish(*p), 0) << errors.toStdString();
