@@ -68,8 +68,8 @@ public:
         bool syncReminders = false;
         bool hasEncryptedIndex = false;
         SyncCallbacks callbacks;
-        // After every round a timer started (heartbeat, push or the round
-        // after a joined call) that succeeded: the home page reloads.
+        // After every round a timer started (heartbeat or push) that
+        // succeeded: the home page reloads.
         std::function<QCoro::Task<void>()> onAfterSync;
         // The cloud "mk.json" differs from the local one; true when the vault
         // adopted it. The key-file check runs only when both are given.
@@ -97,8 +97,9 @@ public:
     QCoro::Task<void> initialized() const;
     bool bootstrapPending() const;
 
-    // Runs a round, or joins the one running (which is then followed by one
-    // more round, however many callers joined). Fails with the round's error.
+    // Runs a round. During one, waits for it to end, then runs a round of its
+    // own (which flushes first) or waits for one a later caller started after
+    // it. Fails with that round's error.
     QCoro::Task<void> syncNow();
     // Resets the failure count and schedules the next heartbeat (no round).
     void startHeartbeat();

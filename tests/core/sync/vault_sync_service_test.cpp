@@ -452,7 +452,7 @@ TEST_F(ServiceTest, WithoutTimedRoundsOnlySyncNowRunsARound) {
 // during a Sync Now gets a round of its own after it, which must end the
 // status too, or the vault center reads "Syncing..." for good, and the page
 // reloads after it, or a conflict it left is never marked.
-TEST_F(ServiceTest, TheRoundAfterAJoinedPushPublishesItsOutcome) {
+TEST_F(ServiceTest, APushDuringASyncNowRunsAndPublishesARoundOfItsOwn) {
     VaultSyncService::Config c = config();
     c.callbacks.onProgress = [this](int upPlanned, int downPlanned, int upDone, int downDone) {
         status.setSyncing(upPlanned - upDone, downPlanned - downDone);
