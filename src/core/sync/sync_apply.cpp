@@ -360,7 +360,7 @@ QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entr
         // edit: as the ancestor it would hand the other side every block
         // both changed, with no conflict copy of this side's.
         auto read = [local, basePath, agreedHash] {
-            const bool agreed = agreedHash && QFileInfo(basePath).isFile() && sync_files::sha256Of(basePath) == *agreedHash;
+            const bool agreed = sync_files::holdsVersion(basePath, agreedHash);
             return std::make_pair(sync_files::readAll(local), agreed);
         };
         const std::pair<QByteArray, bool> before = co_await sync_files::run(std::move(read));

@@ -49,6 +49,10 @@ QString sha256Of(const QString& path) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
+bool holdsVersion(const QString& path, const std::optional<QString>& hash) {
+    return hash && QFileInfo(path).isFile() && sha256Of(path) == *hash;
+}
+
 std::optional<FileVersion> versionOf(const QString& path) {
     return tessik::detail_sync_files::versionOf(path, S_IFREG);
 }

@@ -25,6 +25,9 @@ auto run(F fn) {
 // Lower-case hex SHA-256 of the file, read as a stream. IoError when it
 // cannot be read.
 QString sha256Of(const QString& path);
+// Whether a plain file at the path holds the version of that hash (a base
+// copy stands as a merge's ancestor only then). False without a hash.
+bool holdsVersion(const QString& path, const std::optional<QString>& hash);
 // The file's entry (modification time in whole ms, size, hash); nullopt when
 // there is no plain file at the path.
 std::optional<Idx> entryOf(const QString& path);

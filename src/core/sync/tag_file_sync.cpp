@@ -61,7 +61,7 @@ QCoro::Task<bool> TagFileSync::tryTagFileMerge(QString relativePath, QString loc
             // round's index write was refused, or the round ended before it):
             // it holds this device's own edits, and would hand the other side
             // every tag both changed.
-            if (agreedHash && QFileInfo(basePath).isFile() && sync_files::sha256Of(basePath) == *agreedHash) {
+            if (sync_files::holdsVersion(basePath, agreedHash)) {
                 try {
                     in.base = json::parseObject(sync_files::readAll(basePath));
                 } catch (const std::exception&) {
