@@ -523,6 +523,41 @@ TEST_F(ServiceTest, ASyncNowDuringATimedRoundEndsOnlyOnceItsEditIsUp) {
     EXPECT_EQ(flushes, 2);
 }
 
+// A timed round that fails while a Sync Now waits for it: the click's own
+// round runs next and its caller publishes; an error shown meanwhile would
+// stand for a round the click has already replaced.
+TEST_F(ServiceTest, ATimedRoundFailingWhileASyncNowWaitsLeavesTheStatusToTheClick) {
+    QPromise<void> held;
+    held.start();
+    auto service = attached();
+    bool refuse = true;
+    client->setHook([&refuse](const QString& op, const QString&) {
+        if (refuse && op == QLatin1String("beginSession")) {
+            refuse = false;
+            throw HttpException(QStringLiteral("PROPFIND v1/ => 503"));
+        }
+    });
+    auto manual = std::make_shared<Outcome>();
+    bool errorShown = false;
+    QObject::connect(&status, &SyncStatusService::stateChanged, [&](const SyncStatusState& s) {
+        if (s.status == SyncStatus::error) errorShown = true;
+    });
+    gate = held.future();
+    service->startHeartbeat();
+    timers->advance(60s);
+    ASSERT_TRUE(spinUntil([&] { return flushes == 1; }));
+    QCoro::Task<void> clicked = collect(service->syncNow(), manual);
+    gate = QtFuture::makeReadyFuture();
+    held.finish();
+    ASSERT_TRUE(spinUntil([&] { return manual->done; }));
+    EXPECT_FALSE(manual->failure);
+    EXPECT_FALSE(refuse);
+    EXPECT_EQ(calls(QStringLiteral("beginSession")), 2);
+    spinUntil([] { return false; }, 200);
+    EXPECT_FALSE(errorShown);
+    EXPECT_EQ(status.current().status, SyncStatus::syncing);
+}
+
 TEST_F(ServiceTest, AfterAHeartbeatRoundTheHomePageReloadsAndOpenConflictsShow) {
     VaultSyncService::Config c = config();
     int reloads = 0;
