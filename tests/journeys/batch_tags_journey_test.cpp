@@ -12,6 +12,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace journeys::batch_tags {
 
 const QString kPassword = QStringLiteral("fern-ladder-41");
@@ -112,11 +114,51 @@ void addTag(AppRun& app, const QString& name) {
     app.waitFor(QStringLiteral("batchTagChip_") + name);
 }
 
+// What the dialog shows after Apply, for a failure: its ring, its error.
+QString dialogState(const ItemMap& m) {
+    const std::optional<Item> apply = m.shown(QStringLiteral("batchTagApply"));
+    const std::optional<Item> error = m.shown(QStringLiteral("batchTagError"));
+    if (error && !error->text.isEmpty()) return QStringLiteral("the dialog shows the error \"%1\"").arg(error->text);
+    if (!apply) return QStringLiteral("the dialog shows no Apply");
+    if (!apply->enabled) return QStringLiteral("Apply is busy (the batch is being written)");
+    return QStringLiteral("Apply is enabled and idle: the click was not taken");
+}
+
+// Apply until the dialog takes the click. Taken, it either closes, turns
+// Apply into its ring or shows an error; a click it never saw leaves Apply as
+// it was, and a user clicks again. A write under way or an error is waited
+// for or told, never clicked over.
 void applyAndWait(AppRun& app, const QString& applied) {
-    const Item apply = app.waitFor(QStringLiteral("batchTagApply"), [](const Item& i) { return i.enabled; });
-    const qint64 mark = app.passingMark();
-    app.click(apply);
-    app.waitGone(QStringLiteral("batchTagDialog"));
+    const QString dialog = QStringLiteral("batchTagDialog");
+    qint64 mark = -1;
+    for (int attempt = 0;; ++attempt) {
+        const Item apply = app.waitFor(QStringLiteral("batchTagApply"), [](const Item& i) { return i.enabled; });
+        if (mark < 0) mark = app.passingMark();
+        app.click(apply);
+        ItemMap after;
+        try {
+            after = app.waitUntil(
+                [&](const ItemMap& m) {
+                    const std::optional<Item> now = m.shown(QStringLiteral("batchTagApply"));
+                    return !m.shown(dialog) || !now || !now->enabled || m.shown(QStringLiteral("batchTagError"));
+                },
+                QStringLiteral("the dialog to take Apply"), 5000);
+        } catch (const JourneyFailure& f) {
+            if (attempt == 2) throw JourneyFailure(QStringLiteral("Apply clicked three times, never taken: ") + f.what());
+            std::fprintf(stderr, "[BatchTagsJourney] Apply was not taken (%s); clicked again\n",
+                         qPrintable(dialogState(app.map())));
+            continue;
+        }
+        if (const std::optional<Item> error = after.shown(QStringLiteral("batchTagError")); error && after.shown(dialog)) {
+            throw JourneyFailure(QStringLiteral("Apply failed: ") + dialogState(after));
+        }
+        break;
+    }
+    try {
+        app.waitGone(dialog);
+    } catch (const JourneyFailure& f) {
+        throw JourneyFailure(dialogState(app.map()) + QStringLiteral("; ") + f.what());
+    }
     waitForSnackSince(app, applied, mark);
     app.waitGone(QStringLiteral("multiSelectToolbar"));
 }
