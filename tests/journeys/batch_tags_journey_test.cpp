@@ -144,9 +144,15 @@ void applyAndWait(AppRun& app, const QString& applied) {
                 },
                 QStringLiteral("the dialog to take Apply"), 5000);
         } catch (const JourneyFailure& f) {
+            const ItemMap now = app.map();
+            const std::optional<Item> still = now.shown(QStringLiteral("batchTagApply"));
+            if (now.shown(QStringLiteral("batchTagError"))) {
+                throw JourneyFailure(QStringLiteral("Apply failed: ") + dialogState(now));
+            }
+            // Taken late after all: the waits below see it through.
+            if (!now.shown(dialog) || !still || !still->enabled) break;
             if (attempt == 2) throw JourneyFailure(QStringLiteral("Apply clicked three times, never taken: ") + f.what());
-            std::fprintf(stderr, "[BatchTagsJourney] Apply was not taken (%s); clicked again\n",
-                         qPrintable(dialogState(app.map())));
+            std::fprintf(stderr, "[BatchTagsJourney] Apply was not taken (%s); clicked again\n", qPrintable(dialogState(now)));
             continue;
         }
         if (const std::optional<Item> error = after.shown(QStringLiteral("batchTagError")); error && after.shown(dialog)) {
