@@ -159,15 +159,21 @@ void TwoHomes::writeNote(AppRun& app, const QString& title, const QStringList& p
 
 void TwoHomes::openNote(AppRun& app, const QString& title, const QString& notePassword) {
     app.click(titleRow(app, title));
-    if (notePassword.isEmpty()) return;
+    // Until the editor shows the row's note, its paragraphs are the note shown
+    // before: text aimed at them (many notes share a first line) lands there.
+    const auto shown = [&] {
+        app.waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.text == title; }, 30000);
+    };
+    if (notePassword.isEmpty()) return shown();
     try {
         app.waitFor(QStringLiteral("masterPasswordDialog"), {}, 5000);
     } catch (const JourneyFailure&) {
-        return;
+        return shown();
     }
     typeInto(app, QStringLiteral("passwordFieldInput"), notePassword);
     app.key(QStringLiteral("Return"));
     app.waitGone(QStringLiteral("masterPasswordDialog"), 30000);
+    shown();
 }
 
 void TwoHomes::openSyncSection(AppRun& app) {
