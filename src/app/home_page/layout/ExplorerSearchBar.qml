@@ -17,8 +17,25 @@ Item {
 
     clip: true
     implicitHeight: !active ? 8 : (layout.searchBarHidden ? 0 : 40 + 12)
-    height: implicitHeight
-    Behavior on height { NumberAnimation { duration: 200 } }
+    // Only the header's toggle slides the bar. Shown with a vault opened or
+    // another view, it takes its height at once: the list under it shows in
+    // that frame, and rows moved after it would take a click into the gap.
+    property bool shownActive: false
+    Component.onCompleted: {
+        shownActive = active
+        height = implicitHeight
+    }
+    onImplicitHeightChanged: {
+        slide.stop()
+        if (active && shownActive) {
+            slide.to = implicitHeight
+            slide.start()
+        } else {
+            height = implicitHeight
+        }
+        shownActive = active
+    }
+    NumberAnimation { id: slide; target: bar; property: "height"; duration: 200 }
 
     Connections {
         target: bar.layout

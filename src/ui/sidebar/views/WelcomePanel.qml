@@ -14,8 +14,9 @@ FrostedPanel {
     radius: 14
     surface: app.colors.surface
     onSurface: app.colors.onSurface
+    // Not animated: the panel fills with the list's own refresh, and the
+    // list's rows below it would slide down after they first showed.
     height: content.implicitHeight + 24
-    Behavior on height { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
 
     Column {
         id: content
