@@ -1224,6 +1224,30 @@ TEST_F(MainFrameView, TheTitlesListsRowsStayBelowTheWelcomePanelWhicheverHeightC
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// A vault opened under a shown frame: the search bar and the day's welcome
+// over the list are at their height in the frame that first shows the
+// rows, which stay there.
+TEST_F(MainFrameView, TheListsFirstRowsStayWhereTheFrameThatShowsThemPutsThem) {
+    show(1200, 800);
+    runSync(layout->prefs()->loadNavPrefs());
+    pump();
+    ASSERT_TRUE(layout->welcomeView()->welcomeShown());
+    ASSERT_EQ(item(QStringLiteral("explorerSearchBar"))->height(), 8) << "only a gap without a vault";
+    openVault(20);
+    layout->refreshLists();
+    nextFrame();
+    const auto rowTop = [&] {
+        QQuickItem* row = item(QStringLiteral("titleTile0"));
+        return row && row->isVisible() ? row->mapToScene(QPointF(0, 0)).y() : -1.0;
+    };
+    const double first = rowTop();
+    ASSERT_GT(first, 0) << "the first row is shown";
+    EXPECT_EQ(item(QStringLiteral("explorerSearchBar"))->height(), 52);
+    pump(500);
+    EXPECT_EQ(rowTop(), first);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, EveryFrameShowsTheTitlesListsFirstRowBelowTheAreaOverIt) {
     openVault(2000);
     show(1200, 800);
