@@ -697,6 +697,74 @@ TEST_F(HomeLayoutTest, TheDateTreeListsPinnedNotesInTheirCardUnlessOnlyPinnedNot
     EXPECT_TRUE(layout->flatPinnedOnlyEmpty()) << "shows only \"No pinned notes\"";
 }
 
+// A refresh that lists the same rows changes them in place, so a row's
+// press outlives it; other rows reset the list.
+TEST_F(HomeLayoutTest, ARefreshChangesTheSameRowsInPlaceAndResetsTheListForOthers) {
+    ScopedTimeZone utc("UTC");
+    const qint64 d1 = QDateTime(QDate(2024, 3, 7), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
+    const auto notes = [&] {
+        return QList<std::shared_ptr<NoteEntry>>{note(QStringLiteral("pin"), d1 + 7200000, true), note(QStringLiteral("plain"), d1),
+                                                 note(QStringLiteral("later"), d1 + 3600000)};
+    };
+    struct Case {
+        ListMode mode;
+        std::function<QAbstractItemModel*()> model;
+        std::function<void()> open;
+    };
+    const QList<Case> cases{
+        {ListMode::titles, [&] { return layout->titles(); }, [] {}},
+        {ListMode::flat, [&] { return layout->flat(); },
+         [&] {
+             for (const FlatListModel::Group& g : layout->flat()->groups()) layout->toggleDateGroup(g.key);
+         }},
+        {ListMode::dateTree, [&] { return layout->dateTree(); },
+         [&] {
+             for (const char* key : {"Y2024", "Y2024-M3", "D2024-03-07"}) layout->toggleDateTreeRow(QString::fromLatin1(key));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        layout->switchToListMode(c.mode);
+        openVault(notes());
+        c.open();
+        QAbstractItemModel* m = c.model();
+        const auto shownTitles = [&] {
+            QStringList out;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QString t = m->index(r, 0).data(tile_roles::TitleRole).toString();
+                if (!t.isEmpty()) out << t;
+            }
+            return out;
+        };
+        const QStringList before = shownTitles();
+        ASSERT_TRUE(before.contains(QStringLiteral("plain"))) << before.join(',').toStdString();
+        QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(m, &QAbstractItemModel::dataChanged);
+
+        // The same notes read again, one of them retitled in place.
+        QList<std::shared_ptr<NoteEntry>> again = notes();
+        NoteMeta meta = again[1]->meta();
+        meta.title = QStringLiteral("plain, retitled");
+        again[1] = std::make_shared<NoteEntry>(again[1]->file(), meta, QString());
+        page->setListedNotes(again);
+        layout->refreshLists();
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_GE(changes.count(), 1);
+        QStringList expected = before;
+        for (QString& t : expected) {
+            if (t == QLatin1String("plain")) t = QStringLiteral("plain, retitled");
+        }
+        EXPECT_EQ(shownTitles(), expected) << "the rows show the notes as read again";
+
+        // A note more: the rows are others.
+        again << note(QStringLiteral("new"), d1 + 60000);
+        page->setListedNotes(again);
+        layout->refreshLists();
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_TRUE(shownTitles().contains(QStringLiteral("new")));
+    }
+}
+
 TEST_F(HomeLayoutTest, TheTopicsBarOffersTheTopTagsOfTheTitlesListAndTogglesTheTagFilter) {
     auto tagged = [&](const QString& title, QStringList tags) {
         auto n = note(title, 1000);

@@ -1248,6 +1248,47 @@ TEST_F(MainFrameView, TheListsFirstRowsStayWhereTheFrameThatShowsThemPutsThem) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// A refresh between a row's press and its release lists the same rows: the
+// tap still opens the note pressed, in the titles list and the flat list.
+TEST_F(MainFrameView, ATapWhoseRowsARefreshListsAgainStillOpensTheNote) {
+    openVault(3);
+    QStringList opened;
+    layout->setOpenNoteFlow([&](std::shared_ptr<NoteEntry> n) { opened << n->file(); });
+    show(1200, 800);
+    for (const char* mode : {"titles", "flat"}) {
+        SCOPED_TRACE(mode);
+        layout->switchToListMode(QString::fromLatin1(mode));
+        layout->refreshLists();
+        if (QString::fromLatin1(mode) == QLatin1String("flat")) {
+            for (const FlatListModel::Group& g : layout->flat()->groups()) layout->toggleDateGroup(g.key);
+            layout->refreshLists();
+        }
+        pump(200);
+        nextFrame();
+        const std::function<QQuickItem*(QQuickItem*)> titleOf = [&](QQuickItem* at) -> QQuickItem* {
+            const QString name = at->objectName();
+            if (at->isVisible() && (name == QLatin1String("noteTile_Note 1") ||
+                                    (name == QLatin1String("tileTitle") && at->property("text").toString() == QLatin1String("Note 1")))) {
+                return at;
+            }
+            for (QQuickItem* c : at->childItems()) {
+                if (QQuickItem* hit = titleOf(c)) return hit;
+            }
+            return nullptr;
+        };
+        QQuickItem* title = titleOf(window()->contentItem());
+        ASSERT_TRUE(title);
+        const QPoint at = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+        opened.clear();
+        QTest::mousePress(window(), Qt::LeftButton, {}, at);
+        layout->refreshLists();
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
+        pump();
+        EXPECT_EQ(opened, QStringList{QStringLiteral("/v/notes/n1.md.enc")});
+    }
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, EveryFrameShowsTheTitlesListsFirstRowBelowTheAreaOverIt) {
     openVault(2000);
     show(1200, 800);

@@ -7,23 +7,37 @@ namespace dt = library::date_tree;
 void DateTreeModel::setContent(QList<std::shared_ptr<NoteEntry>> pinned, QList<dt::Row> rows,
                                note_tiles::Context context, FlatPinnedCard card) {
     const int before = int(items_.size());
-    beginResetModel();
+    QList<Item> items;
+    if (!pinned.isEmpty()) {
+        items.append({QStringLiteral("pinnedHeader"), -1, nullptr});
+        const qsizetype shown = card.collapsed ? 0 : (card.expanded || pinned.size() <= 1) ? pinned.size() : 1;
+        for (qsizetype i = 0; i < shown; ++i) items.append({QStringLiteral("pinnedNote"), -1, pinned[i]});
+        if (pinned.size() > 1 && !card.collapsed) items.append({QStringLiteral("pinnedFooter"), -1, nullptr});
+    }
+    static const char* const kinds[] = {"year", "month", "day", "note"};
+    for (int i = 0; i < rows.size(); ++i) items.append({QString::fromLatin1(kinds[int(rows[i].kind)]), i, rows[i].note});
+    // The same rows change in place: a reset makes every row anew, and a
+    // press on one (its conflict mark) is lost before its release.
+    bool same = items.size() == before;
+    for (int i = 0; same && i < before; ++i) {
+        const Item& a = items[i];
+        const Item& b = items_[i];
+        same = a.kind == b.kind && tile_roles::sameNote(a.note, b.note) &&
+               (a.tree < 0 ? b.tree < 0 : b.tree >= 0 && rows[a.tree].key == rows_[b.tree].key);
+    }
+    if (!same) beginResetModel();
     pinned_ = std::move(pinned);
     rows_ = std::move(rows);
     ctx_ = std::move(context);
     card_ = card;
     tiles_.clear();
-    items_.clear();
-    if (!pinned_.isEmpty()) {
-        items_.append({QStringLiteral("pinnedHeader"), -1, nullptr});
-        const qsizetype shown = card_.collapsed ? 0 : (card_.expanded || pinned_.size() <= 1) ? pinned_.size() : 1;
-        for (qsizetype i = 0; i < shown; ++i) items_.append({QStringLiteral("pinnedNote"), -1, pinned_[i]});
-        if (pinned_.size() > 1 && !card_.collapsed) items_.append({QStringLiteral("pinnedFooter"), -1, nullptr});
+    items_ = std::move(items);
+    if (!same) {
+        endResetModel();
+        if (before != int(items_.size())) Q_EMIT countChanged();
+    } else if (before > 0) {
+        Q_EMIT dataChanged(index(0), index(before - 1));
     }
-    static const char* const kinds[] = {"year", "month", "day", "note"};
-    for (int i = 0; i < rows_.size(); ++i) items_.append({QString::fromLatin1(kinds[int(rows_[i].kind)]), i, rows_[i].note});
-    endResetModel();
-    if (before != int(items_.size())) Q_EMIT countChanged();
 }
 
 int DateTreeModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }

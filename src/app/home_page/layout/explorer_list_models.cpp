@@ -69,6 +69,10 @@ QVariant blank(int role) {
     }
 }
 
+bool sameNote(const std::shared_ptr<NoteEntry>& a, const std::shared_ptr<NoteEntry>& b) {
+    return a == b || (a && b && a->file() == b->file());
+}
+
 }  // namespace tile_roles
 
 // ---- Titles ------------------------------------------------------------------------
@@ -76,6 +80,27 @@ QVariant blank(int role) {
 void TitlesListModel::reset(QList<std::shared_ptr<NoteEntry>> notes, QList<Row> rows, bool sectioned,
                             note_tiles::Context context) {
     const int before = rowTotal();
+    // The same rows change in place: a reset makes every row anew, and a
+    // press on one (its tile, its conflict mark) is lost before its release.
+    if (sectioned == sectioned_ && (sectioned ? rows.size() : notes.size()) == before) {
+        bool same = true;
+        for (int i = 0; same && i < before; ++i) {
+            if (sectioned) {
+                same = rows[i].kind == rows_[i].kind &&
+                       tile_roles::sameNote(rows[i].note < 0 ? nullptr : notes[rows[i].note], noteAt(i));
+            } else {
+                same = tile_roles::sameNote(notes[i], notes_[i]);
+            }
+        }
+        if (same) {
+            notes_ = std::move(notes);
+            rows_ = std::move(rows);
+            ctx_ = std::move(context);
+            tiles_.clear();
+            if (before > 0) Q_EMIT dataChanged(index(0), index(before - 1));
+            return;
+        }
+    }
     beginResetModel();
     notes_ = std::move(notes);
     rows_ = std::move(rows);
@@ -163,28 +188,41 @@ QHash<int, QByteArray> TitlesListModel::roleNames() const {
 void FlatListModel::setContent(QList<std::shared_ptr<NoteEntry>> pinned, QList<Group> groups,
                                const QHash<QString, bool>& open, note_tiles::Context context, PinnedCard card) {
     const int before = int(rows_.size());
-    beginResetModel();
+    QList<Row> rows;
+    if (!pinned.isEmpty()) {
+        rows.append({RowKind::pinnedHeader, -1, nullptr});
+        // Folded: none; expanded or a single pin: all; otherwise the first.
+        const qsizetype shown = card.collapsed ? 0 : (card.expanded || pinned.size() <= 1) ? pinned.size() : 1;
+        for (qsizetype i = 0; i < shown; ++i) rows.append({RowKind::pinnedNote, -1, pinned[i]});
+        if (pinned.size() > 1 && !card.collapsed) rows.append({RowKind::pinnedFooter, -1, nullptr});
+    }
+    for (int g = 0; g < groups.size(); ++g) {
+        rows.append({RowKind::day, g, nullptr});
+        if (!open.value(groups[g].key, false)) continue;
+        for (const auto& n : groups[g].notes) rows.append({RowKind::note, g, n});
+    }
+    // The same rows change in place, as the titles list's do.
+    bool same = rows.size() == before;
+    for (int i = 0; same && i < before; ++i) {
+        const Row& a = rows[i];
+        const Row& b = rows_[i];
+        same = a.kind == b.kind && tile_roles::sameNote(a.note, b.note) &&
+               (a.group < 0 ? b.group < 0 : b.group >= 0 && groups[a.group].key == groups_[b.group].key);
+    }
+    if (!same) beginResetModel();
     pinned_ = std::move(pinned);
     groups_ = std::move(groups);
     open_ = open;
     card_ = card;
     ctx_ = std::move(context);
     tiles_.clear();
-    rows_.clear();
-    if (!pinned_.isEmpty()) {
-        rows_.append({RowKind::pinnedHeader, -1, nullptr});
-        // Folded: none; expanded or a single pin: all; otherwise the first.
-        const qsizetype shown = card_.collapsed ? 0 : (card_.expanded || pinned_.size() <= 1) ? pinned_.size() : 1;
-        for (qsizetype i = 0; i < shown; ++i) rows_.append({RowKind::pinnedNote, -1, pinned_[i]});
-        if (pinned_.size() > 1 && !card_.collapsed) rows_.append({RowKind::pinnedFooter, -1, nullptr});
+    rows_ = std::move(rows);
+    if (!same) {
+        endResetModel();
+        if (before != int(rows_.size())) Q_EMIT countChanged();
+    } else if (before > 0) {
+        Q_EMIT dataChanged(index(0), index(before - 1));
     }
-    for (int g = 0; g < groups_.size(); ++g) {
-        rows_.append({RowKind::day, g, nullptr});
-        if (!open_.value(groups_[g].key, false)) continue;
-        for (const auto& n : groups_[g].notes) rows_.append({RowKind::note, g, n});
-    }
-    endResetModel();
-    if (before != int(rows_.size())) Q_EMIT countChanged();
 }
 
 std::shared_ptr<NoteEntry> FlatListModel::noteAt(int row) const {

@@ -46,6 +46,9 @@ QVariant value(const note_tiles::Tile& tile, const NoteEntry& note, int role);
 QVariantList tagChips(const note_tiles::Tile& tile, const NoteEntry& note);
 // What a row without a note answers.
 QVariant blank(int role);
+// Both rows show the same note: the library makes a note's entry anew when
+// it reads the note again.
+bool sameNote(const std::shared_ptr<NoteEntry>& a, const std::shared_ptr<NoteEntry>& b);
 }  // namespace tile_roles
 
 // Compact title tiles, in the order given; with `sectioned`, the keyword

@@ -191,8 +191,9 @@ void TitleTileParts::watch(TitlesListModel* titles) {
     modelChanged_.clear();
     watched_ = titles;
     if (!titles) return;
-    // The list refreshes by resetting its model; a change of rows moves the
-    // row's index, which its binding hands over.
+    // The list refreshes by resetting its model, or in place when it lists
+    // the same rows; a change of rows moves the row's index, which its
+    // binding hands over.
     modelChanged_ << connect(titles, &QAbstractItemModel::modelReset, this, &TitleTileParts::pull)
                   << connect(titles, &QAbstractItemModel::dataChanged, this, &TitleTileParts::pull);
 }
