@@ -72,22 +72,12 @@ Item waitForTile(AppRun& app, const QString& title) {
     return *hit;
 }
 
-// A click on the day's folded header until its first row shows. The list
-// fills while the search bar over it still grows in with the opened vault
-// and pushes it down: a click aimed from a map taken meanwhile lands above
-// the header, so a missed one is aimed again from a fresh map.
+// A click on the day's folded header: its first row shows.
 void openDay(AppRun& app, const QString& header, const QString& firstTitle) {
     const QString tile = QStringLiteral("noteTile_") + firstTitle;
-    for (int attempt = 0;; ++attempt) {
-        if (app.map().shown(tile)) return;
-        app.click(app.waitFor(header));
-        try {
-            app.waitFor(tile, {}, 5000);
-            return;
-        } catch (const JourneyFailure&) {
-            if (attempt == 2) throw;
-        }
-    }
+    if (app.map().shown(tile)) return;
+    app.click(app.waitFor(header));
+    app.waitFor(tile);
 }
 
 // Ctrl and a click on each row, then the menu of the last one.

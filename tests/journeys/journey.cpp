@@ -1897,9 +1897,9 @@ QString exportAndSaveToDocuments(Journey& j, AppRun& app, const QString& name, c
 }
 
 Item waitForTitleRow(AppRun& app, const QString& title) {
-    // Where it stays, in two maps running: after the launch the rows slide
-    // down while the day's welcome panel over them grows to its content, and
-    // a click on a sliding row lands on the one above.
+    // Where it stays, in two maps running: the rows still move while the
+    // window is placed or a bar comes over the list (the selection's
+    // toolbar), and a click on a moving row lands on the one above.
     std::optional<Item> hit, before;
     app.waitUntil(
         [&](const ItemMap& m) {

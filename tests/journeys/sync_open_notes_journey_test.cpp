@@ -173,20 +173,10 @@ std::optional<QString> blockStarting(const ItemMap& m, const QString& start) {
     return std::nullopt;
 }
 
-// A click on the note's row until its paragraph shows. The day's welcome
-// over the list grows once the notes are in and pushes the rows down: a
-// click aimed just before it misses the row, so it is aimed again from a
-// fresh map.
+// A click on the note's row: its paragraph shows.
 void openShowing(TwoHomes& h, AppRun& app, const QString& title, const QString& line) {
-    for (int attempt = 0;; ++attempt) {
-        h.openNote(app, title);
-        try {
-            paragraph(app, line, 5000);
-            return;
-        } catch (const JourneyFailure&) {
-            if (attempt == 2) throw;
-        }
-    }
+    h.openNote(app, title);
+    paragraph(app, line);
 }
 
 // The second device types in one tab while its own round, started by that
