@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDate>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 
 namespace journeys::library_rows_rest {
@@ -54,6 +55,11 @@ void unlockAndWatchTheRows(AppRun& app) {
     check(maps >= 3, QStringLiteral("only %1 maps in the watch").arg(maps));
 }
 
+// The rows as they stood, before the quit that ends the step's own picture.
+void shot(Journey& j, const QString& name) {
+    j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
+}
+
 TEST(LibraryRowsRestJourney, TheRowsStayWhereTheyFirstShowAfterAnUnlock) {
     Journey j;
     writeAppSettings(j.folders(), Json{{"locale", "en"}});
@@ -69,12 +75,14 @@ TEST(LibraryRowsRestJourney, TheRowsStayWhereTheyFirstShowAfterAnUnlock) {
             app = &j.start(clockAtNoonOf(today.addDays(1)));
             unlockAndWatchTheRows(*app);
             check(app->map().shown(QStringLiteral("welcomePanel")).has_value(), QStringLiteral("the day's welcome"));
+            shot(j, QStringLiteral("rows-under-the-welcome"));
             EXPECT_EQ(quit(*app), 0);
         });
         j.step("later that day: the focus bar over the list, the rows at rest from the first map", [&] {
             app = &j.start(clockAtNoonOf(today.addDays(1)));
             unlockAndWatchTheRows(*app);
             check(!app->map().shown(QStringLiteral("welcomePanel")).has_value(), QStringLiteral("no day's welcome"));
+            shot(j, QStringLiteral("rows-under-the-focus-bar"));
             EXPECT_EQ(quit(*app), 0);
         });
     });
