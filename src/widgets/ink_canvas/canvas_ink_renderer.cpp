@@ -159,6 +159,7 @@ void CanvasInkRenderer::setInputs(const Inputs& inputs) {
 }
 
 void CanvasInkRenderer::surfaceChanged() {
+    everyMove_.set(surface_.editing());
     layOutChrome();
     syncFullscreenButton();
     syncTextOverlay();

@@ -10,6 +10,7 @@
 #include "core/ink/ink_canvas_surface.h"
 #include "core/ink/ink_stroke_collector.h"
 #include "utils/timer_source.h"
+#include "widgets/ink_canvas/ink_every_move.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
@@ -239,6 +240,8 @@ private:
     QString toast_;
     std::unique_ptr<TimerSource::Handle> toastTimer_;
     std::unique_ptr<InkStrokeCollector> collector_;
+    // Held while editing.
+    InkEveryMoveHold everyMove_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool hovering_ = false;
     bool hadFocus_ = false;

@@ -277,6 +277,7 @@ bool PageInkLayer::inputOn() const {
 
 void PageInkLayer::refreshInput() {
     const bool on = inputOn();
+    everyMove_.set(on);
     setAcceptedMouseButtons(on ? Qt::LeftButton : Qt::NoButton);
     setAcceptTouchEvents(on);
     setAcceptHoverEvents(on);

@@ -8,6 +8,7 @@
 #include "core/ink/ink_stroke_collector.h"
 #include "utils/timer_source.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/ink_canvas/ink_every_move.h"
 #include "widgets/page_ink/page_ink_layer_state.h"
 
 #include <QtCore/QPointer>
@@ -164,6 +165,8 @@ private:
     std::unique_ptr<PageInkLayerState> state_;
     InkStrokeCollectorController collectorController_;
     std::unique_ptr<InkStrokeCollector> collector_;
+    // Held while the layer takes input.
+    InkEveryMoveHold everyMove_;
     std::unique_ptr<InkMultiFingerGestureDetector> multiFinger_;
     std::optional<QPointF> lastPanFocal_;
     std::shared_ptr<std::optional<InkStroke>> liveStroke_ = std::make_shared<std::optional<InkStroke>>();

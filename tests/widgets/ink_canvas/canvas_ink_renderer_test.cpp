@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPointingDevice>
@@ -333,6 +334,31 @@ TEST(CanvasInkRendererView, TheMinimapShowsEachNewStroke) {
     EXPECT_GT(darkInMap(40), 40) << "the first stroke";
     s.mouseStroke(row(100, 40, 380));
     EXPECT_GT(darkInMap(90), 40) << "a later stroke too, not the map drawn before it";
+}
+
+// Qt merges the moves queued behind each other into the last one; a busy
+// canvas would keep a drag's ends alone (a lasso as a line). From entering
+// edit mode, before any press, it keeps every move; leaving, or going while
+// editing, gives the setting back.
+TEST(CanvasInkRendererView, EditingKeepsEveryPointerMoveAndLeavingGivesTheSettingBack) {
+    const auto merged = [] { return QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents); };
+    const bool before = merged();
+    const auto restore = qScopeGuard([before] { QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, before); });
+    // As the display's platform has it.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
+    {
+        Scene s;
+        EXPECT_TRUE(merged()) << "a preview changes nothing";
+        s.edit();
+        EXPECT_FALSE(merged());
+        QTest::keyClick(&s.window, Qt::Key_Escape);
+        settle();
+        ASSERT_FALSE(s.canvas->editing());
+        EXPECT_TRUE(merged());
+        s.edit();
+        EXPECT_FALSE(merged());
+    }
+    EXPECT_TRUE(merged()) << "a canvas that went while editing lets go";
 }
 
 }  // namespace canvas_ink_renderer_test
