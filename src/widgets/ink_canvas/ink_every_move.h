@@ -1,11 +1,12 @@
 #pragma once
-// Qt hands a view only the last of the pointer moves that queued up behind
+// Qt hands a view only the last of the mouse moves that queued up behind
 // each other (Qt::AA_CompressHighFrequencyEvents, which the application's
-// constructor turns on). A busy view that gets a drag's moves at once then
-// keeps little more than its ends: a lasso becomes a line that encloses
+// constructor turns on under X). A busy view that gets a drag's moves at once
+// then keeps little more than its ends: a lasso becomes a line that encloses
 // nothing, a square a stroke that does not close. A view that takes ink holds
 // one of these from before the drag starts (the moves are merged before the
-// press reaches it), and Qt keeps every move while any is held.
+// press reaches it), and Qt keeps every mouse move while any is held. Touch
+// updates are merged by Qt Quick itself, one a frame, whatever this says.
 class InkEveryMoveHold {
 public:
     InkEveryMoveHold() = default;

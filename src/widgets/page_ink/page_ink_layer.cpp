@@ -166,6 +166,8 @@ void PageInkLayer::setPen(EditorPanePen* pen) {
     paneConnections_.clear();
     pen_ = pen;
     connectPane();
+    // Without a pen nothing takes input, and the moves' hold goes with it.
+    if (!pen_) refreshInput();
     Q_EMIT penChanged();
 }
 
@@ -194,6 +196,7 @@ void PageInkLayer::connectPane() {
         for (const auto& c : paneConnections_) disconnect(c);
         paneConnections_.clear();
         pen_ = nullptr;
+        refreshInput();
         Q_EMIT penChanged();
     });
     state_->attachUndo(&pen_->pageInkUndo());

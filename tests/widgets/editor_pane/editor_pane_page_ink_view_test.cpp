@@ -17,6 +17,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QImage>
 #include <QtGui/QPointingDevice>
 #include <QtGui/QTabletEvent>
@@ -194,6 +195,31 @@ TEST_F(EditorPanePageInkViewTest, WrittenWhileScrolledItStaysOnItsTextAndTheWhee
     settle();
     EXPECT_FALSE(pen->penMode());
     EXPECT_FALSE(shows("pageInkStrip"));
+}
+
+// Pen mode keeps Qt from merging queued moves until it ends, its pen is
+// taken away or its pane goes: a hold left behind would keep the whole app
+// from merging them.
+TEST_F(EditorPanePageInkViewTest, PenModeKeepsEveryMoveUntilItEndsOrItsPenOrPaneGoes) {
+    const bool before = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    const auto restore = qScopeGuard([before] { QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, before); });
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
+    const auto merged = [] { return QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents); };
+    shown();
+    EXPECT_TRUE(merged());
+    penMode(true);
+    EXPECT_FALSE(merged()) << "pen mode";
+    penMode(false);
+    EXPECT_TRUE(merged()) << "pen mode ended";
+    penMode(true);
+    ASSERT_FALSE(merged());
+    layer->setPenObject(nullptr);
+    EXPECT_TRUE(merged()) << "the pen taken away";
+    layer->setPenObject(pen);
+    penMode(true);
+    ASSERT_FALSE(merged());
+    panes.clear();
+    EXPECT_TRUE(merged()) << "the pane gone before its view";
 }
 
 TEST_F(EditorPanePageInkViewTest, AStylusEntersPenModeAndAfterDoneWaitsUntilItHasBeenAway) {
