@@ -105,8 +105,8 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
         j.step("the Agent API switch asks for consent", [&] {
             openAiSettings(*app);
             app->click(QStringLiteral("settingsAiEnabled"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
-            app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
+            clickOpening(*app, scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")),
+                         QStringLiteral("aiDataFlowConsentDialog"));
         });
         j.step("consent given", [&] {
             app->click(QStringLiteral("consentAcknowledgeRow"));

@@ -130,8 +130,8 @@ TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
             app->click(QStringLiteral("settingsAiEnabled"));
         });
         j.step("the Agent API switch asks for consent first", [&] {
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
-            app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
+            clickOpening(*app, scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")),
+                         QStringLiteral("aiDataFlowConsentDialog"));
             check(!app->waitFor(QStringLiteral("consentConfirmButton")).enabled, QStringLiteral("confirm is off until ticked"));
             app->click(QStringLiteral("consentAcknowledgeRow"));
             app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));

@@ -121,8 +121,8 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
             app->click(QStringLiteral("settingsAiEnabled"));
         });
         j.step("switched on with consent, the server answers while the center is open", [&] {
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
-            app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
+            clickOpening(*app, scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")),
+                         QStringLiteral("aiDataFlowConsentDialog"));
             app->click(QStringLiteral("consentAcknowledgeRow"));
             app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
             app->waitGone(QStringLiteral("aiDataFlowConsentDialog"));

@@ -87,8 +87,8 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
             createVault(*app, QStringLiteral("Clients"), kPassword);
             openAiSettings(*app);
             app->click(QStringLiteral("settingsAiEnabled"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
-            app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
+            clickOpening(*app, scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")),
+                         QStringLiteral("aiDataFlowConsentDialog"));
             app->click(QStringLiteral("consentAcknowledgeRow"));
             app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
             app->waitGone(QStringLiteral("aiDataFlowConsentDialog"));

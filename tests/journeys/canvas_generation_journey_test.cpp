@@ -139,7 +139,8 @@ TEST_P(CanvasGenerationJourney, EachKindOfBoardIsLaidOutByItsEngineAndFoundAfter
             app->click(QStringLiteral("explorerSearchField"));
             app->key(QStringLiteral("ctrl+comma"));
             app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+            clickOpening(*app, scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")),
+                         QStringLiteral("consentAcknowledgeRow"));
             app->click(QStringLiteral("consentAcknowledgeRow"));
             app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
             app->waitGone(QStringLiteral("aiDataFlowConsentDialog"));

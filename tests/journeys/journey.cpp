@@ -1578,6 +1578,36 @@ Item scrollWithin(WindowDriver& app, Desktop& desktop, const QString& paneName, 
     throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
 }
 
+Item clickOpening(WindowDriver& app, const Item& item, const QString& opens, int timeoutMs) {
+    Item at = item;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        app.click(at);
+        std::optional<Item> moved;
+        try {
+            // Read as soon as either shows: what opened, or the item elsewhere.
+            const ItemMap m = app.waitUntil(
+                [&](const ItemMap& now) {
+                    if (now.shown(opens)) return true;
+                    const std::optional<Item> there = now.shown(at.name);
+                    moved = there && there->rect != at.rect ? there : std::nullopt;
+                    return moved.has_value();
+                },
+                QStringLiteral("%1 to open").arg(opens), timeoutMs);
+            if (m.shown(opens)) return app.waitFor(opens, {}, timeoutMs);
+        } catch (const JourneyFailure& f) {
+            throw JourneyFailure(QStringLiteral("clicked %1 at %2, %3 attempt(s): %4")
+                                     .arg(item.name).arg(at.describe()).arg(attempt + 1).arg(QString::fromUtf8(f.what())));
+        }
+        // A click that hit opens what it opens wherever the item then went.
+        try {
+            return app.waitFor(opens, {}, 3000);
+        } catch (const JourneyFailure&) {
+        }
+        at = app.waitFor(at.name, [](const Item& i) { return i.rect.height() >= 20; }, timeoutMs);
+    }
+    return app.waitFor(opens, {}, timeoutMs);
+}
+
 void openVaultCenterAt(AppRun& app, const QString& section) {
     app.click(QStringLiteral("activityVaultCenter"));
     app.waitFor(QStringLiteral("maintenancePanel"));
@@ -1839,9 +1869,8 @@ void setUpLocalAi(AppRun& app, Desktop& desktop, const QString& base, const std:
     app.click(QStringLiteral("settingsAiModelBox_test-chat"));
     app.waitGone(QStringLiteral("settingsAiModelBox_test-chat"));
     if (shot) shot(QStringLiteral("provider"));
-    scrollSettingsTo(app, desktop, QStringLiteral("settingsAiEmbeddingPicker"));
-    app.click(QStringLiteral("settingsAiEmbeddingPicker"));
-    app.click(QStringLiteral("settingsAiEmbeddingModel_test-embed"));
+    app.click(clickOpening(app, scrollSettingsTo(app, desktop, QStringLiteral("settingsAiEmbeddingPicker")),
+                           QStringLiteral("settingsAiEmbeddingModel_test-embed")));
     app.waitGone(QStringLiteral("settingsAiEmbeddingModel_test-embed"));
     if (shot) shot(QStringLiteral("embedding"));
     app.click(QStringLiteral("settingsClose"));

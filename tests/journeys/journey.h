@@ -432,6 +432,12 @@ Item scrollSettingsTo(AppRun& app, Desktop& desktop, const QString& name);
 // pane's top and `bottomMargin` above its bottom.
 Item scrollWithin(WindowDriver& app, Desktop& desktop, const QString& paneName, const QString& name, int topMargin = 0,
                   int bottomMargin = 0);
+// A click on an item of a scrolling pane that opens `opens` (a dialog, a
+// menu): a busy application may move the pane after two maps agreed on the
+// item (a wheel turn taken late), and the click then lands beside it. When
+// nothing opened and the item no longer stands where the click went, it is
+// clicked again where it now is; returns what opened.
+Item clickOpening(WindowDriver& app, const Item& item, const QString& opens, int timeoutMs = 20000);
 // A click into the field, the wait for its keyboard, Ctrl+A and the text:
 // what it held is replaced.
 void typeInto(AppRun& app, const QString& field, const QString& text);

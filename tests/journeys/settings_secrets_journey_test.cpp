@@ -194,7 +194,8 @@ TEST(SettingsSecretsJourney, WithADesktopKeyringTheSecretsAreStoredThereAsTyped)
         QString token;
         j.step("the Agent API, behind its consent, makes its token", [&] {
             app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+            clickOpening(*app, scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")),
+                         QStringLiteral("consentAcknowledgeRow"));
             app->click(app->waitFor(QStringLiteral("consentAcknowledgeRow")));
             app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
             app->waitGone(QStringLiteral("aiDataFlowConsentDialog"));
