@@ -93,6 +93,20 @@ protected:
         return make();
     }
     int calls(const QString& op) const { return static_cast<int>(client->calls().count(op)); }
+    // A heartbeat round held at its flush, a Sync Now clicked while it waits,
+    // then the round let go; the click's outcome comes to `manual`.
+    QCoro::Task<void> clickDuringATimedRound(VaultSyncService& service, const std::shared_ptr<Outcome>& manual) {
+        QPromise<void> held;
+        held.start();
+        gate = held.future();
+        service.startHeartbeat();
+        timers->advance(60s);
+        EXPECT_TRUE(spinUntil([&] { return flushes == 1; }));
+        QCoro::Task<void> clicked = collect(service.syncNow(), manual);
+        gate = QtFuture::makeReadyFuture();
+        held.finish();
+        return clicked;
+    }
     // Temporaries a write left in the ".sync" folder.
     QStringList leftovers() const {
         return QDir(vault + QStringLiteral("/.sync")).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
@@ -491,8 +505,6 @@ TEST_F(ServiceTest, APushDuringASyncNowRunsAndPublishesARoundOfItsOwn) {
 // "synced" before the just-typed edit is up.
 TEST_F(ServiceTest, ASyncNowDuringATimedRoundEndsOnlyOnceItsEditIsUp) {
     VaultSyncService::Config c = config();
-    QPromise<void> held;
-    held.start();
     c.preSyncFlush = [&]() -> QCoro::Task<void> {
         // The second flush is the click's: it saves what was typed.
         if (++flushes == 2) write(QStringLiteral("notes/a.json.enc"), "typed");
@@ -505,13 +517,7 @@ TEST_F(ServiceTest, ASyncNowDuringATimedRoundEndsOnlyOnceItsEditIsUp) {
     QObject::connect(&status, &SyncStatusService::stateChanged, [&](const SyncStatusState& s) {
         if (s.status == SyncStatus::synced && !manual->done) syncedEarly = true;
     });
-    gate = held.future();
-    service->startHeartbeat();
-    timers->advance(60s);
-    ASSERT_TRUE(spinUntil([&] { return flushes == 1; }));
-    QCoro::Task<void> clicked = collect(service->syncNow(), manual);
-    gate = QtFuture::makeReadyFuture();
-    held.finish();
+    QCoro::Task<void> clicked = clickDuringATimedRound(*service, manual);
     ASSERT_TRUE(spinUntil([&] { return manual->done; }));
     EXPECT_FALSE(manual->failure);
     EXPECT_EQ(flushes, 2);
@@ -527,8 +533,6 @@ TEST_F(ServiceTest, ASyncNowDuringATimedRoundEndsOnlyOnceItsEditIsUp) {
 // round runs next and its caller publishes; an error shown meanwhile would
 // stand for a round the click has already replaced.
 TEST_F(ServiceTest, ATimedRoundFailingWhileASyncNowWaitsLeavesTheStatusToTheClick) {
-    QPromise<void> held;
-    held.start();
     auto service = attached();
     bool refuse = true;
     client->setHook([&refuse](const QString& op, const QString&) {
@@ -542,13 +546,7 @@ TEST_F(ServiceTest, ATimedRoundFailingWhileASyncNowWaitsLeavesTheStatusToTheClic
     QObject::connect(&status, &SyncStatusService::stateChanged, [&](const SyncStatusState& s) {
         if (s.status == SyncStatus::error) errorShown = true;
     });
-    gate = held.future();
-    service->startHeartbeat();
-    timers->advance(60s);
-    ASSERT_TRUE(spinUntil([&] { return flushes == 1; }));
-    QCoro::Task<void> clicked = collect(service->syncNow(), manual);
-    gate = QtFuture::makeReadyFuture();
-    held.finish();
+    QCoro::Task<void> clicked = clickDuringATimedRound(*service, manual);
     ASSERT_TRUE(spinUntil([&] { return manual->done; }));
     EXPECT_FALSE(manual->failure);
     EXPECT_FALSE(refuse);
