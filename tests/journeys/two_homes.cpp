@@ -161,8 +161,15 @@ void TwoHomes::openNote(AppRun& app, const QString& title, const QString& notePa
     app.click(titleRow(app, title));
     // Until the editor shows the row's note, its paragraphs are the note shown
     // before: text aimed at them (many notes share a first line) lands there.
+    // A note kept out of the editor shows the pane's message instead, which
+    // its journey reads.
     const auto shown = [&] {
-        app.waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.text == title; }, 30000);
+        app.waitUntil(
+            [&](const ItemMap& m) {
+                const std::optional<Item> field = m.shown(QStringLiteral("titleField"));
+                return (field && field->text == title) || m.shown(QStringLiteral("paneQuarantine"));
+            },
+            QStringLiteral("the editor showing ") + title, 30000);
     };
     if (notePassword.isEmpty()) return shown();
     try {
