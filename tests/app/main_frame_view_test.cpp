@@ -1249,13 +1249,13 @@ TEST_F(MainFrameView, TheListsFirstRowsStayWhereTheFrameThatShowsThemPutsThem) {
 }
 
 // A refresh between a row's press and its release lists the same rows: the
-// tap still opens the note pressed, in the titles list and the flat list.
+// tap still opens the note pressed, in the titles list, the flat list and the date tree.
 TEST_F(MainFrameView, ATapWhoseRowsARefreshListsAgainStillOpensTheNote) {
     openVault(3);
     QStringList opened;
     layout->setOpenNoteFlow([&](std::shared_ptr<NoteEntry> n) { opened << n->file(); });
     show(1200, 800);
-    for (const char* mode : {"titles", "flat"}) {
+    for (const char* mode : {"titles", "flat", "dateTree"}) {
         SCOPED_TRACE(mode);
         layout->switchToListMode(QString::fromLatin1(mode));
         layout->refreshLists();
@@ -1263,11 +1263,26 @@ TEST_F(MainFrameView, ATapWhoseRowsARefreshListsAgainStillOpensTheNote) {
             for (const FlatListModel::Group& g : layout->flat()->groups()) layout->toggleDateGroup(g.key);
             layout->refreshLists();
         }
+        // The tree opened year by year, month by month, day by day down to its notes.
+        for (bool opened = QString::fromLatin1(mode) == QLatin1String("dateTree"); opened;) {
+            opened = false;
+            DateTreeModel* tree = layout->dateTree();
+            for (int r = 0; r < tree->rowCount() && !opened; ++r) {
+                const QModelIndex i = tree->index(r);
+                if (tree->data(i, DateTreeModel::KindRole).toString() == QLatin1String("note") ||
+                    tree->data(i, DateTreeModel::OpenRole).toBool()) {
+                    continue;
+                }
+                layout->toggleDateTreeRow(tree->data(i, DateTreeModel::RowKeyRole).toString());
+                layout->refreshLists();
+                opened = true;
+            }
+        }
         pump(200);
         nextFrame();
         const std::function<QQuickItem*(QQuickItem*)> titleOf = [&](QQuickItem* at) -> QQuickItem* {
             const QString name = at->objectName();
-            if (at->isVisible() && (name == QLatin1String("noteTile_Note 1") ||
+            if (at->isVisible() && (name == QLatin1String("noteTile_Note 1") || name == QLatin1String("dateTreeNote_Note 1") ||
                                     (name == QLatin1String("tileTitle") && at->property("text").toString() == QLatin1String("Note 1")))) {
                 return at;
             }
