@@ -6,7 +6,9 @@
 #include "services/enc_store/attachment_fixture.h"
 #include "support/json_text.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QDateTime>
+#include <QtCore/QFuture>
 
 namespace history_test {
 
@@ -21,7 +23,11 @@ protected:
     std::unique_ptr<NoteHistoryService> makeService() {
         NoteHistoryService::Deps deps;
         deps.repo = [this] { return repo; };
-        deps.settings = [this]() -> QCoro::Task<AppSettings> { co_return settings; };
+        // A test that must act while a save is under way holds it here, at its first step.
+        deps.settings = [this]() -> QCoro::Task<AppSettings> {
+            if (settingsHeld) co_await QFuture<void>(*settingsHeld);
+            co_return settings;
+        };
         deps.cachedNotePassword = [this](const QString& id) -> std::optional<QString> {
             if (!passwords.contains(id)) return std::nullopt;
             return passwords.value(id);
@@ -48,6 +54,7 @@ protected:
     void advanceSeconds(qint64 s) { clock->advanceMs(s * 1000); }
 
     AppSettings settings;
+    std::optional<QFuture<void>> settingsHeld;
     QHash<QString, QString> passwords;
     std::unique_ptr<NoteHistoryService> service;
 };

@@ -149,9 +149,16 @@ TEST_F(HistoryTest, AVaultLockedWhileASaveIsUnderWayWritesNothing) {
     const QStringList before = files(QStringLiteral("n1"));
     const QByteArray index = vault_test::readBytes(QDir(dir(QStringLiteral("n1"))).filePath(QStringLiteral("meta.json.enc")));
     advanceSeconds(60);
+    // Held at its first step: on a busy machine a save let run could pass its
+    // check before the lock below, and it would rightly write.
+    QPromise<void> held;
+    held.start();
+    settingsHeld = held.future();
     auto saving = service->saveHistorySnapshot(HistoryTest::docWith(QStringLiteral("b")), QStringLiteral("n1"),
                                                QStringLiteral("periodic"), root, false);
     repo->lock();
+    held.finish();
+    settingsHeld.reset();
     bool saved = false;
     try {
         saved = runSync(std::move(saving));
