@@ -276,7 +276,9 @@ void BM_SavedIndexLoad10k(benchmark::State& state) {
 BENCHMARK(BM_FullRebuild10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRebuild10kThroughTrees)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeywordQuery10k)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TagQuery10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A tag query takes microseconds and its scan most of a millisecond: left to
+// fill half a second of query time, it ran 440,000 scans (six minutes).
+BENCHMARK(BM_TagQuery10k)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavedIndexLoad10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
