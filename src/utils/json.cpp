@@ -19,6 +19,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -341,6 +342,97 @@ __attribute__((target("avx512f,avx512bw"))) bool negativeZeroInBlocksAvx512(cons
 }
 #endif
 
+// As valueOf, into a node that may hold an earlier document: a node of the
+// kind it had keeps its memory (a string its buffer, a container its items'
+// array and the items themselves), so documents of one shape read into the
+// same tree one after another allocate little after the first. Throws as
+// valueOf does; `slot` then holds a valid mix of the two.
+void valueInto(Json& slot, simdjson::dom::element e);
+
+void objectInto(Json& slot, simdjson::dom::object members) {
+    if (!slot.is_object()) slot = Json::object();
+    auto& list = static_cast<Json::object_t::Container&>(slot.get_ref<Json::object_t&>());
+    const size_t n = members.size();
+    if (list.capacity() < n && !list.empty()) {
+        // The vector would copy its members to grow (a const key makes them
+        // copied, values and all): their values are moved instead.
+        Json::object_t::Container grown;
+        grown.reserve(n);
+        for (auto& member : list) grown.emplace_back(member.first, std::move(member.second));
+        list.swap(grown);
+    } else if (list.capacity() < n) {
+        list.reserve(n);
+    }
+    const bool hashed = n >= 16;
+    std::unordered_map<std::string_view, size_t> index;
+    if (hashed) index.reserve(n);
+    size_t filled = 0;
+    for (simdjson::dom::key_value_pair kv : members) {
+        std::optional<size_t> at;
+        if (hashed) {
+            const auto [it, added] = index.emplace(kv.key, filled);
+            if (!added) at = it->second;
+        } else {
+            for (size_t i = 0; i < filled && !at; ++i) {
+                if (list[i].first == kv.key) at = i;
+            }
+        }
+        if (at) {
+            valueInto(list[*at].second, kv.value);
+            continue;
+        }
+        if (filled == list.size()) {
+            list.emplace_back(std::string(kv.key), nullptr);
+        } else if (list[filled].first != kv.key) {
+            // The key is const: the member is made again around its value.
+            std::string key(kv.key);
+            auto& member = list[filled];
+            Json value = std::move(member.second);
+            std::destroy_at(&member);
+            std::construct_at(&member, std::move(key), std::move(value));
+        }
+        valueInto(list[filled].second, kv.value);
+        ++filled;
+    }
+    while (list.size() > filled) list.pop_back();
+}
+
+void valueInto(Json& slot, simdjson::dom::element e) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+    case T::OBJECT: objectInto(slot, e.get_object().value_unsafe()); return;
+    case T::ARRAY: {
+        if (!slot.is_array()) slot = Json::array();
+        const simdjson::dom::array items = e.get_array().value_unsafe();
+        auto& list = slot.get_ref<Json::array_t&>();
+        const size_t n = items.size();
+        list.reserve(n);
+        size_t filled = 0;
+        for (simdjson::dom::element x : items) {
+            if (filled == list.size()) list.emplace_back();
+            valueInto(list[filled++], x);
+        }
+        while (list.size() > filled) list.pop_back();
+        return;
+    }
+    case T::STRING: {
+        const std::string_view text = e.get_string().value_unsafe();
+        if (slot.is_string()) {
+            slot.get_ref<std::string&>().assign(text);
+        } else {
+            slot = std::string(text);
+        }
+        return;
+    }
+    case T::INT64:
+    case T::UINT64:
+    case T::DOUBLE:
+    case T::BOOL:
+    case T::NULL_VALUE: slot = valueOf(e); return;
+    }
+    throw NotPlain{};
+}
+
 // "-0" reads as a signed zero in the general reader and as a plain one in
 // simdjson; a text that may hold one is left to the general reader.
 bool mayHoldNegativeZero(const QByteArray& utf8) {
@@ -403,32 +495,52 @@ bool mayHoldNegativeZero(const QByteArray& utf8) {
 // longer ones get their own, which goes with its memory.
 constexpr qsizetype kSharedParserUpTo = 64 * 1024;
 
-std::optional<Json> read(const QByteArray& utf8) {
-    if (mayHoldNegativeZero(utf8)) return std::nullopt;
+simdjson::dom::parser& sharedParser() {
+    thread_local simdjson::dom::parser shared(kSharedParserUpTo);
+    return shared;
+}
+
+// Reads the text with simdjson and hands its root to `build`; false when
+// the text is left to the general reader.
+template <class Build>
+bool read(const QByteArray& utf8, const Build& build) {
+    if (mayHoldNegativeZero(utf8)) return false;
     try {
-        thread_local simdjson::dom::parser shared(kSharedParserUpTo);
+        simdjson::dom::parser& shared = sharedParser();
         std::optional<simdjson::dom::parser> own;
         simdjson::dom::parser& parser = utf8.size() < kSharedParserUpTo ? shared : own.emplace();
         simdjson::dom::element root;
-        if (parser.parse(utf8.constData(), size_t(utf8.size())).get(root) != simdjson::SUCCESS) return std::nullopt;
-        return valueOf(root);
+        if (parser.parse(utf8.constData(), size_t(utf8.size())).get(root) != simdjson::SUCCESS) return false;
+        build(root);
+        return true;
     } catch (const NotPlain&) {
-        return std::nullopt;
+        return false;
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return false;
     }
 }
 
 }  // namespace detail_json_fast
 
-std::optional<Json> parse(const QByteArray& utf8) {
-    if (utf8.size() >= detail_json_fast::kFastFrom) {
-        if (std::optional<Json> fast = detail_json_fast::read(utf8)) return fast;
-    }
+namespace {
+
+std::optional<Json> parseGenerally(const QByteArray& utf8) {
     Json out;
     DomBuilder builder(out);
     if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder, Json::input_format_t::json, true)) return std::nullopt;
     return out;
+}
+
+}  // namespace
+
+std::optional<Json> parse(const QByteArray& utf8) {
+    if (utf8.size() >= detail_json_fast::kFastFrom) {
+        std::optional<Json> fast;
+        if (detail_json_fast::read(utf8, [&](simdjson::dom::element root) { fast = detail_json_fast::valueOf(root); })) {
+            return fast;
+        }
+    }
+    return parseGenerally(utf8);
 }
 
 std::optional<Json> parse(const QString& text) { return parse(text.toUtf8()); }
@@ -437,6 +549,21 @@ std::optional<Json> parseObject(const QByteArray& utf8) {
     auto v = parse(utf8);
     if (!v || !v->is_object()) return std::nullopt;
     return v;
+}
+
+bool parseObjectInto(const QByteArray& utf8, Json& into) {
+    if (utf8.size() >= detail_json_fast::kFastFrom) {
+        bool object = false;
+        const bool read = detail_json_fast::read(utf8, [&](simdjson::dom::element root) {
+            object = root.type() == simdjson::dom::element_type::OBJECT;
+            if (object) detail_json_fast::objectInto(into, root.get_object().value_unsafe());
+        });
+        if (read) return object;
+    }
+    std::optional<Json> v = parseGenerally(utf8);
+    if (!v || !v->is_object()) return false;
+    into = std::move(*v);
+    return true;
 }
 
 }  // namespace json

@@ -66,5 +66,10 @@ std::optional<Json> parse(const QByteArray& utf8);
 std::optional<Json> parse(const QString& text);
 // Parses text and requires an object at the top level.
 std::optional<Json> parseObject(const QByteArray& utf8);
+// parseObject into `into`, reusing its memory: a node where the text has one
+// of the same kind keeps its string's buffer or its container's items, so
+// documents of one shape read into one tree allocate little after the first.
+// False where parseObject gives nothing; `into` then holds any valid tree.
+bool parseObjectInto(const QByteArray& utf8, Json& into);
 
 }  // namespace json

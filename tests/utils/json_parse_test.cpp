@@ -161,6 +161,80 @@ TEST(JsonParse, ANegativeZeroAnywhereInALongDocumentReadsAsAlone) {
     }
 }
 
+// A document read into the tree of an earlier one reads as it does alone,
+// whatever the two have in common: keys, kinds, sizes and order, a repeated
+// key, a text the general reader takes (short, or with a "-0") and one that
+// is no object. Each pair is read both ways round.
+TEST(JsonParse, ADocumentReadIntoAnotherTreeReadsAsAlone) {
+    const auto kinds = [](const Json& v, const auto& self) -> std::string {
+        std::string out(1, char('a' + int(v.type())));
+        if (v.is_structured()) {
+            for (auto it = v.begin(); it != v.end(); ++it) out += (v.is_object() ? it.key() : std::string()) + self(*it, self);
+        }
+        return out;
+    };
+    const std::string pad(1100, 'p');
+    const auto padded = [&](const std::string& x) { return R"({"pad":")" + pad + R"(","x":)" + x + "}"; };
+    const auto brief = [&](const std::string& t) { return t.size() > pad.size() + 10 ? t.substr(pad.size() + 10) : t; };
+    std::string manyKeys = "{";
+    for (int i = 0; i < 40; ++i) manyKeys += "\"k" + std::to_string(i % 30) + "\":\"value " + std::to_string(i) + "\",";
+    manyKeys += "\"end\":[]}";
+    struct Pair {
+        std::string first;
+        std::string second;
+    };
+    const Pair pairs[] = {
+        {padded(R"({"a":"a string past the small size","b":[1,2,3]})"), padded(R"({"a":"another, longer string past it","b":[4,5,6]})")},
+        {padded(R"({"a":1})"), padded(R"({"a":1,"b":2,"c":{"d":"three"}})")},
+        {padded(R"({"a":1,"b":{"x":"y"}})"), padded(R"({"c":{"x":"z"},"a":2})")},
+        {padded(R"({"a":"s","b":[1],"c":{"k":1},"d":1,"e":true})"), padded(R"({"a":[1],"b":{"k":"v"},"c":"s","d":null,"e":{}})")},
+        {padded(R"({"n":1,"m":2})"), padded(R"({"n":-1,"m":1.5,"o":18446744073709551615})")},
+        {padded(R"({"a":1,"b":2})"), padded(R"({"b":1,"a":2,"b":{"c":3}})")},
+        {padded(R"({"a":{"b":1}})"), padded(manyKeys)},
+        {padded(manyKeys), padded(R"({"k3":[],"k1":"v"})")},
+        {padded(R"([1,[2,3],{"a":"b"}])"), padded(R"([[1],{"a":1}])")},
+        {padded(R"([])"), padded(R"(["a string past the small size",[]])")},
+        {padded(R"({"a":1})"), R"({"short":["read","generally"]})"},
+        {padded(R"({"a":1})"), padded(R"({"a":-0})")},
+        {padded(R"({"a":1})"), padded(R"(1,"tail":)")},
+        {padded(R"({"a":1})"), R"([1,2,3])"},
+        {padded(R"({"a":1})"), "[\"" + pad + "\"]"},
+    };
+    for (const Pair& pair : pairs) {
+        for (const bool swapped : {false, true}) {
+            const std::string& first = swapped ? pair.second : pair.first;
+            const std::string& second = swapped ? pair.first : pair.second;
+            SCOPED_TRACE(brief(first) + " then " + brief(second));
+            Json tree;
+            const bool firstRead = json::parseObjectInto(QByteArray::fromStdString(first), tree);
+            ASSERT_EQ(firstRead, json::parseObject(QByteArray::fromStdString(first)).has_value());
+            const std::optional<Json> alone = json::parseObject(QByteArray::fromStdString(second));
+            ASSERT_EQ(json::parseObjectInto(QByteArray::fromStdString(second), tree), alone.has_value());
+            if (!alone) continue;
+            EXPECT_EQ(json::dump(tree), json::dump(*alone));
+            EXPECT_EQ(kinds(tree, kinds), kinds(*alone, kinds));
+        }
+    }
+}
+
+// Read into a tree of the same shape, the nodes keep their memory: a long
+// string its buffer, an object its members.
+TEST(JsonParse, ADocumentOfTheSameShapeReusesTheTreesMemory) {
+    const std::string pad(1100, 'p');
+    const auto text = [&](const std::string& body, int n) {
+        return QByteArray::fromStdString(R"({"pad":")" + pad + R"(","body":")" + body + R"(","n":)" + std::to_string(n) + "}");
+    };
+    Json tree;
+    ASSERT_TRUE(json::parseObjectInto(text("the first note's text, long enough", 1), tree));
+    const char* buffer = tree["body"].get_ref<const std::string&>().data();
+    const Json* member = &tree["n"];
+    ASSERT_TRUE(json::parseObjectInto(text("the second's, a little shorter", 2), tree));
+    EXPECT_EQ(tree["body"].get_ref<const std::string&>(), "the second's, a little shorter");
+    EXPECT_EQ(tree["body"].get_ref<const std::string&>().data(), buffer);
+    EXPECT_EQ(&tree["n"], member);
+    EXPECT_EQ(tree["n"], 2);
+}
+
 // A tree emptied leaves first is an empty container however deep it was,
 // nested far past the depth the emptying walks itself (the rest is left to
 // the tree's own destructor), and scalars are left as they are.

@@ -85,6 +85,9 @@ struct HeldIndexWrite {
     ~HeldIndexWrite() { index.release(hold, false); }
 };
 
+// A kept note's tree up to this size of text stays for the job's next note
+// to be read into; a larger one goes with its note.
+constexpr qsizetype kKeptTreeUpTo = 256 * 1024;
 
 }  // namespace tessik::detail_note_files
 
@@ -375,6 +378,31 @@ void EncryptedRepo::Parts::openSealedOnWorker(const SecureBytes& dek, const QByt
     }
     // Short and long notes fail with the words they fail with elsewhere.
     const bool shortNote = sealed.size() <= kInlineSealLimit;
+    if (scratch && keep) {
+        QByteArray& plain = scratch->plain;
+        plain = scratch->opener ? scratch->opener->open(dek, sealed, 0, std::move(plain))
+                                : crypto_core::decryptBytesWithDekPadded(dek, sealed, 0, std::move(plain));
+        const bool large = plain.size() > tessik::detail_note_files::kKeptTreeUpTo;
+        const bool parsed = json::parseObjectInto(plain, scratch->tree);
+        if (!plain.isEmpty()) explicit_bzero(plain.data(), size_t(plain.size()));
+        plain.resize(0);
+        if (!parsed) scratch->tree = shortNote ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed);
+        Json& doc = scratch->tree;
+        // A large note's tree is not held for the next.
+        struct Let {
+            Json& doc;
+            bool go;
+            ~Let() {
+                if (!go) return;
+                json::releaseTree(doc);
+                doc = Json();
+            }
+        } let{doc, large};
+        if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
+        keep(doc);
+        out.kept = true;
+        return;
+    }
     Json doc;
     if (scratch) {
         QByteArray& plain = scratch->plain;

@@ -58,10 +58,14 @@ public:
         std::exception_ptr failure;
     };
     // What the notes of one job open into on their worker: each plain text
-    // is opened into the same memory, wiped after every note.
+    // is opened into the same memory, wiped after every note, and each tree
+    // a `keep` sees is read into the one before it (most of a note's nodes
+    // then reuse the last one's memory), freed with the job.
     struct Scratch {
         QByteArray plain;
         crypto_core::SealOpener* opener = nullptr;
+        Json tree;
+        ~Scratch() { json::releaseTree(tree); }
     };
     // Runs on a worker for one slice: fills each request's outcome, a
     // note's failure its own (`outcomes[i]` for `requests[i]`).

@@ -372,8 +372,12 @@ TEST_F(VaultTest, ReadsKeepingPartOfTheDocumentProjectOnTheWorkersAndAnswerAsWho
     std::vector<QString> ids;
     for (int i = 0; i < 24; ++i) {
         const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
-        runSync(repo->writePrimaryJson(r.id, docWithText(r.id, i == 2 ? QString(200'000, QChar(0x4E2D))
-                                                                          : QStringLiteral("body %1").arg(i))));
+        // Notes of a job are read into one tree: their shapes and sizes differ.
+        Json doc = docWithText(r.id, i == 2 ? QString(200'000, QChar(0x4E2D))
+                                            : QString(i % 4 == 1 ? 10 : 1100 + 13 * i, QChar(u'a' + i)));
+        if (i % 3 == 0) doc["extra"] = Json{{"k", Json::array({i, "past the small string's size"})}, {"e", Json::object()}};
+        if (i % 3 == 1) doc["extra"] = "a string";
+        runSync(repo->writePrimaryJson(r.id, doc));
         ids.push_back(r.id);
     }
     runSync(repo->trash().moveToTrash(ids[3]));
@@ -417,6 +421,22 @@ TEST_F(VaultTest, ReadsKeepingPartOfTheDocumentProjectOnTheWorkersAndAnswerAsWho
             if (kept && whole) {
                 EXPECT_EQ(*kept, (*whole)["body"].get_ref<const std::string&>().size());
             }
+        }
+    }
+    // Each tree, read into the one before, is the note's own.
+    std::vector<QCoro::Task<std::optional<QByteArray>>> texts;
+    for (const QString& id : ids) texts.push_back(repo->scan().readPrimaryAs(id, [](const Json& doc) { return json::dump(doc); }));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i == 9 || i == 11) {
+            EXPECT_ANY_THROW(runSync(std::move(texts[i])));
+            continue;
+        }
+        const std::optional<Json> whole = runSync(repo->readPrimaryJson(ids[i]));
+        const std::optional<QByteArray> text = runSync(std::move(texts[i]));
+        ASSERT_EQ(text.has_value(), whole.has_value());
+        if (text) {
+            EXPECT_EQ(*text, json::dump(*whole));
         }
     }
     EXPECT_EQ(*runSync(repo->scan().readPrimaryAs(ids[2], bodySize)), std::size_t(600'000)) << "the long note, opened whole";
