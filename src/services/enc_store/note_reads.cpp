@@ -8,7 +8,9 @@
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 
+#include <algorithm>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 struct NoteReadBatcher::Slot {
@@ -26,14 +28,43 @@ struct NoteReadBatcher::State {
     std::shared_ptr<QObject> home;
     std::vector<std::shared_ptr<Slot>> pending;
     bool flushPosted = false;
-    // Slices on the workers, and those waiting for one to come back.
+    // Below: the owning thread's and the workers', under the mutex. Slices
+    // out, each from its start until it is read, or until the owning thread
+    // took its answers when they hold documents; and those waiting. A worker
+    // that ends a slice starts the next itself, so reads that keep only a
+    // part of each document go on while the owning thread is busy.
+    std::mutex mutex;
     int running = 0;
     std::deque<std::vector<std::shared_ptr<Slot>>> queued;
 };
 
 namespace tessik::detail_note_reads {
 
-void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std::shared_ptr<NoteReadBatcher::Slot>> slice);
+using Slice = std::vector<std::shared_ptr<NoteReadBatcher::Slot>>;
+
+void start(const std::shared_ptr<NoteReadBatcher::State>& state, Slice slice);
+
+// Whether a slice's answers hold whole documents, until the owning thread
+// takes them.
+bool holdsDocuments(const Slice& slice) {
+    return std::any_of(slice.begin(), slice.end(),
+                       [](const std::shared_ptr<NoteReadBatcher::Slot>& slot) { return !slot->request.keep && !slot->request.see; });
+}
+
+// Takes the waiting slices that may go out now. Under the state's mutex.
+std::vector<Slice> takeStartable(NoteReadBatcher::State& s) {
+    std::vector<Slice> out;
+    while (s.running < NoteReadBatcher::kRunningSlices && !s.queued.empty()) {
+        ++s.running;
+        out.push_back(std::move(s.queued.front()));
+        s.queued.pop_front();
+    }
+    return out;
+}
+
+void startAll(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<Slice> slices) {
+    for (Slice& slice : slices) start(state, std::move(slice));
+}
 
 }  // namespace tessik::detail_note_reads
 
@@ -89,19 +120,21 @@ void NoteReadBatcher::flush() {
     if (s.pending.empty()) return;
     std::vector<std::shared_ptr<Slot>> slice = std::exchange(s.pending, {});
     s.pending.reserve(kSlice);
-    if (s.running >= kRunningSlices) {
+    std::vector<tessik::detail_note_reads::Slice> startable;
+    {
+        std::lock_guard lock(s.mutex);
         s.queued.push_back(std::move(slice));
-        return;
+        startable = tessik::detail_note_reads::takeStartable(s);
     }
-    tessik::detail_note_reads::start(state_, std::move(slice));
+    tessik::detail_note_reads::startAll(state_, std::move(startable));
 }
 
 namespace tessik::detail_note_reads {
 
-void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std::shared_ptr<NoteReadBatcher::Slot>> slice) {
-    ++state->running;
+void start(const std::shared_ptr<NoteReadBatcher::State>& state, Slice slice) {
     auto job = [open = state->open, home = state->home, weak = std::weak_ptr<NoteReadBatcher::State>(state),
                 slice = std::move(slice)]() mutable {
+        const bool documents = holdsDocuments(slice);
         std::vector<const NoteReadBatcher::Request*> requests;
         std::vector<NoteReadBatcher::Outcome*> outcomes;
         requests.reserve(slice.size());
@@ -124,17 +157,31 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
             slot->request.keep = nullptr;
             slot->request.see = nullptr;
         }
+        // A slice without documents is done with here: the next goes out
+        // from this worker, before its answers are posted.
+        if (!documents) {
+            if (std::shared_ptr<NoteReadBatcher::State> st = weak.lock()) {
+                std::vector<Slice> startable;
+                {
+                    std::lock_guard lock(st->mutex);
+                    --st->running;
+                    startable = takeStartable(*st);
+                }
+                startAll(st, std::move(startable));
+            }
+        }
         // Back through a posted call, which goes through Qt's own lock.
-        thread_hand_over::post(home.get(), [weak, slice = std::move(slice)] {
+        thread_hand_over::post(home.get(), [weak, documents, slice = std::move(slice)] {
             // The next slice goes out before these readers run, so that
             // the workers read while they do.
-            if (std::shared_ptr<NoteReadBatcher::State> st = weak.lock()) {
-                --st->running;
-                if (!st->queued.empty()) {
-                    std::vector<std::shared_ptr<NoteReadBatcher::Slot>> next = std::move(st->queued.front());
-                    st->queued.pop_front();
-                    start(st, std::move(next));
+            if (std::shared_ptr<NoteReadBatcher::State> st = weak.lock(); st && documents) {
+                std::vector<Slice> startable;
+                {
+                    std::lock_guard lock(st->mutex);
+                    --st->running;
+                    startable = takeStartable(*st);
                 }
+                startAll(st, std::move(startable));
             }
             for (const std::shared_ptr<NoteReadBatcher::Slot>& slot : slice) {
                 slot->done = true;

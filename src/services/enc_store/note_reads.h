@@ -106,7 +106,9 @@ public:
     static constexpr int kSlice = 16;
     // Slices out at once: enough to keep every worker busy; the rest wait,
     // so that a read of thousands of notes holds a few hundred documents at a
-    // time, not all of them. More workers gained nothing where the
+    // time, not all of them. A slice whose answers hold documents is out
+    // until the owning thread takes them; one whose reads keep or view only
+    // until its worker is done, which then starts the next itself. More workers gained nothing where the
     // application's allocator shares its two arenas among them all.
     static constexpr int kRunningSlices = 8;
 

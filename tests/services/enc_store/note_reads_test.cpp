@@ -12,7 +12,8 @@ namespace {
 
 std::atomic<int> openedReads{0};
 
-// Answers each read with the id it was asked for; "fail" fails.
+// Answers each read with the id it was asked for, to its `keep` when it has
+// one; "fail" fails.
 void openByName(std::span<const NoteReadBatcher::Request* const> requests,
                 std::span<NoteReadBatcher::Outcome* const> outcomes) {
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -21,7 +22,13 @@ void openByName(std::span<const NoteReadBatcher::Request* const> requests,
             outcomes[i]->failure = std::make_exception_ptr(std::runtime_error("unreadable"));
             continue;
         }
-        outcomes[i]->document = Json(requests[i]->id.toStdString());
+        Json document(requests[i]->id.toStdString());
+        if (requests[i]->keep) {
+            requests[i]->keep(document);
+            outcomes[i]->kept = true;
+        } else {
+            outcomes[i]->document = std::move(document);
+        }
     }
 }
 
@@ -74,4 +81,53 @@ TEST(NoteReadBatcher, ReadsOfThousandsGoOutAFewSlicesAtATimeAndEachGetsItsAnswer
         EXPECT_EQ(*got, Json(QStringLiteral("note-%1").arg(i).toStdString()));
     }
     EXPECT_EQ(openedReads.load(), kReads) << "a dropped reader's file is still read, once";
+}
+
+// Reads that keep only a part of each document hold nothing for the owning
+// thread: all of them are read while it takes no answer, and each reader
+// still gets its own. Among them, whole reads go out a few slices at a time.
+TEST(NoteReadBatcher, ReadsThatKeepGoOnWhileTheOwningThreadIsBusy) {
+    for (const bool withWholeReads : {false, true}) {
+        SCOPED_TRACE(withWholeReads);
+        openedReads = 0;
+        NoteReadBatcher batcher(&openByName);
+        constexpr int kReads = 1000;
+        const int whole = withWholeReads ? NoteReadBatcher::kRunningSlices * NoteReadBatcher::kSlice + 40 : 0;
+        std::vector<std::string> kept(kReads);
+        std::vector<QCoro::Task<std::optional<Json>>> reads;
+        for (int i = 0; i < kReads; ++i) {
+            NoteReadBatcher::Request request;
+            request.id = i == 500 ? QStringLiteral("fail") : QStringLiteral("note-%1").arg(i);
+            if (i >= whole) {
+                request.keep = [&kept, i](const Json& document) { kept[std::size_t(i)] = document.get<std::string>(); };
+            }
+            reads.push_back(answerOf(batcher.read(std::move(request))));
+        }
+        // The slices of whole reads first, all held: the rest wait for them.
+        // Without them every full slice is read; the reads short of one go
+        // when the owning thread runs.
+        const int expected = withWholeReads ? NoteReadBatcher::kRunningSlices * NoteReadBatcher::kSlice
+                                            : kReads / NoteReadBatcher::kSlice * NoteReadBatcher::kSlice;
+        ASSERT_TRUE(openedReach(expected));
+        QThread::msleep(150);
+        EXPECT_EQ(openedReads.load(), expected);
+
+        for (int i = 0; i < kReads; ++i) {
+            SCOPED_TRACE(i);
+            if (i == 500) {
+                EXPECT_THROW(coro::waitFor(std::move(reads[i])), std::runtime_error);
+                continue;
+            }
+            const std::optional<Json> got = coro::waitFor(std::move(reads[i]));
+            const std::string name = QStringLiteral("note-%1").arg(i).toStdString();
+            if (i < whole) {
+                ASSERT_TRUE(got);
+                EXPECT_EQ(*got, Json(name));
+            } else {
+                EXPECT_FALSE(got);
+                EXPECT_EQ(kept[std::size_t(i)], name);
+            }
+        }
+        EXPECT_EQ(openedReads.load(), kReads);
+    }
 }
