@@ -36,6 +36,8 @@ struct NoteReadBatcher::State {
     std::mutex mutex;
     int running = 0;
     std::deque<std::vector<std::shared_ptr<Slot>>> queued;
+    // The batcher went: a worker that still holds the state starts nothing.
+    bool closed = false;
 };
 
 namespace tessik::detail_note_reads {
@@ -45,15 +47,17 @@ using Slice = std::vector<std::shared_ptr<NoteReadBatcher::Slot>>;
 void start(const std::shared_ptr<NoteReadBatcher::State>& state, Slice slice);
 
 // Whether a slice's answers hold whole documents, until the owning thread
-// takes them.
+// takes them: a read without `keep` answers with its document where its
+// view fails.
 bool holdsDocuments(const Slice& slice) {
     return std::any_of(slice.begin(), slice.end(),
-                       [](const std::shared_ptr<NoteReadBatcher::Slot>& slot) { return !slot->request.keep && !slot->request.see; });
+                       [](const std::shared_ptr<NoteReadBatcher::Slot>& slot) { return !slot->request.keep; });
 }
 
 // Takes the waiting slices that may go out now. Under the state's mutex.
 std::vector<Slice> takeStartable(NoteReadBatcher::State& s) {
     std::vector<Slice> out;
+    if (s.closed) return out;
     while (s.running < NoteReadBatcher::kRunningSlices && !s.queued.empty()) {
         ++s.running;
         out.push_back(std::move(s.queued.front()));
@@ -64,6 +68,22 @@ std::vector<Slice> takeStartable(NoteReadBatcher::State& s) {
 
 void startAll(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<Slice> slices) {
     for (Slice& slice : slices) start(state, std::move(slice));
+}
+
+// Sends the reads asked for so far. On the owning thread.
+void flush(const std::shared_ptr<NoteReadBatcher::State>& state) {
+    NoteReadBatcher::State& s = *state;
+    if (s.pending.empty()) return;
+    Slice slice = std::exchange(s.pending, {});
+    s.pending.reserve(NoteReadBatcher::kSlice);
+    std::vector<Slice> startable;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.closed) return;
+        s.queued.push_back(std::move(slice));
+        startable = takeStartable(s);
+    }
+    startAll(state, std::move(startable));
 }
 
 }  // namespace tessik::detail_note_reads
@@ -81,7 +101,17 @@ NoteReadBatcher::Outcome NoteReadBatcher::Reading::await_resume() { return std::
 
 NoteReadBatcher::NoteReadBatcher(Open open) : state_(std::make_shared<State>()) { state_->open = open; }
 
-NoteReadBatcher::~NoteReadBatcher() = default;
+NoteReadBatcher::~NoteReadBatcher() {
+    // Workers may hold the state past this: what waits is dropped here, on
+    // the owning thread, and nothing more goes out.
+    std::deque<std::vector<std::shared_ptr<Slot>>> queued;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closed = true;
+        queued.swap(state_->queued);
+    }
+    state_->pending.clear();
+}
 
 bool NoteReadBatcher::servesThisThread() const {
     return QCoreApplication::instance() && (!state_->thread || state_->thread == QThread::currentThread());
@@ -103,11 +133,12 @@ NoteReadBatcher::Reading NoteReadBatcher::read(Request request) {
         std::weak_ptr<State> weak = state_;
         QMetaObject::invokeMethod(
             s.home.get(),
-            [this, weak] {
-                // The batcher lives as long as its state.
+            [weak] {
+                // A worker may hold the state after the batcher went: the
+                // flush goes through the state, which then sends nothing.
                 if (std::shared_ptr<State> st = weak.lock()) {
                     st->flushPosted = false;
-                    flush();
+                    tessik::detail_note_reads::flush(st);
                 }
             },
             Qt::QueuedConnection);
@@ -115,19 +146,7 @@ NoteReadBatcher::Reading NoteReadBatcher::read(Request request) {
     return Reading(std::move(slot));
 }
 
-void NoteReadBatcher::flush() {
-    State& s = *state_;
-    if (s.pending.empty()) return;
-    std::vector<std::shared_ptr<Slot>> slice = std::exchange(s.pending, {});
-    s.pending.reserve(kSlice);
-    std::vector<tessik::detail_note_reads::Slice> startable;
-    {
-        std::lock_guard lock(s.mutex);
-        s.queued.push_back(std::move(slice));
-        startable = tessik::detail_note_reads::takeStartable(s);
-    }
-    tessik::detail_note_reads::startAll(state_, std::move(startable));
-}
+void NoteReadBatcher::flush() { tessik::detail_note_reads::flush(state_); }
 
 namespace tessik::detail_note_reads {
 

@@ -1,12 +1,16 @@
 #include "services/enc_store/note_reads.h"
+#include "services/enc_store/repo_io.h"
 #include "utils/coro.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -130,4 +134,51 @@ TEST(NoteReadBatcher, ReadsThatKeepGoOnWhileTheOwningThreadIsBusy) {
         }
         EXPECT_EQ(openedReads.load(), kReads);
     }
+}
+
+namespace {
+
+std::atomic<bool> batcherGone{false};
+std::atomic<int> slicesOpenedAfter{0};
+
+void openKeepingAll(std::span<const NoteReadBatcher::Request* const> requests,
+                    std::span<NoteReadBatcher::Outcome* const> outcomes) {
+    if (batcherGone.load()) slicesOpenedAfter.fetch_add(1);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i]->keep) requests[i]->keep(Json(1));
+        outcomes[i]->kept = true;
+    }
+}
+
+}  // namespace
+
+// A batcher that goes while reads that keep are still out and waiting: the
+// workers that finish after it start no waiting slice, and its posted send
+// of the last reads touches nothing of it. Turns at random points of the
+// workers' progress.
+TEST(NoteReadBatcher, ABatcherGoneWithKeptReadsWaitingStartsNothingMore) {
+    constexpr int kSlices = 40;
+    int most = 0;
+    for (int turn = 0; turn < 200; ++turn) {
+        batcherGone = false;
+        slicesOpenedAfter = 0;
+        auto batcher = std::make_unique<NoteReadBatcher>(&openKeepingAll);
+        std::vector<NoteReadBatcher::Reading> readings;
+        // One read short of the last slice: its send is posted.
+        for (int i = 0; i < kSlices * NoteReadBatcher::kSlice - 1; ++i) {
+            NoteReadBatcher::Request request;
+            request.id = QStringLiteral("n");
+            request.keep = [](const Json&) {};
+            readings.push_back(batcher->read(std::move(request)));
+        }
+        if (turn % 2) QThread::usleep(static_cast<unsigned long>(turn * 5));
+        batcherGone = true;
+        batcher.reset();
+        QCoreApplication::processEvents();
+        readings.clear();
+        enc_io::pool()->waitForDone();
+        QCoreApplication::processEvents();
+        most = std::max(most, slicesOpenedAfter.load());
+    }
+    EXPECT_LE(most, NoteReadBatcher::kRunningSlices) << "slices went out after their batcher";
 }
