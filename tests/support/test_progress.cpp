@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tessik::detail_test_progress {
@@ -18,6 +20,7 @@ public:
         current_ = &test;
         failedOnce_ = false;
         line("start", test, {});
+        startCpu_ = processorSeconds();
     }
     // Not current_test_info(): the framework holds the lock it takes while
     // it reports a result.
@@ -30,12 +33,26 @@ public:
             line("fail", *current_, {});
         }
     }
+    // The processor seconds the test took: the framework's times are the
+    // clock's, which a loaded machine stretches and a wait fills.
     void OnTestEnd(const ::testing::TestInfo& test) override {
-        line("end", test, {});
+        char cpu[32];
+        std::snprintf(cpu, sizeof cpu, "%.3f", processorSeconds() - startCpu_);
+        line("end", test, cpu);
         current_ = nullptr;
     }
 
 private:
+    // User and system time of the process's threads and of the children it
+    // waited for (helpers it started and killed).
+    static double processorSeconds() {
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        rusage self{}, children{};
+        ::getrusage(RUSAGE_SELF, &self);
+        ::getrusage(RUSAGE_CHILDREN, &children);
+        return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+    }
+
     void line(const char* what, const ::testing::TestInfo& test, const std::string& reason) {
         std::string out = std::string(what) + '\t' + test.test_suite_name() + '.' + test.name();
         if (!reason.empty()) {
@@ -53,6 +70,7 @@ private:
     int fd_;
     const ::testing::TestInfo* current_ = nullptr;
     bool failedOnce_ = false;
+    double startCpu_ = 0;
 };
 
 }  // namespace tessik::detail_test_progress
