@@ -2,7 +2,8 @@
 // parser picks the processor's vector instructions at run time; a large
 // text in pieces side by side), and the entries are then made straight from
 // the parse on a few lanes, a chunk of keys each, and filled into the maps
-// in the text's order on the calling thread: a tree of the whole index would
+// in the text's order by the lane that made the next chunk of a map (the
+// four maps side by side): a tree of the whole index would
 // hold several times the text's size at once, and one thread making every
 // string of a large vault's index held up the launch.
 #include "core/derived/derived_index.h"
@@ -395,6 +396,10 @@ struct Chunk {
     // 0 while open, 1 once made (its entries, or its failure).
     std::atomic<int> made{0};
     std::exception_ptr failure;
+    // 1 once its lists' blocks are made (allocateLists); a failure there is
+    // the chunk's.
+    std::atomic<int> listsReady{0};
+    std::exception_ptr listsFailure;
     std::vector<QString> keys;
     // keyHash() of each key, and of each list entry's note in order: made
     // where the texts were just made, not on the thread that files them.
@@ -404,6 +409,16 @@ struct Chunk {
     std::vector<QList<ResourceIndexEntry>> resources;
     std::vector<QList<TagIndexEntry>> tags;
     std::vector<SearchIndexEntry> search;
+};
+
+// Where one reading's chunks are filed up to. Only the thread that set
+// `busy` files, and only a kept reading (its map's last) is filed.
+struct Filing {
+    bool kept = false;
+    std::atomic<bool> busy{false};
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    size_t failedAt = 0;
 };
 
 // One of the four maps as the text gives it; a map given twice is read twice,
@@ -450,7 +465,8 @@ void makeLists(const std::vector<Member>& members, Chunk& c, std::vector<QList<E
         uint32_t keyH = 0;
         c.keys.push_back(r.ids.of(m.key, r.lend, keyH));
         c.keyHashes.push_back(keyH);
-        QList<E>& list = out.emplace_back();
+        // Made with its room by allocateLists().
+        QList<E>& list = out[i - c.first];
         const Owner owner{m.key, &c.keys.back(), keyH};
         dom::array items = m.value.get_array().value_unsafe();
         list.reserve(qsizetype(items.size()));
@@ -460,6 +476,35 @@ void makeLists(const std::vector<Member>& members, Chunk& c, std::vector<QList<E
             c.noteHashes.push_back(r.noteHash);
         }
     }
+}
+
+// The lists of a chunk of a list map, each with the room its array takes,
+// made by one thread ahead of the lanes: made on the lanes, their blocks
+// were most of the lanes' allocations, and the lanes (sharing the
+// program's two arenas) waited on each other's malloc locks in the kernel.
+template <class E>
+void allocateLists(const std::vector<Member>& members, const Chunk& c, std::vector<QList<E>>& out) {
+    out.resize(c.last - c.first);
+    for (size_t i = c.first; i < c.last; ++i) {
+        const dom::element v = members[i].value;
+        // A value of another type fails where the lane meets it.
+        if (v.is_array()) out[i - c.first].reserve(qsizetype(v.get_array().value_unsafe().size()));
+    }
+}
+
+void allocateLists(const Reading& reading, Chunk& c) {
+    try {
+        switch (reading.section) {
+        case kBacklinks: allocateLists(reading.members, c, c.backlinks); break;
+        case kResources: allocateLists(reading.members, c, c.resources); break;
+        case kTags: allocateLists(reading.members, c, c.tags); break;
+        default: break;
+        }
+    } catch (...) {
+        c.listsFailure = std::current_exception();
+    }
+    c.listsReady.store(1, std::memory_order_release);
+    c.listsReady.notify_all();
 }
 
 void makeChunk(const Reading& reading, Chunk& c, Reader& r) {
@@ -518,7 +563,7 @@ void fileLists(Map& map, Chunk& chunk, std::vector<QList<E>>& lists) {
         const size_t end = at + size_t(lists[i].size());
         for (; bucketsTo < std::min(total, end + kNoteBucketsAhead); ++bucketsTo) map.prefetchNote(noteHashes[bucketsTo]);
         for (; slotsTo < std::min(total, end + kNoteSlotsAhead); ++slotsTo) map.prefetchNote(noteHashes[slotsTo], true);
-        map.putList(chunk.keys[i], chunk.keyHashes[i], std::move(lists[i]), noteHashes + at);
+        map.putList(std::move(chunk.keys[i]), chunk.keyHashes[i], std::move(lists[i]), noteHashes + at);
         at = end;
     }
 }
@@ -527,7 +572,7 @@ void fileSearch(DerivedIndex::SearchMap& map, Chunk& chunk) {
     const size_t n = chunk.keys.size();
     for (size_t i = 0; i < n; ++i) {
         if (i + kListsAhead < n) map.prefetch(chunk.keyHashes[i + kListsAhead]);
-        map.insert(chunk.keys[i], chunk.keyHashes[i], std::move(chunk.search[i]));
+        map.insert(std::move(chunk.keys[i]), chunk.keyHashes[i], std::move(chunk.search[i]));
     }
 }
 
@@ -854,79 +899,117 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
         reading.chunkEnd = c + 1;
     }
 
+    // Only the chunks before the first map that is no object are made:
+    // that map's fault is the read's, unless one of theirs comes first.
+    size_t chunkLimit = chunkCount;
+    for (const Reading& reading : readings) {
+        if (!reading.failure) continue;
+        chunkLimit = 0;
+        for (size_t c = 0; c < chunkCount && &readings[chunks[c].reading] < &reading; ++c) chunkLimit = c + 1;
+        break;
+    }
+    // A map read twice keeps only its last reading, as in a parsed tree:
+    // the chunks of the others are made (their faults count) but not filed.
+    std::unique_ptr<Filing[]> filings(new Filing[readings.size()]);
+    {
+        bool seen[kSections] = {};
+        for (size_t r = readings.size(); r-- > 0;) {
+            filings[r].kept = !std::exchange(seen[readings[r].section], true);
+            filings[r].next.store(readings[r].firstChunk);
+        }
+    }
+    // Each map is filled in its text's order by whichever thread made the
+    // chunk next in that order, while the others go on making chunks: the
+    // four maps fill side by side, each entry where it was just made.
+    const auto fileReady = [&](size_t r) {
+        Filing& f = filings[r];
+        const Reading& reading = readings[r];
+        if (!f.kept) return;
+        const auto ready = [&](size_t c) {
+            return c < reading.chunkEnd && chunks[c].made.load() != 0 && !chunks[c].failure;
+        };
+        for (;;) {
+            if (f.busy.exchange(true)) return;
+            size_t c = f.next.load();
+            try {
+                for (; !f.failure && ready(c); ++c) {
+                    Chunk& chunk = chunks[c];
+                    const qsizetype count = qsizetype(reading.members.size());
+                    if (c == reading.firstChunk) {
+                        switch (reading.section) {
+                        case kBacklinks: index.backlinks_.reserve(count, qsizetype(idCount)); break;
+                        case kResources: index.resources_.reserve(count, count); break;
+                        case kTags: index.tags_.reserve(count, qsizetype(idCount)); break;
+                        default: index.search_.reserve(count); break;
+                        }
+                    }
+                    switch (reading.section) {
+                    case kBacklinks: fileLists(index.backlinks_, chunk, chunk.backlinks); break;
+                    case kResources: fileLists(index.resources_, chunk, chunk.resources); break;
+                    case kTags: fileLists(index.tags_, chunk, chunk.tags); break;
+                    default: fileSearch(index.search_, chunk); break;
+                    }
+                }
+            } catch (...) {
+                f.failure = std::current_exception();
+                f.failedAt = c;
+            }
+            f.next.store(c);
+            f.busy.store(false);
+            // A chunk made while this thread held the map is filed by it:
+            // its maker found the map busy and left it.
+            if (f.failure || !ready(c)) return;
+        }
+    };
+
     Ids ids(idCount + idCount / 8 + 64);
     std::atomic<size_t> next{0};
-    // Takes chunks until none is left; false when there was none to take.
-    // Each thread lends from one Lender of its own across its calls.
-    const auto takeChunks = [&](bool one, Lender& lend) {
-        bool took = false;
+    // Takes chunks until none is left, filing each map as far as it is made.
+    // Each thread lends from one Lender of its own.
+    const auto takeChunks = [&](Lender& lend) {
         QString text;
         Reader reader{ids, lend, text};
-        for (size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunkCount;) {
-            took = true;
+        for (size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunkLimit;) {
             Chunk& chunk = chunks[c];
+            while (chunk.listsReady.load(std::memory_order_acquire) == 0) chunk.listsReady.wait(0, std::memory_order_acquire);
             try {
+                if (chunk.listsFailure) std::rethrow_exception(chunk.listsFailure);
                 makeChunk(readings[chunk.reading], chunk, reader);
             } catch (...) {
                 chunk.failure = std::current_exception();
+                // The chunks after it are not needed.
+                next.store(chunkLimit);
             }
-            chunk.made.store(1, std::memory_order_release);
-            chunk.made.notify_all();
-            if (one) break;
+            chunk.made.store(1);
+            fileReady(chunk.reading);
         }
         stored_note_entries::wipeBuffer(text);
-        return took;
     };
     const auto lane = [&] {
         const stored_note_entries::SharedTextBlocks blocks;
         Lender lend;
-        takeChunks(false, lend);
+        takeChunks(lend);
     };
-    const int helpers = chunkCount < kChunksForLanes ? 0 : std::min(QThread::idealThreadCount(), kMostLanes) - 1;
+    const int helpers = chunkLimit < kChunksForLanes ? 0 : std::min(QThread::idealThreadCount(), kMostLanes) - 1;
     const stored_note_entries::SharedTextBlocks blocks;
-    const Lanes lanes(std::max(0, helpers), lane);
-    // Gone before the lanes and the ids: what it holds goes back while they stand.
-    Lender callerLend;
+    {
+        const Lanes lanes(std::max(0, helpers), lane);
+        // Gone before the lanes and the ids: what it holds goes back while they stand.
+        Lender callerLend;
+        for (size_t c = 0; c < chunkLimit; ++c) allocateLists(readings[chunks[c].reading], chunks[c]);
+        takeChunks(callerLend);
+    }
 
-    bool seen[kSections] = {};
-    for (const Reading& reading : readings) {
-        // A map read twice keeps only its last reading, as in a parsed tree.
-        if (std::exchange(seen[reading.section], true)) {
-            switch (reading.section) {
-            case kBacklinks: index.backlinks_ = BacklinkMap(); break;
-            case kResources: index.resources_ = ResourceMap(); break;
-            case kTags: index.tags_ = TagMap(); break;
-            default: index.search_ = SearchMap(); break;
-            }
-        }
-        if (reading.failure) {
-            next.store(chunkCount);
-            std::rethrow_exception(reading.failure);
-        }
-        const qsizetype count = qsizetype(reading.members.size());
-        switch (reading.section) {
-        case kBacklinks: index.backlinks_.reserve(count, qsizetype(idCount)); break;
-        case kResources: index.resources_.reserve(count, count); break;
-        case kTags: index.tags_.reserve(count, qsizetype(idCount)); break;
-        default: index.search_.reserve(count); break;
-        }
-        for (size_t c = reading.firstChunk; c < reading.chunkEnd; ++c) {
-            Chunk& chunk = chunks[c];
-            // The calling thread makes chunks of its own while this one is made.
-            while (chunk.made.load(std::memory_order_acquire) == 0) {
-                if (!takeChunks(true, callerLend)) chunk.made.wait(0, std::memory_order_acquire);
-            }
-            if (chunk.failure) {
-                next.store(chunkCount);
-                std::rethrow_exception(chunk.failure);
-            }
-            switch (reading.section) {
-            case kBacklinks: fileLists(index.backlinks_, chunk, chunk.backlinks); break;
-            case kResources: fileLists(index.resources_, chunk, chunk.resources); break;
-            case kTags: fileLists(index.tags_, chunk, chunk.tags); break;
-            default: fileSearch(index.search_, chunk); break;
-            }
+    // The first fault in the text's order is the read's.
+    for (size_t r = 0; r < readings.size(); ++r) {
+        const Reading& reading = readings[r];
+        if (reading.failure) std::rethrow_exception(reading.failure);
+        for (size_t c = reading.firstChunk; c < reading.chunkEnd && c < chunkLimit; ++c) {
+            if (filings[r].failure && filings[r].failedAt == c) std::rethrow_exception(filings[r].failure);
+            if (chunks[c].failure) std::rethrow_exception(chunks[c].failure);
         }
     }
+    // Moved-from entries and their vectors: no part of the read.
+    if (chunkCount >= kChunksForLanes) releaseOnWorker(std::move(chunks));
     return index;
 }

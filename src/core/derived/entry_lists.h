@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -169,10 +170,13 @@ public:
     // The same, `hash` being keyHash(key) and, unless null, noteHashes[i]
     // keyHash() of list[i]'s note: a reader that made the list on another
     // thread hashes there, where the texts are in its cache.
-    void putList(const QString& key, uint32_t hash, QList<E> list, const uint32_t* noteHashes) {
+    // A key given as an rvalue is moved into a new slot.
+    template <class K>
+        requires std::is_same_v<std::remove_cvref_t<K>, QString>
+    void putList(K&& key, uint32_t hash, QList<E> list, const uint32_t* noteHashes) {
         if (list.isEmpty()) holdsEmptyLists_ = true;
         qsizetype place = 0;
-        QList<E>& held = lists_.valueAndPlace(key, hash, place);
+        QList<E>& held = lists_.valueAndPlace(std::forward<K>(key), hash, place);
         for (qsizetype i = 0; i < list.size(); ++i) {
             E& e = list[i];
             const uint32_t noteH = noteHashes ? noteHashes[i] : keyHash(e.noteId);

@@ -11,6 +11,7 @@
 #include <QtCore/QStringList>
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,11 +61,13 @@ public:
         return insert(key, keyHash(key), std::forward<T>(value));
     }
 
-    // The same, `hash` being keyHash(key).
-    template <class T>
-    V& insert(const QString& key, uint32_t hash, T&& value) {
+    // The same, `hash` being keyHash(key); a key given as an rvalue is
+    // moved into a new slot (each copy of a shared text changes its count).
+    template <class K, class T>
+        requires std::is_same_v<std::remove_cvref_t<K>, QString>
+    V& insert(K&& key, uint32_t hash, T&& value) {
         bool made = false;
-        const size_t at = slotOf(key, hash, made, [&]() -> T&& { return std::forward<T>(value); });
+        const size_t at = slotOf(std::forward<K>(key), hash, made, [&]() -> T&& { return std::forward<T>(value); });
         V& v = (*slots_)[at].value;
         if (!made) v = std::forward<T>(value);
         return v;
@@ -80,9 +83,11 @@ public:
     // The same, `hash` being keyHash(key), and the key's place: its slot,
     // which stays its own until a removal sweeps the slots (slotCount()
     // then drops).
-    V& valueAndPlace(const QString& key, uint32_t hash, qsizetype& place) {
+    template <class K>
+        requires std::is_same_v<std::remove_cvref_t<K>, QString>
+    V& valueAndPlace(K&& key, uint32_t hash, qsizetype& place) {
         bool made = false;
-        place = qsizetype(slotOf(key, hash, made, [] { return V(); }));
+        place = qsizetype(slotOf(std::forward<K>(key), hash, made, [] { return V(); }));
         return (*slots_)[size_t(place)].value;
     }
 

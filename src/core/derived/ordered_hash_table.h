@@ -158,8 +158,9 @@ protected:
     // The slot of `key`; when absent, one made from `make()` at the end,
     // and `made` set. One lookup: a key the hash did not hold grows it by
     // one.
-    template <class Make>
-    size_t slotOf(const QString& key, uint32_t h, bool& made, Make&& make) {
+    // A key given as an rvalue is moved into a new slot, not copied.
+    template <class K, class Make>
+    size_t slotOf(K&& key, uint32_t h, bool& made, Make&& make) {
         std::vector<Slot>& held = own();
         if (roomFor(count_ + 1) > buckets().size()) rehash(roomFor(count_ + 1));
         const size_t b = bucketOf(key, h);
@@ -169,7 +170,7 @@ protected:
             to.hash = h;
             to.at = uint32_t(held.size() + 1);
             ++count_;
-            held.emplace_back(key, make());
+            held.emplace_back(std::forward<K>(key), make());
             return held.size() - 1;
         }
         return size_t(buckets()[b].at - 1);
@@ -235,8 +236,8 @@ protected:
     }
 
     struct Slot {
-        template <class T>
-        Slot(const QString& k, T&& v) : key(k), value(std::forward<T>(v)) {}
+        template <class K, class T>
+        Slot(K&& k, T&& v) : key(std::forward<K>(k)), value(std::forward<T>(v)) {}
         QString key;
         V value;
         bool live = true;

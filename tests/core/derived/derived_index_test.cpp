@@ -321,6 +321,8 @@ TEST(DerivedIndexFile, ALargeTextReadsInItsOrderAndFailsAtItsFirstFault) {
     const Edit lastTitle{R"("title":)", R"("title":[],"x":)"};
     const Edit lastTag{R"("is_static":true)", R"("is_static":"yes")"};
     const Edit lastLink{R"(}]},"resources")", R"(}],"z":5},"resources")"};
+    // A map that is no object, between the links and the search texts.
+    const Edit tagsNoMap{R"("tags":{)", R"("tags":[],"t":{)"};
     EXPECT_EQ(faultOf(text, {lastContext}), R"("context" is not a string)");
     EXPECT_EQ(faultOf(text, {lastTitle}), R"("title" is not a string)");
     EXPECT_EQ(faultOf(text, {lastTag}), R"("is_static" is not a boolean)");
@@ -328,6 +330,9 @@ TEST(DerivedIndexFile, ALargeTextReadsInItsOrderAndFailsAtItsFirstFault) {
     EXPECT_EQ(faultOf(text, {lastTitle, lastTag}), R"("is_static" is not a boolean)");
     EXPECT_EQ(faultOf(text, {lastTag, lastContext}), R"("context" is not a string)");
     EXPECT_EQ(faultOf(text, {lastLink, firstContext}), R"("context" is not a string)");
+    EXPECT_EQ(faultOf(text, {tagsNoMap}), R"("tags" is not an object)");
+    EXPECT_EQ(faultOf(text, {tagsNoMap, lastTitle}), R"("tags" is not an object)");
+    EXPECT_EQ(faultOf(text, {tagsNoMap, lastContext}), R"("context" is not a string)");
     // Cut short anywhere, it is no index at all.
     for (const qsizetype cut : {text.size() / 3, text.size() - 2}) {
         EXPECT_EQ(faultOf(text.left(cut), {}), "The saved derived index is not a JSON object") << cut;
