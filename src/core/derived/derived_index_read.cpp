@@ -396,8 +396,8 @@ struct Chunk {
     // 0 while open, 1 once made (its entries, or its failure).
     std::atomic<int> made{0};
     std::exception_ptr failure;
-    // 1 once its lists' blocks are made (allocateLists); a failure there is
-    // the chunk's.
+    // Its lists' blocks (allocateLists): 0 not begun, 1 being made, 2 made;
+    // a failure there is the chunk's.
     std::atomic<int> listsReady{0};
     std::exception_ptr listsFailure;
     std::vector<QString> keys;
@@ -482,6 +482,7 @@ void makeLists(const std::vector<Member>& members, Chunk& c, std::vector<QList<E
 // made by one thread ahead of the lanes: made on the lanes, their blocks
 // were most of the lanes' allocations, and the lanes (sharing the
 // program's two arenas) waited on each other's malloc locks in the kernel.
+// A lane that overtakes that thread makes its chunk's lists itself.
 template <class E>
 void allocateLists(const std::vector<Member>& members, const Chunk& c, std::vector<QList<E>>& out) {
     out.resize(c.last - c.first);
@@ -492,7 +493,10 @@ void allocateLists(const std::vector<Member>& members, const Chunk& c, std::vect
     }
 }
 
-void allocateLists(const Reading& reading, Chunk& c) {
+// False when another thread began them first.
+bool allocateLists(const Reading& reading, Chunk& c) {
+    int open = 0;
+    if (!c.listsReady.compare_exchange_strong(open, 1)) return false;
     try {
         switch (reading.section) {
         case kBacklinks: allocateLists(reading.members, c, c.backlinks); break;
@@ -503,8 +507,15 @@ void allocateLists(const Reading& reading, Chunk& c) {
     } catch (...) {
         c.listsFailure = std::current_exception();
     }
-    c.listsReady.store(1, std::memory_order_release);
+    c.listsReady.store(2, std::memory_order_release);
     c.listsReady.notify_all();
+    return true;
+}
+
+// Once the chunk's lists are made, by this thread or another.
+void awaitLists(const Reading& reading, Chunk& c) {
+    if (allocateLists(reading, c)) return;
+    for (int state; (state = c.listsReady.load(std::memory_order_acquire)) != 2;) c.listsReady.wait(state, std::memory_order_acquire);
 }
 
 void makeChunk(const Reading& reading, Chunk& c, Reader& r) {
@@ -602,7 +613,10 @@ size_t weightOf(Section section, const Member& m) {
 constexpr size_t kChunkWeight = 1024;
 // Below this many chunks the text is read on the calling thread alone.
 constexpr size_t kChunksForLanes = 4;
-constexpr int kMostLanes = 4;
+// Past four, the lanes had waited on each other's allocations and on the
+// one thread that filed every map; with those gone, eight parse and make
+// the text of a 10,000-note vault in about two thirds of four's time.
+constexpr int kMostLanes = 8;
 // A text from this size on is let go on the release worker.
 constexpr qsizetype kReleasedApartFrom = 1 << 20;
 
@@ -971,7 +985,7 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
         Reader reader{ids, lend, text};
         for (size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunkLimit;) {
             Chunk& chunk = chunks[c];
-            while (chunk.listsReady.load(std::memory_order_acquire) == 0) chunk.listsReady.wait(0, std::memory_order_acquire);
+            awaitLists(readings[chunk.reading], chunk);
             try {
                 if (chunk.listsFailure) std::rethrow_exception(chunk.listsFailure);
                 makeChunk(readings[chunk.reading], chunk, reader);
@@ -996,7 +1010,10 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
         const Lanes lanes(std::max(0, helpers), lane);
         // Gone before the lanes and the ids: what it holds goes back while they stand.
         Lender callerLend;
-        for (size_t c = 0; c < chunkLimit; ++c) allocateLists(readings[chunks[c].reading], chunks[c]);
+        // Until a lane overtakes it; alone, each chunk's lists are made as
+        // it is taken, while the memory is still in the cache.
+        for (size_t c = 0; helpers > 0 && c < chunkLimit && allocateLists(readings[chunks[c].reading], chunks[c]); ++c) {
+        }
         takeChunks(callerLend);
     }
 
@@ -1010,6 +1027,6 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
         }
     }
     // Moved-from entries and their vectors: no part of the read.
-    if (chunkCount >= kChunksForLanes) releaseOnWorker(std::move(chunks));
+    if (helpers > 0) releaseOnWorker(std::move(chunks));
     return index;
 }
