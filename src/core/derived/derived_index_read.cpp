@@ -968,11 +968,16 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
                 f.failure = std::current_exception();
                 f.failedAt = c;
             }
+            // Read while the map is still held: another thread's filing
+            // writes it once this one lets go.
+            const bool failed = bool(f.failure);
             f.next.store(c);
             f.busy.store(false);
             // A chunk made while this thread held the map is filed by it:
-            // its maker found the map busy and left it.
-            if (f.failure || !ready(c)) return;
+            // its maker found the map busy and left it. Both sides' stores
+            // and loads of `made` and `busy` must stay sequentially
+            // consistent, or that chunk could be left unfiled.
+            if (failed || !ready(c)) return;
         }
     };
 
@@ -1012,7 +1017,10 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
         Lender callerLend;
         // Until a lane overtakes it; alone, each chunk's lists are made as
         // it is taken, while the memory is still in the cache.
-        for (size_t c = 0; helpers > 0 && c < chunkLimit && allocateLists(readings[chunks[c].reading], chunks[c]); ++c) {
+        // After a fault no lane takes a chunk to overtake it.
+        for (size_t c = 0; helpers > 0 && c < chunkLimit && next.load(std::memory_order_relaxed) < chunkLimit &&
+                           allocateLists(readings[chunks[c].reading], chunks[c]);
+             ++c) {
         }
         takeChunks(callerLend);
     }
@@ -1025,6 +1033,11 @@ DerivedIndex DerivedIndex::fromReadings(detail_derived_index_read::Readings& rea
             if (filings[r].failure && filings[r].failedAt == c) std::rethrow_exception(filings[r].failure);
             if (chunks[c].failure) std::rethrow_exception(chunks[c].failure);
         }
+    }
+    // A map with a chunk left unfiled would read as a whole one with entries
+    // missing: it fails the read instead, as a text no version writes.
+    for (size_t r = 0; r < readings.size(); ++r) {
+        if (filings[r].kept && filings[r].next.load() != readings[r].chunkEnd) notAnIndex();
     }
     // Moved-from entries and their vectors: no part of the read.
     if (helpers > 0) releaseOnWorker(std::move(chunks));
