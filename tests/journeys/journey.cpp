@@ -891,7 +891,7 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     // The first map comes unasked once the application listens for asks.
     WorkWait starting(process_.processId(), 30000);
     while (!QFile::exists(mapFile_)) {
-        check(running(), QStringLiteral("the application ended at start:\n") + log());
+        if (!running()) throw JourneyFailure(goneReport(QStringLiteral("the application ended at start")));
         check(!starting.over(), QStringLiteral("the application wrote no item map"));
         pause(10);
     }
@@ -915,7 +915,7 @@ std::unique_ptr<SubWindowRun> AppRun::subWindow(const QString& process, int time
                 if (pid > 0 && ::kill(pid_t(pid), 0) == 0) return std::make_unique<SubWindowRun>(desktop_, *this, file, pid);
             }
         }
-        check(running(), QStringLiteral("the application ended:\n") + log().right(3000));
+        if (!running()) throw JourneyFailure(goneReport(QStringLiteral("the application ended")));
         pause(20);
     }
     throw JourneyFailure(QStringLiteral("the %1 window's process wrote no item map").arg(process));
@@ -929,6 +929,16 @@ SubWindowRun::SubWindowRun(Desktop& desktop, const AppRun& owner, QString mapFil
 SubWindowRun::~SubWindowRun() { detail_journey::unwatch(pid_); }
 
 namespace detail_journey {
+QString howItEnded(QProcess& process) {
+    // QProcess hears of the end in a wait or an event loop, and the driver
+    // polls the process with neither.
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(2000)) return {};
+    if (process.exitStatus() == QProcess::NormalExit) return QStringLiteral("it exited with code %1").arg(process.exitCode());
+    // A crashed process's code is the signal that ended it.
+    const int signal = process.exitCode();
+    return QStringLiteral("it was killed by signal %1 (%2)").arg(signal).arg(QString::fromLocal8Bit(::strsignal(signal)));
+}
+
 // Ended but not yet reaped, a process still takes signals as a zombie.
 bool endedUnreaped(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -939,13 +949,19 @@ bool endedUnreaped(qint64 pid) {
 }
 }  // namespace detail_journey
 
+QString WindowDriver::goneReport(const QString& what) {
+    const QString how = endedHow();
+    return what + (how.isEmpty() ? QString() : QStringLiteral(" (") + how + QLatin1Char(')')) + QStringLiteral(":\n") +
+           log().right(3000);
+}
+
 bool SubWindowRun::running() const {
     // The window's process is the app's child, not ours.
     return ::kill(pid_t(pid_), 0) == 0 && !detail_journey::endedUnreaped(pid_);
 }
 
 void WindowDriver::request() {
-    check(running(), QStringLiteral("the application is not running:\n") + log().right(3000));
+    if (!running()) throw JourneyFailure(goneReport(QStringLiteral("the application is not running")));
     ++asked_;
     ::kill(pid_t(pid()), SIGUSR1);
 }
@@ -982,7 +998,7 @@ ItemMap WindowDriver::map() {
                 }
             }
         }
-        check(running(), QStringLiteral("the application ended:\n") + log().right(3000));
+        if (!running()) throw JourneyFailure(goneReport(QStringLiteral("the application ended")));
         if (watch_ < 0) {
             pause(5);
             continue;

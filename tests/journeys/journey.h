@@ -33,6 +33,10 @@ struct Ledger;
 // differing ones; unpacked, exactly `n` pixels again or nothing.
 QByteArray packPixels(const quint32* pixels, qsizetype n);
 std::optional<QByteArray> unpackPixels(const QByteArray& packed, qsizetype n);
+// How a child that has ended did ("it exited with code 3", "it was killed by
+// signal 11 (Segmentation fault)"), reaping it first: a crash leaves no line
+// of its own in the log.
+QString howItEnded(QProcess& process);
 }
 class XTestInput;
 
@@ -270,8 +274,12 @@ public:
     virtual qint64 pid() const = 0;
     // What it printed (standard output and error).
     virtual QString log() const = 0;
+    // For a failure that finds it gone: `what`, how it ended when that can be
+    // told, and the end of its log.
+    QString goneReport(const QString& what);
 
 protected:
+    virtual QString endedHow() { return {}; }
     WindowDriver(Desktop& desktop, QString mapFile) : desktop_(desktop), mapFile_(std::move(mapFile)) {}
     void request();
     // For a timeout with no window active: how the desktop sees each window.
@@ -319,6 +327,9 @@ public:
     // Lines of the log that are warnings or errors of the application's own,
     // leaving out `expected` (substrings).
     QStringList ownWarnings(const QStringList& expected = {}) const;
+
+protected:
+    QString endedHow() override { return detail_journey::howItEnded(process_); }
 
 private:
     QString logFile_;

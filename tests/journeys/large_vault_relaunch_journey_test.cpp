@@ -48,7 +48,7 @@ TEST(LargeVaultRelaunchJourney, TheSecondLaunchSearchesTheIndexTheFirstSaved) {
             // renamed into place).
             Deadline written(120000);
             while (QFileInfo(saved).size() < (1 << 20) && !written.passed()) {
-                check(app->running(), QStringLiteral("the application ended:\n") + app->log().right(3000));
+                if (!app->running()) throw JourneyFailure(app->goneReport(QStringLiteral("the application ended")));
                 QThread::msleep(100);
             }
             check(QFileInfo(saved).size() >= (1 << 20), QStringLiteral("no derived index saved in the vault"));
