@@ -883,6 +883,16 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(logFile_);
+    // A crash prints nothing: its core, where the machine writes one into the
+    // working folder, lands beside the log and is kept with the screenshots.
+    process_.setWorkingDirectory(QFileInfo(logFile_).absolutePath());
+    process_.setChildProcessModifier([] {
+        rlimit core{};
+        if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+            core.rlim_cur = core.rlim_max;
+            ::setrlimit(RLIMIT_CORE, &core);
+        }
+    });
     detail_journey::Spent spent(QStringLiteral("app starts"), false);
     process_.start(applicationPath(), {});
     check(process_.waitForStarted(10000), QStringLiteral("the application did not start: ") + process_.errorString());
@@ -948,6 +958,15 @@ bool endedUnreaped(qint64 pid) {
     return close >= 0 && close + 2 < line.size() && (line.at(close + 2) == 'Z' || line.at(close + 2) == 'X');
 }
 }  // namespace detail_journey
+
+QString AppRun::endedHow() {
+    QString how = detail_journey::howItEnded(process_);
+    const QDir folder(QFileInfo(logFile_).absolutePath());
+    if (!how.isEmpty() && !folder.entryList({QStringLiteral("core*")}, QDir::Files).isEmpty()) {
+        how += QStringLiteral("; its core is kept with the logs");
+    }
+    return how;
+}
 
 QString WindowDriver::goneReport(const QString& what) {
     const QString how = endedHow();

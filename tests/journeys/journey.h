@@ -329,7 +329,7 @@ public:
     QStringList ownWarnings(const QStringList& expected = {}) const;
 
 protected:
-    QString endedHow() override { return detail_journey::howItEnded(process_); }
+    QString endedHow() override;
 
 private:
     QString logFile_;
