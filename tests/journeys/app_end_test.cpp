@@ -5,19 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QFile>
 #include <QtCore/QThread>
 
 namespace journeys::app_end_test {
-
-// The child as the driver meets it: ended, with no wait of QProcess's yet.
-bool ended(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && (line.at(close + 2) == 'Z' || line.at(close + 2) == 'X');
-}
 
 TEST(AppEnd, TellsTheExitCodeOrTheSignal) {
     const struct {
@@ -36,8 +26,9 @@ TEST(AppEnd, TellsTheExitCodeOrTheSignal) {
         p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(c.script)});
         ASSERT_TRUE(p.waitForStarted(10000));
         const qint64 pid = p.processId();
-        for (int i = 0; i < 1000 && !ended(pid); ++i) QThread::msleep(5);
-        ASSERT_TRUE(ended(pid));
+        // Ended, with no wait of QProcess's yet: as the driver meets it.
+        for (int i = 0; i < 1000 && !detail_journey::endedUnreaped(pid); ++i) QThread::msleep(5);
+        ASSERT_TRUE(detail_journey::endedUnreaped(pid));
         ASSERT_EQ(p.state(), QProcess::Running);
         EXPECT_EQ(detail_journey::howItEnded(p), c.told);
         EXPECT_EQ(p.state(), QProcess::NotRunning);

@@ -37,6 +37,8 @@ std::optional<QByteArray> unpackPixels(const QByteArray& packed, qsizetype n);
 // signal 11 (Segmentation fault)"), reaping it first: a crash leaves no line
 // of its own in the log.
 QString howItEnded(QProcess& process);
+// Ended but not yet reaped: a zombie still takes signals.
+bool endedUnreaped(qint64 pid);
 }
 class XTestInput;
 
