@@ -172,8 +172,12 @@ TEST(NoteReadBatcher, ABatcherGoneWithKeptReadsWaitingStartsNothingMore) {
             readings.push_back(batcher->read(std::move(request)));
         }
         if (turn % 2) QThread::usleep(static_cast<unsigned long>(turn * 5));
-        batcherGone = true;
+        // Counted from the batcher's end on: slices it had let out may still
+        // open, at most the few allowed out, and none more. Counted from
+        // before it, a thread held up between the two took in every slice
+        // the workers started meanwhile.
         batcher.reset();
+        batcherGone = true;
         QCoreApplication::processEvents();
         readings.clear();
         enc_io::pool()->waitForDone();
