@@ -14,13 +14,16 @@
 #include "services/window_channel/local_window_channel.h"
 #include "support/helpers.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QHash>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace editor_window_processes {
 
@@ -80,6 +83,31 @@ QStringList textsWithPrefix(const Json& value, const QString& prefix) {
     }
     return out;
 }
+
+// What the window processes started while it lives print on their standard
+// error (they inherit the test's) goes to a file instead.
+class ChildErrorsTo {
+public:
+    explicit ChildErrorsTo(const QString& file) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return;
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~ChildErrorsTo() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    ChildErrorsTo(const ChildErrorsTo&) = delete;
+    ChildErrorsTo& operator=(const ChildErrorsTo&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 }  // namespace
 
@@ -226,16 +254,34 @@ TEST_F(EditorWindowProcessesTest, ASecondWindowOnTheNoteIsToldOfTheFirstOnesWrit
 }
 
 TEST_F(EditorWindowProcessesTest, AMainWindowThatStopsAnsweringClosesItsWindowsAfterThreeMissedPings) {
-    const int id = openEditor();
+    const QString log = QDir(tmp.path()).filePath(QStringLiteral("window.log"));
+    int id = 0;
+    {
+        ChildErrorsTo errors(log);
+        id = openEditor();
+    }
     ASSERT_TRUE(waitLoaded(id));
-    // The line goes as when the main window's process dies.
-    QElapsedTimer gone;
-    gone.start();
+    // Registered, so that its leaving the registry below is its close's doing.
+    WindowRegistry registry(support);
+    ASSERT_TRUE(pumpUntil([&] { return runSync(registry.findNoteWindow(note->id())) == id; }, 10000));
+    // The line goes as when the main window's process dies: every ping fails.
     host->link(id)->close();
-    ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 8000));
-    // Three pings 500 ms apart, then the window's own writes (given 2 s at most).
-    EXPECT_GE(gone.elapsed(), 900);
-    EXPECT_LE(gone.elapsed(), 4500);
+    // Its pings take 1.5 s and its writes 2 s at most; the rest, its process's
+    // end, is the scheduler's. The bound is only for a window that never goes.
+    ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 30000));
+    // It closed on the third missed ping, not before and not on anything
+    // else, and on its own road: it left the registry.
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString printed = QString::fromUtf8(f.readAll());
+    static const QRegularExpression missedRun(QStringLiteral("the main window missed (\\d+) answers in a row"));
+    QStringList runs;
+    for (const QRegularExpressionMatch& m : missedRun.globalMatch(printed)) runs << m.captured(1);
+    ASSERT_EQ(runs.join(u' ').toStdString(), "3") << printed.toStdString();
+    const qsizetype decided = printed.indexOf(missedRun);
+    EXPECT_GT(printed.indexOf(QLatin1String("the main window stopped answering; closing"), decided), decided)
+        << printed.toStdString();
+    EXPECT_EQ(registryText(), QStringLiteral("{}"));
 }
 
 TEST_F(EditorWindowProcessesTest, ASlidesWindowFollowsTheConsoleAndTellsTheMainWindowItClosed) {
