@@ -6,6 +6,9 @@
 #include "chat_fixture.h"
 
 #include "core/ai/embedding/embedding_service.h"
+#include "core/ai/providers/anthropic_provider.h"
+#include "core/ai/providers/ollama_provider.h"
+#include "core/ai/providers/openai_compatible_provider.h"
 #include "core/ai/rag/rag_service.h"
 #include "models/note_model.h"
 #include "support/ai_test_server.h"
@@ -24,6 +27,31 @@ struct Family {
     const char* name;
 };
 
+// The real provider of the family with limits no loaded machine reaches. The
+// server answers at once, but on the real clock: a test held off the
+// processor for longer than the 5 s a stream's headers may take saw its
+// answer end as a time-out with no text, and saved that. None of these tests
+// is about a time limit.
+std::shared_ptr<AiProvider> patientProvider(const AiConfig& c) {
+    const AiTimeouts patient{30min, 30min, 30min, 30min, 30min};
+    switch (c.providerType) {
+    case AiProviderType::anthropic: {
+        auto p = std::make_shared<AnthropicProvider>(c.baseUrl, c.apiKey, c.model);
+        p->setTimeouts(patient);
+        return p;
+    }
+    case AiProviderType::ollama: {
+        auto p = std::make_shared<OllamaProvider>(c.baseUrl, c.model);
+        p->setTimeouts(patient);
+        return p;
+    }
+    case AiProviderType::openaiCompatible: break;
+    }
+    auto p = std::make_shared<OpenAiCompatibleProvider>(c.baseUrl, c.apiKey, c.model, c.forceVision);
+    p->setTimeouts(patient);
+    return p;
+}
+
 class ChatServerTest : public ChatTest, public ::testing::WithParamInterface<Family> {
 protected:
     void SetUp() override {
@@ -37,6 +65,7 @@ protected:
         c.embeddingModel = QStringLiteral("test-embed");
         c.enabled = true;
         config = c;
+        ai.setProviderFactory(&patientProvider);
         runSync(ai.init(c));
         ASSERT_NE(ai.provider(), nullptr);
     }
@@ -166,6 +195,9 @@ TEST_P(ChatServerTest, ASavedConversationReopensAfterARestart) {
     chat->toggleChip(ContextChipType::currentNote);
     chat->submit(QStringLiteral("What is the answer?"));
     ASSERT_TRUE(until([&] { return !chat->isStreaming() && chat->messages().size() == 2; }));
+    // An answer that failed is saved too: what reopens is only worth comparing to one that came whole.
+    ASSERT_EQ(chat->messages()[1].content, "Forty-two.")
+        << qPrintable(chat->messages()[1].errorMessage.value_or(QString()));
     timers->advance(2000ms);
     ASSERT_TRUE(until([&] { return runSync(history.listSessions(root)).size() == 1; }));
     const QString id = *chat->sessionId();
