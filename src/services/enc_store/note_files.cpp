@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -378,15 +379,26 @@ void EncryptedRepo::Parts::openSealedOnWorker(const SecureBytes& dek, const QByt
     }
     // Short and long notes fail with the words they fail with elsewhere.
     const bool shortNote = sealed.size() <= kInlineSealLimit;
-    if (scratch && keep) {
+    // Opened as a lone read is, a note fails with the words a lone read's does.
+    const auto openAlone = [&] { return shortNote ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed); };
+    // Opened into the scratch's room and parsed there: the room's memory
+    // stays for the next note, its text does not.
+    const auto parseInScratch = [&](const auto& parse) {
         QByteArray& plain = scratch->plain;
         plain = scratch->opener ? scratch->opener->open(dek, sealed, 0, std::move(plain))
                                 : crypto_core::decryptBytesWithDekPadded(dek, sealed, 0, std::move(plain));
-        const bool large = plain.size() > tessik::detail_note_files::kKeptTreeUpTo;
-        const bool parsed = json::parseObjectInto(plain, scratch->tree);
+        auto parsed = parse(std::as_const(plain));
         if (!plain.isEmpty()) explicit_bzero(plain.data(), size_t(plain.size()));
         plain.resize(0);
-        if (!parsed) scratch->tree = shortNote ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed);
+        return parsed;
+    };
+    if (scratch && keep) {
+        bool large = false;
+        const bool parsed = parseInScratch([&](const QByteArray& plain) {
+            large = plain.size() > tessik::detail_note_files::kKeptTreeUpTo;
+            return json::parseObjectInto(plain, scratch->tree);
+        });
+        if (!parsed) scratch->tree = openAlone();
         Json& doc = scratch->tree;
         // A large note's tree is not held for the next.
         struct Let {
@@ -405,18 +417,10 @@ void EncryptedRepo::Parts::openSealedOnWorker(const SecureBytes& dek, const QByt
     }
     Json doc;
     if (scratch) {
-        QByteArray& plain = scratch->plain;
-        plain = scratch->opener ? scratch->opener->open(dek, sealed, 0, std::move(plain))
-                                : crypto_core::decryptBytesWithDekPadded(dek, sealed, 0, std::move(plain));
-        std::optional<Json> parsed = json::parseObject(plain);
-        // Its memory stays for the next note, its text does not.
-        if (!plain.isEmpty()) explicit_bzero(plain.data(), size_t(plain.size()));
-        plain.resize(0);
-        // Opened again as below, it fails with the words a lone read's does.
-        if (!parsed) parsed = shortNote ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed);
-        doc = std::move(*parsed);
+        std::optional<Json> parsed = parseInScratch([](const QByteArray& plain) { return json::parseObject(plain); });
+        doc = parsed ? std::move(*parsed) : openAlone();
     } else {
-        doc = shortNote ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed);
+        doc = openAlone();
     }
     if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
     if (keep) {
