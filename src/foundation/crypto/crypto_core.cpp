@@ -585,6 +585,14 @@ void initForProcess() {
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 }
 
+namespace {
+// Before main and before the other initialisers of the program: only the
+// first set-up of the library decides, and a program whose main forgot the
+// call (a vault maker) crashed at exit now and then, when a pool thread that
+// had sealed was still ending beside the clean-up.
+__attribute__((constructor(101))) void initBeforeMain() { initForProcess(); }
+}  // namespace
+
 QByteArray randBytes(int count) {
     QByteArray out(count, Qt::Uninitialized);
     if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1) {

@@ -31,10 +31,11 @@ constexpr int kKeyBytes = 32;
 constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
 
-// Called first in main. The crypto library's own exit-time clean-up frees its
-// global state while threads that still hold per-thread state of it may be
-// running; their exit handlers then touch freed memory. Its state stays until
-// the process is gone instead.
+// The crypto library's own exit-time clean-up frees its global state while
+// threads that still hold per-thread state of it may be running; their exit
+// handlers then touch freed memory. Its state stays until the process is gone
+// instead. Runs on its own when the program starts, before main; calling it
+// again changes nothing.
 void initForProcess();
 
 // Cryptographically secure random bytes.

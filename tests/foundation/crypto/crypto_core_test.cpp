@@ -715,14 +715,20 @@ TEST(CryptoCore, SecureBytesCopiesOwnTheirBuffer) {
 }
 
 // The app quits while pool threads may still be sealing; the process must
-// end cleanly rather than crash in the crypto library's exit-time clean-up.
+// end cleanly rather than crash in the crypto library's exit-time clean-up,
+// also where main never set the library up (a vault maker that forgot
+// crashed now and then; this child, without the library's own set-up, at
+// most of its exits).
 TEST(CryptoCoreExit, ProcessEndsCleanlyWhileThreadsStillSeal) {
-    for (int run = 0; run < 12; ++run) {
-        QProcess child;
-        child.start(helperPath(QStringLiteral("crypto_exit_helper")), {QStringLiteral("keep")});
-        ASSERT_TRUE(child.waitForFinished(20000)) << run;
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << run << child.readAllStandardError().toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << run;
+    for (const QString mode : {QStringLiteral("keep"), QStringLiteral("default")}) {
+        for (int run = 0; run < 12; ++run) {
+            QProcess child;
+            child.start(helperPath(QStringLiteral("crypto_exit_helper")), {mode});
+            ASSERT_TRUE(child.waitForFinished(20000)) << mode.toStdString() << " " << run;
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit)
+                << mode.toStdString() << " " << run << " " << child.readAllStandardError().toStdString();
+            EXPECT_EQ(child.exitCode(), 0) << mode.toStdString() << " " << run;
+        }
     }
 }
 

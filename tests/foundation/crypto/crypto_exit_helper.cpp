@@ -1,7 +1,7 @@
 // Child process for the exit test: threads keep sealing and hashing while
 // the main thread returns from main, as pool threads still do when the app
-// quits. "keep" sets up the crypto library as the app does; "default" leaves
-// its exit-time clean-up on.
+// quits. "keep" sets up the crypto library as the app does; "default" is a
+// program whose main never does (the library must see to it itself).
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/secure_bytes.h"
 
