@@ -21,6 +21,7 @@
 #include "support/ai_test_server.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
+#include "support/patient_ai_providers.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 #include "ui/tag_center/dialogs/batch_ai_tag_dialog.h"
@@ -63,6 +64,7 @@ protected:
         c.apiKey = QStringLiteral("key-test");
         c.model = QStringLiteral("test-chat");
         c.enabled = true;
+        ai.setProviderFactory(&patientProvider);
         runSync(ai.init(c));
         // The tests give the process's store a provider over their own AI
         // service, which goes with the test: a later test's tag assistant

@@ -3,6 +3,7 @@
 #include "core/ai/ai_service.h"
 #include "core/ai/slides/slides_generation_service.h"
 #include "support/ai_test_server.h"
+#include "support/patient_ai_providers.h"
 
 namespace ai_actions_test {
 
@@ -38,6 +39,7 @@ protected:
     QString systemOf(const Json& body) { return json::toQ(body["messages"][0]["content"].get<std::string>()); }
     QString userOf(const Json& body) { return json::toQ(body["messages"].back()["content"].get<std::string>()); }
 
+    ScopedPatientAiProviders patient;
     AiTestServer server;
     QStringList replaced;
 };

@@ -6,12 +6,12 @@
 
 #include "core/agent_api/agent_api_controller.h"
 #include "core/ai/ai_service.h"
-#include "core/ai/providers/openai_compatible_provider.h"
 #include "core/derived/derived_service.h"
 #include "core/tags/tag_service.h"
 #include "services/enc_store/vault_fixture.h"
 #include "support/ai_test_server.h"
 #include "support/helpers.h"
+#include "support/patient_ai_providers.h"
 
 #include <QtCore/QFileInfo>
 
@@ -31,18 +31,9 @@ protected:
         AgentApiCallbacks callbacks;
         callbacks.getSettings = [this] { return settings; };
         controller = std::make_unique<AgentApiController>(callbacks, timers);
-        // The local model's answer is real network on the real clock: on a
-        // loaded machine its headers took longer than the provider's own
-        // limit of seconds, the stream ended in an error frame, and a
-        // connection nobody reads stays open on this fixture's stopped timers.
-        AiService::instance().setProviderFactory([](const AiConfig& c) -> std::shared_ptr<AiProvider> {
-            if (c.providerType != AiProviderType::openaiCompatible) return AiService::createProvider(c);
-            auto p = std::make_shared<OpenAiCompatibleProvider>(c.baseUrl, c.apiKey, c.model, c.forceVision);
-            AiTimeouts patient;
-            patient.complete = patient.streamHeaders = std::chrono::minutes(30);
-            p->setTimeouts(patient);
-            return p;
-        });
+        // A stream that timed out on a loaded machine ended in an error frame,
+        // and a connection nobody reads stays open on this fixture's stopped timers.
+        AiService::instance().setProviderFactory(&patientProvider);
     }
     void TearDown() override {
         AiService::instance().setProviderFactory(nullptr);

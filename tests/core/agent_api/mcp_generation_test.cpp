@@ -10,6 +10,7 @@
 #include "services/enc_store/vault_note_passwords.h"
 #include "support/ai_test_server.h"
 #include "support/json_text.h"
+#include "support/patient_ai_providers.h"
 
 namespace mcp_generation_test {
 
@@ -153,6 +154,7 @@ protected:
         const Json messages = provider.requests[request].json()["messages"];
         return json::str(messages[0], "content");
     }
+    ScopedPatientAiProviders patient;
     AiTestServer provider;
 };
 

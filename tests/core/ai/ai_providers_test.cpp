@@ -5,6 +5,7 @@
 #include "support/coro.h"
 #include "support/helpers.h"
 #include "support/json_text.h"
+#include "support/patient_ai_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,7 @@ TEST_F(AiProvidersOverServer, CompleteReadsTextModelAndTokensOfEachApi) {
     OpenAiCompatibleProvider openAi(server.openAiBase(), "sk-test", "test-chat", false);
     OllamaProvider ollama(server.base(), "test-chat");
     AnthropicProvider anthropic(server.base(), "ant-key", "claude-x");
+    givePatientLimits(openAi, ollama, anthropic);
     for (AiProvider* p : std::initializer_list<AiProvider*>{&openAi, &ollama, &anthropic}) {
         const AiResult r = runSync(p->complete(fullRequest()));
         EXPECT_EQ(r.text, "Done.") << p->id().toStdString();
@@ -148,6 +150,7 @@ TEST_F(AiProvidersOverServer, StreamsSurviveBytesCutInsideCharactersAndTags) {
     OpenAiCompatibleProvider openAi(server.openAiBase(), "k", "m", false);
     OllamaProvider ollama(server.base(), "m");
     AnthropicProvider anthropic(server.base(), "k", "m");
+    givePatientLimits(openAi, ollama, anthropic);
     for (AiProvider* p : std::initializer_list<AiProvider*>{&openAi, &ollama, &anthropic}) {
         const Streamed s = stream(*p, fullRequest());
         EXPECT_FALSE(s.failure) << p->id().toStdString() << messageOf(s.failure).toStdString();
@@ -160,6 +163,7 @@ TEST_F(AiProvidersOverServer, AnthropicJsonModePutsTheOpeningBraceFirst) {
     server.answer = R"("a": 1})";
     server.pieces = {R"("a")", R"(: 1})"};
     AnthropicProvider anthropic(server.base(), "k", "m");
+    givePatientLimits(anthropic);
     AiRequest r = fullRequest();
     r.jsonMode = true;
     EXPECT_EQ(runSync(anthropic.complete(r)).text, R"({"a": 1})");
@@ -172,6 +176,7 @@ TEST_F(AiProvidersOverServer, ErrorAnswersBecomeMaskedMessagesWithTheirStatus) {
     OpenAiCompatibleProvider openAi(server.openAiBase(), "k", "m", false);
     OllamaProvider ollama(server.base(), "m");
     AnthropicProvider anthropic(server.base(), "k", "m");
+    givePatientLimits(openAi, ollama, anthropic);
     struct Case {
         AiProvider* provider;
         AiServerFault fault;
@@ -226,6 +231,8 @@ TEST_F(AiProvidersOverServer, SlowHeadersTimeOutAndADroppedStreamFailsAfterItsPi
         EXPECT_EQ(e.message(), "Request timed out");
     }
 
+    // A drop is not about a limit: with 150 ms, a slow start would read as a time-out.
+    givePatientLimits(openAi);
     server.answer = "one two three four";
     server.faults = {{0, {}, 0, 3}};  // the role chunk, "one", " two", then the line goes dead
     const Streamed dropped = stream(openAi, fullRequest());
@@ -237,6 +244,7 @@ TEST_F(AiProvidersOverServer, EmbeddingsModelListsAndConnectionTests) {
     OpenAiCompatibleProvider openAi(server.openAiBase(), "k", "m", false);
     OllamaProvider ollama(server.base(), "m");
     AnthropicProvider anthropic(server.base(), "k", "m");
+    givePatientLimits(openAi, ollama, anthropic);
     for (AiProvider* p : std::initializer_list<AiProvider*>{&openAi, &ollama}) {
         const std::optional<AiEmbedResult> e = runSync(p->embed({{"red apple", "green pear"}, "test-embed"}));
         ASSERT_TRUE(e.has_value()) << p->id().toStdString();

@@ -4,6 +4,7 @@
 #include "support/ai_test_server.h"
 #include "support/coro.h"
 #include "support/json_text.h"
+#include "support/patient_ai_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,13 @@ AiConfig openAiAt(const QString& url, const QString& key = QStringLiteral("key-m
 // times out quickly. Only a test that stalls the main server sets them, on
 // that server alone: an answer that comes at once took longer than such a
 // limit on a loaded machine, and a status or the backup's answer read as a
-// time-out.
+// time-out. The others are patient.
 std::shared_ptr<AiProvider> provider(const AiConfig& c, bool quick) {
+    if (!quick) return patientProvider(c);
     auto p = std::make_shared<OpenAiCompatibleProvider>(c.baseUrl, c.apiKey, c.model, false);
-    if (quick) {
-        AiTimeouts t;
-        t.complete = t.streamHeaders = std::chrono::milliseconds(200);
-        p->setTimeouts(t);
-    }
+    AiTimeouts t;
+    t.complete = t.streamHeaders = std::chrono::milliseconds(200);
+    p->setTimeouts(t);
     return p;
 }
 

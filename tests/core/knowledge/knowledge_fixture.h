@@ -14,6 +14,7 @@
 #include "support/ai_test_server.h"
 #include "support/coro.h"
 #include "support/json_text.h"
+#include "support/patient_ai_providers.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -37,6 +38,7 @@ protected:
         TagLookup::setCurrent(&tags);
         DerivedService::setInstance(&derived);
         ASSERT_TRUE(server.listen());
+        ai.setProviderFactory(&patientProvider);
         runSync(ai.init(server.openAiConfig()));
     }
     void TearDown() override {

@@ -10,6 +10,7 @@
 #include "support/image_bytes.h"
 #include "support/json_text.h"
 #include "support/missing_package.h"
+#include "support/patient_ai_providers.h"
 #include "ui/slides/slides_presentation_screen_state.h"
 #include "utils/bilingual.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
@@ -591,6 +592,7 @@ TEST_F(SlidesScreenTest, TheDeckChatAsksTheModelAboutTheDeckNoteAndLeavesTheDeck
     c.apiKey = QStringLiteral("key-test");
     c.model = QStringLiteral("test-chat");
     c.enabled = true;
+    const ScopedPatientAiProviders patient;
     runSync(AiService::instance().init(c));
     struct Off {
         ~Off() { runSync(AiService::instance().init(AiConfig::initial())); }

@@ -7,6 +7,7 @@
 #include "core/tags/memory_tag_files.h"
 #include "core/tags/tag_service.h"
 #include "support/ai_test_server.h"
+#include "support/patient_ai_providers.h"
 #include "ui/tag_center/dialogs/batch_ai_tag_dialog.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "utils/errors.h"
@@ -27,6 +28,7 @@ protected:
         DialogViewTest::SetUp();
         setInterfaceChinese(false);
         ASSERT_TRUE(server.listen());
+        ai.setProviderFactory(&patientProvider);
         runSync(ai.init(config()));
         runSync(store.loadWithFiles(files.functions()));
         store.setRecommendProviders({std::make_shared<AiTagProvider>(store, ai)});
@@ -226,6 +228,7 @@ TEST_F(BatchAiTagDialogTest, TheCentersToolHandsOverTheUntaggedNotesAndReportsTh
 
 TEST_F(BatchAiTagDialogTest, TickedAndAppliedOnScreenInBothLanguages) {
     // The dialog the tag center opens asks the app's own AI service.
+    const ScopedPatientAiProviders patient;
     runSync(AiService::instance().switchProvider(config()));
     for (const bool zh : {false, true}) {
         SCOPED_TRACE(zh ? "zh" : "en");

@@ -10,6 +10,7 @@
 #include "services/enc_store/vault_fixture.h"
 #include "services/note_service/note_service.h"
 #include "support/ai_test_server.h"
+#include "support/patient_ai_providers.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 #include "widgets/dialogs/knowledge_organizer/knowledge_organizer_dialog.h"
 
@@ -35,6 +36,7 @@ protected:
         TagLookup::setCurrent(&tags);
         DerivedService::setInstance(&derived);
         ASSERT_TRUE(server.listen());
+        ai.setProviderFactory(&patientProvider);
         runSync(ai.init(server.openAiConfig()));
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include "platform/keychain.h"
 #include "support/ai_test_server.h"
 #include "support/coro.h"
+#include "support/patient_ai_providers.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/settings_dialog/settings_dialog.h"
 
@@ -71,6 +72,7 @@ protected:
     }
     const AppSettings& now() const { return dialog->settings(); }
 
+    ScopedPatientAiProviders patient;
     MemoryKeychain* keychain = nullptr;
     std::unique_ptr<SettingsDialogState> dialog;
     QList<AppSettings> changes;

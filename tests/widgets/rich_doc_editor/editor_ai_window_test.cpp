@@ -6,6 +6,7 @@
 #include "core/ai/ai_service.h"
 #include "support/ai_test_server.h"
 #include "support/coro.h"
+#include "support/patient_ai_providers.h"
 #include "support/qt_printers.h"
 #include "widgets/ai/inline/ai_suggestion_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
@@ -96,6 +97,7 @@ protected:
         return ai().ghostVisible() && ai().ghost().shown() && ai().ghost().shown()->text == server.answer;
     }
 
+    ScopedPatientAiProviders patient;
     AiTestServer server;
 };
 

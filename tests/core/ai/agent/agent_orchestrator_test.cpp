@@ -3,6 +3,7 @@
 #include "support/ai_test_server.h"
 #include "support/coro.h"
 #include "support/json_text.h"
+#include "support/patient_ai_providers.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ protected:
         c.apiKey = "key-test";
         c.model = "test-chat";
         c.enabled = true;
+        ai.setProviderFactory(&patientProvider);
         runSync(ai.init(c));
         ASSERT_NE(ai.provider(), nullptr);
         ASSERT_EQ(ai.provider()->id(), GetParam().providerId);

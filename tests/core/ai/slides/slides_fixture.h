@@ -12,6 +12,7 @@
 #include "support/ai_test_server.h"
 #include "support/coro.h"
 #include "support/json_text.h"
+#include "support/patient_ai_providers.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -40,6 +41,7 @@ protected:
         c.apiKey = "key-test";
         c.model = "test-chat";
         c.enabled = true;
+        ai.setProviderFactory(&patientProvider);
         runSync(ai.init(c));
     }
     void TearDown() override {

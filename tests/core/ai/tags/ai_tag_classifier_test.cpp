@@ -4,6 +4,7 @@
 #include "core/tags/tag_service.h"
 #include "support/ai_test_server.h"
 #include "support/coro.h"
+#include "support/patient_ai_providers.h"
 #include "support/qt_printers.h"
 
 #include "../../tags/memory_tag_files.h"
@@ -195,6 +196,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
         runSync(store.loadWithFiles(files.functions()));
+        ai.setProviderFactory(&patientProvider);
     }
     void TearDown() override {
         for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

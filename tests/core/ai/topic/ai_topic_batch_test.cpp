@@ -6,6 +6,7 @@
 #include "models/note_model.h"
 #include "support/ai_test_server.h"
 #include "support/coro.h"
+#include "support/patient_ai_providers.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ class AiTopicBatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
+        ai.setProviderFactory(&patientProvider);
         runSync(ai.switchProvider(server.openAiConfig()));
         topics.setAiService(&ai);
         topics.setTimers(timers);

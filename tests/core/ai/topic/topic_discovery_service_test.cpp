@@ -4,6 +4,7 @@
 #include "support/ai_fakes.h"
 #include "support/ai_test_server.h"
 #include "support/coro.h"
+#include "support/patient_ai_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,7 @@ TEST(TopicDiscoveryService, OnTheServersVectorsRelatedNotesClusterAndFailedEmbed
     ASSERT_TRUE(server.listen());
     server.embeddingDims = 512;
     AiService ai;
+    ai.setProviderFactory(&patientProvider);
     runSync(ai.switchProvider(server.openAiConfig()));
     TopicDiscoveryService discovery(&ai);
     QList<std::shared_ptr<NoteEntry>> notes;

@@ -7,6 +7,7 @@
 #include "core/ai/writing/ai_text_broadcast.h"
 #include "support/ai_test_server.h"
 #include "support/coro.h"
+#include "support/patient_ai_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@ protected:
         c.apiKey = "key-test";
         c.model = "test-chat";
         c.enabled = true;
+        ai.setProviderFactory(&patientProvider);
         runSync(ai.init(c));
     }
     void TearDown() override {

@@ -6,14 +6,12 @@
 #include "chat_fixture.h"
 
 #include "core/ai/embedding/embedding_service.h"
-#include "core/ai/providers/anthropic_provider.h"
-#include "core/ai/providers/ollama_provider.h"
-#include "core/ai/providers/openai_compatible_provider.h"
 #include "core/ai/rag/rag_service.h"
 #include "models/note_model.h"
 #include "support/ai_test_server.h"
 #include "support/event_wait.h"
 #include "support/json_text.h"
+#include "support/patient_ai_providers.h"
 #include "utils/bilingual.h"
 
 #include <QtCore/QTemporaryDir>
@@ -26,31 +24,6 @@ struct Family {
     AiProviderType type;
     const char* name;
 };
-
-// The real provider of the family with limits no loaded machine reaches. The
-// server answers at once, but on the real clock: a test held off the
-// processor for longer than the 5 s a stream's headers may take saw its
-// answer end as a time-out with no text, and saved that. None of these tests
-// is about a time limit.
-std::shared_ptr<AiProvider> patientProvider(const AiConfig& c) {
-    const AiTimeouts patient{30min, 30min, 30min, 30min, 30min};
-    switch (c.providerType) {
-    case AiProviderType::anthropic: {
-        auto p = std::make_shared<AnthropicProvider>(c.baseUrl, c.apiKey, c.model);
-        p->setTimeouts(patient);
-        return p;
-    }
-    case AiProviderType::ollama: {
-        auto p = std::make_shared<OllamaProvider>(c.baseUrl, c.model);
-        p->setTimeouts(patient);
-        return p;
-    }
-    case AiProviderType::openaiCompatible: break;
-    }
-    auto p = std::make_shared<OpenAiCompatibleProvider>(c.baseUrl, c.apiKey, c.model, c.forceVision);
-    p->setTimeouts(patient);
-    return p;
-}
 
 class ChatServerTest : public ChatTest, public ::testing::WithParamInterface<Family> {
 protected:
@@ -65,6 +38,7 @@ protected:
         c.embeddingModel = QStringLiteral("test-embed");
         c.enabled = true;
         config = c;
+        // None of these tests is about a time limit.
         ai.setProviderFactory(&patientProvider);
         runSync(ai.init(c));
         ASSERT_NE(ai.provider(), nullptr);
@@ -108,6 +82,7 @@ TEST_P(ChatServerTest, AnAnswerStreamsInPiecesAndReachesTheConversation) {
 TEST_P(ChatServerTest, AQuestionOverAllNotesIsAnsweredFromTheNearestNotes) {
     // The embedding index asks the shared service, which records no usage for embeddings.
     const qsizetype usageBefore = AiService::instance().recentUsage().size();
+    const ScopedPatientAiProviders patientShared;
     runSync(AiService::instance().init(config));
     QTemporaryDir dir;
     QHash<QString, QByteArray> blobs;
