@@ -26,7 +26,9 @@ QStringList idsOf(const QVariantList& list, const char* key = "id") {
     return out;
 }
 
-void spinUntil(const std::function<bool()>& done, int maxMs = 5000) {
+// As patient as the providers here (patient_ai_providers.h): held off the
+// processor for 5 s, a test gave up on an answer that had come.
+void spinUntil(const std::function<bool()>& done, int maxMs = 30000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < maxMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -39,7 +39,9 @@ inline std::shared_ptr<Recorded> record(const AiTextHandle& h) {
     return r;
 }
 
-inline bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+// As patient as the providers here (patient_ai_providers.h): held off the
+// processor for 5 s, a test gave up on an answer that had come.
+inline bool pumpUntil(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) processEventsOrSleep();
