@@ -15,6 +15,13 @@ destroys that one twice as well. Those are found by name: every `struct`
 defined in the scanned folders that declares no constructor counts as an
 aggregate, and its name followed by a non-empty argument list is reported.
 
+g++ 12 also resumes a garbage continuation after a co_await in the condition
+of an `if`, `while`, `for` or `switch` (any part of it: `a || !co_await f()`,
+`g(co_await f())`) when the coroutine declares nothing at all, only
+parameters and `this`. Any declaration in its body avoids it; the safe form
+binds the value first: `const bool ok = co_await f(); if (!ok) ...`.
+Coroutine lambdas are not affected.
+
 Usage: coroutine_temporaries.py FOLDER...  Prints one error per finding and
 exits 1 if there is any.
 """
@@ -161,6 +168,91 @@ def scan(path, aggregates=frozenset(), t=None):
     return found
 
 
+CONDITION = re.compile(r"\b(?:if|while|for|switch)\s*\(")
+SPECIFIERS = re.compile(r"\)(?:\s*(?:const|override|final|noexcept|mutable)\b|\s*->[^;{}()]*)*\s*$")
+# A statement that declares something: a type (with its qualifiers, scope and
+# template arguments) and a name, or `auto`, an alias, a local type.
+DECLARATION = re.compile(
+    r"(?:^|(?<=[;{}()]))\s*(?:(?:static|const|constexpr|volatile|unsigned|signed|long|short)\s+)*"
+    r"(?!(?:return|co_return|co_await|co_yield|throw|delete|else|case|goto|new|not|do)\b)"
+    r"[A-Za-z_]\w*(?:\s*::\s*\w+)*(?:\s*<(?:[^;{}<>]|<(?:[^;{}<>]|<[^;{}<>]*>)*>)*>)?(?:\s*::\s*\w+)*"
+    r"(?:\s*const)?(?:\s*[*&]\s*|\s+)(?!(?:return|co_return|co_await|co_yield|throw|delete|else|case|goto|new|not|do)\b)"
+    r"[A-Za-z_]\w*\s*(?:=|;|\{|\[|:(?!:)|\()"
+    r"|\bauto\b|\busing\b|\bnamespace\s+\w+\s*=|\b(?:struct|class|enum)\s+\w+\s*[{:]")
+
+
+def closer_of(t, at):
+    """The offset of the bracket that closes the one at `at`, or -1."""
+    open_ = t[at]
+    close = CLOSE[OPEN.index(open_)]
+    depth = 0
+    for j in range(at, len(t)):
+        if t[j] == open_:
+            depth += 1
+        elif t[j] == close:
+            depth -= 1
+            if depth == 0:
+                return j
+    return -1
+
+
+def body_kind(t, brace):
+    """What the `{` at `brace` opens: "function", "lambda" or None, and where
+    its head starts (a lambda's `[`)."""
+    base = max(0, brace - 300)
+    m = SPECIFIERS.search(t[base:brace])
+    head = t[:brace].rstrip()
+    if not m:
+        if head.endswith("]"):
+            return "lambda", opener(t, len(head) - 1)
+        return None, brace
+    k = opener(t, base + m.start())
+    before = t[:k].rstrip()
+    if before.endswith("]"):
+        return "lambda", opener(t, len(before) - 1)
+    word = re.search(r"(\w+)$", before[-20:])
+    if k < 0 or (word and word.group(1) in ("if", "for", "while", "switch", "catch")):
+        return None, brace
+    return "function", k
+
+
+def bare_condition_awaits(path, t):
+    """co_awaits in a condition of a function coroutine that declares nothing."""
+    if "co_await" not in t:
+        return []
+    pairs, stack = [], []
+    for j, c in enumerate(t):
+        if c == "{":
+            stack.append(j)
+        elif c == "}" and stack:
+            pairs.append((stack.pop(), j))
+    found = []
+    for m in CONDITION.finditer(t):
+        lp = m.end() - 1
+        rp = closer_of(t, lp)
+        if rp < 0 or not re.search(r"\bco_await\b", t[lp:rp]):
+            continue
+        # The innermost function or lambda body around the condition.
+        kind = None
+        for b, e in sorted((x for x in pairs if x[0] < lp < x[1]), reverse=True):
+            kind, _ = body_kind(t, b)
+            if kind:
+                break
+        if kind != "function":
+            continue
+        # What nested lambdas and local functions declare is not the coroutine's.
+        inner = list(t[b + 1:e])
+        for nb, ne in pairs:
+            if b < nb and ne < e:
+                nkind, head = body_kind(t, nb)
+                if nkind:
+                    start = max(head, b + 1)
+                    inner[start - b - 1:ne - b] = " " * (ne - start + 1)
+        if not DECLARATION.search("".join(inner)):
+            found.append((path, t.count("\n", 0, lp) + 1, "condition"))
+    return found
+
+
 def main(folders):
     texts = {}
     for folder in folders:
@@ -177,8 +269,12 @@ def main(folders):
     findings = []
     for path, t in texts.items():
         findings += scan(path, aggregates, t)
+        findings += bare_condition_awaits(path, t)
     for path, line, what in findings:
-        if what == "braces":
+        if what == "condition":
+            print(f"{path}:{line}: error: a co_await in a condition of a coroutine that declares nothing;"
+                  " bind the awaited value to a local first", file=sys.stderr)
+        elif what == "braces":
             print(f"{path}:{line}: error: braces in an expression that holds a co_await;"
                   " name the lambda or the braced value in a local first", file=sys.stderr)
         else:
@@ -186,7 +282,8 @@ def main(folders):
                   " that holds a co_await; name it in a local first", file=sys.stderr)
     if findings:
         print("note: g++ 12 destroys an aggregate or a lambda made in such an expression"
-              " twice (docs/engineering.md, \"Async code\")", file=sys.stderr)
+              " twice, and mis-resumes an await in a condition of a coroutine without locals"
+              " (docs/engineering.md, \"Async code\")", file=sys.stderr)
     return 1 if findings else 0
 
 
