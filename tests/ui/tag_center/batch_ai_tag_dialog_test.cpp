@@ -239,7 +239,8 @@ TEST_F(BatchAiTagDialogTest, TickedAndAppliedOnScreenInBothLanguages) {
         auto showing = BatchAiTagRecommendDialog::show(page(), tagged({Note{"a", {}, text(1), "Garden"}}), timers);
         shown();
         ASSERT_TRUE(find(QStringLiteral("batchAiTagDialog")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("batchAiApply")) && find(QStringLiteral("batchAiApply"))->isVisible(); }, 5000));
+        // Its rows come with the model's answer: as patient as the provider.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("batchAiApply")) && find(QStringLiteral("batchAiApply"))->isVisible(); }, 30000));
         EXPECT_FALSE(find(QStringLiteral("batchAiApply"))->isEnabled());
         EXPECT_EQ(find(QStringLiteral("batchAiSelectAll"))->property("text").toString(), zh ? "全选" : "Select All");
         click(find(QStringLiteral("batchAiChip_a_Plants")));
