@@ -79,36 +79,31 @@ std::pair<QString, int> check(const QString& code) {
     return {QString::fromUtf8(python.readAllStandardError()), python.exitCode()};
 }
 
-}  // namespace tessik::detail_coroutine_rule_test
-
-TEST(CoroutineRule, FindsBracesInAnExpressionThatAwaitsAndNothingElse) {
-    using namespace tessik::detail_coroutine_rule_test;
-    for (const Case& c : kCases) {
+// Each case passes, or fails with one error, starting with `error`, at its line.
+template <size_t N>
+void expectVerdicts(const Case (&cases)[N], const QString& error) {
+    for (const Case& c : cases) {
         const auto [printed, status] = check(QString::fromUtf8(c.code));
         if (c.flaggedLine == 0) {
             EXPECT_EQ(status, 0) << c.what << "\n" << printed.toStdString();
             EXPECT_TRUE(printed.isEmpty()) << c.what;
         } else {
             EXPECT_EQ(status, 1) << c.what;
-            EXPECT_TRUE(printed.contains(QStringLiteral("sample.cpp:%1: error: ").arg(c.flaggedLine)))
+            EXPECT_TRUE(printed.contains(QStringLiteral("sample.cpp:%1: error: ").arg(c.flaggedLine) + error))
                 << c.what << "\n" << printed.toStdString();
             EXPECT_EQ(printed.count(QStringLiteral(": error: ")), 1) << c.what;
         }
     }
 }
 
+}  // namespace tessik::detail_coroutine_rule_test
+
+TEST(CoroutineRule, FindsBracesInAnExpressionThatAwaitsAndNothingElse) {
+    using namespace tessik::detail_coroutine_rule_test;
+    expectVerdicts(kCases, QString());
+}
+
 TEST(CoroutineRule, FindsAnAwaitInAConditionOfACoroutineThatDeclaresNothing) {
     using namespace tessik::detail_coroutine_rule_test;
-    for (const Case& c : kConditionCases) {
-        const auto [printed, status] = check(QString::fromUtf8(c.code));
-        if (c.flaggedLine == 0) {
-            EXPECT_EQ(status, 0) << c.what << "\n" << printed.toStdString();
-            EXPECT_TRUE(printed.isEmpty()) << c.what;
-        } else {
-            EXPECT_EQ(status, 1) << c.what;
-            EXPECT_TRUE(printed.contains(QStringLiteral("sample.cpp:%1: error: a co_await in a condition").arg(c.flaggedLine)))
-                << c.what << "\n" << printed.toStdString();
-            EXPECT_EQ(printed.count(QStringLiteral(": error: ")), 1) << c.what;
-        }
-    }
+    expectVerdicts(kConditionCases, QStringLiteral("a co_await in a condition"));
 }
