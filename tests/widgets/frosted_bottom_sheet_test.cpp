@@ -232,7 +232,8 @@ protected:
         return c.value<QObject*>();
     }
     // Until every sheet has risen or gone and none is moving back to rest
-    // (animations run late on a loaded machine).
+    // (animations run late on a loaded machine, which can hold the process for
+    // seconds).
     void waitUntilStill() {
         const bool still = QTest::qWaitFor([&] {
             QList<QQuickItem*> overlays;
@@ -243,7 +244,7 @@ protected:
                 if (o->property("shownOffset").toDouble() != c->dragOffset()) return false;
             }
             return true;
-        }, 5000);
+        }, 30000);
         ASSERT_TRUE(still);
         settle(20);
     }

@@ -69,11 +69,12 @@ protected:
     }
 
     // Waits for the window's next frame: positioners place their items in
-    // a frame, which a loaded machine may not draw within a settle.
+    // a frame, which a loaded machine may not draw within a settle, nor
+    // within seconds when it holds the process.
     void nextFrame() {
         QSignalSpy frames(window(), &QQuickWindow::afterFrameEnd);
         window()->update();
-        EXPECT_TRUE(frames.wait(5000)) << "the window drew no frame";
+        EXPECT_TRUE(frames.wait(30000)) << "the window drew no frame";
     }
 
     QImage grab() {

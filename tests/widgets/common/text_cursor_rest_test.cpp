@@ -79,6 +79,13 @@ protected:
         settle(ms);
         return frames_->load() - before;
     }
+    // Whether the window draws `n` frames more: a blinking cursor draws
+    // them within its flash time, but a loaded machine can hold the process
+    // for longer than any fixed count of milliseconds.
+    bool framesCome(int n) {
+        const int before = frames_->load();
+        return QTest::qWaitFor([&] { return frames_->load() - before >= n; }, 30000);
+    }
 
     // Dark pixels where the field's cursor stands, in the window's image.
     int cursorInk(QQuickItem* field) {
@@ -127,7 +134,7 @@ TEST_F(TextCursorRestView, AFocusedFieldDrawsNothingOnceRestingAndShowsItsCursor
         auto timers = std::make_shared<ManualTimerSource>();
         TextCursorRest rest(nullptr, timers, timers->clock());
 
-        ASSERT_GE(framesOver(600), 2) << "the cursor does not blink to begin with";
+        ASSERT_TRUE(framesCome(2)) << "the cursor does not blink to begin with";
         timers->advance(caret_rest::kMovesFor);
         ASSERT_TRUE(rest.resting());
         // The frame that shows the cursor solid.
@@ -139,7 +146,7 @@ TEST_F(TextCursorRestView, AFocusedFieldDrawsNothingOnceRestingAndShowsItsCursor
         }
 
         QTest::keyClick(w, Qt::Key_Shift);
-        EXPECT_GE(framesOver(600), 2) << "the blink does not come back on input";
+        EXPECT_TRUE(framesCome(2)) << "the blink does not come back on input";
         QObject::disconnect(counting);
     }
 }

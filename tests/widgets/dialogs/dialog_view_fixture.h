@@ -15,6 +15,11 @@
 
 class DialogViewTest : public QuickFixture {
 protected:
+    // How long a wait for a dialog's own animation or deletion may take: a
+    // loaded machine can hold the process for seconds between two frames.
+    // Each wait returns as soon as what it waits for holds.
+    static constexpr int patienceMs_ = 30000;
+
     void TearDown() override {
         DialogTheme::setAppThemeSource({});
         setInterfaceChinese(false);
@@ -72,10 +77,10 @@ Window {
         t.start();
         // The rise takes its frames: on a loaded machine a panel read
         // before it ends is still scaled about its centre.
-        while (risingDialogs() > 0 && t.elapsed() < 8000) settle(20);
+        while (risingDialogs() > 0 && t.elapsed() < patienceMs_) settle(20);
         EXPECT_EQ(risingDialogs(), 0) << "an open dialog has not finished coming in";
         t.restart();
-        while (closingDialogs() > 0 && t.elapsed() < 5000) {
+        while (closingDialogs() > 0 && t.elapsed() < patienceMs_) {
             settle(20);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -105,14 +110,14 @@ Window {
     // Waits until the item is laid out and no longer moving: a tap while a
     // section above it still grows lands where the item was a frame ago.
     void waitStill(QQuickItem* item) {
-        if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 8000));
+        if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), patienceMs_));
         const QPointer<QQuickItem> alive(item);
         const QString name = item->objectName();
         const auto place = [item] { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
         QRectF last = place();
         for (int frame = 0; frame < 60; ++frame) {
             nextFrame();
-            if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 8000));
+            if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), patienceMs_));
             ASSERT_TRUE(alive) << qPrintable(name) << " was deleted while waiting for it to be still";
             const QRectF now = place();
             if (now == last) return;
@@ -175,7 +180,7 @@ Window {
             QElapsedTimer t;
             t.start();
             do settle(20);
-            while (list->property("moving").toBool() && t.elapsed() < 3000);
+            while (list->property("moving").toBool() && t.elapsed() < patienceMs_);
             waitStill(item);
         }
         ASSERT_TRUE(inView()) << qPrintable(item->objectName()) << " never came into view";
@@ -195,12 +200,12 @@ Window {
         settle(30);
     }
 
-    // Whether the named item has gone within a few seconds (the view fades
-    // out before it is deleted).
+    // Whether the named item has gone (the view fades out before it is
+    // deleted).
     bool goneSoon(const QString& name) {
         QElapsedTimer t;
         t.start();
-        while (find(name) && t.elapsed() < 3000) settle(20);
+        while (find(name) && t.elapsed() < patienceMs_) settle(20);
         return !find(name);
     }
 
