@@ -8,6 +8,7 @@
 #include "core/vault/vault_open_mark.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "app/home_page/home_page_keys.h"
+#include "app/home_page/library/derived_note_loader.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
 #include "core/backup/backup_scheduler.h"
@@ -1335,6 +1336,44 @@ TEST_F(VaultFlowTest, WordsTypedJustBeforeTheVaultChangesLandInTheirOwnVault) {
         vault->setDeps(baseDeps);
         onPrompt = {};
     }
+}
+
+// A locked vault tells the index's loader nothing of a note: the update
+// keeps the note's entries rather than dropping it as gone, and asks for no
+// password; unlocked, the note is read again.
+TEST(DerivedNoteLoader, ALockedVaultKeepsTheNotesEntries) {
+    QTemporaryDir dir;
+    int asked = 0;
+    auto repo = EncryptedRepo::create(
+        [&asked](QString) -> QCoro::Task<std::optional<QString>> {
+            ++asked;
+            co_return QStringLiteral("pw");
+        },
+        {}, smallKeys());
+    runSync(repo->init(dir.path()));
+    const QString id = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Poppies"),
+                                                QStringLiteral("poppies in the field"))).id;
+    derived_note_loader::Sources sources;
+    sources.repo = repo;
+    sources.resolve = [](const QString&) { return std::optional<QString>(); };
+    auto timers = std::make_shared<ManualTimerSource>();
+    DerivedService derived(timers->clock(), timers);
+    runSync(derived.init({}, [id]() -> QCoro::Task<QStringList> { co_return QStringList{id}; },
+                         [sources](QString noteId) { return derived_note_loader::load(sources, std::move(noteId)); },
+                         [](QString, DerivedService::PartSource) -> QCoro::Task<void> { co_return; }));
+    runSync(derived.updateNote(id));
+    ASSERT_EQ(derived.searchNotes(QStringLiteral("poppies")).size(), 1);
+
+    repo->lock();
+    asked = 0;
+    EXPECT_THROW(runSync(derived_note_loader::load(sources, id)), StateError);
+    EXPECT_THROW(runSync(derived.updateNote(id)), StateError);
+    EXPECT_EQ(derived.searchNotes(QStringLiteral("poppies")).size(), 1);
+    EXPECT_EQ(asked, 0);
+
+    runSync(repo->ensureUnlocked(QStringLiteral("test")));
+    EXPECT_TRUE(runSync(derived_note_loader::load(sources, id)).has_value());
+    EXPECT_FALSE(runSync(derived_note_loader::load(sources, QStringLiteral("no-such-note"))).has_value());
 }
 
 // From the settings center: a new key replaces the old one only with the

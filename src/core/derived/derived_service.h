@@ -81,7 +81,9 @@ class DerivedService : public QObject {
 public:
     using ReadPersisted = std::function<QCoro::Task<std::optional<QByteArray>>(QString key)>;
     using ListNoteIds = std::function<QCoro::Task<QStringList>()>;
-    // None when the note is gone, protected by a note password or unreadable.
+    // None when the note is gone, protected by a note password or unreadable;
+    // throws when that cannot be told now (a locked vault), and an update then
+    // keeps the note's entries.
     using NoteLoader = std::function<QCoro::Task<std::optional<Json>>(QString noteId)>;
     // The saved index as UTF-8 JSON, a part at a time: each call gives the
     // next part, none after the last. Parts are made as they are asked for,

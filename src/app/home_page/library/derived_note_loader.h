@@ -25,7 +25,8 @@ struct Sources {
     std::function<qint64()> nowMs;
 };
 
-// None for a protected, missing or unreadable note; never throws.
+// None for a protected, missing or unreadable note. Throws only while the
+// vault is locked, when nothing can be told of the note.
 QCoro::Task<std::optional<Json>> load(Sources sources, QString noteId);
 
 }  // namespace derived_note_loader
