@@ -1338,6 +1338,86 @@ TEST_F(VaultFlowTest, WordsTypedJustBeforeTheVaultChangesLandInTheirOwnVault) {
     }
 }
 
+// The index's update for words typed just before a lock is held until the
+// unlock form shows (it then finds the vault locked): it must have run while
+// the key was there, so the note stays in the index through the lock, and
+// nothing is written to the locked vault. A lock whose words cannot be
+// written leaves the vault open and says so.
+TEST_F(VaultFlowTest, ALockLandsTheWordsAndTheirIndexBeforeTheKeyGoes) {
+    DerivedService derived(timers->clock(), timers);
+    DerivedService::setInstance(&derived);
+    const auto restore = qScopeGuard([this] {
+        page.reset();
+        DerivedService::setInstance(nullptr);
+    });
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    runSync(page->part<HomePageLibrary>()->newNoteFlow({}, QStringLiteral("Marigolds")));
+    const QString noteId = page->currentNote()->id();
+    runSync(NoteService::instance().flushAllPrimaryJson());
+    ASSERT_TRUE(waitFlow([&] { return derived.isInitialized(); }));
+    runSync(derived.rebuildAll());
+    ASSERT_EQ(derived.searchNotes(QStringLiteral("marigolds")).size(), 1);
+
+    EditorPaneState* pane = page->part<HomePageTabs>()->activeEditor();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
+
+    // The note's file made unwritable: the lock keeps the vault open, the
+    // words and their tab with it.
+    const QString file = QDir(a).filePath(QStringLiteral("notes/") + noteId + QStringLiteral(".json.enc"));
+    const QByteArray written = readAll(file);
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        setInterfaceChinese(chinese);
+        pane->setParagraph(0, QStringLiteral("Sunflowers in the rain"));
+        runSync(vault->lockVault());
+        EXPECT_FALSE(vault->locked());
+        ASSERT_NE(vault->repo(), nullptr);
+        EXPECT_TRUE(vault->repo()->isUnlocked());
+        EXPECT_TRUE(vault->snackText().startsWith(chinese ? QStringLiteral("未锁定，更改尚未保存：")
+                                                          : QStringLiteral("Not locked, changes are not saved yet: ")))
+            << vault->snackText().toStdString();
+        EXPECT_TRUE(NoteService::instance().hasPendingPrimaryJson(noteId));
+        ASSERT_EQ(page->part<HomePageTabs>()->activeEditor(), pane);
+    }
+    setInterfaceChinese(false);
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    {
+        QFile back(file);
+        ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+        back.write(written);
+    }
+
+    // Locked with the index's update for the words still waiting; it comes
+    // due while the unlock form shows.
+    vault_switch_writes::OwnWarnings warnings;
+    pane->setParagraph(0, QStringLiteral("Sunflowers in the rain"));
+    onPrompt = [&](const VaultUnlockPrompt&) {
+        EXPECT_FALSE(vault->repo()->isUnlocked());
+        EXPECT_EQ(derived.pendingUpdateCount(), 0) << "nothing of the index waits for the locked vault";
+        EXPECT_FALSE(derived.hasPendingSave());
+        timers->advance(10s);
+        pumpUntil([] { return false; }, 200);
+    };
+    typed.push_back(kPassword);
+    runSync(vault->lockVault());
+    onPrompt = {};
+    ASSERT_TRUE(vault->repo()->isUnlocked());
+    EXPECT_FALSE(NoteService::instance().hasPendingPrimaryJson(noteId));
+    EXPECT_NE(vault_switch_writes::storedText(a, kPassword, noteId).indexOf(QStringLiteral("Sunflowers in the rain")), -1);
+    ASSERT_TRUE(waitFlow([&] { return derived.isInitialized(); }));
+    for (int i = 0; i < 3; ++i) timers->advance(10s);
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(derived.searchNotes(QStringLiteral("sunflowers")).size(), 1) << "the note is still in the index";
+    EXPECT_TRUE(warnings.lines.isEmpty()) << warnings.lines.join(QLatin1Char('\n')).toStdString();
+}
+
 // A locked vault tells the index's loader nothing of a note: the update
 // keeps the note's entries rather than dropping it as gone, and asks for no
 // password; unlocked, the note is read again.

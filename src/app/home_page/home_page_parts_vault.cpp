@@ -73,6 +73,9 @@ public:
     QCoro::Task<void> scanLibrary() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->scan();
     }
+    QCoro::Task<void> closeDerivedIndex() override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->closeDerivedIndex();
+    }
     QCoro::Task<void> closeDerivedServices() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->closeDerivedServices();
     }

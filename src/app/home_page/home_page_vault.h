@@ -216,8 +216,9 @@ private:
     // Picks the form of a typed password that opens the vault: trimmed first,
     // then as typed.
     static QCoro::Task<QString> openingForm(QString folder, QString typed);
-    QCoro::Task<void> flushOpenVault();
-    QCoro::Task<void> flushClosedNotes();
+    // Both answer what kept words from the vault, as the user is told it.
+    QCoro::Task<std::optional<QString>> flushOpenVault();
+    QCoro::Task<std::optional<QString>> flushClosedNotes();
     QCoro::Task<void> startVaultServices(QString folder);
     void clearVaultCaches();
     // Tabs, current note and list go with the vault they belong to.

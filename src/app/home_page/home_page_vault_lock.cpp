@@ -29,6 +29,7 @@
 #include "services/file_service/file_service.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
+#include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/recovery_key_input_dialog.h"
@@ -73,10 +74,33 @@ QCoro::Task<void> HomePageVault::lockVault() {
     const QString folder = *context().vaultFolder();
     // Set first: idle ticks during the flush must not start a second lock.
     locked_ = true;
-    co_await flushOpenVault();
+    // Words that did not reach the vault keep it open: the key must not go
+    // while their save still needs it.
+    auto keepOpen = [this](const QString& why) {
+        locked_ = false;
+        idle_->feedAutoLock();
+        showSnack(bilingual(QStringLiteral("Not locked, changes are not saved yet: "),
+                            QStringLiteral("未锁定，更改尚未保存：")) + why);
+        Q_EMIT changed();
+    };
+    std::optional<QString> unsaved = co_await flushOpenVault();
     if (!self) co_return;
+    if (unsaved) {
+        keepOpen(*unsaved);
+        co_return;
+    }
     forgetOpenNotes();
-    co_await flushClosedNotes();
+    unsaved = co_await flushClosedNotes();
+    if (!self || !repo_) co_return;
+    if (unsaved) {
+        keepOpen(*unsaved);
+        // The notes were closed; the list comes back and the saves retry.
+        co_await scan();
+        co_return;
+    }
+    // The index's waiting updates read their notes now, and it saves while
+    // the vault can still be written; bound again by the scan after unlock.
+    co_await peers_->closeDerivedIndex();
     if (!self || !repo_) co_return;
     FileService::instance().injectRepo(repo_);  // forgets the note passwords
     session_->wipeSessionPassword();

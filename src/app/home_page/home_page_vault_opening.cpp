@@ -471,10 +471,21 @@ QCoro::Task<std::optional<QString>> HomePageVault::unlockDialog(VaultUnlockPromp
 
 // ---- Re-initialisation ------------------------------------------------------------
 
-QCoro::Task<void> HomePageVault::flushOpenVault() {
+namespace {
+
+// A write the note store could not make keeps its save (and says why
+// itself); the flush returns all the same.
+std::optional<QString> unwrittenSaves() {
+    if (!NoteService::instance().hasAnyPendingPrimaryJson()) return std::nullopt;
+    return bilingual(QStringLiteral("a note could not be written"), QStringLiteral("有笔记未能写入"));
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> HomePageVault::flushOpenVault() {
     // Late writes of the old vault must land before the new repository
     // becomes current.
-    if (!context().vaultFolder()) co_return;
+    if (!context().vaultFolder()) co_return std::nullopt;
     context().flushAllActiveEditorDrafts();
     try {
         if (peers_->isDirty() && context().currentNote()) co_await context().save(true);
@@ -482,10 +493,12 @@ QCoro::Task<void> HomePageVault::flushOpenVault() {
         co_await peers_->flushSaveScheduler();
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Vault] flush before switching failed:" << e.what();
+        co_return failureMessage(e);
     }
+    co_return unwrittenSaves();
 }
 
-QCoro::Task<void> HomePageVault::flushClosedNotes() {
+QCoro::Task<std::optional<QString>> HomePageVault::flushClosedNotes() {
     // A closing editor hands its last words to the note store, which writes
     // them on its own; they must land before the vault locks or changes.
     try {
@@ -493,7 +506,9 @@ QCoro::Task<void> HomePageVault::flushClosedNotes() {
         co_await peers_->flushSaveScheduler();
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Vault] flush of the closed notes failed:" << e.what();
+        co_return failureMessage(e);
     }
+    co_return unwrittenSaves();
 }
 
 QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {

@@ -38,6 +38,8 @@ public:
     // ---- Other parts -------------------------------------------------------
     // The library lists the vault's notes and reopens what was open.
     virtual QCoro::Task<void> scanLibrary() = 0;
+    // The derived index alone (a lock keeps the reminders and embeddings).
+    virtual QCoro::Task<void> closeDerivedIndex() = 0;
     virtual QCoro::Task<void> closeDerivedServices() = 0;
     // The reminder services follow the vault: bound after its first scan,
     // let go before a switch.

@@ -195,6 +195,8 @@ public:
     void cachePrimaryJsonPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
                                  SaveContext context = {});
     bool hasPendingPrimaryJson(const QString& noteId) const;
+    // Any note's; after a flush, a write that failed (its save is kept).
+    bool hasAnyPendingPrimaryJson() const { return !pendingPrimaryJson_.isEmpty(); }
     // Whether a write of the note took its save and is still under way.
     bool isWritingPrimaryJson(const QString& noteId) const { return writingNow_.contains(noteId); }
     const PrimaryJsonPending* pendingPrimaryJson(const QString& noteId) const;

@@ -208,6 +208,9 @@ public:
     // once per vault, and follows its and the tag store's events; not
     // awaited by the scan.
     QCoro::Task<void> initDerivedServices();
+    // Before the vault locks: the index's pending updates and save run while
+    // its key is still there, and it is let go; the next scan binds it again.
+    QCoro::Task<void> closeDerivedIndex();
     // Before another vault (or the same one on new keys) becomes current: the
     // index finishes its pending work in the old one and the next scan binds anew.
     QCoro::Task<void> closeDerivedServices();

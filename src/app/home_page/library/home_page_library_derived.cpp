@@ -296,12 +296,17 @@ void HomePageLibrary::tagsUpdated() {
     });
 }
 
-QCoro::Task<void> HomePageLibrary::closeDerivedServices() {
+QCoro::Task<void> HomePageLibrary::closeDerivedIndex() {
     derivedRoot_.clear();
     disconnect(derivedEvents_);
     disconnect(tagEvents_);
     tagTimer_.reset();
     auto closing = DerivedService::instance().close();
+    co_await std::move(closing);
+}
+
+QCoro::Task<void> HomePageLibrary::closeDerivedServices() {
+    auto closing = closeDerivedIndex();
     co_await std::move(closing);
     // The next vault's vectors are never answered from this one's store.
     auto disposing = EmbeddingService::instance().dispose();
