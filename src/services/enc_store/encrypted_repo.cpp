@@ -602,6 +602,9 @@ QCoro::Task<void> EncryptedRepo::ensureUnlocked(QString reason) {
     if (ctx_->mk) co_return;
     const bool ok = co_await parts_->tryUnlockOnce(reason);
     if (!ok) throw enc_errors::passwordNotProvided();
+    // The lock wiped the data key too: without it the blobs sealed before
+    // the lock did not open, and new ones went under the master key.
+    co_await parts_->finishUnlock();
 }
 
 namespace open_buffers {

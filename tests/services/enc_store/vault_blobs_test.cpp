@@ -46,6 +46,21 @@ TEST_F(VaultBlobTest, BlobsAreSealedUnderTheVaultDataKeyInFoldersOfTheirKey) {
     EXPECT_EQ(readBlob(QStringLiteral("derived_index")), std::nullopt);
 }
 
+// Locked and unlocked again (not opened anew): the vault's data key comes
+// back with the master key, so what was sealed before the lock still reads
+// and what is sealed after goes under the same key.
+TEST_F(VaultBlobTest, AVaultUnlockedAgainSealsAndReadsUnderItsDataKey) {
+    runSync(repo->blobs().writeVaultBlob(QStringLiteral("derived_index"), "before the lock"));
+    const SecureBytes dek = *repo->vaultDek();
+    repo->lock();
+    answerNext(QStringLiteral("pw"));
+    runSync(repo->ensureUnlocked(QStringLiteral("test")));
+    ASSERT_TRUE(repo->hasVaultDek());
+    EXPECT_EQ(readBlob(QStringLiteral("derived_index")), QByteArray("before the lock"));
+    runSync(repo->blobs().writeVaultBlob(QStringLiteral("thumbnails/t"), "after it"));
+    EXPECT_EQ(crypto_core::decryptBytesWithDek(dek, read(QStringLiteral("thumbnails/t.enc.json"))), QByteArray("after it"));
+}
+
 TEST_F(VaultBlobTest, ABlobWrittenFromPartsIsTheBlobOfThePartsJoinedAndLeavesNoTemporary) {
     const QByteArray big = crypto_core::randBytes(100'000);
     std::vector<QByteArray> parts{QByteArray("{\"a\":"), big.left(40'001), QByteArray(), big.mid(40'001), QByteArray("}")};
