@@ -97,6 +97,10 @@ NotesApp::NotesApp(Options options, QObject* parent)
     });
     // Open dialogs follow a switch made while they show.
     connect(this, &NotesApp::themeChanged, this, [] { DialogTheme::appThemeChanged(); });
+    connect(this, &NotesApp::localeChanged, this, &NotesApp::keychainNoticeChanged);
+    Keychain::whenAnsweredLate([self = QPointer<NotesApp>(this)] {
+        if (self) emit self->keychainNoticeChanged();
+    });
 }
 
 NotesApp::~NotesApp() {

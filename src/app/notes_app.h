@@ -66,7 +66,7 @@ class NotesApp : public QObject {
     // The editor's paper ("#RRGGBB"), which a slides window presents on.
     Q_PROPERTY(QString editorPaperColorHex READ editorPaperColorHex NOTIFY editorPaperChanged)
     // Said at the foot of the window when secrets cannot outlive the session.
-    Q_PROPERTY(QString keychainNotice READ keychainNotice NOTIFY localeChanged)
+    Q_PROPERTY(QString keychainNotice READ keychainNotice NOTIFY keychainNoticeChanged)
 
 public:
     struct Options {
@@ -136,6 +136,8 @@ public:
 Q_SIGNALS:
     void themeChanged();
     void localeChanged();
+    // Its language changed, or a keychain that answered late now keeps secrets.
+    void keychainNoticeChanged();
     void editorPaperChanged();
     // The settings value was replaced; `previous` is what it was.
     void settingsChanged(const AppSettings& previous);

@@ -6,6 +6,7 @@
 #include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutexLocker>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <cerrno>
 
@@ -88,11 +90,76 @@ QFuture<JobResult> runJob(const QString& service, const QString& key, Setup setu
     return future;
 }
 
-// True when the Secret Service answers a read of a key that does not exist
-// ("not found" is an answer); false on any other error or no answer in 3 s.
+// Who is told of a late answer (Keychain::whenAnsweredLate).
+struct LateListeners {
+    QMutex mutex;
+    std::vector<std::function<void()>> calls;
+
+    static LateListeners& get() {
+        static LateListeners l;
+        return l;
+    }
+    void tell() {
+        std::vector<std::function<void()>> now;
+        {
+            QMutexLocker lock(&mutex);
+            now = calls;
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        for (std::function<void()>& call : now) thread_hand_over::post(app, std::move(call));
+    }
+};
+
+// What a probe learns after its time-out: a Secret Service that answers late
+// (a keyring still starting, a machine too busy for it to answer in time).
+struct LateAnswer {
+    std::atomic<bool> timedOut{false};
+    std::atomic<bool> answered{false};
+};
+
+// The keychain after a probe that had no answer in time: entries stay in
+// memory until the Secret Service answers, then go to it. What was written
+// before stays readable for the session; it is not moved, for the session
+// said it would not be remembered.
+class LateSecretServiceKeychain : public Keychain {
+public:
+    LateSecretServiceKeychain(QString service, std::shared_ptr<LateAnswer> late)
+        : secret_(std::move(service)), late_(std::move(late)) {}
+
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (!persistent()) co_return co_await memory_.read(std::move(key));
+        std::optional<QString> value = co_await secret_.read(key);
+        if (!value) value = memory_.peek(key);
+        co_return value;
+    }
+    QCoro::Task<void> write(QString key, QString value) override {
+        if (!persistent()) {
+            co_await memory_.write(std::move(key), std::move(value));
+            co_return;
+        }
+        co_await secret_.write(key, std::move(value));
+        co_await memory_.remove(key);
+    }
+    QCoro::Task<void> remove(QString key) override {
+        co_await memory_.remove(key);
+        if (persistent()) co_await secret_.remove(key);
+    }
+    bool persistent() const override { return late_->answered.load(std::memory_order_acquire); }
+
+private:
+    MemoryKeychain memory_;
+    SecretServiceKeychain secret_;
+    std::shared_ptr<LateAnswer> late_;
+};
+
 bool sessionBusAbsentNow() { return Keychain::sessionBusAbsent(qgetenv("DBUS_SESSION_BUS_ADDRESS")); }
 
-QFuture<bool> startProbe(const QString& service) {
+// True when the Secret Service answers a read of a key that does not exist
+// ("not found" is an answer); false on any other error or no answer in 3 s.
+// The 3 s bound the first reader's wait at start, not the keyring: an answer
+// after them is still kept in `late`.
+QFuture<bool> startProbe(const QString& service, std::shared_ptr<LateAnswer> late = nullptr) {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     QFuture<bool> future = promise->future();
@@ -103,7 +170,7 @@ QFuture<bool> startProbe(const QString& service) {
         promise->finish();
         return future;
     }
-    JobThread::instance().post([service, promise] {
+    JobThread::instance().post([service, promise, late] {
         auto* job = new QKeychain::ReadPasswordJob(service);
         job->setAutoDelete(false);
         job->setKey(QStringLiteral("__tessik_probe__"));
@@ -114,12 +181,21 @@ QFuture<bool> startProbe(const QString& service) {
             promise->addResult(ok);
             promise->finish();
         };
-        QObject::connect(job, &QKeychain::Job::finished, job, [job, answer] {
-            answer(job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound);
+        QObject::connect(job, &QKeychain::Job::finished, job, [job, answer, answered, late] {
+            const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+            if (*answered && ok && late) {
+                qInfo("[Keychain] the Secret Service answered late; passwords and keys are kept in it from now on");
+                late->answered.store(true, std::memory_order_release);
+                LateListeners::get().tell();
+            }
+            answer(ok);
             job->deleteLater();
         });
         // Bound to the job: gone with it once it has answered.
-        QTimer::singleShot(3000, job, [answer] { answer(false); });
+        QTimer::singleShot(3000, job, [answer, late] {
+            if (late) late->timedOut.store(true, std::memory_order_release);
+            answer(false);
+        });
         job->start();
     });
     return future;
@@ -130,6 +206,7 @@ struct PendingProbe {
     QMutex mutex;
     std::atomic<bool> pending{false};
     QFuture<bool> answer;
+    std::shared_ptr<LateAnswer> late;
     QString service;
 
     static PendingProbe& get() {
@@ -147,12 +224,19 @@ void settlePendingProbe() {
     const bool answered = p.answer.resultCount() > 0 && p.answer.result();
     if (answered) {
         InstanceSlot<Keychain>::exchange(std::make_unique<SecretServiceKeychain>(p.service));
+    } else if (p.late && p.late->timedOut.load(std::memory_order_acquire)) {
+        // A keyring slow to answer is not told to the user as none: the
+        // Secret Service takes over once it answers.
+        qWarning("[Keychain] the Secret Service has not answered yet; passwords and keys stay in memory "
+                 "until it does");
+        InstanceSlot<Keychain>::exchange(std::make_unique<LateSecretServiceKeychain>(p.service, p.late));
     } else {
         qWarning("[Keychain] no Secret Service answers; passwords and keys will not be remembered "
                  "after this session");
         InstanceSlot<Keychain>::exchange(std::make_unique<MemoryKeychain>());
     }
     p.answer = {};
+    p.late.reset();
     p.pending.store(false, std::memory_order_release);
 }
 
@@ -171,6 +255,7 @@ void Keychain::setInstance(std::unique_ptr<Keychain> keychain) {
         QMutexLocker lock(&p.mutex);
         p.pending.store(false, std::memory_order_release);
         p.answer = {};
+        p.late.reset();
         previous = InstanceSlot<Keychain>::exchange(std::move(keychain));
     }
 }
@@ -216,8 +301,15 @@ void Keychain::installDefault() {
     PendingProbe& p = PendingProbe::get();
     QMutexLocker lock(&p.mutex);
     p.service = QStringLiteral("Tessik Notes");
-    p.answer = tessik::detail_keychain::startProbe(p.service);
+    p.late = std::make_shared<tessik::detail_keychain::LateAnswer>();
+    p.answer = tessik::detail_keychain::startProbe(p.service, p.late);
     p.pending.store(true, std::memory_order_release);
+}
+
+void Keychain::whenAnsweredLate(std::function<void()> then) {
+    auto& listeners = tessik::detail_keychain::LateListeners::get();
+    QMutexLocker lock(&listeners.mutex);
+    listeners.calls.push_back(std::move(then));
 }
 
 QCoro::Task<std::optional<QString>> MemoryKeychain::read(QString key) {

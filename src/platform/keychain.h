@@ -8,6 +8,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,11 +32,18 @@ public:
     // a probe still running is then ignored.
     static void setInstance(std::unique_ptr<Keychain> keychain);
     // Chooses the keychain at start-up: the desktop's Secret Service when it
-    // answers, otherwise an in-memory one (and says so in the log). Returns
-    // at once: the probe runs on the keychain's thread while the start goes on.
-    // With no session bus to reach (sessionBusAbsent) the answer is no at
-    // once, without the thread or the client library.
+    // answers, otherwise an in-memory one (and says so in the log). When the
+    // probe's time ran out without an answer, the keychain keeps secrets in
+    // memory and is not persistent until the Secret Service answers, then
+    // keeps them there. Returns at once: the probe runs on the keychain's
+    // thread while the start goes on. With no session bus to reach
+    // (sessionBusAbsent) the answer is no at once, without the thread or the
+    // client library.
     static void installDefault();
+    // Runs `then` on the application's thread each time the start-up
+    // keychain, not persistent when first read for want of an answer in
+    // time, becomes persistent because the Secret Service answered late.
+    static void whenAnsweredLate(std::function<void()> then);
     // Maps the Secret Service client library on a thread of its own while
     // the start's first steps need no library loading. Loaded later, by the
     // probe, it holds the loader's lock while the window's own loads wait.

@@ -23,16 +23,42 @@ helper="$1"
 # frames that the leak check's entry for GIO (tests/sanitizers/lsan.supp) names.
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
 file_token=cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+# Waits until the keyring answers on the bus; a keyring that never does ends
+# the run, for every step after would test a keychain that is not there.
 start_keyring() {
   printf 'pw' | gnome-keyring-daemon --foreground --replace --unlock --components=secrets >/dev/null 2>&1 &
   keyring=$!
-  for _ in $(seq 50); do secret-tool search --all nothing nothing >/dev/null 2>&1 && return; sleep 0.1; done
+  for _ in $(seq 600); do
+    secret-tool search --all nothing nothing >/dev/null 2>&1 && return
+    if ! kill -0 "$keyring" 2>/dev/null; then
+      echo "gnome-keyring-daemon ended before it answered on the session bus" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  echo "gnome-keyring-daemon did not answer on the session bus within 60 s" >&2
+  kill "$keyring"
+  exit 1
 }
 stored() { secret-tool lookup server "Tessik Notes" user agent-api-token 2>/dev/null || echo "-"; }
 step() { local name="$1"; shift; echo "$name $("$helper" "$@") $(stored)"; }
 
+# The probe's answer once the keyring has answered: "<persistent> <read> <after removal>".
+probe() { "$helper" --probe "$1" | tail -n 1; }
+
 start_keyring
-echo "probe $("$helper" --probe)"
+echo "probe $(probe 60)"
+# A keyring that answers only after the probe's time ran out: "<persistent at
+# the first read> <the late answer told> <persistent> <read> <after removal>".
+# It stays stopped until the helper has printed what the first read found.
+kill -STOP "$keyring"
+exec 3< <("$helper" --probe 60)
+read -r at_first <&3
+kill -CONT "$keyring"
+read -r told <&3
+read -r rest <&3
+echo "late $at_first $told $rest"
+exec 3<&-
 step first
 step again
 step conflict "$file_token"
@@ -41,7 +67,7 @@ step migration "$file_token"
 # The keychain stops answering: its token must stay as it is.
 kill "$keyring"; wait "$keyring" 2>/dev/null
 step unreadable
-echo "probe_gone $("$helper" --probe)"
+echo "probe_gone $(probe 0)"
 start_keyring
 echo "after $(stored)"
 kill "$keyring"; wait "$keyring" 2>/dev/null

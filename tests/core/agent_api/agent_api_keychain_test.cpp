@@ -18,7 +18,9 @@ TEST(AgentApiKeychain, TokenCasesOnGnomeKeyring) {
     }
     QProcess session;
     session.start(testSourcePath("core/agent_api/agent_api_keychain_session.sh"), {helperPath("agent_api_keychain_helper")});
-    ASSERT_TRUE(session.waitForFinished(60'000));
+    // Each step starts a process; under a sanitiser on a busy machine a
+    // whole run has taken 50 s.
+    ASSERT_TRUE(session.waitForFinished(300'000));
     EXPECT_EQ(session.exitCode(), 0) << session.readAllStandardError().toStdString();
     QMap<QString, QStringList> steps;
     for (const QString& line : QString::fromUtf8(session.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -27,11 +29,15 @@ TEST(AgentApiKeychain, TokenCasesOnGnomeKeyring) {
     }
     const QString fileToken(64, QLatin1Char('c'));
     const QRegularExpression form(QStringLiteral("^[0-9a-f]{64}$"));
-    ASSERT_EQ(steps.size(), 8) << session.readAllStandardError().toStdString();
+    ASSERT_EQ(steps.size(), 9) << session.readAllStandardError().toStdString();
     // The start-up probe finds the keyring, and the keychain it chose keeps,
     // reads back and removes entries after it; with the keyring gone, the
     // in-memory one stands in.
     EXPECT_EQ(steps[QStringLiteral("probe")], (QStringList{QStringLiteral("1"), QStringLiteral("written"), QStringLiteral("removed")}));
+    // A keyring that answers after the probe's time: not persistent at first,
+    // then, told to the application, the keychain is the keyring's.
+    EXPECT_EQ(steps[QStringLiteral("late")], (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),
+                                                          QStringLiteral("written"), QStringLiteral("removed")}));
     EXPECT_EQ(steps[QStringLiteral("probe_gone")], (QStringList{QStringLiteral("0"), QStringLiteral("written"), QStringLiteral("removed")}));
     // First start: a new token, stored.
     const QString first = steps[QStringLiteral("first")].value(0);
