@@ -168,6 +168,5 @@ void BM_KnowledgeOrganizer2k(benchmark::State& state) {
 BENCHMARK(BM_KnowledgeOrganizer2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     return runBenchmarks(argc, argv);
 }

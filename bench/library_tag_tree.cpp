@@ -147,6 +147,5 @@ BENCHMARK(BM_TagTreeBuild10k)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::
 BENCHMARK(BM_BatchRenameTag10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     return runBenchmarks(argc, argv);
 }

@@ -8,7 +8,6 @@
 #include "tag_notes_vault.h"
 #include "core/tags/tag_center_edits.h"
 #include "core/tags/tag_service.h"
-#include "foundation/crypto/crypto_core.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
@@ -55,6 +54,5 @@ void BM_TagCenterRename10k(benchmark::State& state) {
 BENCHMARK(BM_TagCenterRename10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     return runBenchmarks(argc, argv);
 }

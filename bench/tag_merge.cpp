@@ -7,7 +7,6 @@
 #include "bench_main.h"
 #include "tag_notes_vault.h"
 #include "core/tags/tag_service.h"
-#include "foundation/crypto/crypto_core.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +55,5 @@ void BM_TagMerge10k(benchmark::State& state) {
 BENCHMARK(BM_TagMerge10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     return runBenchmarks(argc, argv);
 }

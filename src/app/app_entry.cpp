@@ -26,7 +26,6 @@
 #include "core/commands/command_tables.h"
 #include "services/diagnostics/diagnostic_log.h"
 #include "core/licenses/license_registry.h"
-#include "foundation/crypto/crypto_core.h"
 #include "markdown/markdown_converter.h"
 #include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
@@ -291,9 +290,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // thread's getenv must not meet half moved (a crash at start, 1 in ~100).
     scene_graph_choice::chooseBeforeApplication();
     // Before anything reads the font list, which waits for it; until then it
-    // runs beside OpenSSL's set-up and the application's creation.
+    // runs beside the application's creation.
     app_fonts::startFontconfigSetUp();
-    crypto_core::initForProcess();
     QGuiApplication application(argc, argv);
     // The font set-up's first part reads the environment; once it is done
     // its thread waits for the list's turn, and what the platform's start
@@ -304,8 +302,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     }
     // Once the application exists: while this load maps and links its
     // libraries it holds the dynamic linker's lock and the address space's,
-    // and OpenSSL's set-up, the font set-up thread's start and the platform
-    // plugin's load waited for them (2-3 ms of the main thread).
+    // and the font set-up thread's start and the platform plugin's load
+    // waited for them (2-3 ms of the main thread).
     Keychain::loadClientLibraryEarly();
     // Every return from here waits for it, before the application goes with
     // its font database.

@@ -10,7 +10,6 @@
 //       every text the vault keeps of its notes: "notes" and "trash" (the
 //       stored documents), "conflicts" (the conflict copies) and "history"
 //       (the history snapshots), each a list of texts.
-#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_note_keys.h"
 #include "utils/coro.h"
@@ -194,7 +193,6 @@ int dumpTexts(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool texts = args.size() == 3 && args[1] == QLatin1String("--texts");

@@ -3,7 +3,6 @@
 // made as the first argument, the password on standard input, the vault's
 // own store opened and unlocked for `fill`. The process's exit status: 2 when
 // the arguments do not fit (`usage` printed), 1 when the filling failed.
-#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "utils/coro.h"
 
@@ -20,7 +19,6 @@ namespace vault_fixture {
 
 inline int run(int argc, char** argv, const char* usage, const std::function<bool(const QStringList&)>& argumentsFit,
                const std::function<void(const std::shared_ptr<EncryptedRepo>&, const QStringList&)>& fill) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2 || !argumentsFit(args)) {

@@ -101,7 +101,6 @@ int open(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {

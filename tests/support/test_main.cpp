@@ -16,7 +16,6 @@
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #endif
 
-#include "foundation/crypto/crypto_core.h"
 #include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_notifications.h"
@@ -74,7 +73,6 @@ extern "C" __attribute__((visibility("default"))) int clone(int (*fn)(void*), vo
 #endif
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -3,7 +3,6 @@
 // and the model "gen-k", printing "flushed k" after each round, until killed.
 //   embedding_flush_kill_helper <vault> <password> <iterations> <notes> <dims>
 #include "core/ai/embedding/embedding_store.h"
-#include "foundation/crypto/crypto_core.h"
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -14,7 +13,6 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     if (argc < 6) return 2;
     const QString vault = QString::fromLocal8Bit(argv[1]);

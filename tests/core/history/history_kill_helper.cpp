@@ -4,7 +4,6 @@
 // printing "saved k" after each round, until killed.
 //   history_kill_helper <vault> <password> <iterations> <notes> <start ms>
 #include "core/history/note_history_service.h"
-#include "foundation/crypto/crypto_core.h"
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -16,7 +15,6 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     if (argc < 6) return 2;
     const QString vault = QString::fromLocal8Bit(argv[1]);

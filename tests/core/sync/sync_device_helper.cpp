@@ -19,7 +19,6 @@
 #include "core/sync/note_block_merge.h"
 #include "core/sync/vault_sync_service.h"
 #include "core/sync/webdav_sync_adapter.h"
-#include "foundation/crypto/crypto_core.h"
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -289,7 +288,6 @@ int run(Device& d, const QString& command, const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 6) {

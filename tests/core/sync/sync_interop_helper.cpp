@@ -11,7 +11,6 @@
 #include "core/sync/sync_index_files.h"
 #include "core/sync/sync_scans.h"
 #include "core/sync/vault_meta_sync.h"
-#include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_exchange.h"
@@ -115,7 +114,6 @@ int read(const QString& folder, const QString& indexFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {

@@ -5,7 +5,6 @@
 //
 //   transfer_kill_helper <source> <target>   stdin: source password, target password
 #include "core/vault/cross_vault_transfer.h"
-#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_trash.h"
 #include "utils/coro.h"
@@ -16,7 +15,6 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     if (argc < 3) return 2;
     QTextStream in(stdin);

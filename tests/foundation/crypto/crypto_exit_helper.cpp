@@ -1,7 +1,8 @@
 // Child process for the exit test: threads keep sealing and hashing while
 // the main thread returns from main, as pool threads still do when the app
-// quits. "keep" sets up the crypto library as the app does; "default" is a
-// program whose main never does (the library must see to it itself).
+// quits. "keep" calls the crypto library's set-up from main as well (a second
+// call must change nothing); "default" is a program whose main never does, as
+// the app's does not (the library sees to it itself before main).
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/secure_bytes.h"
 

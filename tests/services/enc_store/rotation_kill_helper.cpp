@@ -2,7 +2,6 @@
 // password and changes it to the new one, killing itself with SIGKILL when
 // the change reaches the named step (no step: the change runs to the end).
 //   rotation_kill_helper <vault> <old> <new> <iterations> [step]
-#include "foundation/crypto/crypto_core.h"
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -16,7 +15,6 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     if (argc < 5) return 2;
     const QString vault = QString::fromLocal8Bit(argv[1]);

@@ -3,7 +3,6 @@
 // passwords while index saves run in between.
 //   rotation_race_helper <vault> <first password> <second password> <iterations>
 // Prints "changed <n>" after each change and "saved <n>" after each save.
-#include "foundation/crypto/crypto_core.h"
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -41,7 +40,6 @@ QCoro::Task<void> saveForever(std::shared_ptr<EncryptedRepo> repo, QStringList i
 }  // namespace
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     if (argc < 5) return 2;
     const QString vault = QString::fromLocal8Bit(argv[1]);

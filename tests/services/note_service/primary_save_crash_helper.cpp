@@ -4,7 +4,6 @@
 // The test kills it at random moments.
 //
 //   primary_save_crash_helper <vault folder> <support folder> <password> <run>
-#include "foundation/crypto/crypto_core.h"
 #include "models/primary_note_doc.h"
 #include "platform/app_paths.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -56,7 +55,6 @@ QCoro::Task<void> editForever(NoteService* store, std::shared_ptr<EncryptedRepo>
 }  // namespace
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 5) {

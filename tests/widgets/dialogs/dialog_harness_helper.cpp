@@ -9,7 +9,6 @@
 //         welcome (the full-screen welcome over --vaults, recent vaults from
 //         --recent; creating a vault there runs the new user's whole path)
 // The result is printed when the dialog closes.
-#include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/recovery_key.h"
 #include "core/unlock_throttle/unlock_throttle.h"
 #include "platform/app_paths.h"
@@ -256,7 +255,6 @@ void showWelcome(QQmlEngine& engine, QQuickItem* page, QCommandLineParser& args)
 }  // namespace
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.addPositionalArgument(QStringLiteral("dialog"), QStringLiteral("which dialog"));

@@ -4,7 +4,6 @@
 // for each. The test kills it at random moments.
 //
 //   editor_pane_kill_helper <vault> <support> <drafts> <password> <note file> <title> <run>
-#include "foundation/crypto/crypto_core.h"
 #include "models/note_model.h"
 #include "platform/app_paths.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -114,7 +113,6 @@ int run(const QStringList& args) {
 }  // namespace editor_pane_kill_helper
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
