@@ -67,6 +67,9 @@ struct VaultSyncService::Engine : std::enable_shared_from_this<VaultSyncService:
     int consecutiveFailures = 0;
     std::unique_ptr<TimerSource::Handle> heartbeatTimer;
     std::unique_ptr<TimerSource::Handle> pushTimer;
+    // Counts the pushes asked for: a round that sent everything saved before
+    // it started drops the push still pending only if none came since.
+    quint64 pushesAsked = 0;
 
     bool stale() const { return disposed || generation != sync_generation::current(); }
 };
@@ -546,9 +549,11 @@ QCoro::Task<bool> keyFileRefused(std::shared_ptr<Engine> self) {
     co_return refused;
 }
 
-QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
+// Whether the round sent up what was saved here before its flush: not when
+// it was put off, pulled only, or its flush failed.
+QCoro::Task<bool> doSyncNow(std::shared_ptr<Engine> self) {
     SyncEngineContext& ctx = *self->ctx;
-    if (self->stale()) co_return;
+    if (self->stale()) co_return false;
 
     // The credential probe. A refused login fails the round (once reported),
     // so the status never claims synced behind it.
@@ -575,8 +580,8 @@ QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
         }
     }
 
+    std::optional<QString> flushFailure;
     if (self->preSyncFlush) {
-        std::optional<QString> flushFailure;
         try {
             co_await self->preSyncFlush();
         } catch (const std::exception& e) {
@@ -593,6 +598,7 @@ QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
     std::exception_ptr failure;
     Refusal refusal = Refusal::none;
     bool delayed = false;
+    const bool pullOnly = self->bootstrapPending;
     try {
         const std::optional<QString> owner = co_await ctx.client->checkActiveSyncSession(ctx.vaultId);
         if (owner && *owner != self->deviceId) {
@@ -608,7 +614,7 @@ QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
         ctx.log(bilingual(QStringLiteral("Another device is syncing, delaying this round"),
                           QStringLiteral("另一设备正在同步中，延迟本轮")));
         co_await SyncSessionGuard::instance().release(ctx.vaultDir);
-        co_return;
+        co_return false;
     }
     if (failure && !self->disposed) {
         if (isAuth(failure)) {
@@ -629,6 +635,7 @@ QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
                                QStringLiteral("同步已中止：将删除此处大部分文件"),
                                QStringLiteral("sync_safety_valve"));
     }
+    co_return !pullOnly && !flushFailure && !self->stale();
 }
 
 QCoro::Task<void> timerRound(std::shared_ptr<Engine> self, bool heartbeat);
@@ -658,8 +665,13 @@ QCoro::Task<void> syncNow(std::shared_ptr<Engine> self) {
     round->promise.start();
     round->finished = round->promise.future();
     self->running = round;
+    const quint64 pushesBefore = self->pushesAsked;
     try {
-        co_await doSyncNow(self);
+        // A round that sent the edits a push was asked for makes that push
+        // needless (it would only pull, maybe under the next keystrokes);
+        // one asked for since stays.
+        const bool sent = co_await doSyncNow(self);
+        if (sent && self->pushesAsked == pushesBefore) self->pushTimer.reset();
     } catch (...) {
         round->failure = std::current_exception();
     }
@@ -824,6 +836,7 @@ void VaultSyncService::startHeartbeat() {
 void VaultSyncService::schedulePushSoon() {
     Engine& e = *engine_;
     e.pushTimer.reset();
+    ++e.pushesAsked;
     if (e.stale() || !e.timedRounds) return;
     std::weak_ptr<Engine> weak = engine_;
     e.pushTimer = e.timers->startSingleShot(kPushDelay, [weak] {

@@ -103,7 +103,8 @@ public:
     QCoro::Task<void> syncNow();
     // Resets the failure count and schedules the next heartbeat (no round).
     void startHeartbeat();
-    // One round 8 s after the last call.
+    // One round 8 s after the last call, unless a round that starts after
+    // the call sends what was saved first.
     void schedulePushSoon();
 
     // Ends the service: timers go, a running round stops at its next step.

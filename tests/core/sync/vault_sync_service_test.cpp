@@ -441,6 +441,85 @@ TEST_F(ServiceTest, EditsPushOneRoundEightSecondsAfterTheLast) {
     EXPECT_EQ(timers->pendingCount(), 0);
 }
 
+// A push still pending when a round has sent the edit goes with it: run
+// later, it would pull what another device sent meanwhile under the next
+// keystrokes here. One asked for during the round stays.
+TEST_F(ServiceTest, ARoundThatSentTheEditTakesItsPendingPushWithIt) {
+    auto service = attached();
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    service->schedulePushSoon();
+    runSync(service->syncNow());
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha");
+    EXPECT_EQ(timers->pendingCount(), 0);
+
+    QPromise<void> held;
+    held.start();
+    gate = held.future();
+    auto manual = std::make_shared<Outcome>();
+    QCoro::Task<void> clicked = collect(service->syncNow(), manual);
+    ASSERT_TRUE(spinUntil([&] { return flushes == 2; }));
+    write(QStringLiteral("notes/a.json.enc"), "typed during the round");
+    service->schedulePushSoon();
+    held.finish();
+    ASSERT_TRUE(spinUntil([&] { return manual->done; }));
+    EXPECT_EQ(timers->pendingDelays(), QList<std::chrono::milliseconds>{8s});
+    fireNextTimer();
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "typed during the round");
+}
+
+// A round that sent nothing leaves the push to send the edit.
+TEST_F(ServiceTest, ARoundThatCouldNotSendTheEditLeavesItsPush) {
+    struct Case {
+        const char* name;
+        std::function<void()> hinder;
+    };
+    const QList<Case> cases{
+        {"another device's session puts it off", [this] { remote().sessionOwner = QStringLiteral("device-2"); }},
+        {"the server fails it", [this] {
+             client->setHook([](const QString& op, const QString&) {
+                 if (op == QLatin1String("beginSession")) throw HttpException(QStringLiteral("PROPFIND v1/ => 503"));
+             });
+         }},
+    };
+    auto service = attached();
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString note = QStringLiteral("notes/n%1.json.enc").arg(i);
+        write(note, "edited");
+        service->schedulePushSoon();
+        cases[i].hinder();
+        auto manual = std::make_shared<Outcome>();
+        QCoro::Task<void> clicked = collect(service->syncNow(), manual);
+        ASSERT_TRUE(spinUntil([&] { return manual->done; }));
+        EXPECT_FALSE(remote().files.contains(note));
+        EXPECT_EQ(timers->pendingDelays(), QList<std::chrono::milliseconds>{8s});
+        remote().sessionOwner.reset();
+        client->setHook({});
+        fireNextTimer();
+        EXPECT_EQ(remote().files.value(note), "edited");
+    }
+}
+
+// The first round of a cloned folder only pulls: the edit is still to send.
+TEST_F(ServiceTest, APullOnlyRoundLeavesThePush) {
+    const QByteArray cloud = "from the cloud";
+    remote().files.insert(QStringLiteral("notes/r.json.enc"), cloud);
+    Json doc = Json::object();
+    doc["files"] = Json::object();
+    doc["files"]["notes/r.json.enc"] = Idx{kNow, cloud.size(), sync_test::sha256Hex(cloud), false}.toJson();
+    remote().index = runSync(codec->encodeAsync(doc));
+    auto service = make();
+    ASSERT_TRUE(service->bootstrapPending());
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    service->schedulePushSoon();
+    runSync(service->syncNow());
+    EXPECT_FALSE(remote().files.contains(QStringLiteral("notes/a.json.enc")));
+    EXPECT_EQ(timers->pendingDelays(), QList<std::chrono::milliseconds>{8s});
+    runSync(service->markAttached());
+    fireNextTimer();
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha");
+}
+
 // Held timed rounds: neither an edit nor the heartbeat starts one; Sync Now still does.
 TEST_F(ServiceTest, WithoutTimedRoundsOnlySyncNowRunsARound) {
     write(QStringLiteral("index.json.enc"), "sealed");
