@@ -137,15 +137,16 @@ bool recordHoldsTheNotes(const QString& vault) {
 
 // "Sync Now" in the vault center's sync section of the device whose vault
 // folder is `vault`, until it says synced, or until the round's message
-// `snack` shows, or ("conflict") until it offers the conflicts it left; and
-// in each case until that round is over.
-void syncNow(AppRun& app, const QString& vault, const Look& look, const QString& snack = {}) {
+// `snack` shows (since the passing mark `since`, when given: an edit's own
+// round may bring it first), or ("conflict") until it offers the conflicts
+// it left; and in each case until that round is over.
+void syncNow(AppRun& app, const QString& vault, const Look& look, const QString& snack = {}, qint64 since = -1) {
     app.click(QStringLiteral("activityVaultCenter"));
     app.waitFor(QStringLiteral("maintenancePanel"));
     app.click(QStringLiteral("maintenanceNav_sync"));
     const Item button = app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000);
     const std::pair<quint64, qint64> before = syncRecordOf(vault);
-    const qint64 mark = app.passingMark();
+    const qint64 mark = since >= 0 ? since : app.passingMark();
     app.click(button);
     if (snack == QLatin1String("conflict")) {
         // A round that left a conflict offers to view it.
@@ -203,6 +204,7 @@ std::optional<Item> conflictMarkOf(const ItemMap& m, const Item& row) {
     }
     return std::nullopt;
 }
+
 
 class CloudCloneJourney : public ::testing::TestWithParam<Look> {};
 
@@ -310,16 +312,22 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 paragraph(*b, QStringLiteral("Alpha one"));
                 paragraph(*b, QStringLiteral("Gamma three"));
             });
-            second.step("the second device edits the last paragraph", [&] {
-                appendTo(*b, QStringLiteral("Gamma three"), QStringLiteral(" from B"));
-            });
+            // The first device's edit goes up before the second types: the
+            // second's goes up on its own 8 s after its keystroke, which
+            // would otherwise beat a slow first device to the server.
             first.step("the first device edits the first paragraph and syncs", [&] {
                 a->click(titleRow(*a, QStringLiteral("Plan")));
                 appendTo(*a, QStringLiteral("Alpha one"), QStringLiteral(" from A"));
                 syncNow(*a, vaultA, look);
             });
+            qint64 typed = 0;
+            second.step("the second device edits the last paragraph", [&] {
+                typed = b->passingMark();
+                appendTo(*b, QStringLiteral("Gamma three"), QStringLiteral(" from B"));
+            });
             second.step("the second device syncs: Auto-merged, both edits kept", [&] {
-                syncNow(*b, vaultB, look, look.autoMerged);
+                // The edit's own round merges if it comes before the click.
+                syncNow(*b, vaultB, look, look.autoMerged, typed);
                 paragraph(*b, QStringLiteral("Alpha one from A"));
                 paragraph(*b, QStringLiteral("Gamma three from B"));
             });
@@ -353,9 +361,10 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 b->click(b->waitFor(QStringLiteral("choice_confirm")));
                 b->waitGone(QStringLiteral("conflictCompareDialog"));
                 waitForSnackSince(*b, look.resolved, resolved);
-                // The resolution goes up now, not on its own 8 s later, when
-                // on a slow machine that round came while the next step typed
-                // and brought the other device's edit in under the keys.
+                // The resolution goes up now, and the round the typing above
+                // asked for goes with it: left to come on its own 8 s later,
+                // on a slow machine it came after the other device's next
+                // edit and brought that in under the keys of the next step.
                 syncNow(*b, vaultB, look);
             });
             // The first device's edit goes up first: the one here goes up
