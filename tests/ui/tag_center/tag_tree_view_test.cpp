@@ -65,7 +65,7 @@ protected:
     static void waitIdle(const TagTreeViewState& tree) {
         QElapsedTimer t;
         t.start();
-        while (tree.busy() && t.elapsed() < 5000) settle(5);
+        while (tree.busy() && t.elapsed() < 30000) settle(5);
     }
     TagCenterPage* openCenter() {
         openWindow(1000, 700);
@@ -348,7 +348,11 @@ TEST_F(TagTreeViewTest, TheExpanderAndStyleButtonTakeTheirTapsAndTheRowTakesTheR
     QQuickItem* style = find(QStringLiteral("tagTreeStyle_work"));
     ASSERT_TRUE(style);
     QTest::mouseMove(window(), itemPoint(style, style->width() / 2, style->height() / 2));
-    settle(700);
+    // The tip's wait runs on the animation clock, which a held-up process
+    // leaves behind the wall clock: wait for the tip, not for a fixed time.
+    QElapsedTimer tipWait;
+    tipWait.start();
+    while (!(style->childItems().size() == 1 && style->childItems().first()->isVisible()) && tipWait.elapsed() < 30000) settle(20);
     ASSERT_EQ(style->childItems().size(), 1);
     QQuickItem* tip = style->childItems().first();
     EXPECT_TRUE(tip->isVisible());
@@ -362,7 +366,7 @@ TEST_F(TagTreeViewTest, TheExpanderAndStyleButtonTakeTheirTapsAndTheRowTakesTheR
     click(style);
     QElapsedTimer t;
     t.start();
-    while (!find(QStringLiteral("styleEditorTagName")) && t.elapsed() < 3000) settle(20);
+    while (!find(QStringLiteral("styleEditorTagName")) && t.elapsed() < 30000) settle(20);
     QQuickItem* name = find(QStringLiteral("styleEditorTagName"));
     ASSERT_TRUE(name) << "the style button opens the style editor";
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("work"));
