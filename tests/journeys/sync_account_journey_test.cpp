@@ -37,7 +37,8 @@ TEST_P(SyncAccountJourney, TheVaultCentersAccountButtonsOpenTheSyncSettings) {
         h.writeNote(a, QStringLiteral("Account"), {QStringLiteral("ACCOUNT-1 notes")});
         h.a.step("Already configured? Open Settings", [&] {
             h.openSyncSection(a);
-            a.click(scrollWithin(a, h.a.desktop(), QStringLiteral("maintenanceContent"), QStringLiteral("maintenanceOpenSettings")));
+            clickOpening(a, scrollWithin(a, h.a.desktop(), QStringLiteral("maintenanceContent"), QStringLiteral("maintenanceOpenSettings")),
+                         QStringLiteral("settingsDialog"));
             a.waitGone(QStringLiteral("maintenancePanel"));
             expectSettingsAtSync(a, h.a, QStringLiteral("open_settings_") + name);
         });
@@ -46,8 +47,12 @@ TEST_P(SyncAccountJourney, TheVaultCentersAccountButtonsOpenTheSyncSettings) {
             Journey& j = h.journeyOf(*app);
             j.step("Manage Sync Account", [&] {
                 h.openSyncSection(*app);
-                app->click(scrollWithin(*app, j.desktop(), QStringLiteral("maintenanceContent"),
-                                        QStringLiteral("maintenanceManageAccount")));
+                // A wheel turn taken late moves the pane on after the button
+                // was read, and the click lands below it.
+                clickOpening(*app,
+                             scrollWithin(*app, j.desktop(), QStringLiteral("maintenanceContent"),
+                                          QStringLiteral("maintenanceManageAccount")),
+                             QStringLiteral("settingsDialog"));
                 app->waitGone(QStringLiteral("maintenancePanel"));
                 expectSettingsAtSync(*app, j, QStringLiteral("manage_account_") + name);
             });

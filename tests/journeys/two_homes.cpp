@@ -158,19 +158,42 @@ void TwoHomes::writeNote(AppRun& app, const QString& title, const QStringList& p
 }
 
 void TwoHomes::openNote(AppRun& app, const QString& title, const QString& notePassword) {
-    app.click(titleRow(app, title));
     // Until the editor shows the row's note, its paragraphs are the note shown
     // before: text aimed at them (many notes share a first line) lands there.
     // A note kept out of the editor shows the pane's message instead, which
-    // its journey reads.
-    const auto shown = [&] {
+    // its journey reads; one already shown says nothing of this click.
+    const bool keptOutBefore = app.map().shown(QStringLiteral("paneQuarantine")).has_value();
+    const auto showing = [&](const ItemMap& m) {
+        const std::optional<Item> field = m.shown(QStringLiteral("titleField"));
+        return (field && field->text == title) || (!keptOutBefore && m.shown(QStringLiteral("paneQuarantine")));
+    };
+    const auto shown = [&] { app.waitUntil(showing, QStringLiteral("the editor showing ") + title, 30000); };
+    // A list that moved between the read of the row and the click (it scrolled
+    // back, a panel above it grew) took the click on the row beside it, whose
+    // note then stayed: the row is clicked again where it now stands.
+    Item row = titleRow(app, title);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        app.click(row);
+        std::optional<Item> moved;
         app.waitUntil(
-            [&](const ItemMap& m) {
-                const std::optional<Item> field = m.shown(QStringLiteral("titleField"));
-                return (field && field->text == title) || m.shown(QStringLiteral("paneQuarantine"));
+            [&](const ItemMap& now) {
+                if (showing(now) || now.shown(QStringLiteral("masterPasswordDialog"))) return true;
+                moved = shownWithText(now, QStringLiteral("tileTitle"), title);
+                if (moved && moved->rect == row.rect) moved.reset();
+                return moved.has_value();
             },
             QStringLiteral("the editor showing ") + title, 30000);
-    };
+        if (!moved) break;
+        // A click that hit opens the note wherever its row then went.
+        try {
+            app.waitUntil([&](const ItemMap& now) { return showing(now) || now.shown(QStringLiteral("masterPasswordDialog")); },
+                          QStringLiteral("the editor showing ") + title, 3000);
+            break;
+        } catch (const JourneyFailure&) {
+        }
+        const std::optional<Item> settled = shownWithText(app.settledMap(), QStringLiteral("tileTitle"), title);
+        row = settled ? *settled : titleRow(app, title);
+    }
     if (notePassword.isEmpty()) return shown();
     try {
         app.waitFor(QStringLiteral("masterPasswordDialog"), {}, 5000);
