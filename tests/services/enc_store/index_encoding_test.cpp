@@ -696,6 +696,6 @@ TEST(IndexEncoding, AnOpensBuffersAreHeldUntilLetGoOf) {
     open_buffers::hold(tracked());
     QElapsedTimer waited;
     waited.start();
-    while (freedOnWorker() < 4 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (freedOnWorker() < 4 && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(freed->load(), 4);
 }

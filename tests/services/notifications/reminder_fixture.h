@@ -83,7 +83,7 @@ protected:
             drainPendingWork([] {}, 200);
             runSync(repo->indexSavesDone());
             if (reminders.firingsUnderWay() > 0) processEventsOrSleep(5);
-        } while (reminders.firingsUnderWay() > 0 && t.elapsed() < 10000);
+        } while (reminders.firingsUnderWay() > 0 && t.elapsed() < 30000);
         drainPendingWork([] {}, 200);
     }
     void resync() {

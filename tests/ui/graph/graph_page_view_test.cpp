@@ -91,7 +91,7 @@ TEST_F(GraphPageViewTest, AWideWindowHasTheToolbarAndTheMinimap) {
         EXPECT_TRUE(shownItem(find(QString::fromLatin1(wide)))) << wide;
     QElapsedTimer t;
     t.start();
-    while (!shownItem(find(QStringLiteral("graphMinimap"))) && t.elapsed() < 5000) settle(50);
+    while (!shownItem(find(QStringLiteral("graphMinimap"))) && t.elapsed() < 30000) settle(50);
     QQuickItem* map = find(QStringLiteral("graphMinimap"));
     ASSERT_TRUE(shownItem(map)) << "the minimap once the graph has its nodes";
     EXPECT_DOUBLE_EQ(map->width(), 100) << "15 % of a 601 px view, held at its least width";

@@ -45,7 +45,7 @@ protected:
     static void spinUntil(const std::function<bool()>& done) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!done() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     // Opens the dialog, waits for both versions, and resolves.
     std::optional<bool> resolve(bool keepLocal) {

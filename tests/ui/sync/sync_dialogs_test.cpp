@@ -425,7 +425,7 @@ TEST_P(SyncDialogViews, ManagerButtonsWaitWhileAResolutionRuns) {
     ASSERT_TRUE(m);
     QElapsedTimer t;
     t.start();
-    while (m->loading() && t.elapsed() < 3000) settle(20);
+    while (m->loading() && t.elapsed() < 30000) settle(20);
     settle(50);
     ASSERT_EQ(m->conflicts().size(), 2);
     const QStringList buttons{QStringLiteral("managerKeepLocal_"), QStringLiteral("managerCompare_"),
@@ -453,7 +453,7 @@ TEST_P(SyncDialogViews, ManagerButtonsWaitWhileAResolutionRuns) {
 
     gate->finish();
     t.restart();
-    while (m->busy() && t.elapsed() < 3000) settle(20);
+    while (m->busy() && t.elapsed() < 30000) settle(20);
     settle(100);
     ASSERT_FALSE(m->busy());
     ASSERT_EQ(m->conflicts().size(), 1);

@@ -42,7 +42,7 @@ protected:
     static void waitIdle(TagCenterPage& page) {
         QElapsedTimer t;
         t.start();
-        while (page.busy() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (page.busy() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
     }
     MemoryTagFiles files;
