@@ -284,8 +284,7 @@ TEST_F(TagCenterViewTest, ATagsMenuStillActsAfterItsRowIsBuiltAgain) {
         ASSERT_EQ(FrostedMenuController::openMenu(), menu);
 
         menu->select(int(tag_center::TagContextAction::rename));
-        settle(300);
-        ASSERT_TRUE(shownItem(find(QStringLiteral("tagActionDialog")))) << "the rename asked nothing";
+        ASSERT_TRUE(shownSoon(QStringLiteral("tagActionDialog"))) << "the rename asked nothing";
         EXPECT_EQ(find(QStringLiteral("tagActionField"))->property("text").toString(), "home");
         click(find(QStringLiteral("tagActionCancel")));
         ASSERT_TRUE(goneSoon(QStringLiteral("tagActionDialog")));

@@ -77,7 +77,8 @@ protected:
     // A press held past 150 ms, moved in steps onto `to`, let go there. The
     // press and the moves carry `atPress`, the release `atDrop`; each is
     // handled once the keyboard holds the opposite, so only the events' own
-    // keys can decide.
+    // keys can decide. A hold of 0 gives the event loop no turn before the
+    // release: no timer can lift the row then, however late the process runs.
     void dragRow(const char* from, const char* to, int holdMs = 220, Qt::KeyboardModifiers atPress = Qt::NoModifier,
                  Qt::KeyboardModifiers atDrop = Qt::NoModifier) {
         QQuickItem* a = row(from);
@@ -91,10 +92,10 @@ protected:
         const QPoint start = itemPoint(a, a->width() * 0.6, a->height() / 2);
         const QPoint end = itemPoint(b, b->width() * 0.6, b->height() / 2);
         late(QEvent::MouseButtonPress, start, atPress);
-        settle(holdMs);
+        if (holdMs > 0) settle(holdMs);
         for (int i = 1; i <= 8; ++i) {
             late(QEvent::MouseMove, start + (end - start) * i / 8, atPress);
-            settle(10);
+            if (holdMs > 0) settle(10);
         }
         late(QEvent::MouseButtonRelease, end, atDrop);
         ASSERT_TRUE(late_pointer::holdKeys(window(), Qt::NoModifier));
@@ -210,14 +211,22 @@ TEST_F(TagTreeViewTest, DragsMoveAndWithControlAddAMembership) {
     EXPECT_EQ(find(QStringLiteral("tagRootDropZoneText"))->property("text").toString(),
               QStringLiteral("Drag to reorder · Ctrl+drag to set membership"));
 
-    // Too short a press starts no drag.
-    dragRow("ideas", "work", 40);
+    // Too short a press starts no drag. A short hold that is waited for
+    // becomes a long one when the process is held up in it.
+    dragRow("ideas", "work", 0);
     EXPECT_TRUE(parents("ideas").isEmpty());
 
+    // The snack goes after 2.5 s, which a held-up process may have let pass
+    // by the time it looks: what it said is read as it was shown.
+    QStringList snacks;
+    QObject::connect(page, &TagCenterPage::snackChanged, page, [&snacks, page] {
+        if (!page->snackText().isEmpty()) snacks << page->snackText();
+    });
     dragRow("ideas", "work");
     waitIdle(*tree);
     EXPECT_EQ(parents("ideas"), QStringList{"work"});
-    EXPECT_EQ(page->snackText(), QStringLiteral("Added \"ideas\" to \"work\""));
+    ASSERT_FALSE(snacks.isEmpty());
+    EXPECT_EQ(snacks.last(), QStringLiteral("Added \"ideas\" to \"work\""));
 
     tree->toggleExpanded(QStringLiteral("work"));
     settle(100);

@@ -200,6 +200,16 @@ Window {
         settle(30);
     }
 
+    // Whether the named item shows within the fixture's patience: a dialog a
+    // menu's action opens comes on the event loop's next turns, which a
+    // held-up process takes late.
+    bool shownSoon(const QString& name) {
+        QElapsedTimer t;
+        t.start();
+        while (!shownItem(find(name)) && t.elapsed() < patienceMs_) settle(20);
+        return shownItem(find(name));
+    }
+
     // Whether the named item has gone (the view fades out before it is
     // deleted).
     bool goneSoon(const QString& name) {
