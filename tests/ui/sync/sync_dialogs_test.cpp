@@ -344,10 +344,16 @@ TEST_P(SyncDialogViews, KeepLocalWithTheCopyGoneRestoresNothingAndKeepsTheConfli
     settle(200);
     EXPECT_TRUE(d->localStat().isEmpty());
     EXPECT_FALSE(d->cloudStat().isEmpty());
+    // The snack goes after 4 s, which a held-up process may have let pass by
+    // the time it looks: what it said is read as it was shown.
+    QString said;
+    QObject::connect(d, &ConflictCompareDialogState::changed, d, [&said, d] {
+        if (!d->snackText().isEmpty()) said = d->snackText();
+    });
     click(find(QStringLiteral("compareKeepLocal")));
     settle(60);
     EXPECT_TRUE(d->isOpen());
-    EXPECT_TRUE(d->snackText().contains(look.chinese ? QStringLiteral("未恢复") : QStringLiteral("nothing was restored")));
+    EXPECT_TRUE(said.contains(look.chinese ? QStringLiteral("未恢复") : QStringLiteral("nothing was restored"))) << said.toStdString();
     ASSERT_EQ(f.records().size(), 1);
     EXPECT_FALSE(f.records().first().resolved);
     d->cancel();

@@ -133,12 +133,21 @@ TEST_F(TagCenterViewTest, KeysOfThePage) {
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("work"));
     key(Qt::Key_A, Qt::ControlModifier);
     type(QStringLiteral("job"));
+    // The snack goes after 2.5 s, which a held-up process may have let pass
+    // by the time it looks: what its text item said is read as it was shown.
+    QStringList snacks;
+    QQuickItem* snack = find(QStringLiteral("tagCenterSnackText"));
+    ASSERT_TRUE(snack);
+    QObject::connect(page, &TagCenterPage::snackChanged, snack, [&snacks, snack] {
+        if (const QString text = snack->property("text").toString(); !text.isEmpty()) snacks << text;
+    });
     key(Qt::Key_Return);
     settle(150);
     EXPECT_EQ(page->prompt(), QString());
     EXPECT_TRUE(store.graph().tagIds().contains(QStringLiteral("job")));
     EXPECT_EQ(page->selectedTagId(), QStringLiteral("job"));
-    EXPECT_EQ(find(QStringLiteral("tagCenterSnackText"))->property("text").toString(), QStringLiteral("Rename: work → job"));
+    ASSERT_FALSE(snacks.isEmpty());
+    EXPECT_EQ(snacks.last(), QStringLiteral("Rename: work → job"));
     // Focus is back on the page: Delete asks about the current tag.
     key(Qt::Key_Delete);
     EXPECT_EQ(page->prompt(), QStringLiteral("delete"));
