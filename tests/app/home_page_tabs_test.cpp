@@ -824,6 +824,44 @@ TEST_F(TabsTest, NarrowLayoutFlushesTheMountedSinglePane) {
     EXPECT_NE(json::dumpString(*doc).indexOf("typed in the narrow pane"), -1) << json::dumpString(*doc).toStdString();
 }
 
+// A pane's hand-over of its typing is heard at once (the note store's
+// localEdit: the open mark's refresh, the sync's push). A listener that makes
+// that very pane go, while the page walks its panes, must not free it under
+// the walk nor under its own call; it goes once the walk is over, its typing
+// kept, and the walk still reaches the other panes.
+TEST_F(TabsTest, APaneMadeToGoByItsOwnHandOverGoesAfterTheDraftsWalk) {
+    auto notes = openTabs(2);  // the second active, the first its mounted neighbour
+    const QList<EditorPaneState*> panes = tabs->mountedPanes();
+    ASSERT_EQ(panes.size(), 2);
+    for (EditorPaneState* pane : panes) {
+        ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
+        pane->setParagraph(0, QStringLiteral("typed in ") + pane->noteId());
+        ASSERT_TRUE(pane->hasUnsavedEdits());
+    }
+    QString gone;
+    const QMetaObject::Connection heard =
+        QObject::connect(&NoteService::instance(), &NoteService::localEdit, [&](const QString& noteId) {
+            if (!gone.isEmpty() || noteId.isEmpty()) return;
+            gone = noteId;
+            for (const auto& n : notes) {
+                if (n->id() == noteId) tabs->removeTabsOfMovedNotes({n->file()});
+            }
+        });
+    page->flushAllActiveEditorDrafts();
+    QObject::disconnect(heard);
+    ASSERT_FALSE(gone.isEmpty());
+    ASSERT_EQ(tabs->tabs().size(), 1);
+    EXPECT_NE(tabs->tabs().first()->id(), gone);
+    EXPECT_EQ(tabs->mountedPanes().size(), 1);
+    runSync(NoteService::instance().flushAllPrimaryJson());
+    for (const auto& n : notes) {
+        NoteService::instance().clearPrimaryJsonCache(n->id());
+        const auto doc = runSync(NoteService::instance().tryReadPrimaryJson(n->id()));
+        ASSERT_TRUE(doc.has_value()) << n->title().toStdString();
+        EXPECT_NE(json::dumpString(*doc).indexOf(QStringLiteral("typed in ") + n->id()), -1) << n->title().toStdString();
+    }
+}
+
 // ---- The page's own save of the entry ----------------------------------------------
 
 TEST_F(TabsTest, TagEditsWithinTheDebounceBecomeOneSave) {

@@ -96,7 +96,7 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
             return;
         }
         const links::NoteTitleSet targets = links_->linkTargets();
-        for (auto& entry : panes_) entry.second->part<EditorPaneLinks>()->setLinkTargets(targets);
+        forEachPane([&targets](EditorPaneState& pane) { pane.part<EditorPaneLinks>()->setLinkTargets(targets); });
     });
     // The panes' editing surface, for the views.
     docedit::DocumentEditorItem::registerQmlType();
@@ -109,7 +109,8 @@ HomePageTabs::~HomePageTabs() {
     *alive_ = false;
     // The bound commands hold the host weakly and do nothing from here on.
     commands_.reset();
-    panes_.clear();
+    dropAllPanes();
+    retiredPanes_.clear();
 }
 
 void HomePageTabs::setHooks(Hooks hooks) {
@@ -145,12 +146,11 @@ void HomePageTabs::settingsChanged(const AppSettings& previous) {
     if (previous.enableMultiTab != context().pageSettings().enableMultiTab) rebuild();
     // Every open note resolves its style over the new settings (a kind's
     // theme reaches the other notes of that kind at once).
-    for (auto& [key, pane] : panes_) {
-        if (!pane) continue;
+    forEachPane([this](EditorPaneState& pane) {
         AppSettings next = context().pageSettings();
         if (const std::optional<int> tab = peers_->restoredToolboxTab()) next.toolboxLastTab = *tab;
-        pane->adoptAppSettings(next);
-    }
+        pane.adoptAppSettings(next);
+    });
 }
 
 void HomePageTabs::disposeStep(HomeDisposeStep step) {
@@ -160,8 +160,7 @@ void HomePageTabs::disposeStep(HomeDisposeStep step) {
     }
     if (step == HomeDisposeStep::windowRegistry) {
         // Unmounting hands what the panes still hold to the note store.
-        panes_.clear();
-        paneNotes_.clear();
+        dropAllPanes();
     }
 }
 
@@ -582,8 +581,7 @@ void HomePageTabs::closeProtectedTabs() {
             if (!tab->meta().hasNp) continue;
             tab->mask();
             if (const EditorPaneKeyPtr key = paneKeys_.take(tab->file())) {
-                panes_.erase(key.get());
-                paneNotes_.erase(key.get());
+                dropPane(key.get());
             }
             paneKeyOrder_.removeAll(tab->file());
             NoteService::instance().cleanupDebounceState(tab->id());
@@ -657,8 +655,7 @@ void HomePageTabs::reloadNote(int index) {
             // Sealed notes are re-read through the note store by the pane.
             NoteService::instance().clearPrimaryJsonCache(old->id());
             fresh = old;
-            panes_.erase(paneKeys_.value(old->file()).get());
-            paneNotes_.erase(paneKeys_.value(old->file()).get());
+            dropPane(paneKeys_.value(old->file()).get());
         } else {
             if (!file.open(QIODevice::ReadOnly)) {
                 throw IoError(QStringLiteral("Note file not found"), QStringLiteral("找不到笔记文件"));

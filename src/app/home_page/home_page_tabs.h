@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BacklinksPanelController;
 class EditorPaneState;
@@ -308,5 +309,17 @@ private:
     std::map<EditorPaneKey*, std::unique_ptr<EditorPaneState>> panes_;
     // Which note each live pane was built for.
     std::map<EditorPaneKey*, std::shared_ptr<NoteEntry>> paneNotes_;
+    // A pane's hand-over of its typing is heard at once (the note store's
+    // localEdit), and a listener may close the pane's tab: a pane dropped
+    // while the panes are walked or rebuilt is torn down once that is over,
+    // never under the walk nor under its own call.
+    int walkingPanes_ = 0;
+    std::vector<std::unique_ptr<EditorPaneState>> retiredPanes_;
+    void beginPaneWalk() { ++walkingPanes_; }
+    void endPaneWalk();
+    // Each live pane; one dropped meanwhile is skipped.
+    void forEachPane(const std::function<void(EditorPaneState&)>& visit);
+    void dropPane(EditorPaneKey* key);
+    void dropAllPanes();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

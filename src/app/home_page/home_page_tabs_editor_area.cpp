@@ -42,6 +42,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -372,6 +373,8 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
 void HomePageTabs::rebuild() {
     // Mount what the area shows, unmount the rest; a pane keeps its key.
     QSet<EditorPaneKey*> live;
+    beginPaneWalk();
+    auto walked = qScopeGuard([this] { endPaneWalk(); });
     for (const Slot& s : buildEditorArea()) {
         if (s.kind != SlotKind::pane || !s.key) continue;
         live.insert(s.key.get());
@@ -386,17 +389,62 @@ void HomePageTabs::rebuild() {
         auto pane = std::make_unique<EditorPaneState>(buildEditorPaneForNote(s.note, s.key), this);
         pane->load();
         paneNotes_[s.key.get()] = s.note;
-        panes_[s.key.get()] = std::move(pane);
+        std::unique_ptr<EditorPaneState>& mounted = panes_[s.key.get()];
+        // One a reentrant rebuild mounted during the load goes after this one.
+        if (mounted) retiredPanes_.push_back(std::move(mounted));
+        mounted = std::move(pane);
     }
-    for (auto it = panes_.begin(); it != panes_.end();) {
-        if (live.contains(it->first)) {
-            ++it;
+    QList<EditorPaneKey*> unmounted;
+    for (const auto& [key, pane] : panes_) {
+        if (!live.contains(key)) unmounted << key;
+    }
+    for (EditorPaneKey* key : unmounted) dropPane(key);
+    // The panes that went are torn down before the views hear of it.
+    walked.dismiss();
+    endPaneWalk();
+    notifyRebuilt();
+}
+
+void HomePageTabs::endPaneWalk() {
+    if (--walkingPanes_ > 0) return;
+    // Taken out first: a pane's teardown may walk the panes again.
+    std::vector<std::unique_ptr<EditorPaneState>> gone = std::exchange(retiredPanes_, {});
+    gone.clear();
+}
+
+void HomePageTabs::forEachPane(const std::function<void(EditorPaneState&)>& visit) {
+    QList<EditorPaneState*> walk;
+    for (const auto& [key, pane] : panes_) walk << pane.get();
+    beginPaneWalk();
+    const auto walked = qScopeGuard([this] { endPaneWalk(); });
+    for (EditorPaneState* pane : walk) {
+        const bool live = std::any_of(panes_.cbegin(), panes_.cend(), [pane](const auto& p) { return p.second.get() == pane; });
+        if (live) visit(*pane);
+    }
+}
+
+void HomePageTabs::dropPane(EditorPaneKey* key) {
+    paneNotes_.erase(key);
+    auto node = panes_.extract(key);
+    if (node.empty()) return;
+    if (walkingPanes_ > 0) {
+        retiredPanes_.push_back(std::move(node.mapped()));
+        return;
+    }
+    node.mapped().reset();
+}
+
+void HomePageTabs::dropAllPanes() {
+    // Emptied before any pane goes: its teardown's listeners see no pane.
+    std::map<EditorPaneKey*, std::unique_ptr<EditorPaneState>> gone = std::exchange(panes_, {});
+    paneNotes_.clear();
+    for (auto& [key, pane] : gone) {
+        if (walkingPanes_ > 0) {
+            retiredPanes_.push_back(std::move(pane));
         } else {
-            paneNotes_.erase(it->first);
-            it = panes_.erase(it);
+            pane.reset();
         }
     }
-    notifyRebuilt();
 }
 
 QList<EditorPaneState*> HomePageTabs::mountedPanes() const {

@@ -80,7 +80,7 @@ void HomePageTabs::flushCurrentEditorIfDirty() {
 void HomePageTabs::flushEditorDrafts() {
     // Every mounted pane: with tabs in the narrow layout the note is shown
     // by the single pane, which must not be missed.
-    for (const auto& [key, pane] : panes_) pane->flushSaveChain();
+    forEachPane([](EditorPaneState& pane) { pane.flushSaveChain(); });
 }
 
 bool HomePageTabs::isNoteEditing(const QString& noteId) const {

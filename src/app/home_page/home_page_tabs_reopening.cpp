@@ -98,8 +98,7 @@ void HomePageTabs::forgetTabs() {
     // A vault opens or goes: the next reopen is its start's.
     startMark_ = userOpens_;
     startNotes_.clear();
-    panes_.clear();
-    paneNotes_.clear();
+    dropAllPanes();
     links_->dropLinkTargets();
     tabs_.clear();
     paneKeys_.clear();
