@@ -517,11 +517,12 @@ Desktop::Desktop() : dir_(inMemoryFolderTemplate()), frameDir_(inMemoryFolderTem
                                          QStringLiteral("-r"), QStringLiteral("-fbdir"), frameDir_.path()});
     check(xvfb_.waitForStarted(10000), QStringLiteral("Xvfb did not start: ") + xvfb_.errorString());
     detail_journey::watch(xvfb_.processId());
-    // A loaded machine starts the server late (it compiles its keymap in a
-    // process of its own first): the wait leaves out the time it stood ready
-    // to run.
+    // A loaded machine starts the server late (it tries in turn each display
+    // the other journeys hold, and compiles its keymap in a process of its own
+    // the wait cannot watch): the wait leaves out the time the server stood
+    // ready to run and is patient for the rest; it ends once named.
     QByteArray number;
-    for (Deadline named(20000); !number.contains('\n') && !named.passed() && xvfb_.state() == QProcess::Running;) {
+    for (Deadline named(60000); !number.contains('\n') && !named.passed() && xvfb_.state() == QProcess::Running;) {
         xvfb_.waitForReadyRead(200);
         number += xvfb_.readAllStandardOutput();
     }
