@@ -101,7 +101,11 @@ void runJourney(const Look& look) {
             app->click(QStringLiteral("previewToggle"));
             app->waitFor(QStringLiteral("markdownPreviewView"));
             app->waitFor(QStringLiteral("previewTexLabel"), [](const Item& i) { return i.text == QLatin1String("(1)"); });
-            app->waitFor(QStringLiteral("previewTexFormula"));
+            // Typeset on the typesetter's workers, behind what the source's
+            // formula card asked for while it was typed: a wait's deadline
+            // counts the load on the application's UI thread only, so a busy
+            // machine is given longer.
+            app->waitFor(QStringLiteral("previewTexFormula"), {}, 60000);
             app->waitFor(QStringLiteral("previewImagePicture"), [](const Item& i) { return i.rect.height() > 60; });
             app->waitFor(QStringLiteral("previewImageCaption"), [](const Item& i) { return i.text == QLatin1String("Green bed"); });
             app->waitUntil(
