@@ -260,13 +260,31 @@ TEST_P(NewUserScreensJourney, LabelsShowWholeAndResultsShowOverTheirDialogs) {
             // The tag vault's four notes.
             app->waitForPassing(QStringLiteral("snackBar"), look.rebuilt, mark);
             // While it still shows: drawn in its own dark colour over the center.
-            const ItemMap m = app->map();
-            if (const std::optional<Item> snack = m.shown(QStringLiteral("snackBar")); snack && snack->text == look.rebuilt) {
-                const QImage image = j.desktop().grabWindow(snack->window);
-                const QColor at(image.pixel(snack->rect.left() + 4, snack->rect.center().y()));
-                check(at.lightnessF() < 0.4, QStringLiteral("the snack's ground is ") + at.name());
-                shot("vault_center_result");
+            // A map can list the snack before the frame that draws it is on
+            // the screen (a loaded machine draws it late), so a grab counts
+            // only after a map asked for once the snack was listed, and only
+            // when the map after the grab still lists it. One that reads the
+            // page is taken again after the next frame while the snack lasts:
+            // a map written when no frame came in time shows an older one.
+            const auto snackIn = [&](const ItemMap& m) {
+                std::optional<Item> snack = m.shown(QStringLiteral("snackBar"));
+                return snack && snack->text == look.rebuilt ? snack : std::nullopt;
+            };
+            QStringList grounds;
+            bool dark = false;
+            std::optional<Item> listed = snackIn(app->map());
+            while (listed && !dark && grounds.size() < 3) {
+                const std::optional<Item> drawn = snackIn(app->map());
+                if (!drawn || drawn->rect != listed->rect) break;
+                const QImage image = j.desktop().grabWindow(drawn->window);
+                check(!image.isNull(), QStringLiteral("the window could not be grabbed"));
+                const QColor at(image.pixel(drawn->rect.left() + 4, drawn->rect.center().y()));
+                dark = at.lightnessF() < 0.4;
+                listed = snackIn(app->map());
+                if (!dark && listed && listed->rect == drawn->rect) grounds << at.name();
             }
+            if (dark) shot("vault_center_result");
+            check(dark || grounds.isEmpty(), QStringLiteral("the snack's ground is ") + grounds.join(QStringLiteral(", then ")));
             noneCut(*app, QStringLiteral("maintenanceRail"));
             app->key(QStringLiteral("Escape"));
             app->waitGone(QStringLiteral("maintenancePanel"));
