@@ -17,9 +17,11 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 namespace tessik::detail_math_typesetter {
 
-using SteadyClock = std::chrono::steady_clock;
 
 QString cacheKey(const QString& tex, MathMode mode) {
     return (mode == MathMode::Display ? QStringLiteral("D:") : QStringLiteral("I:")) + tex;
@@ -78,10 +80,27 @@ struct Job {
     MathMode mode = MathMode::Inline;
 };
 
+// The processor time the calling worker has spent, on a clock the watchdog
+// can read: a formula's limit counts what its script ran, not the time a busy
+// machine kept the thread from running (which failed formulas for good, their
+// failure being kept). The wall clock where a thread has no clock of its own.
+clockid_t workerClock() {
+    clockid_t clock = CLOCK_MONOTONIC;
+    if (pthread_getcpuclockid(pthread_self(), &clock) != 0) clock = CLOCK_MONOTONIC;
+    return clock;
+}
+
+std::chrono::nanoseconds readClock(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 // What one worker is doing, for the watchdog.
 struct Slot {
     MathEngine* engine = nullptr;
-    SteadyClock::time_point started;
+    clockid_t clock = CLOCK_MONOTONIC;
+    std::chrono::nanoseconds started{0};
     bool interrupted = false;
 };
 
@@ -197,6 +216,7 @@ public:
 
 private:
     void work(int index) {
+        const clockid_t clock = workerClock();
         std::unique_ptr<MathEngine> engine;
         QString startError;
         const auto makeEngine = [&] {
@@ -235,7 +255,7 @@ private:
             if (engine) {
                 {
                     std::unique_lock lock(mutex_);
-                    slots_[size_t(index)] = Slot{engine.get(), SteadyClock::now(), false};
+                    slots_[size_t(index)] = Slot{engine.get(), clock, readClock(clock), false};
                 }
                 result = engine->typeset(job.tex, job.mode);
                 std::unique_lock lock(mutex_);
@@ -276,9 +296,8 @@ private:
         std::unique_lock lock(mutex_);
         while (!stopping_) {
             watchWake_.wait_for(lock, period);
-            const auto now = SteadyClock::now();
             for (Slot& slot : slots_) {
-                if (slot.engine && !slot.interrupted && now - slot.started > options_.timeout) {
+                if (slot.engine && !slot.interrupted && readClock(slot.clock) - slot.started > options_.timeout) {
                     slot.engine->interrupt();
                     slot.interrupted = true;
                 }

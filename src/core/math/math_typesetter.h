@@ -34,7 +34,9 @@ public:
     struct Options {
         int threads = 2;
         qint64 cacheBytes = 32LL * 1024 * 1024;
-        // A formula still running after this is broken off and fails.
+        // A formula whose script has run this long (its worker's processor
+        // time, not the time a busy machine held the worker off) is broken
+        // off and fails.
         std::chrono::milliseconds timeout{10000};
     };
 

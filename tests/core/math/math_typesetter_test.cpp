@@ -7,15 +7,32 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <vector>
+
+#include <sched.h>
 #include <QtTest/QSignalSpy>
 
 namespace tessik::test_math_typesetter {
 
 using Status = TypesetFormula::Status;
+
+// A matrix of fractions, its typesetting time growing with its cells.
+QString fractionMatrix(int rows, int columns) {
+    QString tex = QStringLiteral(R"(\begin{pmatrix})");
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            tex += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c + 1 < columns ? "&" : "");
+        }
+        tex += QStringLiteral(R"(\\)");
+    }
+    return tex + QStringLiteral(R"(\end{pmatrix})");
+}
 
 // Runs the event loop until `done` or a generous limit (formulas finish in well under it).
 template <typename Pred>
@@ -85,12 +102,7 @@ TEST(MathTypesetter, AFormulaThatRunsTooLongIsBrokenOffAndTheWorkerCarriesOn) {
     o.timeout = std::chrono::milliseconds(3000);
     MathTypesetter typesetter(o);
     // A large matrix of fractions takes many seconds, far past the limit.
-    QString big = QStringLiteral(R"(\begin{pmatrix})");
-    for (int r = 0; r < 120; ++r) {
-        for (int c = 0; c < 120; ++c) big += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c < 119 ? "&" : "");
-        big += QStringLiteral(R"(\\)");
-    }
-    big += QStringLiteral(R"(\end{pmatrix})");
+    const QString big = fractionMatrix(120, 120);
     const TypesetFormula slow = typesetter.typesetAndWait(big, MathMode::Display);
     EXPECT_EQ(slow.status, Status::Failed);
     EXPECT_EQ(slow.errorId, QString::fromLatin1(TypesetFormula::kTimeoutId));
@@ -100,6 +112,39 @@ TEST(MathTypesetter, AFormulaThatRunsTooLongIsBrokenOffAndTheWorkerCarriesOn) {
 
     const TypesetFormula next = typesetter.typesetAndWait(QStringLiteral("a+b"), MathMode::Inline);
     EXPECT_TRUE(next.ok()) << next.message().toStdString();
+}
+
+TEST(MathTypesetter, AWorkerHeldOffTheProcessorIsNotTakenForASlowFormula) {
+    // The workers start on this thread's one processor, shared with busy
+    // threads: a formula then takes many times its running time.
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const auto restore = qScopeGuard([&] { sched_setaffinity(0, sizeof before, &before); });
+    MathTypesetter::Options o = oneWorker();
+    o.timeout = std::chrono::milliseconds(1500);
+    MathTypesetter typesetter(o);
+    ASSERT_TRUE(typesetter.typesetAndWait(QStringLiteral("x"), MathMode::Inline).ok());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 8; ++i) {
+        busy.emplace_back([&stop] {
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+    QElapsedTimer took;
+    took.start();
+    const TypesetFormula held = typesetter.typesetAndWait(fractionMatrix(20, 20), MathMode::Display);
+    const qint64 wallMs = took.elapsed();
+    stop = true;
+    for (std::thread& t : busy) t.join();
+    EXPECT_TRUE(held.ok()) << held.message().toStdString() << " after " << wallMs << " ms";
+    // Held off past the limit indeed: the limit alone told the two apart.
+    EXPECT_GT(wallMs, o.timeout.count()) << "the busy threads did not hold the worker off";
 }
 
 TEST(MathTypesetter, ASecondEngineLoadsOnlyWhenFormulasQueueBehindTheFirst) {
