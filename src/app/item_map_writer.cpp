@@ -371,15 +371,20 @@ void ItemMapWriter::readRequest() {
 
 void ItemMapWriter::startRound() {
     roundFor_ = requested_;
-    // Layouts settle while a frame is prepared: the map is taken once every
-    // shown window has drawn one after the request.
-    waiting_.clear();
+    // Layouts settle while a frame is prepared: each shown window's part is
+    // read as its first frame after the request is prepared (its items
+    // polished, not yet synchronised), and the map is written once each has
+    // drawn that frame. Read after the swap instead, it could hold a model's
+    // change that came in between with the layouts not yet redone: a list's
+    // rows made at once under a panel that had not grown yet, never drawn.
+    dropFrameHooks();
+    prepared_.clear();
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
         auto* quick = qobject_cast<QQuickWindow*>(w);
         if (!quick || !quick->isVisible() || !quick->isExposed()) continue;
         waiting_.append(quick);
-        connect(quick, &QQuickWindow::frameSwapped, this, [this, quick] { frameShown(quick); },
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        frameHooks_.append(connect(quick, &QQuickWindow::afterAnimating, this, [this, quick] { framePrepared(quick); },
+                                   Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection)));
         quick->update();
     }
     if (waiting_.isEmpty()) {
@@ -387,6 +392,23 @@ void ItemMapWriter::startRound() {
         return;
     }
     fallback_->start();
+}
+
+void ItemMapWriter::framePrepared(QQuickWindow* window) {
+    namespace d = tessik::detail_item_map_writer;
+    d::Text part;
+    d::describeInto(*window, part);
+    prepared_.insert(window, std::move(part.out));
+    frameHooks_.append(connect(window, &QQuickWindow::frameSwapped, this, [this, window] { frameShown(window); },
+                               Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection)));
+}
+
+// A round the fallback ended leaves no hook to answer the next one with an
+// earlier frame.
+void ItemMapWriter::dropFrameHooks() {
+    for (const QMetaObject::Connection& c : std::as_const(frameHooks_)) disconnect(c);
+    frameHooks_.clear();
+    waiting_.clear();
 }
 
 void ItemMapWriter::frameShown(QQuickWindow* window) {
@@ -398,7 +420,7 @@ void ItemMapWriter::frameShown(QQuickWindow* window) {
 void ItemMapWriter::write() {
     namespace d = tessik::detail_item_map_writer;
     fallback_->stop();
-    waiting_.clear();
+    dropFrameHooks();
     // The windows come last: a driver that finds them as it read them before
     // need not read them again.
     d::Text text;
@@ -433,9 +455,14 @@ void ItemMapWriter::write() {
         auto* quick = qobject_cast<QQuickWindow*>(w);
         if (!quick || !quick->isVisible()) continue;
         if (text.out.back() != '[') text.raw(",");
-        d::describeInto(*quick, text);
+        // A window that drew no frame in time (the fallback) is read as it is.
+        if (const auto it = prepared_.constFind(quick); it != prepared_.constEnd())
+            text.raw(*it);
+        else
+            d::describeInto(*quick, text);
     }
     text.raw("]}");
+    prepared_.clear();
     lastSize_ = qsizetype(text.out.size());
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.out.data(), qint64(text.out.size())) < 0 || !file.commit()) {

@@ -2,17 +2,20 @@
 // A map of the windows' named items (object name, rectangle in the window,
 // visible, enabled, focus, text), written to a file for a driver outside the
 // process that moves the real pointer and keyboard. It exists only when
-// TESSIK_ITEM_MAP names that file: the driver sends SIGUSR1 and the map is
-// written after the next frame, so nothing runs while nobody asks. Texts
-// shown only for a moment (widgets/common/passing_texts.h) are kept for it
-// as they are shown, the last few of them, since a map may come after one
-// has gone.
+// TESSIK_ITEM_MAP names that file: the driver sends SIGUSR1 and the map of
+// the next frame is written once it is drawn, so nothing runs while nobody
+// asks. Texts shown only for a moment (widgets/common/passing_texts.h) are
+// kept for it as they are shown, the last few of them, since a map may come
+// after one has gone.
 #include "utils/json.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+
+#include <string>
 
 class QQuickWindow;
 class QSocketNotifier;
@@ -41,7 +44,9 @@ private:
     ItemMapWriter(QString path, QObject* parent);
     void readRequest();
     void startRound();
+    void framePrepared(QQuickWindow* window);
     void frameShown(QQuickWindow* window);
+    void dropFrameHooks();
     void write();
     void passed(const QString& item, const QString& text);
 
@@ -57,6 +62,9 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     QTimer* fallback_ = nullptr;
     QList<QPointer<QQuickWindow>> waiting_;
+    // Each waited-on window's part of the map, read as its frame was prepared.
+    QHash<const QQuickWindow*, std::string> prepared_;
+    QList<QMetaObject::Connection> frameHooks_;
     qint64 serial_ = 0;
     // Requests read so far, and those the map being prepared answers.
     qint64 requested_ = 0;

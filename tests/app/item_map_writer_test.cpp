@@ -311,6 +311,58 @@ TEST_F(ItemMapWriterTest, IsWrittenOnlyWhenAskedFor) {
     EXPECT_TRUE(entry(map["windows"][0], "box").is_object());
 }
 
+// The map is the frame as drawn: a change that comes once the frame is
+// drawn, before the writer hears of it, is not in that map with the layouts
+// it moves not yet redone. Here a column's first box grows just after the
+// frame; the box under it moves only at the next frame's layout.
+TEST_F(ItemMapWriterTest, GivesTheFrameAsDrawnNotAChangeAfterIt) {
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+Window {
+    width: 200; height: 300; visible: true
+    Column {
+        Rectangle { objectName: "upper"; width: 100; height: 40 }
+        Rectangle { objectName: "lower"; width: 100; height: 20 }
+    }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/test/ColumnScene.qml")));
+    std::unique_ptr<QObject> scene(component.create());
+    ASSERT_TRUE(scene) << component.errorString().toStdString();
+    auto* columnWindow = qobject_cast<QQuickWindow*>(scene.get());
+    ASSERT_TRUE(columnWindow);
+    root.reset();  // only the column's window is shown
+    shell_test::pump();
+    auto* upper = columnWindow->findChild<QQuickItem*>(QStringLiteral("upper"));
+    ASSERT_TRUE(upper);
+    const auto grow = QObject::connect(
+            columnWindow, &QQuickWindow::frameSwapped, columnWindow, [upper] { upper->setHeight(upper->height() + 50); },
+            Qt::QueuedConnection);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.json"));
+    qputenv(ItemMapWriter::kVariable, path.toUtf8());
+    QObject owner;
+    ASSERT_NE(ItemMapWriter::installFromEnvironment(&owner), nullptr);
+    qunsetenv(ItemMapWriter::kVariable);
+    auto read = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? json::parse(f.readAll()).value_or(Json()) : Json();
+    };
+    for (int ask = 1; ask <= 3; ++ask) {
+        ::raise(SIGUSR1);
+        ASSERT_TRUE(shell_test::pumpUntil([&] { return read()["answered"] == ask; }));
+        const Json map = read();
+        ASSERT_EQ(map["windows"].size(), 1u);
+        const Json u = entry(map["windows"][0], "upper");
+        const Json l = entry(map["windows"][0], "lower");
+        EXPECT_EQ(l["y"].get<int>(), u["y"].get<int>() + u["height"].get<int>())
+                << "ask " << ask << ": the box under a grown one where no frame showed it";
+    }
+    QObject::disconnect(grow);
+}
+
 // A sub-window's process inherits the main window's variable: it writes a
 // file of its own beside it and names its pid, so the two never overwrite
 // each other and a driver knows whom to ask.
