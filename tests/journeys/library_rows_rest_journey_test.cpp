@@ -25,7 +25,8 @@ QMap<QString, QRect> rowsOf(const ItemMap& m) {
 }
 
 // The password and Return, then every map from the first that shows all
-// the rows until a second and a half later: each row where it first showed.
+// the rows until a second and a half later, and at least three of them however
+// slowly a loaded machine answers: each row where it first showed.
 void unlockAndWatchTheRows(AppRun& app) {
     app.waitFor(QStringLiteral("passwordField"), [](const Item& i) { return i.focus; });
     app.type(kPassword);
@@ -36,7 +37,7 @@ void unlockAndWatchTheRows(AppRun& app) {
     QElapsedTimer watched;
     watched.start();
     int maps = 0;
-    while (watched.elapsed() < 1500) {
+    while (watched.elapsed() < 1500 || maps < 3) {
         const ItemMap m = app.map();
         ++maps;
         const QMap<QString, QRect> now = rowsOf(m);
@@ -52,7 +53,6 @@ void unlockAndWatchTheRows(AppRun& app) {
                       m.summary());
         }
     }
-    check(maps >= 3, QStringLiteral("only %1 maps in the watch").arg(maps));
 }
 
 // The rows as they stood, before the quit that ends the step's own picture.
