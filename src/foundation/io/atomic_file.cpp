@@ -955,6 +955,12 @@ struct Job {
     bool removal = false;  // deletes the file instead of writing it
     std::function<bool()> condition;
     std::function<void()> afterRename;
+    // Only writeIf's future carries whether the write went ahead. The others
+    // hand out void views, which hold no typed reference: the worker's
+    // letting go of the promise is then the last one, and Qt clears a typed
+    // result store there without the record's lock, while the waiter may be
+    // walking it to attach a watcher. With no result, there is nothing to free.
+    bool answers = false;
     std::optional<QPromise<bool>> promise{std::in_place};
     // Set for a blocking write. Its waiter does not wait on the QFuture: once
     // the application object is gone (the end of main, static destructors)
@@ -1084,7 +1090,7 @@ void drain(const QString& path) {
             } else if (go) {
                 writeOne(path, job->data, job->unsynced);
             }
-            thread_hand_over::inQtsRecord([&] { job->promise->addResult(go); });
+            if (job->answers) thread_hand_over::inQtsRecord([&] { job->promise->addResult(go); });
         } catch (...) {
             failure = std::current_exception();
             thread_hand_over::inQtsRecord([&] { job->promise->setException(failure); });
@@ -1127,10 +1133,6 @@ void AtomicWriter::waitForQueuedWrites() { tessik::detail_atomic_file::core().po
 
 void AtomicWriter::setStaleAgeSecs(qint64 secs) { tessik::detail_atomic_file::core().staleAgeSecs = secs; }
 
-QFuture<void> AtomicWriter::write(const QString& path, const QByteArray& data) {
-    return QFuture<void>(writeIf(path, data, {}));
-}
-
 namespace tessik::detail_atomic_file {
 
 // Queues the job behind the path's earlier writes; true when no writer runs
@@ -1154,11 +1156,19 @@ QFuture<bool> enqueue(const QString& path, std::shared_ptr<Job> job) {
 
 }  // namespace tessik::detail_atomic_file
 
+QFuture<void> AtomicWriter::write(const QString& path, const QByteArray& data) {
+    using namespace tessik::detail_atomic_file;
+    auto job = std::make_shared<Job>();
+    job->data = data;
+    return QFuture<void>(enqueue(path, std::move(job)));
+}
+
 QFuture<bool> AtomicWriter::writeIf(const QString& path, const QByteArray& data, std::function<bool()> stillExpected) {
     using namespace tessik::detail_atomic_file;
     auto job = std::make_shared<Job>();
     job->data = data;
     job->condition = std::move(stillExpected);
+    job->answers = true;
     return enqueue(path, std::move(job));
 }
 

@@ -10,6 +10,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QFutureWatcher>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -135,6 +138,62 @@ TEST(AtomicWriter, AConditionalWriteTestsTheFileAfterTheWritesQueuedBeforeIt) {
     again.waitForFinished();
     EXPECT_TRUE(again.result());
     EXPECT_EQ(readFile(p), "downloaded");
+}
+
+// A void view holds no typed reference, so the worker's letting go of the
+// promise may be the record's last: Qt then frees a typed result store
+// without the record's lock while the waiter can be walking it (a watcher
+// being set). Only writeIf, whose callers hold it typed, may keep a result.
+TEST(AtomicWriter, TheFuturesHandedOutAsVoidKeepNoResultForTheWorkerToFree) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("index.json.enc");
+    AtomicWriter writer;
+    auto staged = [&](const QByteArray& data) {
+        QFuture<QString> s = writer.stage(p, data);
+        s.waitForFinished();
+        return s.result();
+    };
+    const std::vector<std::pair<const char*, std::function<QFuture<void>()>>> cases = {
+        {"write", [&] { return writer.write(p, "w"); }},
+        {"writeUnsynced", [&] { return writer.writeUnsynced(p, "u"); }},
+        {"remove", [&] { return writer.remove(p); }},
+        {"commit", [&] { return writer.commit(p, staged("c")); }},
+        {"commitUnsynced", [&] { return writer.commitUnsynced(p, staged("cu")); }},
+        {"early commit", [&] {
+             auto early = writer.startEarly(p, "e");
+             return early->commit();
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        // The case's job waits behind a write held in its condition, so the
+        // watcher is on before the worker can report anything.
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        QFuture<bool> held = writer.writeIf(p, "held", [opened] {
+            opened.wait();
+            return false;
+        });
+        QFuture<void> f = make();
+        QFutureWatcher<void> watcher;
+        int results = 0;
+        bool finished = false;
+        QObject::connect(&watcher, &QFutureWatcherBase::resultsReadyAt, [&](int, int) { ++results; });
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] { finished = true; });
+        watcher.setFuture(f);
+        open.set_value();
+        QDeadlineTimer deadline(10000);
+        while (!finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(finished) << name;
+        EXPECT_FALSE(f.isCanceled()) << name;
+        EXPECT_EQ(results, 0) << name;
+        held.waitForFinished();
+        EXPECT_FALSE(held.result()) << name;
+    }
+    EXPECT_EQ(readFile(p), "e");
+    QFuture<bool> asked = writer.writeIf(p, "if", {});
+    asked.waitForFinished();
+    ASSERT_EQ(asked.resultCount(), 1);
+    EXPECT_TRUE(asked.result());
 }
 
 TEST(AtomicWriter, CreatesMissingFoldersAndLeavesNoTemporary) {
