@@ -263,9 +263,11 @@ QCoro::Task<void> EditorPaneBinding::adoptOutsideEdit(QString id) {
         document.reset();
     }
     if (gone() || !document) co_return;
+    std::optional<MergedTyping> mergedTyping;
     if (typed && shown && document->contains("doc") && (*document)["doc"].is_object()) {
         // Typed while the other writer replaced the note: both go into it.
         Json merged = outside_edit_merge::keepBoth(base, *shown, (*document)["doc"]);
+        mergedTyping = MergedTyping{base, (*document)["doc"], merged};
         store.savePrimaryJsonDebounced(std::move(merged), yielded, id);
         try {
             co_await store.flushPrimaryJson(id);
@@ -302,11 +304,13 @@ QCoro::Task<void> EditorPaneBinding::adoptOutsideEdit(QString id) {
     if (pane().isWysiwyg() && pane().isPrimaryJsonNote() && !note->isMasked() && pane().controller()) {
         draftsAtCatchUp_ = draftsAtMerge;
         catchUpDoc_ = shown;
+        catchUpMerge_ = std::move(mergedTyping);
     }
     co_await reloadFromPrimaryJson();
     if (alive.expired()) co_return;
     draftsAtCatchUp_ = -1;
     catchUpDoc_.reset();
+    catchUpMerge_.reset();
     if (gone()) co_return;
     // After the reload: the page ink's own save then goes with the incoming document.
     Q_EMIT pane().storedNoteReplaced();
@@ -414,11 +418,18 @@ QCoro::Task<void> EditorPaneBinding::tryRestoreDraftPayloadForWys() {
                         pane().controller()->flushDraftNow(QStringLiteral("outside_edit"));
                         saveChain.holdDrafts(false);
                         if (saveChain.draftCount() != draftsAtCatchUp_ && saveChain.lastDocMap()) {
-                            doc = outside_edit_merge::keepBoth(*catchUpDoc_, *saveChain.lastDocMap(), doc);
+                            if (catchUpMerge_ && outside_edit_merge::sameBlocks(catchUpMerge_->merged, doc)) {
+                                // The editor still shows its ids: merge all it typed afresh.
+                                doc = outside_edit_merge::keepBoth(catchUpMerge_->base, *saveChain.lastDocMap(),
+                                                                   catchUpMerge_->written);
+                            } else {
+                                doc = outside_edit_merge::keepBoth(*catchUpDoc_, *saveChain.lastDocMap(), doc);
+                            }
                             typedMeanwhile = true;
                         }
                         draftsAtCatchUp_ = -1;
                         catchUpDoc_.reset();
+                        catchUpMerge_.reset();
                     }
                     saveChain.setStoredDocument(std::make_shared<const Json>(doc));
                     const std::optional<NoteStyleOverride> styleBefore = note->meta().styleOverride;

@@ -92,4 +92,14 @@ private:
     // follow, is merged into the document the reload installs.
     qint64 draftsAtCatchUp_ = -1;
     std::shared_ptr<const Json> catchUpDoc_;
+    // When typing was merged in: the merge's inputs and what it saved. Later
+    // typing is merged into the other writer's document again, from the same
+    // base; merged into the saved merge, a block both changed would gain a
+    // second copy of the editor's version beside the half-typed first.
+    struct MergedTyping {
+        std::optional<Json> base;
+        Json written;
+        Json merged;
+    };
+    std::optional<MergedTyping> catchUpMerge_;
 };

@@ -92,3 +92,20 @@ Json outside_edit_merge::keepBoth(const std::optional<Json>& givenBase, const Js
     }
     return merged;
 }
+
+bool outside_edit_merge::sameBlocks(const Json& givenA, const Json& givenB) {
+    namespace d = tessik::detail_outside_edit_merge;
+    const Json a = d::withoutEmptyMembers(givenA);
+    const Json b = d::withoutEmptyMembers(givenB);
+    const auto rootA = a.find("root");
+    const auto rootB = b.find("root");
+    if (rootA == a.end() || rootB == b.end() || *rootA != *rootB || !rootA->is_array()) return false;
+    const auto blocksA = a.find("blocks");
+    const auto blocksB = b.find("blocks");
+    if (blocksA == a.end() || blocksB == b.end() || !blocksA->is_object() || !blocksB->is_object()) return false;
+    if (blocksA->size() != blocksB->size()) return false;
+    for (auto it = blocksA->begin(); it != blocksA->end(); ++it) {
+        if (!it->is_object() || !d::same(&*it, d::blockOf(b, it.key()))) return false;
+    }
+    return true;
+}

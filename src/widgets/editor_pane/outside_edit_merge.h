@@ -15,4 +15,7 @@ namespace outside_edit_merge {
 // Block documents ("root", "blocks"); `base` absent when the editor had none.
 Json keepBoth(const std::optional<Json>& base, const Json& typed, const Json& written);
 
+// Whether two block documents hold the same blocks in the same order.
+bool sameBlocks(const Json& a, const Json& b);
+
 }  // namespace outside_edit_merge

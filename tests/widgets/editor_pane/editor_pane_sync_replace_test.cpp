@@ -145,4 +145,22 @@ TEST_F(EditorPaneSyncReplaceTest, TypingWhileTheDownloadIsReadInIsKept) {
     EXPECT_EQ(shown(pane), (QStringList{QStringLiteral("One typed"), QStringLiteral("Two from A")}));
 }
 
+// Typing both before the round's merge and during its reads, onto a block the
+// other device changed too: the keys typed later join the editor's copy of
+// the block rather than add a third paragraph beside a half-typed one.
+TEST_F(EditorPaneSyncReplaceTest, TypingOnBothSidesOfTheMergeEndsInOneCopyOfTheBlock) {
+    auto note = newNote(QStringLiteral("Secret"), {QStringLiteral("Hidden words")});
+    EditorPaneState& pane = mount(note);
+    runSync(store->yieldNoteToOutsideWriter(note->id()));
+    typeAtEnd(pane, QStringLiteral(" kept"));
+    replaceFile(note->id(), {QStringLiteral("Hidden words from there")}, clock->nowMs() - 60'000);
+    auto adopting = store->adoptOutsideWrite(note->id());
+    typeAtEnd(pane, QStringLiteral(" here"));
+    runSync(std::move(adopting));
+    runTheClock(pane);
+    const QStringList both = {QStringLiteral("Hidden words from there"), QStringLiteral("Hidden words kept here")};
+    EXPECT_EQ(stored(note->id()), both) << qPrintable(stored(note->id()).join('|'));
+    EXPECT_EQ(shown(pane), both) << qPrintable(shown(pane).join('|'));
+}
+
 }  // namespace editor_pane_sync_replace_test
