@@ -168,6 +168,29 @@ QCoro::Task<std::optional<QString>> HomePageNotePasswords::readPlainWithMkOrNp(Q
     co_return again;
 }
 
+QCoro::Task<std::optional<QString>> HomePageNotePasswords::notePasswordFor(QString noteId, bool askAgain) {
+    QPointer<HomePageNotePasswords> self = this;
+    FileService& files = FileService::instance();
+    if (!askAgain) {
+        if (std::optional<QString> cached = files.getCachedNpPassword(noteId)) co_return cached;
+    }
+    std::optional<QString> hint;
+    try {
+        hint = files.repo()->notePasswords().getNpHint(noteId);
+    } catch (const std::exception&) {
+    }
+    MasterPasswordValidate validate = [noteId](QString password) { return dnp::checkPrimary(noteId, std::move(password)); };
+    QCoro::Task<std::optional<QString>> asked = askNotePassword(hint, std::move(validate));
+    const std::optional<QString> typed = co_await std::move(asked);
+    if (!self || !typed || typed->isEmpty()) co_return std::nullopt;
+    // A dialog double may answer without checking.
+    if (files.getCachedNpPassword(noteId) != typed) {
+        const std::optional<QString> wrong = co_await dnp::checkPrimary(noteId, *typed);
+        if (!self || wrong) co_return std::nullopt;
+    }
+    co_return typed;
+}
+
 QCoro::Task<bool> HomePageNotePasswords::ensureUnlockedOrSnack(QString purpose) {
     QPointer<HomePageNotePasswords> self = this;
     try {

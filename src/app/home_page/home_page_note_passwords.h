@@ -38,6 +38,11 @@ public:
     // otherwise; none when the password was not given.
     QCoro::Task<std::optional<QString>> unlockMaskedNote(std::shared_ptr<NoteEntry> entry);
     QCoro::Task<std::optional<QString>> readPlainWithMkOrNp(QString noteId);
+    // A protected note's password, for reading what it guards outside its
+    // pane: the one given earlier this session unless `askAgain`, else asked
+    // for and checked against the stored note (and then remembered like one
+    // typed to open it); none when not given.
+    QCoro::Task<std::optional<QString>> notePasswordFor(QString noteId, bool askAgain);
     // True once the vault key is held; otherwise asks for the vault password
     // "to " the purpose, and says so when it is refused.
     QCoro::Task<bool> ensureUnlockedOrSnack(QString purpose);

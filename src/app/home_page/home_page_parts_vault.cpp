@@ -331,6 +331,11 @@ public:
     void vaultLabelWritten() override {
         if (HomePageVault* v = vault()) v->labelWrittenElsewhere();
     }
+    QCoro::Task<std::optional<QString>> notePassword(QString noteId, bool askAgain) override {
+        HomePageNotePasswords* passwords = page_.part<HomePageNotePasswords>();
+        if (!passwords) co_return std::nullopt;
+        co_return co_await passwords->notePasswordFor(std::move(noteId), askAgain);
+    }
 
     QCoro::Task<void> scanLibrary() override {
         HomePageLibrary* library = page_.part<HomePageLibrary>();

@@ -120,7 +120,40 @@ DialogFrame {
                 }
             }
             Rectangle {
+                objectName: "compareLocked"
+                visible: view.dialog.locked
+                width: parent.width
+                height: content.height - y
+                radius: 10
+                color: "transparent"
+                border.width: 1
+                border.color: view.theme.outlineVariant
+                Column {
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    spacing: 12
+                    MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "lock"; size: 40; color: view.theme.onSurfaceVariant }
+                    Label {
+                        objectName: "compareLockedText"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: view.t.locked
+                        color: view.theme.onSurfaceVariant
+                    }
+                    DialogButton {
+                        objectName: "compareUnlock"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        enabled: !view.dialog.loading && !view.dialog.resolving
+                        theme: view.theme; kind: "filled"; iconName: "lock_open"
+                        text: view.t.unlock
+                        onClicked: view.dialog.unlock()
+                    }
+                }
+            }
+            Rectangle {
                 id: diffBox
+                visible: !view.dialog.locked
                 width: parent.width
                 height: content.height - y
                 radius: 10

@@ -3,6 +3,7 @@
 #include "core/history/note_history_service.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_note_keys.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
@@ -223,6 +224,9 @@ ConflictCompareDialogState::ConflictCompareDialogState(ConflictRecord conflict, 
     put("useCloud", "Use Cloud Version", "使用云端版本");
     put("apply", "Apply Recommendation", "采纳建议");
     put("rawBanner", "Cannot decrypt file, showing raw data", "无法解密文件内容，显示原始数据");
+    put("locked", "This note has its own password. Enter it to compare the two versions.",
+        "此笔记设有独立密码，输入密码后才能比较两个版本。");
+    put("unlock", "Enter Note Password", "输入笔记密码");
     put("local", "Local Version", "本地版本");
     put("cloud", "Cloud Version", "云端版本");
     put("recommended", "Recommended", "建议保留");
@@ -269,11 +273,20 @@ std::optional<QString> ConflictCompareDialogState::readFileText(const QString& f
     return text.left(kPlainCap) + QStringLiteral("\n\n... (") + dcd::t("Content truncated", "内容已截断") + QStringLiteral(")");
 }
 
-QCoro::Task<void> ConflictCompareDialogState::load() {
+QCoro::Task<void> ConflictCompareDialogState::load(bool askAgain) {
     loadStarted_ = true;
     loading_ = true;
     error_.reset();
     raw_ = false;
+    locked_ = false;
+    localDoc_.reset();
+    cloudDoc_.reset();
+    localText_.reset();
+    cloudText_.reset();
+    title_.reset();
+    recommendation_.reset();
+    diffView_.clear();
+    stats_ = {};
     Q_EMIT changed();
     std::weak_ptr<bool> alive = alive_;
     const QString cloudFile = QDir(ops_.vaultDir).filePath(conflict_.originalPath);
@@ -283,10 +296,16 @@ QCoro::Task<void> ConflictCompareDialogState::load() {
         localStat_ = conflict_view::statOf(localFile);
         cloudStat_ = conflict_view::statOf(cloudFile);
         if (conflict_.originalPath.endsWith(QLatin1String(".json.enc"))) {
-            co_await loadEncrypted();
+            co_await loadEncrypted(askAgain);
             if (alive.expired()) co_return;
         } else {
             loadPlain();
+        }
+        if (locked_) {
+            // Nothing known of either version: no diff and no advice.
+            loading_ = false;
+            Q_EMIT changed();
+            co_return;
         }
         const bool chinese = interfaceIsChinese();
         const std::optional<Json> l = localDoc_;
@@ -323,20 +342,40 @@ QCoro::Task<void> ConflictCompareDialogState::load() {
     Q_EMIT changed();
 }
 
-QCoro::Task<void> ConflictCompareDialogState::loadEncrypted() {
+QCoro::Task<void> ConflictCompareDialogState::loadEncrypted(bool askAgain) {
     std::weak_ptr<bool> alive = alive_;
     bool fallBack = false;
+    // A note with a password of its own opens with that password only; its
+    // sealed files are no "raw data" to show in its place.
+    bool ownPassword = false;
     try {
         std::shared_ptr<EncryptedRepo> repo = deps_.repo ? deps_.repo() : nullptr;
         if (!repo || !repo->masterKey()) {
             fallBack = true;
         } else {
+            ownPassword = repo->notePasswords().noteHasNp(noteId_);
+            std::optional<QString> password;
+            if (ownPassword && deps_.notePassword) {
+                QCoro::Task<std::optional<QString>> asked = deps_.notePassword(noteId_, askAgain);
+                password = co_await std::move(asked);
+                if (alive.expired()) co_return;
+            }
+            if (ownPassword && !password) {
+                locked_ = true;
+                co_return;
+            }
             const QString cloudFile = QDir(ops_.vaultDir).filePath(conflict_.originalPath);
-            QCoro::Task<std::optional<Json>> localRead = repo->noteKeys().decryptPrimaryJsonFile(noteId_, conflict_.conflictPath);
-            QCoro::Task<std::optional<Json>> cloudRead = repo->noteKeys().decryptPrimaryJsonFile(noteId_, cloudFile);
+            QCoro::Task<std::optional<Json>> localRead =
+                repo->noteKeys().decryptPrimaryJsonFile(noteId_, conflict_.conflictPath, password);
+            QCoro::Task<std::optional<Json>> cloudRead = repo->noteKeys().decryptPrimaryJsonFile(noteId_, cloudFile, password);
             const std::optional<Json> local = co_await std::move(localRead);
             const std::optional<Json> cloud = co_await std::move(cloudRead);
             if (alive.expired()) co_return;
+            if (!local && !cloud && ownPassword) {
+                // A password that no longer opens it (changed on another device).
+                locked_ = true;
+                co_return;
+            }
             if (!local && !cloud) {
                 fallBack = true;
             } else {
@@ -348,9 +387,10 @@ QCoro::Task<void> ConflictCompareDialogState::loadEncrypted() {
             }
         }
     } catch (const std::exception&) {
-        fallBack = true;
+        if (ownPassword) locked_ = true;
+        else fallBack = true;
     }
-    if (alive.expired()) co_return;
+    if (alive.expired() || locked_) co_return;
     if (fallBack) {
         raw_ = true;
         localDoc_.reset();
@@ -447,6 +487,12 @@ void ConflictCompareDialogState::applyRecommendation() {
     if (!recommendation_) return;
     if (recommendation_->side == conflict_view::Side::local) keepLocalVersion();
     else if (recommendation_->side == conflict_view::Side::cloud) useCloudVersion();
+}
+
+void ConflictCompareDialogState::unlock() {
+    if (!locked_ || loading_ || resolving_) return;
+    auto running = load(true);
+    Q_UNUSED(running)
 }
 
 void ConflictCompareDialogState::cancel() {
@@ -660,9 +706,11 @@ void ConflictManagerDialogState::showSnack(const QString& text) {
 
 QCoro::Task<std::optional<bool>> showConflictCompareDialog(QQuickItem* context, ConflictRecord conflict,
                                                            conflict_view::ConflictOps ops,
-                                                           std::function<std::shared_ptr<EncryptedRepo>()> repo) {
+                                                           std::function<std::shared_ptr<EncryptedRepo>()> repo,
+                                                           decltype(ConflictCompareDeps::notePassword) notePassword) {
     ConflictCompareDeps deps;
     deps.repo = std::move(repo);
+    deps.notePassword = std::move(notePassword);
     auto* dialog = new ConflictCompareDialogState(std::move(conflict), std::move(ops), std::move(deps));
     DialogPresentation how;
     how.dismissOnOutsideTap = true;
@@ -674,11 +722,12 @@ QCoro::Task<std::optional<bool>> showConflictCompareDialog(QQuickItem* context, 
 
 QCoro::Task<void> showConflictManagerDialog(QQuickItem* context, std::function<void()> onResolved,
                                             conflict_view::ConflictOps ops, std::function<QString(QString)> titleOf,
-                                            std::function<std::shared_ptr<EncryptedRepo>()> repo) {
+                                            std::function<std::shared_ptr<EncryptedRepo>()> repo,
+                                            decltype(ConflictCompareDeps::notePassword) notePassword) {
     ConflictManagerDeps deps;
     QPointer<QQuickItem> where(context);
-    deps.compare = [where, ops, repo](ConflictRecord r) -> QCoro::Task<std::optional<bool>> {
-        return showConflictCompareDialog(where.data(), std::move(r), ops, repo);
+    deps.compare = [where, ops, repo, notePassword](ConflictRecord r) -> QCoro::Task<std::optional<bool>> {
+        return showConflictCompareDialog(where.data(), std::move(r), ops, repo, notePassword);
     };
     auto* dialog = new ConflictManagerDialogState(std::move(onResolved), std::move(ops), std::move(titleOf), std::move(deps));
     DialogPresentation how;

@@ -63,6 +63,10 @@ struct ConflictCompareDeps {
     std::function<std::shared_ptr<EncryptedRepo>()> repo;
     // "Use Cloud Version" asks first; yes only for "Confirm".
     std::function<QCoro::Task<bool>()> confirmUseCloud;
+    // The password of a note that has one: the one given earlier this session
+    // unless `askAgain`, else asked for; none when not given. Without it such
+    // a note's versions stay locked.
+    std::function<QCoro::Task<std::optional<QString>>(QString noteId, bool askAgain)> notePassword;
     std::shared_ptr<TimerSource> timers;
 };
 
@@ -74,6 +78,9 @@ class ConflictCompareDialogState : public DialogController {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool raw READ raw NOTIFY changed)
+    // The note has a password of its own that was not given: nothing of
+    // either version is shown.
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
     Q_PROPERTY(QString heading READ heading NOTIFY changed)
     Q_PROPERTY(QString originalPath READ originalPath CONSTANT)
     Q_PROPERTY(QString localStat READ localStat NOTIFY changed)
@@ -99,6 +106,7 @@ public:
     bool loading() const { return loading_; }
     QString error() const { return error_.value_or(QString()); }
     bool raw() const { return raw_; }
+    bool locked() const { return locked_; }
     QString heading() const;
     QString originalPath() const { return conflict_.originalPath; }
     QString localStat() const { return statText(localStat_); }
@@ -117,13 +125,15 @@ public:
     // True when resolved here, false after "Cancel", none after an outside tap.
     std::optional<bool> result() const { return result_; }
 
-    // Runs once, when the dialog is first shown.
-    QCoro::Task<void> load();
+    // Runs when the dialog is first shown, and again by unlock().
+    QCoro::Task<void> load(bool askAgain = false);
     QCoro::Task<void> keepLocal();
     QCoro::Task<void> useCloud();
     Q_INVOKABLE void keepLocalVersion();
     Q_INVOKABLE void useCloudVersion();
     Q_INVOKABLE void applyRecommendation();
+    // Locked: asks for the note's password and loads both versions with it.
+    Q_INVOKABLE void unlock();
     Q_INVOKABLE void cancel();
     void escapePressed() override { cancel(); }
     void outsideTapped() override;
@@ -136,7 +146,7 @@ Q_SIGNALS:
 
 private:
     static QString statText(const std::optional<conflict_view::FileStat>& stat);
-    QCoro::Task<void> loadEncrypted();
+    QCoro::Task<void> loadEncrypted(bool askAgain);
     void loadPlain();
     QCoro::Task<void> saveHistorySnapshot();
     // Runs the chosen resolution after a history snapshot, then closes or says why not.
@@ -151,6 +161,7 @@ private:
     bool loadStarted_ = false;
     std::optional<QString> error_;
     bool raw_ = false;
+    bool locked_ = false;
     std::optional<QString> title_;
     QString noteId_;
     std::optional<conflict_view::FileStat> localStat_, cloudStat_;
@@ -236,7 +247,9 @@ private:
 // True when resolved there, false after "Cancel", none after a tap outside.
 QCoro::Task<std::optional<bool>> showConflictCompareDialog(QQuickItem* context, ConflictRecord conflict,
                                                            conflict_view::ConflictOps ops,
-                                                           std::function<std::shared_ptr<EncryptedRepo>()> repo);
+                                                           std::function<std::shared_ptr<EncryptedRepo>()> repo,
+                                                           decltype(ConflictCompareDeps::notePassword) notePassword = {});
 QCoro::Task<void> showConflictManagerDialog(QQuickItem* context, std::function<void()> onResolved,
                                             conflict_view::ConflictOps ops, std::function<QString(QString)> titleOf,
-                                            std::function<std::shared_ptr<EncryptedRepo>()> repo);
+                                            std::function<std::shared_ptr<EncryptedRepo>()> repo,
+                                            decltype(ConflictCompareDeps::notePassword) notePassword = {});

@@ -52,6 +52,10 @@ protected:
         ConflictCompareDeps deps;
         deps.repo = [this] { return repo; };
         deps.confirmUseCloud = []() -> QCoro::Task<bool> { co_return true; };
+        deps.notePassword = [](QString, bool) -> QCoro::Task<std::optional<QString>> {
+            ADD_FAILURE() << "a note without a password of its own was asked for one";
+            co_return std::nullopt;
+        };
         ConflictCompareDialogState dialog(record, conflict_view::ConflictOps::forVault(root), deps);
         spinUntil([&] { return !dialog.loading(); });
         EXPECT_FALSE(dialog.raw()) << "both versions open with the vault's key";

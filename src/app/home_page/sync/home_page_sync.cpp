@@ -504,7 +504,7 @@ QCoro::Task<void> HomePageSync::showConflictForNote(QString file) {
         QPointer<HomePageSync> owner(this);
         auto repoOf = [owner]() -> std::shared_ptr<EncryptedRepo> { return owner ? owner->repo() : nullptr; };
         const conflict_view::ConflictOps ops = conflict_view::ConflictOps::forVault(*dir);
-        resolved = co_await showConflictCompareDialog(dialogContext(), *found, ops, repoOf);
+        resolved = co_await showConflictCompareDialog(dialogContext(), *found, ops, repoOf, notePasswordOf());
     }
     if (!self || !resolved.value_or(false)) co_return;
     co_await refreshConflictPaths();
@@ -543,7 +543,16 @@ QCoro::Task<void> HomePageSync::openConflictManagerFromSignalsBar() {
         owner->context().requestRebuild();
     };
     const conflict_view::ConflictOps ops = conflict_view::ConflictOps::forVault(*dir);
-    co_await showConflictManagerDialog(dialogContext(), std::move(changed), ops, std::move(titleOf), std::move(repoOf));
+    co_await showConflictManagerDialog(dialogContext(), std::move(changed), ops, std::move(titleOf), std::move(repoOf),
+                                       notePasswordOf());
+}
+
+std::function<QCoro::Task<std::optional<QString>>(QString, bool)> HomePageSync::notePasswordOf() {
+    QPointer<HomePageSync> owner(this);
+    return [owner](QString noteId, bool askAgain) -> QCoro::Task<std::optional<QString>> {
+        if (!owner) co_return std::nullopt;
+        co_return co_await owner->peers_->notePassword(std::move(noteId), askAgain);
+    };
 }
 
 // ---- Dialogs ----------------------------------------------------------------------------

@@ -114,6 +114,8 @@ private:
     QCoro::Task<void> keepReplacedVersion(QString id);
     QCoro::Task<void> keepDraftTyping(QString relativePath, QString id);
     QString titleOfNote(const QString& id) const;
+    // What the comparison asks for a protected note's password.
+    std::function<QCoro::Task<std::optional<QString>>(QString, bool)> notePasswordOf();
 
     Views views_;
     int autoMergedCount_ = 0;

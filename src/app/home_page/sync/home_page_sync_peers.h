@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <optional>
 
 class EditorPaneState;
 class EncryptedRepo;
@@ -32,6 +33,9 @@ public:
     virtual void clearSessionPasswordFor(const QString& vaultPath) = 0;
     // The open vault's label file was written here.
     virtual void vaultLabelWritten() = 0;
+    // A protected note's password, remembered or asked for (askAgain skips the
+    // remembered one); none when not given or without the password part.
+    virtual QCoro::Task<std::optional<QString>> notePassword(QString noteId, bool askAgain) = 0;
 
     // ---- Library, tabs, layout ------------------------------------------------------
     virtual QCoro::Task<void> scanLibrary() = 0;
