@@ -126,8 +126,9 @@ Item {
                         id: hover
                         anchors.fill: parent
                         hoverEnabled: true
-                        onEntered: chrome.pointerMoved(mapToItem(null, mouseX, mouseY))
-                        onPositionChanged: chrome.pointerMoved(mapToItem(null, mouseX, mouseY))
+                        // Followed by place, as the view's own area is.
+                        onMouseXChanged: chrome.pointerMoved(mapToItem(null, mouseX, mouseY))
+                        onMouseYChanged: chrome.pointerMoved(mapToItem(null, mouseX, mouseY))
                         onClicked: {
                             const n = button.modelData.name
                             if (!chrome.screenState) return

@@ -117,13 +117,16 @@ Item {
         MouseArea { width: parent.width / 3; height: parent.height; onPressed: view.forceActiveFocus() }
         MouseArea { objectName: "slideTapNext"; width: parent.width / 3; height: parent.height; onPressed: view.forceActiveFocus(); onClicked: view.go(1) }
     }
-    // Any movement shows the bottom bar again.
+    // Any movement shows the bottom bar again. The place is followed, not
+    // entered and positionChanged: an area shown again under the pointer
+    // counts itself hovered without an event, and the next move then reaches
+    // it as an enter that emits neither.
     MouseArea {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
-        onPositionChanged: view.pointerMoved(mapToItem(null, mouseX, mouseY))
-        onEntered: view.pointerMoved(mapToItem(null, mouseX, mouseY))
+        onMouseXChanged: view.pointerMoved(mapToItem(null, mouseX, mouseY))
+        onMouseYChanged: view.pointerMoved(mapToItem(null, mouseX, mouseY))
     }
     // A tap beside an open panel closes it and reaches nothing else.
     MouseArea {

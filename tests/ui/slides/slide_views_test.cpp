@@ -466,35 +466,46 @@ TEST_F(SlideViewTest, APressComingWithTheMoveThatShowsTheHiddenBarReachesItsButt
 // on a button after a move along the bar keeps the bar, and the press reaches
 // the button, not the slide beneath. Under the buttons' hover the bar used to
 // hide 3 s after the pointer left the slide, and the press turned the slide.
+// Back from the presenter layout the button is shown again under the pointer;
+// once that layout has been drawn, the next move over the button used to come
+// with neither an enter nor a position change: the bar hid 3 s after the move
+// before, and came back by itself when its fade gave the view the pointer.
 TEST_F(SlideViewTest, MovesOverTheShownBarKeepItShownForThePressOnItsButton) {
-    store->doc = nineLayouts("editorial", "16:9");
-    showDoc(false, R"(
+    for (const bool presenterDrawn : {false, true}) {
+        SCOPED_TRACE(presenterDrawn ? "the presenter layout drawn" : "the presenter layout left at once");
+        store->doc = nineLayouts("editorial", "16:9");
+        showDoc(false, R"(
     CinemaView { anchors.fill: parent; screenState: deckState })");
-    QQuickItem* button = visibleItem(window()->contentItem(), QStringLiteral("slidesPresenterButton"));
-    ASSERT_TRUE(button);
-    const QPoint at = button->mapToScene(QPointF(17, 17)).toPoint();
-    ASSERT_GT(at.x(), window()->width() * 2 / 3) << "the button lies over the slide's next-slide third";
-    QTest::mouseMove(window(), QPoint(window()->width() / 2, window()->height() / 2));
-    timers->advance(SlidesPresentationScreenState::kChromeHideDelay - std::chrono::seconds(1));
-    QTest::mouseMove(window(), at - QPoint(6, 0));
-    QTest::mouseMove(window(), at);
-    timers->advance(std::chrono::seconds(2));
-    EXPECT_TRUE(state->chromeVisible()) << "2 s after the last move, over the bar, it hid";
-    QTest::mouseClick(window(), Qt::LeftButton, {}, at);
-    EXPECT_TRUE(state->presenterMode()) << "the press reached the bar's button";
-    EXPECT_EQ(state->index(), 0) << "the slide's tap area took the press";
-    // Still for the whole delay, over the bar as anywhere, it hides, and
-    // stays hidden once it has faded from under the resting pointer.
-    state->setPresenterMode(false);
-    QTest::mouseMove(window(), at + QPoint(0, 2));
-    timers->advance(SlidesPresentationScreenState::kChromeHideDelay);
-    EXPECT_FALSE(state->chromeVisible());
-    QQuickItem* chrome = find(QStringLiteral("slideChrome"));
-    ASSERT_TRUE(chrome);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chrome->isVisible(); }, 5000)) << "the bar never faded";
-    nextFrame();
-    nextFrame();
-    EXPECT_FALSE(state->chromeVisible()) << "the bar came back with no move";
+        QQuickItem* button = visibleItem(window()->contentItem(), QStringLiteral("slidesPresenterButton"));
+        ASSERT_TRUE(button);
+        const QPoint at = button->mapToScene(QPointF(17, 17)).toPoint();
+        ASSERT_GT(at.x(), window()->width() * 2 / 3) << "the button lies over the slide's next-slide third";
+        QTest::mouseMove(window(), QPoint(window()->width() / 2, window()->height() / 2));
+        timers->advance(SlidesPresentationScreenState::kChromeHideDelay - std::chrono::seconds(1));
+        QTest::mouseMove(window(), at - QPoint(6, 0));
+        QTest::mouseMove(window(), at);
+        timers->advance(std::chrono::seconds(2));
+        EXPECT_TRUE(state->chromeVisible()) << "2 s after the last move, over the bar, it hid";
+        QTest::mouseClick(window(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(state->presenterMode()) << "the press reached the bar's button";
+        EXPECT_EQ(state->index(), 0) << "the slide's tap area took the press";
+        if (presenterDrawn) nextFrame();
+        state->setPresenterMode(false);
+        QTest::mouseMove(window(), at + QPoint(0, 2));
+        timers->advance(std::chrono::seconds(2));
+        EXPECT_TRUE(state->chromeVisible()) << "the move over the button shown again was not counted";
+        // Still for the whole delay, over the bar as anywhere, it hides, and
+        // stays hidden once it has faded from under the resting pointer.
+        timers->advance(SlidesPresentationScreenState::kChromeHideDelay - std::chrono::seconds(2));
+        EXPECT_FALSE(state->chromeVisible());
+        QQuickItem* chrome = find(QStringLiteral("slideChrome"));
+        ASSERT_TRUE(chrome);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chrome->isVisible(); }, 5000)) << "the bar never faded";
+        nextFrame();
+        nextFrame();
+        EXPECT_FALSE(state->chromeVisible()) << "the bar came back with no move";
+        root_.reset();
+    }
 }
 
 // F asks for the full-screen route and, in the route's own view, closes it;
