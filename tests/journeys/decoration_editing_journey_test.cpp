@@ -31,6 +31,9 @@ QList<Item> added(const ItemMap& m) {
     return out;
 }
 
+// The three placed, one of them selected: a move of it has ended.
+bool dropped(const ItemMap& m) { return added(m).size() == 3 && m.shown(QStringLiteral("decorationToolbar")).has_value(); }
+
 std::optional<Item> byName(const ItemMap& m, const QString& name) {
     std::optional<Item> i = m.shown(name);
     if (!i || i->rect.isEmpty()) return std::nullopt;
@@ -150,21 +153,20 @@ TEST(DecorationEditingJourney, PlacedMovedTurnedRestyledAndTypedDecorationsSurvi
             const Item sticker = added(app->settledMap()).at(1);
             const QPoint from = onScreen(sticker, sticker.rect.center());
             dragOnScreen(j, from, from + QPoint(-60, -110), 12);
+            // A busy application draws the sticker on its way up too: the drop is
+            // over once the sticker is selected again, as the toolbar shows only
+            // then, never while it moves.
             const ItemMap moved = app->waitUntil(
-                [&](const ItemMap& m) {
-                    const QList<Item> a = added(m);
-                    return a.size() == 3 && a.at(1).rect.top() < sticker.rect.top() - 90 && !m.moving();
-                },
-                QStringLiteral("the sticker 110 higher"));
+                [&](const ItemMap& m) { return dropped(m) && added(m).at(1).rect.top() < sticker.rect.top() - 90 && !m.moving(); },
+                QStringLiteral("the sticker dropped 110 higher"));
             firstDrop = added(moved).at(1).rect;
-            app->waitFor(QStringLiteral("decorationToolbar"));
             // Selected, a small sticker is all handles: Escape lets it go first.
             app->key(QStringLiteral("Escape"));
             app->waitGone(QStringLiteral("decorationToolbar"));
             const QPoint again = onScreen(sticker, firstDrop.center());
             dragOnScreen(j, again, again + QPoint(0, -50), 8);
-            app->waitUntil([&](const ItemMap& m) { return added(m).size() == 3 && added(m).at(1).rect.top() < firstDrop.top() - 35; },
-                           QStringLiteral("the second move"));
+            app->waitUntil([&](const ItemMap& m) { return dropped(m) && added(m).at(1).rect.top() < firstDrop.top() - 35; },
+                           QStringLiteral("the second move dropped"));
             app->key(QStringLiteral("ctrl+z"));
             app->waitUntil([&](const ItemMap& m) { return added(m).size() == 3 && std::abs(added(m).at(1).rect.top() - firstDrop.top()) <= 1; },
                            QStringLiteral("the second move undone, the first kept"));
