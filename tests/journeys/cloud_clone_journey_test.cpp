@@ -231,27 +231,7 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
             writeNote(*a, QStringLiteral("Secret"), {QStringLiteral("Hidden words")});
         });
         first.step("the note Secret gets a password of its own", [&] {
-            // The header's actions show while the pointer is over them: the
-            // date first, then beside it the lock.
-            for (int attempt = 0;; ++attempt) {
-                const Item header = a->waitFor(QStringLiteral("noteHeader"));
-                const QPoint at = header.windowGeometry.topLeft() + header.centre();
-                first.desktop().xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-                const Item date = a->waitFor(QStringLiteral("action_date"));
-                const QPoint over = date.windowGeometry.topLeft() + date.centre();
-                first.desktop().xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-                a->click(a->waitFor(QStringLiteral("action_lockNote")));
-                try {
-                    a->waitFor(QStringLiteral("masterPasswordDialog"), {}, 5000);
-                    break;
-                } catch (const JourneyFailure&) {
-                    if (attempt == 2) throw;
-                }
-            }
-            typeInto(*a, QStringLiteral("passwordFieldInput"), kNotePassword);
-            typeInto(*a, QStringLiteral("confirmFieldInput"), kNotePassword);
-            a->click(QStringLiteral("confirmButton"));
-            a->waitGone(QStringLiteral("masterPasswordDialog"), 30000);
+            lockOpenNote(*a, first.desktop(), kNotePassword);
         });
         first.step("it sets sync up: Vault Center, Sync, the account, Test & Connect", [&] {
             a->click(QStringLiteral("activityVaultCenter"));

@@ -1730,6 +1730,30 @@ void unlockAtLaunch(AppRun& app, const QString& password) {
     app.waitFor(QStringLiteral("newNoteButton"), {}, 30000);
 }
 
+void lockOpenNote(AppRun& app, Desktop& desktop, const QString& password) {
+    for (int attempt = 0;; ++attempt) {
+        // The header's actions show while the pointer is over them: the date
+        // first, then beside it the lock.
+        const Item header = app.waitFor(QStringLiteral("noteHeader"));
+        const QPoint at = header.windowGeometry.topLeft() + header.centre();
+        desktop.xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        const Item date = app.waitFor(QStringLiteral("action_date"));
+        const QPoint over = date.windowGeometry.topLeft() + date.centre();
+        desktop.xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+        app.click(app.waitFor(QStringLiteral("action_lockNote")));
+        try {
+            app.waitFor(QStringLiteral("masterPasswordDialog"), {}, 5000);
+            break;
+        } catch (const JourneyFailure&) {
+            if (attempt == 2) throw;
+        }
+    }
+    typeInto(app, QStringLiteral("passwordFieldInput"), password);
+    typeInto(app, QStringLiteral("confirmFieldInput"), password);
+    app.click(QStringLiteral("confirmButton"));
+    app.waitGone(QStringLiteral("masterPasswordDialog"), 30000);
+}
+
 void waitForTheCaretInANewNotesBody(AppRun& app) {
     // An empty paragraph: a map written before a busy application took the
     // click still shows the caret in the last note's text, where typing would go.

@@ -469,6 +469,8 @@ void closeVaultCenter(AppRun& app);
 Item scrollVaultCenterTo(AppRun& app, Desktop& desktop, const QString& name);
 // The launch unlock form: the password typed and Return.
 void unlockAtLaunch(AppRun& app, const QString& password);
+// The open note locked with a password of its own, from its header's action.
+void lockOpenNote(AppRun& app, Desktop& desktop, const QString& password);
 // Waits until a new note's body paragraph has the keyboard.
 void waitForTheCaretInANewNotesBody(AppRun& app);
 // The library's new-note button, and the wait above.

@@ -18,31 +18,6 @@ using namespace two_homes;
 
 const QString kNotePassword = QStringLiteral("quiet-harbour-7");
 
-// The open note's header action that locks it with a password of its own.
-void lockOpenNote(AppRun& app, Journey& j, const QString& password) {
-    for (int attempt = 0;; ++attempt) {
-        // The header's actions show while the pointer is over them: the date
-        // first, then beside it the lock.
-        const Item header = app.waitFor(QStringLiteral("noteHeader"));
-        const QPoint at = header.windowGeometry.topLeft() + header.centre();
-        j.desktop().xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-        const Item date = app.waitFor(QStringLiteral("action_date"));
-        const QPoint over = date.windowGeometry.topLeft() + date.centre();
-        j.desktop().xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-        app.click(app.waitFor(QStringLiteral("action_lockNote")));
-        try {
-            app.waitFor(QStringLiteral("masterPasswordDialog"), {}, 5000);
-            break;
-        } catch (const JourneyFailure&) {
-            if (attempt == 2) throw;
-        }
-    }
-    typeInto(app, QStringLiteral("passwordFieldInput"), password);
-    typeInto(app, QStringLiteral("confirmFieldInput"), password);
-    app.click(QStringLiteral("confirmButton"));
-    app.waitGone(QStringLiteral("masterPasswordDialog"), 30000);
-}
-
 // A new paragraph at the end of the open note's paragraph that starts so.
 void addLineAfter(TwoHomes& h, AppRun& app, const QString& after, const QString& line) {
     h.appendTo(app, after, QString());
@@ -63,7 +38,7 @@ TEST_P(SyncOpenNotesJourney, ANoteWithItsOwnPasswordOpenOnBothShowsEachDownload)
     const QString fromB = QStringLiteral("B-line-8 from the second device");
     h.run([&] {
         h.writeNote(*h.appA, QStringLiteral("Secret"), {QStringLiteral("Hidden words")});
-        lockOpenNote(*h.appA, h.a, kNotePassword);
+        lockOpenNote(*h.appA, h.a.desktop(), kNotePassword);
     }, [&] {
         AppRun& a = *h.appA;
         AppRun& b = *h.appB;
