@@ -590,20 +590,32 @@ void TemplateManager::watchVaultFolder() {
     vaultWatch_ = std::make_unique<QFileSystemWatcher>();
     vaultWatch_->addPath(*vaultDir_);
     // Templates lie one level down, which a watch of the folder alone misses;
-    // a sub-folder made later is added when the folder itself changes.
+    // a sub-folder made later is added when the folder itself changes. Each
+    // template file is watched too: a folder's watch hears a file arrive, not
+    // what is written into it afterwards, and a scan that came between the two
+    // (an editor that writes in place, a slow copy) kept the empty file.
     const auto watchSubFolders = [this] {
-        const QStringList watched = vaultWatch_->directories();
+        const QStringList folders = vaultWatch_->directories();
+        const QStringList files = vaultWatch_->files();
         for (const QString& sub : {QStringLiteral("full"), QStringLiteral("snippet"), QStringLiteral("snppit")}) {
             const QString f = dtm::joined(*vaultDir_, sub);
-            if (!watched.contains(f) && QFileInfo(f).isDir()) vaultWatch_->addPath(f);
+            if (!QFileInfo(f).isDir()) continue;
+            if (!folders.contains(f)) vaultWatch_->addPath(f);
+            for (const QString& name : QDir(f).entryList(QDir::Files)) {
+                const QString file = dtm::joined(f, name);
+                if (dtm::isTemplateFile(file) && !files.contains(file)) vaultWatch_->addPath(file);
+            }
         }
     };
     watchSubFolders();
-    connect(vaultWatch_.get(), &QFileSystemWatcher::directoryChanged, this, [this, watchSubFolders] {
+    const auto rescan = [this, watchSubFolders] {
+        // Added before the scan starts, so a write after it is heard.
         watchSubFolders();
         auto scanning = reload();
         QCoro::connect(std::move(scanning), this, [] {});
-    });
+    };
+    connect(vaultWatch_.get(), &QFileSystemWatcher::directoryChanged, this, rescan);
+    connect(vaultWatch_.get(), &QFileSystemWatcher::fileChanged, this, rescan);
 }
 
 QCoro::Task<void> TemplateManager::setRootDir(QString folder) {

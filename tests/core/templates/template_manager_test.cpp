@@ -390,6 +390,15 @@ TEST_F(TemplateLibraryTest, TheVaultFolderIsWatchedInsideItsFullAndSnippetFolder
     writeText(vault + QStringLiteral("/snippet/two.md"), "2");
     spinUntil([&] { return manager->snippetTemplates().size() == 1 && !manager->loading(); });
     EXPECT_EQ(names(manager->snippetTemplates()), QStringList{"two"});
+    // A file scanned while still empty is read again once its text is
+    // written in place, which changes no folder's listing.
+    const QString trip = vault + QStringLiteral("/full/trip.md");
+    writeText(trip, "");
+    spinUntil([&] { return manager->fullTemplates().size() == 2 && !manager->loading(); });
+    ASSERT_EQ(names(manager->fullTemplates()), (QStringList{"one", "trip"}));
+    writeText(trip, "---\ntitle: Field Trip\ncategory: study\n---\n# Field Trip\n");
+    spinUntil([&] { return names(manager->fullTemplates()).contains(QStringLiteral("Field Trip")) && !manager->loading(); });
+    EXPECT_EQ(names(manager->fullTemplates()), (QStringList{"Field Trip", "one"}));
 }
 
 }  // namespace template_manager_test
