@@ -108,6 +108,10 @@ void pickFromInsertMenu(AppRun& app, const QString& choice) {
 
 TEST(DecorationEditingJourney, PlacedMovedTurnedRestyledAndTypedDecorationsSurviveASwitchAndARestart) {
     Journey j;
+    // The untagged note gets the tag assistant's bubble some seconds after it
+    // opens, at the page's lower right over the sticky note: a double click
+    // landing as it comes up goes to the bubble.
+    writeAppSettings(j.folders(), Json{{"tagAssistantEnabled", false}});
     j.run([&] {
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Decorated"));
