@@ -197,8 +197,11 @@ TEST_F(FirstUsePath, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     first.start(app(), {});
     ASSERT_TRUE(first.waitForStarted(10000));
     const QString lock = dir("support") + "/main_window.lock";
-    for (int i = 0; i < 200 && !QFileInfo::exists(lock); ++i) QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(lock));
+    // An instrumented start on a loaded machine took more than ten seconds.
+    QElapsedTimer starting;
+    starting.start();
+    while (!QFileInfo::exists(lock) && starting.elapsed() < 120'000 && first.state() == QProcess::Running) QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(lock)) << "after " << starting.elapsed() << " ms";
 
     // Also with sub-window arguments that no window can use.
     for (const QStringList& args : {QStringList{}, QStringList{"multi_window", "7", "{\"type\":\"settings\"}"}}) {

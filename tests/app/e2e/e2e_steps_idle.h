@@ -93,7 +93,10 @@ inline QCoro::Task<void> restsWithFocusOn(Driver& d, QQuickItem* focused) {
     qint64 quietFor = 0;
     int quietTurns = 0;
     size_t last = watch.frames().size();
-    while (watch.now() < deadline()) {
+    // Quiet at the deadline but short of its turns: a starved process, not a
+    // drawing one (a frame resets the quiet and ends the wait).
+    const auto starvedButQuiet = [&] { return quietFor >= 2000 && watch.now() < moved + 4 * limit; };
+    while (watch.now() < deadline() || starvedButQuiet()) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         const std::vector<qint64> now = watch.frames();
         quietTurns = now.size() == last ? quietTurns + 1 : 0;

@@ -91,7 +91,10 @@ int run(const QStringList& args) {
         if (pane.editorItem() && pane.editorItem()->state()) pane.editorItem()->state()->frames().runPostFrameCallbacks();
     });
     frames.start(16);
-    if (!pumpUntil([&pane] { return pane.editorItem() && pane.editorItem()->state()->editorReady(); }, 20'000)) return 4;
+    if (!pumpUntil([&pane] { return pane.editorItem() && pane.editorItem()->state()->editorReady(); }, 110'000)) {
+        std::fprintf(stderr, "the editor was not ready after 110 s\n");
+        return 4;
+    }
     pumpUntil([] { return false; }, 300);  // the editor settles after its load
     std::printf("READY\n");
     std::fflush(stdout);

@@ -72,7 +72,8 @@ protected:
             child.start(helperPath(QStringLiteral("editor_pane_kill_helper")),
                         {root, support, drafts.path(), QStringLiteral("pw"), file, title, QString::number(run)});
             ASSERT_TRUE(child.waitForStarted(5000));
-            QByteArray out = readUntilReady(child, 30'000);
+            // The instrumented child, starved, took longer than half a minute to load.
+            QByteArray out = readUntilReady(child, 120'000);
             ASSERT_TRUE(out.contains("READY")) << child.readAllStandardError().toStdString();
             // A starved child can have saved nothing by its kill in every run; the
             // last run then waits for its first saved edit before the random moment.
