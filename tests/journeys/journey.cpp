@@ -1796,14 +1796,24 @@ int quit(AppRun& app) {
     // In the editor Ctrl+Q makes a quote: the key goes from the search field,
     // once the field holds the keyboard (an editor finishing its frame may
     // take it back after the click), and again when a loaded machine lost it.
+    // A dialog that came after the wait for it ran out takes the next click
+    // and the keyboard: it is what the retry was for.
+    const QString confirm = QStringLiteral("quitConfirm");
     for (int attempt = 0;; ++attempt) {
+        if (app.map().shown(confirm)) break;
         if (app.map().shown(search)) {
             app.click(search);
-            app.waitFor(search, [](const Item& i) { return i.focus; });
+            const ItemMap focused = app.waitUntil(
+                [&](const ItemMap& m) {
+                    const std::optional<Item> field = m.shown(search);
+                    return m.shown(confirm).has_value() || (field && field->focus);
+                },
+                QStringLiteral("the keyboard in ") + search);
+            if (focused.shown(confirm)) break;
         }
         app.key(QStringLiteral("ctrl+q"));
         try {
-            app.waitFor(QStringLiteral("quitConfirm"), {}, 15000);
+            app.waitFor(confirm, {}, 30000);
             break;
         } catch (const JourneyFailure&) {
             if (attempt == 2) throw;

@@ -6,7 +6,8 @@
 #include <QtCore/QStringList>
 
 // Standard output as text; empty when the program did not finish in time.
-inline QString programOutput(const QString& program, const QStringList& args, int timeoutMs = 20000) {
+// Reading a long PDF took pdftotext over twenty seconds on a loaded machine.
+inline QString programOutput(const QString& program, const QStringList& args, int timeoutMs = 120000) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(timeoutMs)) return {};

@@ -64,7 +64,8 @@ inline QCoro::Task<void> confirmQuit(Driver& d) {
     co_await d.waitShown(QStringLiteral("quitDialog"));
     d.click(QStringLiteral("quitConfirm"));
     auto never = [] { return false; };
-    auto wait4 = d.waitUntil(never, QStringLiteral("the application to quit"), 8000);
+    // A loaded machine took longer than eight seconds to save and end.
+    auto wait4 = d.waitUntil(never, QStringLiteral("the application to quit"), 60000);
     co_await std::move(wait4);
 }
 
