@@ -249,7 +249,8 @@ TEST_F(EmbeddingStoreVault, AnOutsideReaderOpensTheSealedFileWithTheVaultKey) {
     QProcess python;
     python.start("python3", {testSourcePath("core/ai/read_sealed_vectors.py"), path(emb("")),
                              QString::fromLatin1(repo->vaultDek()->toByteArray().toHex())});
-    ASSERT_TRUE(python.waitForFinished(20000));
+    // Beside ThreadSanitizer on two busy cores the reader took over twenty seconds.
+    ASSERT_TRUE(python.waitForFinished(120000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()),
               uuid + "\t0.5,-1,2\n" + QString(36, QLatin1Char('z')) + "\t1,0,0\n" +
