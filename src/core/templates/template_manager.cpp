@@ -586,19 +586,30 @@ QCoro::Task<void> TemplateManager::setVaultFolder(std::optional<QString> folder)
 
 void TemplateManager::watchVaultFolder() {
     vaultWatch_.reset();
-    if (!vaultDir_ || !QFileInfo(*vaultDir_).isDir()) return;
+    if (!vaultDir_) return;
     vaultWatch_ = std::make_unique<QFileSystemWatcher>();
-    vaultWatch_->addPath(*vaultDir_);
-    // Templates lie one level down, which a watch of the folder alone misses;
-    // a sub-folder made later is added when the folder itself changes. Each
-    // template file is watched too: a folder's watch hears a file arrive, not
-    // what is written into it afterwards, and a scan that came between the two
-    // (an editor that writes in place, a slow copy) kept the empty file.
-    const auto watchSubFolders = [this] {
+    // The scan reads the folder's "full", "snippet" and "snppit", each flat:
+    // the folder is watched for a sub-folder made later, each sub-folder for
+    // its files, each template file for what is written into it after it
+    // arrived (an editor that writes in place, a slow copy). While the folder
+    // is missing, not made yet or removed, its parent is watched for it.
+    const QString parent = QFileInfo(QDir::cleanPath(*vaultDir_)).absolutePath();
+    const auto watchFolders = [this, parent] {
+        const QString& top = *vaultDir_;
+        if (!QFileInfo(top).isDir()) {
+            if (!vaultWatch_->directories().contains(parent) && QFileInfo(parent).isDir()) vaultWatch_->addPath(parent);
+            // Looked for again: made before its parent was watched, it would
+            // be heard of by no watch.
+            if (!QFileInfo(top).isDir()) return;
+        }
+        if (vaultWatch_->directories().contains(parent)) vaultWatch_->removePath(parent);
+        // Each folder is watched before it is listed, so an entry made in
+        // between is heard.
+        if (!vaultWatch_->directories().contains(top)) vaultWatch_->addPath(top);
         const QStringList folders = vaultWatch_->directories();
         const QStringList files = vaultWatch_->files();
         for (const QString& sub : {QStringLiteral("full"), QStringLiteral("snippet"), QStringLiteral("snppit")}) {
-            const QString f = dtm::joined(*vaultDir_, sub);
+            const QString f = dtm::joined(top, sub);
             if (!QFileInfo(f).isDir()) continue;
             if (!folders.contains(f)) vaultWatch_->addPath(f);
             for (const QString& name : QDir(f).entryList(QDir::Files)) {
@@ -607,10 +618,12 @@ void TemplateManager::watchVaultFolder() {
             }
         }
     };
-    watchSubFolders();
-    const auto rescan = [this, watchSubFolders] {
+    watchFolders();
+    const auto rescan = [this, watchFolders, parent](const QString& changed) {
         // Added before the scan starts, so a write after it is heard.
-        watchSubFolders();
+        watchFolders();
+        // The parent's other entries (a vault's notes) change no template.
+        if (changed == parent && !QFileInfo(*vaultDir_).isDir()) return;
         auto scanning = reload();
         QCoro::connect(std::move(scanning), this, [] {});
     };

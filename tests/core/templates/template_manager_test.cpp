@@ -401,4 +401,38 @@ TEST_F(TemplateLibraryTest, TheVaultFolderIsWatchedInsideItsFullAndSnippetFolder
     EXPECT_EQ(names(manager->fullTemplates()), (QStringList{"Field Trip", "one"}));
 }
 
+// Every folder the scan reads is heard from the start, the vault's folder
+// itself included when it is made after the library started, or made again
+// after it was removed: a template written right after its folder was made
+// shows up with no other change.
+TEST_F(TemplateLibraryTest, EachFolderTheVaultScanReadsIsWatchedThoughMadeAfterTheStart) {
+    const QString vault = path(QStringLiteral("v/templates"));
+    QDir().mkpath(path(QStringLiteral("v")));
+    runSync(manager->setRootDir(path(QStringLiteral("none"))));
+    runSync(manager->setVaultFolder(vault));
+    const auto listed = [&] {
+        return names(manager->fullTemplates()) + QStringList{QStringLiteral("|")} + names(manager->snippetTemplates());
+    };
+    const struct {
+        const char* file;
+        QStringList want;
+    } cases[] = {
+        {"full/one.md", {"one", "|"}},
+        {"snippet/two.md", {"one", "|", "two"}},
+        {"snppit/three.md", {"one", "|", "three", "two"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeText(vault + QLatin1Char('/') + QLatin1String(c.file), "t");
+        spinUntil([&] { return listed() == c.want && !manager->loading(); });
+        EXPECT_EQ(listed(), c.want) << listed().join(u',').toStdString();
+    }
+    ASSERT_TRUE(QDir(vault).removeRecursively());
+    spinUntil([&] { return listed() == QStringList{"|"} && !manager->loading(); });
+    ASSERT_EQ(listed(), QStringList{"|"}) << listed().join(u',').toStdString();
+    writeText(vault + QStringLiteral("/full/again.md"), "t");
+    spinUntil([&] { return listed() == QStringList{"again", "|"} && !manager->loading(); });
+    EXPECT_EQ(listed(), (QStringList{"again", "|"})) << listed().join(u',').toStdString();
+}
+
 }  // namespace template_manager_test
