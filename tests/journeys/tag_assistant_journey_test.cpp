@@ -39,6 +39,8 @@ TEST_P(TagAssistantJourney, TheBubbleOffersTagsAndTheNoteKeepsThem) {
         if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/tag_bubble_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
     };
     QStringList offered;
+    // The first check mark in each map read from the moment the bubble shows.
+    QList<Item> marks;
     j.run([&] {
         AppRun* app = &j.start();
         j.step("an untagged note about a project meeting and its budget", [&] {
@@ -50,27 +52,36 @@ TEST_P(TagAssistantJourney, TheBubbleOffersTagsAndTheNoteKeepsThem) {
         });
         j.step("the bubble offers the tags a few seconds later", [&] {
             app->waitFor(QStringLiteral("tagAssistantTitle"), [&](const Item& i) { return i.visible && i.text == look.title; }, 30000);
-            const ItemMap m = app->waitUntil([](const ItemMap& map) { return !map.shownWithPrefix(QStringLiteral("tagAssistantChipName")).isEmpty(); },
-                                             QStringLiteral("the suggested tags"));
+            const ItemMap m = app->waitUntil(
+                [&](const ItemMap& map) {
+                    if (const std::optional<Item> mark = map.shown(QStringLiteral("tagAssistantChip_accept"))) marks << *mark;
+                    return !map.shownWithPrefix(QStringLiteral("tagAssistantChipName")).isEmpty();
+                },
+                QStringLiteral("the suggested tags"));
             for (const Item& i : m.shownWithPrefix(QStringLiteral("tagAssistantChipName"))) offered << i.text;
             check(offered.contains(QStringLiteral("Work")) && offered.contains(QStringLiteral("Finance")),
                   QStringLiteral("offered: ") + offered.join(u','));
             check(m.shown(QStringLiteral("tagAssistantPill_rule")).has_value(), QStringLiteral("the Rule pill"));
             shot("offered");
         });
-        j.step("the first tag is accepted with its check mark", [&] {
+        j.step("the bubble takes clicks once it has come in: its check mark accepts the first tag", [&] {
             const int before = int(offered.size());
-            // The bubble slides in: the mark is clicked where it rests.
+            // The bubble slides and fades in, taking no click until it rests.
             std::optional<Item> mark;
             QRect last;
             app->waitUntil([&](const ItemMap& m) {
                 mark = m.shown(QStringLiteral("tagAssistantChip_accept"));
                 if (!mark) return false;
+                marks << *mark;
                 const bool still = mark->rect == last;
                 last = mark->rect;
                 QThread::msleep(150);
-                return still;
-            }, QStringLiteral("the first check mark at rest"));
+                return still && mark->enabled;
+            }, QStringLiteral("the first check mark at rest, taking clicks"));
+            for (const Item& i : marks) {
+                check(!i.enabled || i.rect == mark->rect,
+                      QStringLiteral("the check mark took clicks on its way in: ") + i.describe());
+            }
             app->click(*mark);
             app->waitUntil([before](const ItemMap& m) { return m.shownWithPrefix(QStringLiteral("tagAssistantChipName")).size() == before - 1; },
                            QStringLiteral("one chip fewer"));
@@ -120,9 +131,9 @@ TEST_P(TagAssistantJourney, TheBubbleStaysUnderModalsAndItsCloseMarkKeepsItAway)
                     const std::optional<Item> now = m.shown(QStringLiteral("tagAssistant_acceptAll"));
                     const bool still = now && last && now->rect == last->rect;
                     last = now;
-                    return still;
+                    return still && now->enabled;
                 },
-                QStringLiteral("Accept all at rest"));
+                QStringLiteral("Accept all at rest, taking clicks"));
             accept = *last;
         });
         j.step("the settings center dims it with the rest of the window", [&] {

@@ -28,6 +28,11 @@ Item {
 
     // Slides up a little and fades in once, when it first shows.
     opacity: 0
+    // It takes no input until it has come in: loaded under the pointer, its
+    // header's drag took the presses of the first frames, which the user,
+    // seeing nothing there yet, meant for what lies under it.
+    property bool entered: false
+    enabled: entered
     transform: Translate { id: slide; x: bubble.dragX; y: bubble.dragY + bubble.entrance }
     property real entrance: height * 0.3
     Component.onCompleted: enter.start()
@@ -38,7 +43,10 @@ Item {
         // The animation leaves the binding in place: without this, a chip
         // going shrank the bubble and the binding dropped it by a third of
         // its new height, away from its place and under the pointer.
-        onFinished: bubble.entrance = 0
+        onFinished: {
+            bubble.entrance = 0
+            bubble.entered = true
+        }
     }
 
     FrostedPanel {

@@ -9,6 +9,7 @@
 #include "utils/color_utils.h"
 #include "widgets/editor_pane/tag_assistant.h"
 
+#include <QtCore/QAnimationDriver>
 #include <QtTest/QTest>
 
 namespace tag_assistant_test {
@@ -265,8 +266,8 @@ TEST_F(TagAssistantViewTest, TheBubbleShowsItsButtonsAndIsDraggedOnlyWithinThePa
     EXPECT_NEAR(rest.right(), 900 - 24, 1);
 
     // A drag on the header far up and left, then far down and right, once
-    // the bubble has slid in.
-    QTest::qWait(400);
+    // the bubble has slid in and takes input.
+    ASSERT_TRUE(pumpUntil([&] { settle(); return bubble->isEnabled(); }));
     QQuickItem* header = part("tagAssistantHeader");
     const auto dragBy = [&](QPoint delta) {
         const QPoint grab = header->mapToScene(QPointF(40, header->height() / 2)).toPoint();
@@ -361,6 +362,83 @@ TEST_F(TagAssistantViewTest, TheCheckMarkStaysUnderThePointerThatComesForIt) {
     QQuickItem* info = part("tagAssistantChipInfo");
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->childItems().value(0) && info->childItems().value(0)->isVisible());
+}
+
+// Animations move only when the test steps them, so a fade is caught
+// where the test wants it, however busy the machine.
+class SteppedAnimations : public QAnimationDriver {
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    void runTo(qint64 ms) {
+        elapsed_ = ms;
+        advance();
+    }
+    qint64 elapsed() const override { return elapsed_; }
+
+private:
+    qint64 elapsed_ = 0;
+};
+
+// Stands for what lies under the bubble: counts the presses that reach it.
+class PressProbe : public QQuickItem {
+public:
+    PressProbe() { setAcceptedMouseButtons(Qt::LeftButton); }
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        ++presses;
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+// A click at the bubble's place while it fades in, before the user has seen
+// it, goes to what lies under it: its close mark stays untouched. Once the
+// bubble has come in, the same click closes it.
+TEST_F(TagAssistantViewTest, TheBubbleTakesClicksOnlyOnceItHasFadedIn) {
+    SteppedAnimations animations;
+    EditorPaneState& pane = create(newNote(QStringLiteral("Fade in"), {QStringLiteral("text long enough for a look at it")}));
+    pane.tagAssistant()->setRecommend([](QString, QStringList, QString, QString) -> QCoro::Task<QList<TagRecommendation>> {
+        co_return QList<TagRecommendation>{rec("alpha")};
+    });
+    loadAndShow(pane, {900, 640});
+    advance(8s);
+    ASSERT_TRUE(pumpUntil([&] { settle(); return part("tagAssistantClose") != nullptr; }));
+    QQuickItem* bubble = part("tagAssistantBubble");
+    QQuickItem* loader = part("tagAssistantLoader");
+    ASSERT_NE(bubble, nullptr);
+    // Just under the bubble, over the page, where the bubble rests and slides in.
+    PressProbe under;
+    under.setParentItem(loader->parentItem());
+    under.stackBefore(loader);
+    under.setPosition(loader->position());
+    under.setSize(QSizeF(loader->width(), loader->height() * 1.5));
+
+    const auto clickClose = [&] {
+        const QQuickItem* close = part("tagAssistantClose");
+        const QPointF at = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, at.toPoint());
+        settle();
+    };
+    // From its first frame to near the end of its 350 ms.
+    int presses = 0;
+    for (const qint64 ms : {0, 120, 320}) {
+        SCOPED_TRACE(ms);
+        animations.runTo(ms);
+        settle();
+        ASSERT_LT(bubble->opacity(), 1);
+        clickClose();
+        EXPECT_EQ(under.presses, ++presses) << "the press went to the bubble";
+        ASSERT_TRUE(pane.tagAssistant()->shown()) << "the close mark took the click";
+    }
+    animations.runTo(400);
+    settle();
+    ASSERT_EQ(bubble->opacity(), 1);
+    clickClose();
+    EXPECT_TRUE(pane.tagAssistant()->dismissed());
+    EXPECT_FALSE(pane.tagAssistant()->shown());
 }
 
 TEST(TagAssistantClamp, ClampLooseKeepsTheBubbleInsideOrAtTheLowerBound) {
