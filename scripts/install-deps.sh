@@ -25,6 +25,8 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip
   # The vault index is read with simdjson (the fastest JSON reader Debian keeps).
   libsimdjson-dev
+  # The program's allocator: trees built on the file workers and freed on the thread that asked.
+  libmimalloc-dev
   # Localised date skeletons ("yMMMd", "Hm") for the default title of a new note.
   libicu-dev
   # PCRE2 with a match limit for the editor's find over user patterns.

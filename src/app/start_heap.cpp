@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "utils/platform_utils.h"
 #include "utils/sanitizer_runtime.h"
 
 #if defined(__GLIBC__) && !defined(TESSIK_SANITIZER_RUNTIME)
@@ -26,7 +27,9 @@ constexpr int kDefaultTrimThreshold = 128 * 1024;
 
 void reserve(std::size_t bytes) {
 #if defined(TESSIK_START_HEAP)
-    if (reserved || qEnvironmentVariableIsSet("MALLOC_TRIM_THRESHOLD_") || qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_"))
+    // Another allocator does not grow the break, which the loop below waits for.
+    if (reserved || heapAllocator() != HeapAllocator::glibc || qEnvironmentVariableIsSet("MALLOC_TRIM_THRESHOLD_") ||
+        qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_"))
         return;
     // Freed, the blocks stay at the heap's top while trimming waits for more
     // than this.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #if defined(__GLIBC__)
+#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 #endif
@@ -93,8 +94,28 @@ bool launchLocalTarget(const QString& path) {
     }
 }
 
+HeapAllocator heapAllocator() {
+#if defined(__GLIBC__) && !defined(TESSIK_SANITIZER_RUNTIME)
+    // The malloc the dynamic linker bound for the whole process: the first
+    // library in the search order that defines it.
+    static const HeapAllocator kind = [] {
+        Dl_info info{};
+        void* const bound = ::dlsym(RTLD_DEFAULT, "malloc");
+        if (!bound || !::dladdr(bound, &info) || !info.dli_fname) return HeapAllocator::other;
+        const QString file = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName();
+        if (file.startsWith(QLatin1String("libc.so"))) return HeapAllocator::glibc;
+        if (file.startsWith(QLatin1String("libmimalloc"))) return HeapAllocator::mimalloc;
+        return HeapAllocator::other;
+    }();
+    return kind;
+#else
+    return HeapAllocator::other;
+#endif
+}
+
 void configureAllocator() {
 #if defined(__GLIBC__)
+    if (heapAllocator() != HeapAllocator::glibc) return;
     // Blocks from 128 KiB get pages of their own, handed back when freed.
     // glibc otherwise raises this bound to the largest block freed so far,
     // and after the megabytes of a vault's index texts had come and gone
@@ -110,6 +131,7 @@ void configureAllocator() {
 
 std::optional<bool> onMainArena() {
 #if defined(__GLIBC__) && !defined(TESSIK_SANITIZER_RUNTIME)
+    if (heapAllocator() != HeapAllocator::glibc) return std::nullopt;
     // Larger than the per-thread caches take, so it comes from the thread's own arena.
     constexpr size_t kProbeBytes = 4096;
     void* probe = ::malloc(kProbeBytes);
@@ -158,6 +180,19 @@ void returnFreedMemoryToSystem() {
 
 void returnFreedMemoryToSystemHere() {
 #if defined(__GLIBC__)
-    ::malloc_trim(0);
+    switch (heapAllocator()) {
+    case HeapAllocator::glibc: ::malloc_trim(0); break;
+    case HeapAllocator::mimalloc: {
+        // Looked up, not linked: the library also goes into programs that
+        // keep glibc's allocator (the tests). Forced, it frees this thread's
+        // empty pages and hands back the segments kept for reuse at once
+        // rather than after its delay.
+        using Collect = void (*)(bool);
+        static const auto collect = reinterpret_cast<Collect>(::dlsym(RTLD_DEFAULT, "mi_collect"));
+        if (collect) collect(true);
+        break;
+    }
+    case HeapAllocator::other: break;
+    }
 #endif
 }

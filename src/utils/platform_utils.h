@@ -45,7 +45,14 @@ void returnFreedMemoryToSystem();
 // The same on the calling thread, for a worker that already runs apart.
 void returnFreedMemoryToSystemHere();
 
-// Sets up the allocator before any thread starts: caps its arenas. glibc gives each
+// The allocator that serves the process's malloc: the C library's, mimalloc
+// (linked first into the program and its benchmarks, so that a block freed on
+// another thread than the one that made it costs no arena lock), or another
+// (a sanitiser's). The tunings below are glibc's and skip the others.
+enum class HeapAllocator { glibc, mimalloc, other };
+HeapAllocator heapAllocator();
+
+// Sets up the allocator before any thread starts: caps glibc's arenas. glibc gives each
 // thread that allocates at once its own arena and keeps what is freed in
 // each, so a vault's rebuild on every core left tens of megabytes behind per
 // worker. Large blocks are always mapped on their own. Values set in
@@ -54,7 +61,7 @@ void configureAllocator();
 
 // Whether glibc's allocator serves the calling thread from its main arena,
 // whose heap is the program's break, rather than from one of its other
-// arenas; nullopt where another allocator serves (the sanitisers').
+// arenas; nullopt where another allocator serves (mimalloc, the sanitisers').
 std::optional<bool> onMainArena();
 // Runs `work` here, or on a fresh thread when this thread allocates from the
 // same arena as the thread that asked `onMainArena()` first (`callerOnMain`):

@@ -1,5 +1,10 @@
 #include "platform/url_launcher.h"
+#include "support/helpers.h"
+#include "utils/heap_release_probe.h"
 #include "utils/platform_utils.h"
+#include "utils/sanitizer_runtime.h"
+
+#include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +118,46 @@ TEST(PlatformUtils, WorkRunsOnceOffTheCallersArena) {
     EXPECT_TRUE(*here);
     EXPECT_NE(apart.on, std::this_thread::get_id());
     EXPECT_EQ(apart.onMain, std::optional<bool>(false));
+}
+
+// The tests run on glibc's allocator; the helper on the one the application
+// links. Each must be the one expected, glibc's arenas seen only under glibc,
+// and freed memory handed back by the same call whichever serves.
+TEST(PlatformUtils, FreedMemoryGoesBackWhicheverAllocatorServes) {
+    using heap_release_probe::Figures;
+#if defined(TESSIK_SANITIZER_RUNTIME)
+    const HeapAllocator tests = HeapAllocator::other;
+#else
+    const HeapAllocator tests = HeapAllocator::glibc;
+#endif
+    const HeapAllocator program = TESSIK_PROGRAM_ALLOCATOR_MIMALLOC ? HeapAllocator::mimalloc : tests;
+
+    QProcess helper;
+    helper.start(helperPath(QStringLiteral("heap_release_helper")), {});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    Figures inHelper;
+    ASSERT_TRUE(heap_release_probe::parse(helper.readAllStandardOutput().constData(), inHelper));
+
+    struct Case {
+        const char* where;
+        Figures figures;
+        HeapAllocator expected;
+    };
+    for (const Case& c : {Case{"the tests' process", heap_release_probe::measure(), tests},
+                          Case{"the program's allocator", inHelper, program}}) {
+        SCOPED_TRACE(c.where);
+        const Figures& f = c.figures;
+        EXPECT_EQ(f.allocator, int(c.expected));
+        EXPECT_EQ(f.seesArenas, c.expected == HeapAllocator::glibc ? 1 : 0);
+        // A sanitiser's runtime keeps freed blocks in its quarantine.
+        if (c.expected == HeapAllocator::other) continue;
+        const long made = heap_release_probe::kMadeKb;
+        EXPECT_GT(f.heldKb - f.baseKb, made * 9 / 10);
+        EXPECT_GT(f.freedKb - f.baseKb, made / 2) << "freed blocks stay resident until handed back";
+        // glibc gives back nearly all; mimalloc the spans whose segment is
+        // wholly free at once, the rest after its delay.
+        EXPECT_LT(f.returnedKb - f.baseKb, (f.freedKb - f.baseKb) * 3 / 4);
+    }
 }
 
 }  // namespace
