@@ -371,6 +371,72 @@ QString ItemMap::summary() const {
     return lines.join(QLatin1Char('\n'));
 }
 
+ItemWait::ItemWait(QString name, std::function<bool(const Item&)> ready)
+    : name_(std::move(name)), ready_(std::move(ready)) {}
+
+std::optional<Item> ItemWait::offer(ItemMap map) {
+    ++maps_;
+    last_ = std::move(map);
+    inactiveWindow_.reset();
+    const std::optional<Item> now = last_.shown(name_);
+    std::optional<Lack> lack;
+    if (!now) {
+        lack = last_.all(name_).isEmpty() ? Lack::Absent : Lack::Hidden;
+    } else if (!now->windowActive) {
+        lack = Lack::WindowInactive;
+        inactiveWindow_ = now->window;
+    } else if (ready_ && !ready_(*now)) {
+        lack = Lack::NotReady;
+    }
+    if (lack) {
+        lack_ = *lack;
+        before_.reset();
+        return std::nullopt;
+    }
+    ++met_;
+    const QString place = QStringLiteral("%1,%2 %3x%4 in a window at %5,%6 %7x%8")
+                              .arg(now->rect.x())
+                              .arg(now->rect.y())
+                              .arg(now->rect.width())
+                              .arg(now->rect.height())
+                              .arg(now->windowGeometry.x())
+                              .arg(now->windowGeometry.y())
+                              .arg(now->windowGeometry.width())
+                              .arg(now->windowGeometry.height());
+    places_.append(place);
+    if (places_.size() > 4) places_.removeFirst();
+    if (before_ && before_->rect == now->rect && before_->windowGeometry == now->windowGeometry) return now;
+    lack_ = before_ ? Lack::Moved : Lack::FirstAlike;
+    before_ = now;
+    return std::nullopt;
+}
+
+std::optional<Item> ItemWait::run(const std::function<ItemMap()>& next, const std::function<bool()>& passed,
+                                  const std::function<void()>& rest) {
+    while (!passed()) {
+        if (std::optional<Item> item = offer(next())) return item;
+        if (!placeLeft()) rest();
+    }
+    if (placeLeft()) return offer(next());
+    return std::nullopt;
+}
+
+QString ItemWait::unmet() const {
+    QString why;
+    switch (lack_) {
+    case Lack::NoMap: return QStringLiteral("no map came");
+    case Lack::Absent: why = QStringLiteral("the last map had no such item"); break;
+    case Lack::Hidden: why = QStringLiteral("the last map had it hidden"); break;
+    case Lack::WindowInactive: why = QStringLiteral("its window was not active"); break;
+    case Lack::NotReady: why = QStringLiteral("it was shown but not yet as the wait asks"); break;
+    case Lack::FirstAlike:
+        why = QStringLiteral("the last map was the first of a run to have it all; no second map came to agree on its place");
+        break;
+    case Lack::Moved: why = QStringLiteral("its place kept changing: last places ") + places_.join(QStringLiteral("; ")); break;
+    }
+    return why + QStringLiteral(" (%1 maps read, %2 of them with it shown, active and ready)").arg(maps_).arg(met_);
+}
+
 // ---- The programs it starts ----------------------------------------------------
 
 namespace detail_journey {
@@ -1068,24 +1134,25 @@ QString WindowDriver::inactiveReport(const ItemMap& last) const {
 
 Item WindowDriver::waitFor(const QString& name, const std::function<bool(const Item&)>& ready, int timeoutMs) {
     Deadline deadline(timeoutMs);
-    std::optional<Item> before;
-    ItemMap last;
-    while (!deadline.passed()) {
-        last = map();
-        std::optional<Item> now = last.shown(name);
-        if (now && now->windowActive && (!ready || ready(*now))) {
-            if (before && before->rect == now->rect && before->windowGeometry == now->windowGeometry) return *now;
-            before = now;
-        } else {
-            before.reset();
-            pause(20);
-        }
+    QElapsedTimer took;
+    took.start();
+    ItemWait wait(name, ready);
+    if (const std::optional<Item> item =
+            wait.run([this] { return map(); }, [&deadline] { return deadline.passed(); }, [] { pause(20); })) {
+        return *item;
     }
+    const ItemMap& last = wait.last();
     const QList<Item> any = last.all(name);
-    throw JourneyFailure(QStringLiteral("timed out waiting for %1%2; the window shows:\n%3%4")
-                             .arg(name, any.isEmpty() ? QStringLiteral(" (no such item)")
-                                                      : QStringLiteral(" (now ") + any.front().describe() + ")",
-                                  last.summary(), inactiveReport(last)));
+    QString window;
+    if (const std::optional<quint64> w = wait.inactiveWindow(); w && last.inactiveWindows().isEmpty()) {
+        window = QLatin1Char('\n') + desktop_.windowReport(*w);
+    }
+    throw JourneyFailure(QStringLiteral("timed out waiting for %1%2 after %3 ms: %4; the window shows:\n%5%6%7")
+                             .arg(name,
+                                  any.isEmpty() ? QStringLiteral(" (no such item)")
+                                                : QStringLiteral(" (now ") + any.front().describe() + ")",
+                                  QString::number(took.elapsed()), wait.unmet(), last.summary(), inactiveReport(last),
+                                  window));
 }
 
 ItemMap WindowDriver::settledMap() {

@@ -115,6 +115,44 @@ private:
     bool moving_ = false;
 };
 
+// What a wait for an item makes of the maps it reads one after another: the
+// item once it is shown in an active window, `ready` holds, and two maps in a
+// row give it and its window the same place; until then, which of these the
+// maps left unmet, for the message of a wait that timed out.
+class ItemWait {
+public:
+    ItemWait(QString name, std::function<bool(const Item&)> ready);
+    // The item when this map, with the one before, settles the wait.
+    std::optional<Item> offer(ItemMap map);
+    // Offers the maps `next` reads until one settles the wait or `passed`
+    // says the time is up, with `rest` between maps that lacked the item.
+    // A map that had it all as the time ran out gets the one more it needs:
+    // on a machine that answered it late, that one took most of the wait.
+    std::optional<Item> run(const std::function<ItemMap()>& next, const std::function<bool()>& passed,
+                            const std::function<void()>& rest);
+    const ItemMap& last() const { return last_; }
+    // What the last map lacked, or that it was the first to have it all, or
+    // that the place kept changing; with the count of maps read.
+    QString unmet() const;
+    // The last map had it all: only the next one's agreeing on its place is left.
+    bool placeLeft() const { return before_.has_value(); }
+    // The window of the item when the last map had it in one not active.
+    std::optional<quint64> inactiveWindow() const { return inactiveWindow_; }
+
+private:
+    enum class Lack { NoMap, Absent, Hidden, WindowInactive, NotReady, FirstAlike, Moved };
+    QString name_;
+    std::function<bool(const Item&)> ready_;
+    ItemMap last_;
+    std::optional<Item> before_;
+    Lack lack_ = Lack::NoMap;
+    int maps_ = 0;
+    int met_ = 0;  // maps that had it all but the place
+    std::optional<quint64> inactiveWindow_;
+    // The places the item had in the last maps that had it all, latest last.
+    QStringList places_;
+};
+
 // A wait's deadline that a loaded machine moves out. Of `ms`, only the time
 // in which the journey's processes could run counts: this thread and the
 // main thread of each X server, window manager and application the journeys
