@@ -139,4 +139,46 @@ TEST(ItemWait, AMapThatHadItAllAsTheTimeRanOutGetsOneMore) {
     }
 }
 
+// A wait on whole maps for the field to stay put over two of them, as the
+// journeys wait for a row before clicking it: the map after the one that came
+// as the time ran out is read too.
+TEST(MapWait, ReadsOneMapMoreOnceTheTimeIsUp) {
+    Frame absent;
+    absent.present = false;
+    Frame lower;
+    lower.y = 270;
+    struct Run {
+        const char* what;
+        QList<Frame> frames;
+        int timeUpAfter;
+        bool done;
+        int read;
+        int rests;  // after each map read in time that did not end it
+    };
+    const QList<Run> runs{
+        {"the first map with it came as the time ran out", {absent, absent, Frame{}, Frame{}, Frame{}}, 3, true, 4, 3},
+        {"it moved in the one more", {absent, Frame{}, lower, lower}, 2, false, 3, 2},
+        {"at rest in time", {Frame{}, Frame{}, Frame{}}, 5, true, 2, 1},
+        {"the time up before the first map", {Frame{}, Frame{}}, 0, false, 1, 0},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        int read = 0;
+        int rests = 0;
+        std::optional<Item> hit, before;
+        ItemMap last;
+        const bool done = readMapsUntil(
+            last, [&] { return mapOf(r.frames.value(read++)); },
+            [&](const ItemMap& m) {
+                before = std::exchange(hit, m.shown(QStringLiteral("field")));
+                return hit && before && hit->rect == before->rect;
+            },
+            [&] { return read >= r.timeUpAfter; }, [&] { ++rests; });
+        EXPECT_EQ(done, r.done);
+        EXPECT_EQ(read, r.read);
+        EXPECT_EQ(rests, r.rests);
+        EXPECT_EQ(last.shown(QStringLiteral("field")).has_value(), r.frames.value(read - 1).present);
+    }
+}
+
 }  // namespace journeys::item_wait_test

@@ -437,6 +437,17 @@ QString ItemWait::unmet() const {
     return why + QStringLiteral(" (%1 maps read, %2 of them with it shown, active and ready)").arg(maps_).arg(met_);
 }
 
+bool readMapsUntil(ItemMap& last, const std::function<ItemMap()>& next, const std::function<bool(const ItemMap&)>& done,
+                   const std::function<bool()>& passed, const std::function<void()>& rest) {
+    while (!passed()) {
+        last = next();
+        if (done(last)) return true;
+        rest();
+    }
+    last = next();
+    return done(last);
+}
+
 // ---- The programs it starts ----------------------------------------------------
 
 namespace detail_journey {
@@ -1170,10 +1181,9 @@ ItemMap WindowDriver::settledMap() {
 ItemMap WindowDriver::waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs) {
     Deadline deadline(timeoutMs);
     ItemMap last;
-    while (!deadline.passed()) {
-        last = map();
-        if (done(last)) return last;
-        pause(20);
+    if (readMapsUntil(
+            last, [this] { return map(); }, done, [&deadline] { return deadline.passed(); }, [] { pause(20); })) {
+        return last;
     }
     throw JourneyFailure(QStringLiteral("timed out waiting for %1; the window shows:\n%2%3").arg(what, last.summary(), inactiveReport(last)));
 }

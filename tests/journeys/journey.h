@@ -153,6 +153,14 @@ private:
     QStringList places_;
 };
 
+// The loop of a wait on the maps: `next` read into `last` until `done` holds
+// of one or `passed` says the time is up, `rest` between them; then one map
+// more. The last map asked before the time ran out may have come after most
+// of it, on a machine that answered it late, and a wait for an item to stay
+// put over two maps needs the one after it. Whether `done` held.
+bool readMapsUntil(ItemMap& last, const std::function<ItemMap()>& next, const std::function<bool(const ItemMap&)>& done,
+                   const std::function<bool()>& passed, const std::function<void()>& rest);
+
 // A wait's deadline that a loaded machine moves out. Of `ms`, only the time
 // in which the journey's processes could run counts: this thread and the
 // main thread of each X server, window manager and application the journeys
