@@ -5,6 +5,7 @@
 #include "foundation/io/atomic_file.h"
 #include "utils/bilingual.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -35,6 +36,20 @@ IoError changedDuringSync(const QString& path) {
 }
 
 bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
+
+// "notes/a.json.enc" -> "notes"; "" for a file at the vault's top.
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+// Whether the round readied the folder of `path` for its upload.
+QCoro::Task<bool> readyFor(QString path, std::optional<SyncApply::ReadyFolder> readyFolder) {
+    if (!readyFolder || folderOf(path) != readyFolder->folder) co_return false;
+    QFuture<void> answered = readyFolder->answered;
+    if (!answered.isFinished()) co_await answered;
+    co_return *readyFolder->ready;
+}
 
 // A plain file's size and modification time, to the nanosecond.
 struct FileStamp {
@@ -127,7 +142,7 @@ QString SyncApply::tempFileFor(const QString& path) const {
 }
 
 QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local,
-                                          const IdxMap& base) {
+                                          const IdxMap& base, std::optional<ReadyFolder> readyFolder) {
     Progress p;
     p.ctx = ctx_.get();
     // Most entries of a round need nothing: only the others are walked (and
@@ -157,7 +172,7 @@ QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& rem
             co_await download(path, *m, local.get(path), p);
             break;
         case MergeAction::upload:
-            co_await upload(path, remote, p, dropped, result);
+            co_await upload(path, remote, p, dropped, result, readyFolder);
             break;
         case MergeAction::delete_:
             co_await deletePath(path, *m, remote, local.get(path));
@@ -278,10 +293,17 @@ QCoro::Task<void> SyncApply::download(const QString& path, MergeEntry& entry, st
 }
 
 QCoro::Task<void> SyncApply::upload(const QString& path, const IdxMap& remote, Progress& p, QStringList& dropped,
-                                    MergeResult& result) {
+                                    MergeResult& result, const std::optional<ReadyFolder>& readyFolder) {
     const QString local = ctx_->pathOf(path);
     if (tessik::detail_sync_apply::isFile(local)) {
-        co_await ctx_->client->uploadFile(ctx_->vaultId, path, local);
+        const bool ready = co_await tessik::detail_sync_apply::readyFor(path, readyFolder);
+        std::optional<QCoro::Task<void>> sending;
+        if (ready) {
+            sending.emplace(ctx_->client->uploadFileInReadyFolder(ctx_->vaultId, path, local));
+        } else {
+            sending.emplace(ctx_->client->uploadFile(ctx_->vaultId, path, local));
+        }
+        co_await std::move(*sending);
         ctx_->log(QStringLiteral("↑ ") + path);
     } else if (const Idx* r = remote.find(path)) {
         // Nothing was sent: the remote keeps what it has, and so does the index.

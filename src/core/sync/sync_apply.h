@@ -13,6 +13,7 @@
 #include "core/sync/tag_file_sync.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
@@ -32,8 +33,17 @@ public:
     // ends it early without error.
     // `base` is the last round's record: a note's base copy is its merge's
     // ancestor only while it holds the version recorded there.
+    // `readyFolder`, when given, is a remote folder the round readied for its
+    // uploads meanwhile: an upload of a file directly in it waits for that
+    // answer and, when the folder was readied, does not check it again.
+    struct ReadyFolder {
+        QString folder;
+        // Finished once the check has answered, into `ready`.
+        QFuture<void> answered;
+        std::shared_ptr<const bool> ready;
+    };
     QCoro::Task<void> applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local,
-                                   const IdxMap& base);
+                                   const IdxMap& base, std::optional<ReadyFolder> readyFolder = std::nullopt);
     // Base copies of the note documents in the result, for the next round's
     // block-level merge; failures are ignored. `scanned` is the round's local
     // scan: a note it saw as the copy's source, untouched by the apply,
@@ -60,7 +70,7 @@ private:
     struct Progress;
     QCoro::Task<void> download(const QString& path, MergeEntry& entry, std::optional<Idx> scanned, Progress& p);
     QCoro::Task<void> upload(const QString& path, const IdxMap& remote, Progress& p, QStringList& dropped,
-                             MergeResult& result);
+                             MergeResult& result, const std::optional<ReadyFolder>& readyFolder);
     QCoro::Task<void> deletePath(const QString& path, const MergeEntry& entry, const IdxMap& remote,
                                  std::optional<Idx> scanned);
     QCoro::Task<void> conflict(const QString& path, MergeEntry& entry, Progress& p, std::optional<QString> agreedHash);

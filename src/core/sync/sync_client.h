@@ -81,6 +81,17 @@ public:
     // backend lists them). Never fails: any failure gives what was read.
     virtual QCoro::Task<QStringList> listRemoteFiles(QString vaultId, QString folder) = 0;
     virtual QCoro::Task<void> uploadFile(QString vaultId, QString relativePath, QString localFile) = 0;
+    // Readies `folder` of the vault as an upload into it would, ahead of the
+    // uploads; false when this backend has nothing to ready apart from them.
+    virtual QCoro::Task<bool> readyUploadFolder(QString vaultId, QString folder) {
+        (void)vaultId;
+        (void)folder;
+        co_return false;
+    }
+    // uploadFile once readyUploadFolder answered true for the file's folder.
+    virtual QCoro::Task<void> uploadFileInReadyFolder(QString vaultId, QString relativePath, QString localFile) {
+        co_await uploadFile(std::move(vaultId), std::move(relativePath), std::move(localFile));
+    }
     // RemoteNotFound (or HttpException "404") when the remote file is missing.
     virtual QCoro::Task<void> downloadFile(QString vaultId, QString relativePath, QString localFile) = 0;
     // A file that is already gone counts as deleted.

@@ -339,21 +339,40 @@ QCoro::Task<Published> publishIndex(std::shared_ptr<Engine> self, std::optional<
     co_return Published{};
 }
 
-// The remote folder of the index readied while the changes go out; a
-// failure leaves it to the write, which then meets it itself.
-QCoro::Task<bool> readyIndexFolder(std::shared_ptr<Engine> self) {
+// The remote folders of the round's writes, checked while the remote index
+// comes down and the vault is scanned, so that the writes after the merge
+// wait for no check: the index's, and the notes' where nearly every upload
+// goes, each walked as its own write would walk it. Asked for in every round
+// that may write, whether it then writes there or not; a check that fails
+// leaves its writes to check their folder themselves.
+struct FoldersAhead {
+    std::optional<SyncApply::ReadyFolder> index;
+    std::optional<SyncApply::ReadyFolder> notes;
+    std::vector<QCoro::Task<void>> asking;
+};
+
+QCoro::Task<void> answerReady(QCoro::Task<bool> check, std::shared_ptr<QPromise<void>> answered,
+                              std::shared_ptr<bool> ready, QString folder) {
     try {
-        const bool ready = co_await self->ctx->client->readyIndexFolder(self->ctx->vaultId);
-        co_return ready;
+        *ready = co_await std::move(check);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[Sync] index folder not readied:" << e.what();
+        qDebug().noquote() << "[Sync] remote folder" << folder << "not readied:" << e.what();
     }
-    co_return false;
+    answered->finish();
+}
+
+SyncApply::ReadyFolder askReady(FoldersAhead& ahead, QCoro::Task<bool> check, QString folder) {
+    auto answered = std::make_shared<QPromise<void>>();
+    answered->start();
+    auto ready = std::make_shared<bool>(false);
+    SyncApply::ReadyFolder out{folder, answered->future(), ready};
+    ahead.asking.push_back(answerReady(std::move(check), std::move(answered), std::move(ready), std::move(folder)));
+    return out;
 }
 
 // Steps 7 to 14: everything that runs under the local lock and the remote
 // session. A stop between steps ends it quietly.
-QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
+QCoro::Task<Refusal> roundUnderLock(std::shared_ptr<Engine> self, FoldersAhead& ahead) {
     SyncEngineContext& ctx = *self->ctx;
     // The remote index comes down while the base is read and the folder
     // scanned: neither depends on the other. The scan, the longer of the two,
@@ -362,6 +381,11 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // either way.
     QCoro::Task<SyncIndexFiles::BaseAndScan> reading = self->indexFiles->readBaseAndScan();
     QCoro::Task<RemoteIndexView> remote = self->indexFiles->readRemoteIndex();
+    if (!self->bootstrapPending) {
+        ahead.index = askReady(ahead, ctx.client->readyIndexFolder(ctx.vaultId), QString());
+        const QString notes = QStringLiteral("notes");
+        ahead.notes = askReady(ahead, ctx.client->readyUploadFolder(ctx.vaultId, notes), notes);
+    }
     IdxMap base;
     IdxMap scanned;
     std::exception_ptr localFailure;
@@ -402,10 +426,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // The changes go out first: the apply's first request leaves before
     // anything else is worked out.
     std::exception_ptr applyFailure;
-    QCoro::Task<void> applying = self->apply->applyActions(result, view.entries, local, base);
-    // The index's folder is checked beside the apply's first requests: its
-    // write then waits for nothing but the apply.
-    QCoro::Task<bool> folderReady = readyIndexFolder(self);
+    QCoro::Task<void> applying = self->apply->applyActions(result, view.entries, local, base, ahead.notes);
     // The new index as the merge planned it (with whatever the apply changed
     // before its first wait) is written out, sealed, and with the tag staged
     // beside its file, while the changes go out; used as it is when the apply
@@ -420,7 +441,12 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     } catch (...) {
         applyFailure = std::current_exception();
     }
-    const bool ready = co_await std::move(folderReady);
+    bool ready = false;
+    if (ahead.index) {
+        QFuture<void> answered = ahead.index->answered;
+        if (!answered.isFinished()) co_await answered;
+        ready = *ahead.index->ready;
+    }
     PlannedIndex plan = co_await std::move(planning);
     if (applyFailure || self->stale()) {
         SyncApply::discardBaseNotes(co_await std::move(stagingNotes));
@@ -471,7 +497,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         co_await sync_trash_moves::settle(self->ctx, self->conflicts, self->vaultMeta, retry, base, relocal, again.entries,
                                           again.rebuilt);
         if (self->stale()) co_return Refusal::none;
-        co_await self->apply->applyActions(retry, again.entries, relocal, base);
+        co_await self->apply->applyActions(retry, again.entries, relocal, base, ahead.notes);
         if (self->stale()) co_return Refusal::none;
         next = entriesOf(retry);
         // Whoever wrote the index may have written the metadata too: read
@@ -500,6 +526,22 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     ctx.log(bilingual(QStringLiteral("Sync complete (hash-aware three-way merge / ETag)"),
                       QStringLiteral("同步完成（hash-aware 三向合并 / ETag）")));
     co_return Refusal::none;
+}
+
+QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
+    FoldersAhead ahead;
+    std::exception_ptr failure;
+    Refusal refusal = Refusal::none;
+    try {
+        refusal = co_await roundUnderLock(self, ahead);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A round that ended before its writes waits for the checks all the
+    // same: no request of it outlives it.
+    co_await coro::whenAll(std::move(ahead.asking));
+    if (failure) std::rethrow_exception(failure);
+    co_return refusal;
 }
 
 // True when the cloud key file differs and the vault did not adopt it.

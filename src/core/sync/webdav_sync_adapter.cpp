@@ -111,6 +111,21 @@ QCoro::Task<void> WebDavSyncAdapter::uploadFile(QString vaultId, QString relativ
     co_await client_->uploadBytes(path, std::move(*bytes));
 }
 
+QCoro::Task<bool> WebDavSyncAdapter::readyUploadFolder(QString vaultId, QString folder) {
+    // The levels uploadFile walks for a file in the folder. (Named, not a
+    // conditional's temporary in the awaited call, which GCC 12 destroys twice.)
+    const QString path = folder.isEmpty() ? vaultId : tessik::detail_webdav_sync_adapter::inVault(vaultId, folder);
+    co_await client_->ensureAllDirs(path);
+    co_return true;
+}
+
+QCoro::Task<void> WebDavSyncAdapter::uploadFileInReadyFolder(QString vaultId, QString relativePath, QString localFile) {
+    const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath);
+    auto read = [localFile] { return sync_files::readAll(localFile); };
+    QByteArray bytes = co_await sync_files::run(std::move(read));
+    co_await client_->uploadBytes(path, std::move(bytes));
+}
+
 QCoro::Task<void> WebDavSyncAdapter::downloadFile(QString vaultId, QString relativePath, QString localFile) {
     const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath);
     std::exception_ptr failure;

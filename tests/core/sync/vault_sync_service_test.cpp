@@ -131,10 +131,37 @@ protected:
     int flushes = 0;
 };
 
+// A backend that readies upload folders ahead as told, and records which
+// uploads went into a readied folder.
+class ReadyingClient : public MemorySyncClient {
+public:
+    enum class Answer { ready, nothingToReady, fails };
+    Answer answer = Answer::ready;
+    // While unfinished, the check has not answered.
+    QFuture<void> held = QtFuture::makeReadyFuture();
+    QStringList asked;
+    QStringList intoReady;
+    bool answered = false;
+
+    QCoro::Task<bool> readyUploadFolder(QString vaultId, QString folder) override {
+        (void)vaultId;
+        asked << folder;
+        co_await awaitGate(held);
+        answered = true;
+        if (answer == Answer::fails) throw HttpException(QStringLiteral("PROPFIND v1/notes => 503"));
+        co_return answer == Answer::ready;
+    }
+    QCoro::Task<void> uploadFileInReadyFolder(QString vaultId, QString relativePath, QString localFile) override {
+        intoReady << relativePath;
+        co_await uploadFile(std::move(vaultId), std::move(relativePath), std::move(localFile));
+    }
+};
+
 }  // namespace tessik::detail_vault_sync_service_test
 
 using tessik::detail_vault_sync_service_test::collect;
 using tessik::detail_vault_sync_service_test::Outcome;
+using tessik::detail_vault_sync_service_test::ReadyingClient;
 using tessik::detail_vault_sync_service_test::ServiceTest;
 using tessik::detail_vault_sync_service_test::spinUntil;
 
@@ -292,6 +319,81 @@ TEST_F(ServiceTest, TheSafetyValveLeavesEverythingAsItWas) {
     EXPECT_EQ(read(QStringLiteral(".sync/index.etag")), etag);
     EXPECT_EQ(*remote().index, remoteBefore);
     EXPECT_FALSE(SyncSessionGuard::instance().holds(vault));
+}
+
+TEST_F(ServiceTest, AnUploadChecksNoFolderAgainOnlyWhenTheRoundReadiedItsOwn) {
+    struct Case {
+        const char* what;
+        ReadyingClient::Answer answer;
+        QStringList intoReady;
+    };
+    const QString note = QStringLiteral("notes/a.json.enc");
+    // Below the readied folder, not in it: its upload checks its own levels.
+    const QString attachment = QStringLiteral("notes/attachments/a/p.png");
+    const std::vector<Case> cases = {
+        {"readied", ReadyingClient::Answer::ready, {note}},
+        {"nothing to ready", ReadyingClient::Answer::nothingToReady, {}},
+        {"check failed", ReadyingClient::Answer::fails, {}},
+    };
+    for (const Case& c : cases) {
+        auto readying = std::make_shared<ReadyingClient>();
+        readying->answer = c.answer;
+        VaultSyncService::Config cfg = config();
+        cfg.vaultId = QStringLiteral("v-%1").arg(QLatin1String(c.what)).replace(QLatin1Char(' '), QLatin1Char('-'));
+        cfg.client = readying;
+        // A fresh start each time: every file is new to the round.
+        QDir(path(QStringLiteral(".sync"))).removeRecursively();
+        write(QStringLiteral("index.json.enc"), "sealed");
+        auto service = make(std::move(cfg));
+        write(note, c.what);
+        write(attachment, c.what);
+        runSync(service->syncNow());
+        EXPECT_EQ(readying->asked, QStringList{QStringLiteral("notes")}) << c.what;
+        EXPECT_EQ(readying->intoReady, c.intoReady) << c.what;
+        // Every file went up, through whichever path.
+        MemorySyncClient::Remote& r = readying->remote(service->context().vaultId);
+        for (const QString& rel : {note, attachment}) EXPECT_EQ(r.files.value(rel), c.what) << c.what << " " << qPrintable(rel);
+        EXPECT_TRUE(errors.isEmpty()) << c.what << errors.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(ServiceTest, ARoundEndedEarlyStillWaitsForItsFolderCheck) {
+    auto readying = std::make_shared<ReadyingClient>();
+    QPromise<void> held;
+    held.start();
+    readying->held = held.future();
+    int reads = 0;
+    // The probe passes; the round's own read of the index fails.
+    readying->setHook([&reads](const QString& op, const QString&) {
+        if (op == QLatin1String("readIndex") && ++reads == 2) throw HttpException(QStringLiteral("GET index.json => 503"));
+    });
+    VaultSyncService::Config cfg = config();
+    cfg.client = readying;
+    write(QStringLiteral("index.json.enc"), "sealed");
+    auto service = make(std::move(cfg));
+    auto out = std::make_shared<Outcome>();
+    QCoro::Task<void> round = collect(service->syncNow(), out);
+    ASSERT_TRUE(spinUntil([&] { return reads == 2; }));
+    // The failure is in, the check still out: the round is not over.
+    processEventsOrSleep(50);
+    EXPECT_FALSE(out->done);
+    EXPECT_TRUE(SyncSessionGuard::instance().holds(vault));
+    held.finish();
+    ASSERT_TRUE(spinUntil([&] { return out->done; }));
+    EXPECT_TRUE(readying->answered);
+    EXPECT_TRUE(messageOf(out->failure).contains(QStringLiteral("503")));
+    EXPECT_FALSE(SyncSessionGuard::instance().holds(vault));
+    // A folder cloned from the cloud pulls only, so nothing is readied.
+    QDir(path(QStringLiteral(".sync"))).removeRecursively();
+    QFile::remove(path(QStringLiteral("index.json.enc")));
+    auto pulling = std::make_shared<ReadyingClient>();
+    VaultSyncService::Config again = config();
+    again.client = pulling;
+    again.vaultId = QStringLiteral("v-clone");
+    auto clone = make(std::move(again));
+    ASSERT_TRUE(clone->bootstrapPending());
+    runSync(clone->syncNow());
+    EXPECT_TRUE(pulling->asked.isEmpty());
 }
 
 TEST_F(ServiceTest, ALostIndexRaceIsMergedOnceMore) {
