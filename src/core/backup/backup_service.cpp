@@ -23,6 +23,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +87,25 @@ QList<Archive> listMatching(const QString& dir, const std::function<bool(const Q
     return out;
 }
 
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const QString&)>& beforeListingHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void runBeforeListing(const QString& folder) {
+    std::function<void(const QString&)> step;
+    {
+        std::lock_guard lock(hookMutex());
+        step = beforeListingHook();
+    }
+    if (step) step(folder);
+}
+
 struct BuildParams {
     QString vaultPath;
     QString backupsDir;
@@ -120,33 +141,50 @@ QString buildArchive(const BuildParams& p, const zip_archive::ProgressFn& progre
     const bool skipBackups = isInside(backupsAbs, vaultAbs);
 
     QList<zip_archive::FileEntry> entries;
-    std::error_code ec;
-    const fs::path root(QFile::encodeName(vaultAbs).toStdString());
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code sec;
-        const fs::file_status st = it->symlink_status(sec);
-        if (sec) {
-            ec = sec;
-            break;
-        }
-        if (!fs::is_regular_file(st)) continue;  // links, folders, sockets …
-        const QString abs = QFile::decodeName(QByteArray::fromStdString(it->path().string()));
-        if (skipBackups && isInside(abs, backupsAbs)) continue;
-        // A write in flight: its temporary is renamed over the file or removed
-        // at any moment, and the file it replaces is archived as it stands.
-        static const QRegularExpression inFlight(QStringLiteral("\\.[0-9]+-[0-9]+\\.[0-9]+\\.tmp$"));
-        if (inFlight.match(abs).hasMatch()) continue;
-        const QString rel = abs.mid(vaultAbs.size() + 1);
-        // The open mark tells of the app running now, not of the vault: a
-        // restored copy would pass for one open elsewhere.
-        if (rel == QLatin1String(VaultOpenMark::kFileName)) continue;
-        entries.append({vaultName + QLatin1Char('/') + rel, abs});
-    }
-    if (ec) {
+    auto cannotRead = [&p](const std::error_code& ec) {
         const QString reason = QString::fromStdString(ec.message());
-        throw backupIoError(QStringLiteral("The vault folder cannot be read: %1: %2").arg(p.vaultPath, reason),
-                            QStringLiteral("无法读取笔记库文件夹：%1：%2").arg(p.vaultPath, reason));
+        return backupIoError(QStringLiteral("The vault folder cannot be read: %1: %2").arg(p.vaultPath, reason),
+                             QStringLiteral("无法读取笔记库文件夹：%1：%2").arg(p.vaultPath, reason));
+    };
+    // The vault keeps changing while it is listed (snapshots rotate, the
+    // trash empties): a folder or file gone before it is reached is passed
+    // over, as if the listing had come a moment later.
+    const auto gone = [](const std::error_code& ec) { return ec == std::errc::no_such_file_or_directory; };
+    const fs::path root(QFile::encodeName(vaultAbs).toStdString());
+    std::vector<fs::path> pending{root};
+    while (!pending.empty()) {
+        const fs::path dir = std::move(pending.back());
+        pending.pop_back();
+        runBeforeListing(QFile::decodeName(QByteArray::fromStdString(dir.string())));
+        std::error_code ec;
+        fs::directory_iterator it(dir, fs::directory_options::none, ec);
+        if (ec && gone(ec) && dir != root) continue;
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code sec;
+            const fs::file_status st = it->symlink_status(sec);
+            if (sec) {
+                if (gone(sec)) continue;
+                ec = sec;
+                break;
+            }
+            if (fs::is_directory(st)) {
+                pending.push_back(it->path());
+                continue;
+            }
+            if (!fs::is_regular_file(st)) continue;  // links, sockets …
+            const QString abs = QFile::decodeName(QByteArray::fromStdString(it->path().string()));
+            if (skipBackups && isInside(abs, backupsAbs)) continue;
+            // A write in flight: its temporary is renamed over the file or removed
+            // at any moment, and the file it replaces is archived as it stands.
+            static const QRegularExpression inFlight(QStringLiteral("\\.[0-9]+-[0-9]+\\.[0-9]+\\.tmp$"));
+            if (inFlight.match(abs).hasMatch()) continue;
+            const QString rel = abs.mid(vaultAbs.size() + 1);
+            // The open mark tells of the app running now, not of the vault: a
+            // restored copy would pass for one open elsewhere.
+            if (rel == QLatin1String(VaultOpenMark::kFileName)) continue;
+            entries.append({vaultName + QLatin1Char('/') + rel, abs});
+        }
+        if (ec) throw cannotRead(ec);
     }
     std::sort(entries.begin(), entries.end(),
               [](const zip_archive::FileEntry& a, const zip_archive::FileEntry& b) { return a.name < b.name; });
@@ -160,17 +198,19 @@ QString buildArchive(const BuildParams& p, const zip_archive::ProgressFn& progre
         target = QDir(p.backupsDir).filePath(backup_naming::archiveName(vaultName, when));
     }
     const QString part = QDir(p.backupsDir).filePath(QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".part"));
+    QStringList leftOut;
 
     try {
-        zip_archive::writeFiles(part, entries, p.zipLevel, [&](double f) {
+        leftOut = zip_archive::writeFiles(part, entries, p.zipLevel, [&](double f) {
             if (progress) progress(0.02 + 0.88 * f);
         });
         const qint64 count = zip_archive::verify(part, [&](double f) {
             if (progress) progress(0.9 + 0.09 * f);
         });
-        if (count != entries.size()) {
-            throw backupIoError(QStringLiteral("The backup archive is incomplete: %1 of %2 files").arg(count).arg(entries.size()),
-                                QStringLiteral("备份归档不完整：%1 / %2 个文件").arg(count).arg(entries.size()));
+        const qint64 expected = entries.size() - leftOut.size();
+        if (count != expected) {
+            throw backupIoError(QStringLiteral("The backup archive is incomplete: %1 of %2 files").arg(count).arg(expected),
+                                QStringLiteral("备份归档不完整：%1 / %2 个文件").arg(count).arg(expected));
         }
         const QByteArray nativePart = QFile::encodeName(part);
         const int fd = ::open(nativePart.constData(), O_RDONLY | O_CLOEXEC);
@@ -192,11 +232,17 @@ QString buildArchive(const BuildParams& p, const zip_archive::ProgressFn& progre
     }
     atomic_file::syncDirectory(p.backupsDir);
     if (progress) progress(1.0);
-    qDebug().noquote() << "[Backup] wrote" << target << "with" << entries.size() << "files";
+    qDebug().noquote() << "[Backup] wrote" << target << "with" << entries.size() - leftOut.size() << "files";
+    if (!leftOut.isEmpty()) qDebug().noquote() << "[Backup] left out, gone while archived:" << leftOut.join(QStringLiteral(", "));
     return target;
 }
 
 }  // namespace
+
+void setBeforeListingForTests(std::function<void(const QString& folder)> step) {
+    std::lock_guard lock(hookMutex());
+    beforeListingHook() = std::move(step);
+}
 
 QString defaultBackupsDir() {
     QString home = qEnvironmentVariable("HOME");

@@ -19,6 +19,10 @@ class QThreadPool;
 // home folder has no Documents folder. HOME, else the working folder. Not created.
 QString defaultBackupsDir();
 
+// Tests change the vault at the moment a backup lists a folder of it: `step`
+// runs with each folder's path just before it is listed. Empty clears it.
+void setBeforeListingForTests(std::function<void(const QString& folder)> step);
+
 namespace backup_naming {
 // Compact UTC ISO-8601 stamp: 20261215T163426123Z, with three more digits
 // when the microseconds are not zero (20261215T163426123456Z).

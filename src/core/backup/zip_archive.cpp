@@ -9,10 +9,13 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zip_archive {
 namespace {
@@ -53,15 +56,39 @@ zip_int32_t methodFor(int level) { return level <= 0 ? ZIP_CM_STORE : ZIP_CM_DEF
 zip_uint32_t levelFor(int level) { return static_cast<zip_uint32_t>(std::clamp(level, 1, 9)); }
 
 // The first file that could not be read, so the error names it rather than
-// carrying libzip's bare "Read error".
+// carrying libzip's bare "Read error"; and the entries whose files were gone.
 struct WriteFailure {
     std::mutex mutex;
     QString message;
+    QList<zip_uint64_t> vanished;
     void set(const QString& m) {
         std::lock_guard lock(mutex);
         if (message.isEmpty()) message = m;
     }
+    void gone(zip_uint64_t index) {
+        std::lock_guard lock(mutex);
+        vanished.append(index);
+    }
 };
+
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const QString&)>& beforeReadHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void runBeforeRead(const QString& path) {
+    std::function<void(const QString&)> step;
+    {
+        std::lock_guard lock(hookMutex());
+        step = beforeReadHook();
+    }
+    if (step) step(path);
+}
 
 // A source that reads its file whole when libzip first needs it and frees
 // the bytes once the entry is written, so the archive never holds more than
@@ -69,6 +96,7 @@ struct WriteFailure {
 // is replaced by a rename meanwhile is stored either old or new, never torn.
 struct FileSource {
     QString path;
+    zip_uint64_t index = 0;  // of its entry in the archive
     WriteFailure* failure = nullptr;
     QByteArray data;
     qint64 pos = 0;
@@ -79,8 +107,25 @@ struct FileSource {
 
     bool load() {
         if (loaded) return true;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        runBeforeRead(path);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == ENOENT) {
+                // Removed since it was listed (a rotated snapshot, a folder
+                // emptied): stored empty for now and taken out once the
+                // archive is closed, as if the listing had come after.
+                failure->gone(index);
+                loaded = true;
+                return true;
+            }
+            failure->set(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+            zip_error_set(&error, ZIP_ER_OPEN, err);
+            return false;
+        }
+        QFile f;
+        if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
             failure->set(QStringLiteral("%1: %2").arg(path, f.errorString()));
             zip_error_set(&error, ZIP_ER_OPEN, 0);
             return false;
@@ -160,7 +205,12 @@ void addEntry(zip_t* za, const QString& name, zip_source_t* src, int level, cons
 
 }  // namespace
 
-void writeFiles(const QString& path, const QList<FileEntry>& entries, int level, const ProgressFn& onProgress) {
+void setBeforeReadForTests(std::function<void(const QString& sourcePath)> step) {
+    std::lock_guard lock(hookMutex());
+    beforeReadHook() = std::move(step);
+}
+
+QStringList writeFiles(const QString& path, const QList<FileEntry>& entries, int level, const ProgressFn& onProgress) {
     int code = 0;
     const QByteArray native = QFile::encodeName(path);
     // libzip gives its output the mode of the file it replaces, so the
@@ -186,9 +236,11 @@ void writeFiles(const QString& path, const QList<FileEntry>& entries, int level,
 
     WriteFailure failure;
     try {
-        for (const FileEntry& e : entries) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const FileEntry& e = entries[i];
             auto* state = new FileSource;
             state->path = e.sourcePath;
+            state->index = static_cast<zip_uint64_t>(i);
             state->failure = &failure;
             zip_error_init(&state->error);
             zip_source_t* src = zip_source_function(za, &FileSource::callback, state);
@@ -214,6 +266,32 @@ void writeFiles(const QString& path, const QList<FileEntry>& entries, int level,
         dropPlaceholder();
         throw archiveError(writing(), path, reason);
     }
+    QStringList leftOut;
+    if (failure.vanished.isEmpty()) return leftOut;
+
+    // Takes the entries of vanished files out again; libzip copies the others
+    // as they are, without compressing them anew.
+    za = zip_open(native.constData(), 0, &code);
+    if (!za) {
+        QFile::remove(path);
+        throw archiveError(writing(), path, zipErrorText(code));
+    }
+    for (const zip_uint64_t index : std::as_const(failure.vanished)) {
+        if (zip_delete(za, index) != 0) {
+            const QString reason = zipErrorText(zip_get_error(za));
+            zip_discard(za);
+            QFile::remove(path);
+            throw archiveError(writing(), path, reason);
+        }
+        leftOut.append(entries[static_cast<qsizetype>(index)].name);
+    }
+    if (zip_close(za) != 0) {
+        const QString reason = zipErrorText(zip_get_error(za));
+        zip_discard(za);
+        QFile::remove(path);
+        throw archiveError(writing(), path, reason);
+    }
+    return leftOut;
 }
 
 QByteArray writeToMemory(const QList<MemoryEntry>& entries, int level) {

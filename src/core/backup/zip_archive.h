@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -28,9 +29,15 @@ struct MemoryEntry {
 };
 
 // Writes a new archive at `path` (replacing what is there) with deflate at
-// `level` (0 stores). One source file is held in memory at a time; a file
-// that cannot be read fails the whole archive.
-void writeFiles(const QString& path, const QList<FileEntry>& entries, int level, const ProgressFn& onProgress = {});
+// `level` (0 stores). Each source file is read whole before its entry is
+// written, one at a time. A file that no longer exists when its turn comes
+// is left out, as though it had never been listed; any other file that
+// cannot be read fails the whole archive. Returns the names left out.
+QStringList writeFiles(const QString& path, const QList<FileEntry>& entries, int level, const ProgressFn& onProgress = {});
+
+// Tests remove files at the moment the writer reaches them: `step` runs with
+// each source's path just before it is opened. Empty clears it.
+void setBeforeReadForTests(std::function<void(const QString& sourcePath)> step);
 
 // An archive of in-memory entries, returned as bytes.
 QByteArray writeToMemory(const QList<MemoryEntry>& entries, int level = 6);

@@ -1,3 +1,4 @@
+#include "core/backup/backup_restore.h"
 #include "core/backup/backup_service.h"
 #include "core/backup/zip_archive.h"
 #include "core/vault/vault_open_mark.h"
@@ -14,6 +15,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
+
+#include <memory>
 
 #include <signal.h>
 #include <unistd.h>
@@ -217,17 +220,173 @@ TEST_F(BackupServiceTest, FailuresLeaveNoArchiveAndNoTemporary) {
     EXPECT_TRUE(filesIn(backups_).isEmpty()) << filesIn(backups_).join(' ').toStdString();
 }
 
-TEST(ZipArchive, AFileThatCannotBeReadFailsTheWholeArchiveAndIsNamed) {
+TEST(ZipArchive, AGoneSourceIsLeftOutButOneThatCannotBeReadFailsTheArchive) {
     QTemporaryDir dir;
     writeFile(dir.filePath("a.txt"), "a");
+    writeFile(dir.filePath("c.txt"), "c");
     const QString out = dir.filePath("out.zip");
-    try {
-        zip_archive::writeFiles(out, {{"V/a.txt", dir.filePath("a.txt")}, {"V/gone.txt", dir.filePath("gone.txt")}}, 6);
-        ADD_FAILURE() << "a missing source must fail the archive";
-    } catch (const IoError& e) {
-        EXPECT_TRUE(e.en().contains(dir.filePath("gone.txt"))) << e.en().toStdString();
+    const QStringList leftOut = zip_archive::writeFiles(
+        out, {{"V/a.txt", dir.filePath("a.txt")}, {"V/gone.txt", dir.filePath("gone.txt")}, {"V/c.txt", dir.filePath("c.txt")}}, 6);
+    EXPECT_EQ(leftOut, QStringList{"V/gone.txt"});
+    {
+        zip_archive::Reader reader(out);
+        QMap<QString, QByteArray> stored;
+        for (const auto& e : reader.entries()) stored.insert(e.name, reader.readAll(e));
+        EXPECT_EQ(stored, (QMap<QString, QByteArray>{{"V/a.txt", "a"}, {"V/c.txt", "c"}}));
     }
-    EXPECT_EQ(filesIn(dir.path()), QStringList{"a.txt"});
+    QFile::remove(out);
+
+    // A folder opens but does not read, also for root.
+    QDir().mkpath(dir.filePath("folder.txt"));
+    try {
+        zip_archive::writeFiles(out, {{"V/a.txt", dir.filePath("a.txt")}, {"V/folder.txt", dir.filePath("folder.txt")}}, 6);
+        ADD_FAILURE() << "a source that cannot be read must fail the archive";
+    } catch (const IoError& e) {
+        EXPECT_TRUE(e.en().contains(dir.filePath("folder.txt"))) << e.en().toStdString();
+    }
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"a.txt", "c.txt"}));
+}
+
+// The vault changes under a backup: snapshots rotate, the trash and
+// attachment folders empty, at the very moment the backup reaches them.
+class VaultChangingBackupTest : public BackupServiceTest {
+protected:
+    void SetUp() override {
+        BackupServiceTest::SetUp();
+        fill();
+        previous_ = qInstallMessageHandler(&VaultChangingBackupTest::capture);
+        warnings().clear();
+    }
+    void TearDown() override {
+        zip_archive::setBeforeReadForTests({});
+        setBeforeListingForTests({});
+        qInstallMessageHandler(previous_);
+    }
+
+    void fill() {
+        makeVault(vault_, tmp_.filePath("outside"));
+        writeFile(vault_ + "/.keyguard/index_snapshots/20270104-120004.enc", randomBytes(3000, 7));
+        writeFile(vault_ + "/.keyguard/index_snapshots/20270104-120009.enc", randomBytes(3000, 8));
+        writeFile(vault_ + "/notes/attachments/3f2b8c1e-9a4d-4c6e-8f1a-2b3c4d5e6f70/scan.pdf.enc", randomBytes(5000, 9));
+    }
+
+    static QStringList& warnings() {
+        static QStringList w;
+        return w;
+    }
+    static void capture(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings() << text;
+    }
+
+    // Runs `change` once, when `step` first comes to `at` (a path below the vault).
+    std::function<void(const QString&)> onceAt(const QString& at, std::function<void()> change) {
+        auto done = std::make_shared<bool>(false);
+        const QString abs = QDir(vault_).filePath(at);
+        return [abs, change, done](const QString& path) {
+            if (*done || path != abs) return;
+            *done = true;
+            change();
+        };
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(VaultChangingBackupTest, WhatGoesBeforeItIsReadIsLeftOutAndTheRestRestores) {
+    const QString attachments = "notes/attachments/3f2b8c1e-9a4d-4c6e-8f1a-2b3c4d5e6f70";
+    struct Case {
+        const char* what;
+        bool atListing;  // else when the archive reaches the file
+        QString at;
+        QString removed;
+    };
+    const Case cases[] = {
+        {"a snapshot rotated out as it is read", false, ".keyguard/index_snapshots/20270104-120004.enc",
+         ".keyguard/index_snapshots/20270104-120004.enc"},
+        {"a folder removed once its first file is read", false, attachments + "/photo.png.enc", attachments},
+        {"a folder removed as it is listed", true, attachments, attachments},
+        {"the trash emptied as it is listed", true, ".trash", ".trash"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString removed = QDir(vault_).filePath(c.removed);
+        ASSERT_TRUE(QFileInfo::exists(removed));
+        // The change removes what it names, and only when it is reached.
+        auto change = [removed] {
+            if (QFileInfo(removed).isDir()) QDir(removed).removeRecursively();
+            else QFile::remove(removed);
+        };
+        if (c.atListing) setBeforeListingForTests(onceAt(c.at, change));
+        else zip_archive::setBeforeReadForTests(onceAt(c.at, change));
+
+        ManualScheduleClock clock(utc(2027, 1, 4, 12, 0, 5, round++));
+        QString archive;
+        try {
+            archive = runSync(BackupService(vault_, {.backupsDir = backups_}, &clock).createBackup());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        zip_archive::setBeforeReadForTests({});
+        setBeforeListingForTests({});
+        if (archive.isEmpty()) {
+            fill();
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(removed)) << "the change never ran";
+        EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+
+        QStringList names;
+        const zip_archive::Reader reader(archive);
+        for (const auto& e : reader.entries()) names << e.name;
+        names.sort();
+        QStringList expected;
+        for (const QString& rel : tree(vault_).keys()) expected << "Work/" + rel;
+        expected.sort();
+        EXPECT_EQ(names, expected);
+
+        QTemporaryDir out;
+        RestoreOptions o;
+        o.archivePath = archive;
+        o.destinationDir = out.path();
+        runSync(restoreBackup(o));
+        EXPECT_EQ(tree(out.filePath("Work")), tree(vault_));
+
+        fill();  // puts back what the case removed
+    }
+}
+
+TEST_F(VaultChangingBackupTest, AFileThatTurnsUnreadableAsItIsReachedStillFailsTheBackup) {
+    // Replaced by a folder of its name: it opens but does not read, also for root.
+    const QString note = "notes/3f2b8c1e-9a4d-4c6e-8f1a-2b3c4d5e6f70.json.enc";
+    const QString abs = QDir(vault_).filePath(note);
+    zip_archive::setBeforeReadForTests(onceAt(note, [abs] {
+        QFile::remove(abs);
+        QDir().mkpath(abs);
+    }));
+    try {
+        runSync(BackupService(vault_, {.backupsDir = backups_}).createBackup());
+        ADD_FAILURE() << "a file that cannot be read must fail the backup";
+    } catch (const IoError& e) {
+        EXPECT_TRUE(e.en().contains(note)) << e.en().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(abs).isDir()) << "the change never ran";
+    EXPECT_TRUE(filesIn(backups_).isEmpty()) << filesIn(backups_).join(' ').toStdString();
+}
+
+TEST_F(VaultChangingBackupTest, AFileWithoutReadPermissionStillFailsTheBackup) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    const QString note = "notes/3f2b8c1e-9a4d-4c6e-8f1a-2b3c4d5e6f70.json.enc";
+    const QString abs = QDir(vault_).filePath(note);
+    zip_archive::setBeforeReadForTests(onceAt(note, [abs] { QFile::setPermissions(abs, QFileDevice::Permissions()); }));
+    try {
+        runSync(BackupService(vault_, {.backupsDir = backups_}).createBackup());
+        ADD_FAILURE() << "a file that cannot be read must fail the backup";
+    } catch (const IoError& e) {
+        EXPECT_TRUE(e.en().contains(note)) << e.en().toStdString();
+    }
+    QFile::setPermissions(abs, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(filesIn(backups_).isEmpty()) << filesIn(backups_).join(' ').toStdString();
 }
 
 // A compressed entry whose headers state another size than its data inflates
