@@ -36,6 +36,18 @@ ItemMap mapOf(const Frame& f) {
     return m.value_or(ItemMap());
 }
 
+// No such item yet; the item a little lower than a `Frame{}` shows it.
+Frame absentFrame() {
+    Frame f;
+    f.present = false;
+    return f;
+}
+Frame lowerFrame() {
+    Frame f;
+    f.y = 270;
+    return f;
+}
+
 struct Case {
     const char* what;
     QList<Frame> frames;
@@ -47,14 +59,12 @@ TEST(ItemWait, SettlesOnTwoAlikeMapsOrSaysWhatWasLeftUnmet) {
     const Frame ok;
     Frame hidden;
     hidden.visible = false;
-    Frame absent;
-    absent.present = false;
+    const Frame absent = absentFrame();
     Frame inactive;
     inactive.active = false;
     Frame unfocused;
     unfocused.focus = false;
-    Frame lower;
-    lower.y = 270;
+    const Frame lower = lowerFrame();
     Frame moved;
     moved.windowX = 140;
     const QList<Case> cases{
@@ -104,10 +114,8 @@ TEST(ItemWait, CountsTheMapsAndNamesTheInactiveWindow) {
 // The time runs out after `timeUpAfter` maps were read: a map that had it all
 // as it did gets one more, and only that.
 TEST(ItemWait, AMapThatHadItAllAsTheTimeRanOutGetsOneMore) {
-    Frame absent;
-    absent.present = false;
-    Frame lower;
-    lower.y = 270;
+    const Frame absent = absentFrame();
+    const Frame lower = lowerFrame();
     struct Run {
         const char* what;
         QList<Frame> frames;
@@ -143,10 +151,8 @@ TEST(ItemWait, AMapThatHadItAllAsTheTimeRanOutGetsOneMore) {
 // journeys wait for a row before clicking it: the map after the one that came
 // as the time ran out is read too.
 TEST(MapWait, ReadsOneMapMoreOnceTheTimeIsUp) {
-    Frame absent;
-    absent.present = false;
-    Frame lower;
-    lower.y = 270;
+    const Frame absent = absentFrame();
+    const Frame lower = lowerFrame();
     struct Run {
         const char* what;
         QList<Frame> frames;
