@@ -1831,22 +1831,53 @@ void lockOpenNote(AppRun& app, Desktop& desktop, const QString& password) {
     app.waitGone(QStringLiteral("masterPasswordDialog"), 30000);
 }
 
+namespace {
+
+bool caretInAnEmptyParagraph(const ItemMap& m) {
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (b.focus && b.kind == QLatin1String("paragraph") && QString(b.text).remove(QChar(0x200B)).isEmpty()) return true;
+    }
+    return false;
+}
+
+// Every tab of the strip, shown or scrolled out of it.
+int tabsListed(const ItemMap& m) {
+    int n = 0;
+    while (!m.all(QStringLiteral("tab") + QString::number(n)).isEmpty()) ++n;
+    return n;
+}
+
+}  // namespace
+
+bool caretInTheNewNotesBody(const ItemMap& before, const ItemMap& now) {
+    if (!caretInAnEmptyParagraph(now)) return false;
+    if (!caretInAnEmptyParagraph(before)) return true;
+    // The caret sat in an empty body already, the last new note's: a map
+    // written before a busy application took the click shows just that, and
+    // typing would go there. The new note opens in a tab of its own, added
+    // and made active at once.
+    const int tabs = tabsListed(before);
+    if (tabs > 0 || tabsListed(now) > 0) return tabsListed(now) > tabs;
+    // Without tabs it replaces the open note; its card is the only sign.
+    const QList<Item> cards = now.shownWithPrefix(QStringLiteral("card_"));
+    return std::any_of(cards.begin(), cards.end(), [&before](const Item& c) { return !before.shown(c.name); });
+}
+
 void waitForTheCaretInANewNotesBody(AppRun& app) {
     // An empty paragraph: a map written before a busy application took the
     // click still shows the caret in the last note's text, where typing would go.
-    app.waitUntil(
-        [](const ItemMap& m) {
-            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                if (b.focus && b.kind == QLatin1String("paragraph") && QString(b.text).remove(QChar(0x200B)).isEmpty()) return true;
-            }
-            return false;
-        },
-        QStringLiteral("the caret in the new note's body"));
+    app.waitUntil(caretInAnEmptyParagraph, QStringLiteral("the caret in the new note's body"));
+}
+
+void waitForTheCaretInANewNotesBody(AppRun& app, const ItemMap& before) {
+    app.waitUntil([&before](const ItemMap& m) { return caretInTheNewNotesBody(before, m); },
+                  QStringLiteral("the caret in the new note's body"));
 }
 
 void newNoteWithTheCaretInItsBody(AppRun& app) {
+    const ItemMap before = app.map();
     app.click(QStringLiteral("newNoteButton"));
-    waitForTheCaretInANewNotesBody(app);
+    waitForTheCaretInANewNotesBody(app, before);
 }
 
 void waitForOneScreen(AppRun& app) {

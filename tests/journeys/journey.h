@@ -517,8 +517,14 @@ Item scrollVaultCenterTo(AppRun& app, Desktop& desktop, const QString& name);
 void unlockAtLaunch(AppRun& app, const QString& password);
 // The open note locked with a password of its own, from its header's action.
 void lockOpenNote(AppRun& app, Desktop& desktop, const QString& password);
-// Waits until a new note's body paragraph has the keyboard.
+// Waits until a new note's body paragraph has the keyboard; for a note asked
+// for while no empty body had it, else any map of that one would pass.
 void waitForTheCaretInANewNotesBody(AppRun& app);
+// The same, where the map taken before the note was asked for may show the
+// caret in an empty body already (the last new note's): it waits for the
+// caret in the note that came after that map.
+void waitForTheCaretInANewNotesBody(AppRun& app, const ItemMap& before);
+bool caretInTheNewNotesBody(const ItemMap& before, const ItemMap& now);
 // The library's new-note button, and the wait above.
 void newNoteWithTheCaretInItsBody(AppRun& app);
 // Screens cross-fade: waits until one is shown and the one it replaced has
