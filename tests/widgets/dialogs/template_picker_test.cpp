@@ -63,6 +63,12 @@ protected:
     }
     TemplatePickerState* open(bool wysiwyg) {
         TemplateInsertBridge::openPicker(page(), QColor(0xFF202020), QColor(0xFFFFF8E7), ops(wysiwyg), library.get());
+        // The picker opens once the library's scan of the folder is done: on
+        // a busy machine after the settle below, when there is no dialog yet
+        // to wait for.
+        QElapsedTimer t;
+        t.start();
+        while (!top<TemplatePickerState>() && t.elapsed() < patienceMs_) settle(20);
         shown();
         return top<TemplatePickerState>();
     }
