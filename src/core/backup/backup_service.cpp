@@ -1,5 +1,6 @@
 #include "core/backup/backup_service.h"
 
+#include "core/backup/test_step.h"
 #include "core/backup/zip_archive.h"
 #include "core/vault/vault_open_mark.h"
 #include "foundation/io/atomic_file.h"
@@ -23,7 +24,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,23 +87,9 @@ QList<Archive> listMatching(const QString& dir, const std::function<bool(const Q
     return out;
 }
 
-std::mutex& hookMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<void(const QString&)>& beforeListingHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
-void runBeforeListing(const QString& folder) {
-    std::function<void(const QString&)> step;
-    {
-        std::lock_guard lock(hookMutex());
-        step = beforeListingHook();
-    }
-    if (step) step(folder);
+backup_test_step::TestStep& beforeListingHook() {
+    static backup_test_step::TestStep step;
+    return step;
 }
 
 struct BuildParams {
@@ -155,7 +141,7 @@ QString buildArchive(const BuildParams& p, const zip_archive::ProgressFn& progre
     while (!pending.empty()) {
         const fs::path dir = std::move(pending.back());
         pending.pop_back();
-        runBeforeListing(QFile::decodeName(QByteArray::fromStdString(dir.string())));
+        beforeListingHook().run(QFile::decodeName(QByteArray::fromStdString(dir.string())));
         std::error_code ec;
         fs::directory_iterator it(dir, fs::directory_options::none, ec);
         if (ec && gone(ec) && dir != root) continue;
@@ -240,8 +226,7 @@ QString buildArchive(const BuildParams& p, const zip_archive::ProgressFn& progre
 }  // namespace
 
 void setBeforeListingForTests(std::function<void(const QString& folder)> step) {
-    std::lock_guard lock(hookMutex());
-    beforeListingHook() = std::move(step);
+    beforeListingHook().set(std::move(step));
 }
 
 QString defaultBackupsDir() {

@@ -1,5 +1,6 @@
 #include "core/backup/zip_archive.h"
 
+#include "core/backup/test_step.h"
 #include "foundation/io/private_files.h"
 #include "utils/errors.h"
 
@@ -71,23 +72,9 @@ struct WriteFailure {
     }
 };
 
-std::mutex& hookMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<void(const QString&)>& beforeReadHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
-void runBeforeRead(const QString& path) {
-    std::function<void(const QString&)> step;
-    {
-        std::lock_guard lock(hookMutex());
-        step = beforeReadHook();
-    }
-    if (step) step(path);
+backup_test_step::TestStep& beforeReadHook() {
+    static backup_test_step::TestStep step;
+    return step;
 }
 
 // A source that reads its file whole when libzip first needs it and frees
@@ -107,7 +94,7 @@ struct FileSource {
 
     bool load() {
         if (loaded) return true;
-        runBeforeRead(path);
+        beforeReadHook().run(path);
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
@@ -206,8 +193,7 @@ void addEntry(zip_t* za, const QString& name, zip_source_t* src, int level, cons
 }  // namespace
 
 void setBeforeReadForTests(std::function<void(const QString& sourcePath)> step) {
-    std::lock_guard lock(hookMutex());
-    beforeReadHook() = std::move(step);
+    beforeReadHook().set(std::move(step));
 }
 
 QStringList writeFiles(const QString& path, const QList<FileEntry>& entries, int level, const ProgressFn& onProgress) {
