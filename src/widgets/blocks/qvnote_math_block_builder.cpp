@@ -197,14 +197,18 @@ docedit::NodePosition MathBlockComponent::positionEntering(qreal, bool) const {
 
 bool MathBlockComponent::pointerEvent(const docedit::ComponentPointerEvent& e) {
     if (e.type != docedit::ComponentPointerEvent::Type::Press || e.button != Qt::LeftButton) return false;
-    const qint64 now = host_->nowMs ? host_->nowMs() : QDateTime::currentMSecsSinceEpoch();
-    if (lastPressMs_ > 0 && now - lastPressMs_ < kDoublePressMs) {
-        lastPressMs_ = 0;
+    // By when the user pressed, so that a view busy between the two presses
+    // still pairs them; a press made up without a time goes by the host's clock.
+    const TapTime at = e.timestampMs > 0 ? TapTime{e.timestampMs, true}
+                                         : TapTime{host_->nowMs ? host_->nowMs() : QDateTime::currentMSecsSinceEpoch(), false};
+    const std::optional<qint64> since = lastPress_ ? at.since(*lastPress_) : std::nullopt;
+    if (since && *since < kDoublePressMs) {
+        lastPress_.reset();
         if (width_ > 0 && host_->editMathBlock) host_->editMathBlock(vm_.nodeId, vm_.latex, QRectF(0, 0, width_, height_));
         return true;
     }
     // The first press places the caret, as on any block.
-    lastPressMs_ = now;
+    lastPress_ = at;
     return false;
 }
 

@@ -2,11 +2,14 @@
 // Display formulas: paragraphs whose "blockType" is the "math_block"
 // attribution, drawn as their typeset LaTeX on the page's paper. The caret
 // stands before the formula (left half) or after it (right half); a second
-// press within 400 ms opens the formula editor through the host.
+// press within 400 ms (by the presses' own times) opens the formula editor
+// through the host.
+#include "utils/tap_time.h"
 #include "widgets/blocks/block_component_frame.h"
 
 #include <QtGui/QFont>
 
+#include <optional>
 #include <utility>
 
 namespace blocks {
@@ -59,7 +62,7 @@ private:
     qreal width_ = 0;
     qreal height_ = 0;
     qreal margin_ = 4;
-    qint64 lastPressMs_ = 0;
+    std::optional<TapTime> lastPress_;
 };
 
 class QVMathBlockComponentBuilder : public HostedComponentBuilder {

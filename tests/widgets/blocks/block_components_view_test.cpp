@@ -365,6 +365,10 @@ TEST(InlineMathPlaceholders, EmptyFormulasTakeNoRoomAndAFailureShowsItsSource) {
     EXPECT_GT(p.size(InlineMathPlaceholder(QStringLiteral("x^2")), f).width(), 0);
 }
 
+// Two presses pair by when the user made them (the events' own times), not by
+// when a busy editor got to them: a window stopped between a quick double
+// press's two presses handled the second long after the first, and the math
+// editor never opened.
 TEST_F(BlockView, AMathBlockPlacesTheCaretOnOnePressAndOpensTheEditorOnTwoWithin400Ms) {
     qint64 now = 10'000;
     QStringList opened;
@@ -381,25 +385,52 @@ TEST_F(BlockView, AMathBlockPlacesTheCaretOnOnePressAndOpensTheEditorOnTwoWithin
     const QRectF box = rectOf("m");
     const QPoint left = at("m", QPointF(box.width() * 0.25, box.height() / 2));
     const QPoint right = at("m", QPointF(box.width() * 0.75, box.height() / 2));
+    // A click as the window system sends it: stamped `timestamp` (0: none),
+    // handled `handledLaterMs` after the last one by the host's clock.
+    const auto clickAt = [&](QPoint p, ulong timestamp, qint64 handledLaterMs = 0, Qt::MouseButton button = Qt::LeftButton) {
+        now += handledLaterMs;
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, p, window.mapToGlobal(p), button, type == QEvent::MouseButtonPress ? button : Qt::NoButton, {});
+            e.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(&window, &e);
+        }
+    };
 
-    click(right);
+    ulong t = 100'000;
+    clickAt(right, t);
     EXPECT_EQ(caret(), DocumentPosition::text("m", 4)) << "the right half stands after the formula";
-    now += 399;
-    click(left);
+    clickAt(left, t + 399);
     EXPECT_EQ(opened, QStringList{"m:x^2 "}) << "the second press opens the editor with the untrimmed LaTeX";
     EXPECT_EQ(caret(), DocumentPosition::text("m", 4)) << "and leaves the caret";
-    now += 100;
-    click(left);
+    clickAt(left, t + 499);
     EXPECT_EQ(caret(), DocumentPosition::text("m", 0)) << "a third press starts over";
-    now += 400;
-    click(left);
+    clickAt(left, t + 899);
     EXPECT_EQ(opened.size(), 1) << "400 ms apart is two single presses";
-    now += 10;
-    QTest::mouseClick(&window, Qt::RightButton, {}, left);
+    clickAt(left, t + 909, 0, Qt::RightButton);
     EXPECT_EQ(opened.size(), 1);
-    now += 10;
-    click(left);
+    clickAt(left, t + 919);
     EXPECT_EQ(opened.size(), 2) << "a secondary press between two primary ones counts for nothing";
+
+    const struct {
+        const char* name;
+        ulong first, second;  // the presses' own times; 0 for none
+        qint64 handledMs;     // between the editor handling them
+        bool opens;
+    } cases[] = {
+        {"quick presses handled late", 1, 101, 900, true},
+        {"slow presses handled at once", 1, 501, 0, false},
+        {"untimed presses go by the clock, within 400 ms", 0, 0, 399, true},
+        {"untimed presses go by the clock, 400 ms apart", 0, 0, 400, false},
+        {"a timed press and an untimed one do not pair", 1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        t += 10'000;
+        now += 10'000;
+        const qsizetype before = opened.size();
+        clickAt(left, c.first ? t + c.first : 0);
+        clickAt(left, c.second ? t + c.second : 0, c.handledMs);
+        EXPECT_EQ(opened.size(), before + (c.opens ? 1 : 0)) << c.name;
+    }
 
     // A paragraph that stops being a math block goes to the next builder.
     editor->execute(request<ReplaceNodeRequest>(QStringLiteral("m"), para("m", "x^2")));

@@ -64,6 +64,8 @@ struct ComponentPointerEvent {
     Type type = Type::Press;
     QPointF pos;
     Qt::MouseButton button = Qt::LeftButton;
+    // The input system's time of the event (ms); 0 for one made up without a time.
+    qint64 timestampMs = 0;
 };
 
 class Component {

@@ -218,7 +218,7 @@ private:
     void reveal(const DocumentPosition& p);
     // Hands a pointer event to the component of a node; false when none took it.
     bool sendPointer(const QString& nodeId, ComponentPointerEvent::Type type, const QPointF& itemPoint,
-                     Qt::MouseButton button = Qt::NoButton);
+                     Qt::MouseButton button = Qt::NoButton, qint64 timestampMs = 0);
     QString nodeIdAt(const QPointF& itemPoint);
     // The pointer shape at the last hover position.
     void refreshHoverCursor();

@@ -145,14 +145,14 @@ QString DocumentEditorItem::nodeIdAt(const QPointF& itemPoint) {
 }
 
 bool DocumentEditorItem::sendPointer(const QString& nodeId, ComponentPointerEvent::Type type, const QPointF& itemPoint,
-                                     Qt::MouseButton button) {
+                                     Qt::MouseButton button, qint64 timestampMs) {
     if (!editor_ || nodeId.isEmpty()) return false;
     const int i = editor_->document().indexOf(nodeId);
     Entry* e = realize(i);
     if (!e) return false;
     ensureTops();
     const QPointF local = itemToDocument(itemPoint) - QPointF(0, tops_[i]);
-    const bool used = e->component->pointerEvent({type, local, button});
+    const bool used = e->component->pointerEvent({type, local, button, timestampMs});
     // Qt repeats the last hover move after every frame while items change, so
     // a repaint on each one would keep the window drawing for ever.
     if (type != ComponentPointerEvent::Type::Move || used) repaintAll();
@@ -270,7 +270,8 @@ void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
     takeKeyboardFocus(Qt::MouseFocusReason);
     if (!editor_) return;
     pressedNodeId_ = nodeIdAt(event->position());
-    if (sendPointer(pressedNodeId_, ComponentPointerEvent::Type::Press, event->position(), event->button())) {
+    if (sendPointer(pressedNodeId_, ComponentPointerEvent::Type::Press, event->position(), event->button(),
+                    qint64(event->timestamp()))) {
         event->accept();
         return;
     }
@@ -312,7 +313,8 @@ void DocumentEditorItem::mouseReleaseEvent(QMouseEvent* event) {
     selecting_ = false;
     // The release goes to the component the press went to, wherever it ends.
     const QString pressed = std::exchange(pressedNodeId_, QString());
-    sendPointer(pressed, ComponentPointerEvent::Type::Release, event->position(), event->button());
+    sendPointer(pressed, ComponentPointerEvent::Type::Release, event->position(), event->button(),
+                qint64(event->timestamp()));
     Q_EMIT pointerReleased();
 }
 
