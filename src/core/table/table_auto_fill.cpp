@@ -78,15 +78,16 @@ void applyCellWrites(QVTableEditHost& host, const QString& tableId, const QList<
     host.markDocumentDirty();
 }
 
-FillHandlePresses::Action FillHandlePresses::press(int pointerId) {
+FillHandlePresses::Action FillHandlePresses::press(int pointerId, std::optional<qint64> inputMs) {
     pressed_ = true;
-    const qint64 now = clock_->nowMs();
-    if (!lastTapMs_ || now - *lastTapMs_ >= kDoublePressMs) {
-        lastTapMs_ = now;
+    const TapTime now = TapTime::of(inputMs, *clock_);
+    const std::optional<qint64> since = lastTap_ ? now.since(*lastTap_) : std::nullopt;
+    if (!since || *since >= kDoublePressMs) {
+        lastTap_ = now;
         pointer_ = pointerId;
         return Action::StartDrag;
     }
-    lastTapMs_.reset();
+    lastTap_.reset();
     pressed_ = false;
     return Action::FillColumn;
 }

@@ -4,6 +4,7 @@
 // below as far as the data beside it reaches.
 #include "core/table/qv_table_node.h"
 #include "utils/clock.h"
+#include "utils/tap_time.h"
 
 #include <memory>
 
@@ -45,7 +46,9 @@ void applyCellWrites(QVTableEditHost& host, const QString& tableId, const QList<
 
 // Presses on the fill handle: a press starts a drag, unless it comes within
 // 300 ms of the press that started the last drag, which makes it a double
-// press (fill the column). A third quick press starts a drag again.
+// press (fill the column). A third quick press starts a drag again. Presses
+// are timed by their events' own times, so a busy table still pairs a quick
+// double press; one without a time (0 or none) goes by the clock.
 class FillHandlePresses {
 public:
     static constexpr qint64 kDoublePressMs = 300;
@@ -53,7 +56,7 @@ public:
 
     explicit FillHandlePresses(std::shared_ptr<const Clock> clock = Clock::system()) : clock_(std::move(clock)) {}
 
-    Action press(int pointerId);
+    Action press(int pointerId, std::optional<qint64> inputMs);
     // Forgets the pointer; true when it was the one that pressed.
     bool release(int pointerId);
     bool pressed() const { return pressed_; }
@@ -61,7 +64,7 @@ public:
 
 private:
     std::shared_ptr<const Clock> clock_;
-    std::optional<qint64> lastTapMs_;
+    std::optional<TapTime> lastTap_;
     std::optional<int> pointer_;
     bool pressed_ = false;
 };

@@ -64,7 +64,7 @@ void FillHandleWidget::hoverLeaveEvent(QHoverEvent*) { setHovered(false); }
 void FillHandleWidget::mousePressEvent(QMouseEvent* event) {
     activePointer_ = 0;
     event->accept();
-    Q_EMIT down(0, event->globalPosition());
+    Q_EMIT down(0, event->globalPosition(), qint64(event->timestamp()));
 }
 
 void FillHandleWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -89,7 +89,7 @@ void FillHandleWidget::touchEvent(QTouchEvent* event) {
         switch (p.state()) {
         case QEventPoint::Pressed:
             if (!activePointer_) activePointer_ = id;
-            Q_EMIT down(id, p.globalPosition());
+            Q_EMIT down(id, p.globalPosition(), qint64(p.timestamp()));
             break;
         case QEventPoint::Updated:
             if (activePointer_ == id) Q_EMIT moved(id, p.globalPosition());

@@ -39,8 +39,9 @@ public:
 Q_SIGNALS:
     void colorChanged();
     void hoveredChanged();
-    // Pointer ids are 0 for the mouse, else the touch point's id.
-    void down(int pointerId, QPointF globalPos);
+    // Pointer ids are 0 for the mouse, else the touch point's id; a press's
+    // time is its event's (0 for none).
+    void down(int pointerId, QPointF globalPos, qint64 timestampMs);
     void moved(int pointerId, QPointF globalPos);
     void up(int pointerId);
     void canceled(int pointerId);

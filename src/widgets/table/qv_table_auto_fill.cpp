@@ -18,13 +18,13 @@ QVTableAutoFill::QVTableAutoFill(QVTableContext& table) : table_(table) {}
 
 QVTableAutoFill::~QVTableAutoFill() = default;
 
-void QVTableAutoFill::handleDown(int pointerId) {
+void QVTableAutoFill::handleDown(int pointerId, qint64 timestampMs) {
     if (!table_.editingInline()) return;
     if (!presses_)
         presses_ = std::make_unique<table::FillHandlePresses>(detail_qv_table_auto_fill::clockOf(table_.timers()));
     const QVTableCell cell = table_.editedCell();
     pressed_ = true;
-    if (presses_->press(pointerId) == table::FillHandlePresses::Action::StartDrag) {
+    if (presses_->press(pointerId, timestampMs) == table::FillHandlePresses::Action::StartDrag) {
         start(cell.row, cell.col);
         return;
     }

@@ -19,8 +19,9 @@ public:
     QVTableAutoFill(const QVTableAutoFill&) = delete;
     QVTableAutoFill& operator=(const QVTableAutoFill&) = delete;
 
-    // Pointer ids are 0 for the mouse, else the touch point's id.
-    void handleDown(int pointerId);
+    // Pointer ids are 0 for the mouse, else the touch point's id; the press's
+    // time is its event's (0 for none).
+    void handleDown(int pointerId, qint64 timestampMs);
     void handleMove(int pointerId, const QPointF& global);
     void handleUp(int pointerId);
     void handleCancel(int pointerId);

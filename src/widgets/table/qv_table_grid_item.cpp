@@ -137,7 +137,8 @@ void QVTableGridItem::syncFillHandle() {
         fillHandle_->setObjectName(QStringLiteral("QVTableFillHandle"));
         fillHandle_->setZ(2);
         QVTableComponentState* s = state_;
-        connect(fillHandle_, &FillHandleWidget::down, s, [s](int id, QPointF) { s->autoFill().handleDown(id); });
+        connect(fillHandle_, &FillHandleWidget::down, s,
+                [s](int id, QPointF, qint64 timestampMs) { s->autoFill().handleDown(id, timestampMs); });
         connect(fillHandle_, &FillHandleWidget::moved, s, [s](int id, QPointF global) { s->autoFill().handleMove(id, global); });
         connect(fillHandle_, &FillHandleWidget::up, s, [s](int id) { s->autoFill().handleUp(id); });
         connect(fillHandle_, &FillHandleWidget::canceled, s, [s](int id) { s->autoFill().handleCancel(id); });

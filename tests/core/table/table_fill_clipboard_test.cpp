@@ -274,23 +274,48 @@ TEST(TableCsv, QuotesOnlyWhatNeedsIt) {
 namespace table_fill_clipboard_test {
 
 TEST(TableFillHandle, ASecondPressWithin300MsFillsTheColumn) {
-    auto clock = std::make_shared<ManualClock>();
-    table::FillHandlePresses presses(clock);
+    table::FillHandlePresses presses(std::make_shared<ManualClock>());
     using Action = table::FillHandlePresses::Action;
-    EXPECT_EQ(presses.press(0), Action::StartDrag);
+    EXPECT_EQ(presses.press(0, 1000), Action::StartDrag);
     EXPECT_TRUE(presses.pressed());
     EXPECT_TRUE(presses.release(0));
-    clock->advanceMs(300);
-    EXPECT_EQ(presses.press(0), Action::StartDrag);
+    EXPECT_EQ(presses.press(0, 1300), Action::StartDrag);
     presses.release(0);
-    clock->advanceMs(299);
-    EXPECT_EQ(presses.press(0), Action::FillColumn);
+    EXPECT_EQ(presses.press(0, 1599), Action::FillColumn);
     EXPECT_FALSE(presses.pressed());
     // The double press used up the recorded time: a third quick press drags.
-    clock->advanceMs(10);
-    EXPECT_EQ(presses.press(7), Action::StartDrag);
+    EXPECT_EQ(presses.press(7, 1609), Action::StartDrag);
     EXPECT_FALSE(presses.release(3));
     EXPECT_EQ(presses.pointer(), 7);
+}
+
+// Presses pair by when the user made them (their events' times), not by when
+// a busy table got to them; presses made up without a time go by the clock.
+TEST(TableFillHandle, PressesPairByTheirOwnTimesAndUntimedOnesByTheClock) {
+    using Action = table::FillHandlePresses::Action;
+    const struct {
+        const char* name;
+        std::optional<qint64> first, second;  // the presses' own times
+        qint64 handledMs;                     // between the table handling them
+        bool fills;
+    } cases[] = {
+        {"quick presses handled late", 5000, 5100, 900, true},
+        {"slow presses handled at once", 5000, 5300, 0, false},
+        {"untimed presses within 300 ms", std::nullopt, std::nullopt, 299, true},
+        {"untimed presses 300 ms apart", std::nullopt, std::nullopt, 300, false},
+        {"a time of 0 is none", 0, 0, 100, true},
+        {"a timed press and an untimed one do not pair", 5000, std::nullopt, 0, false},
+        {"an untimed press and a timed one do not pair", std::nullopt, 5000, 0, false},
+        {"a time that ran back does not pair", 5000, 4900, 0, false},
+    };
+    for (const auto& c : cases) {
+        auto clock = std::make_shared<ManualClock>();
+        table::FillHandlePresses presses(clock);
+        EXPECT_EQ(presses.press(0, c.first), Action::StartDrag) << c.name;
+        presses.release(0);
+        clock->advanceMs(c.handledMs);
+        EXPECT_EQ(presses.press(0, c.second), c.fills ? Action::FillColumn : Action::StartDrag) << c.name;
+    }
 }
 
 }  // namespace table_fill_clipboard_test

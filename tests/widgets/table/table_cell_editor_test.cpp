@@ -387,13 +387,24 @@ TEST_F(CellEditor, TheFillHandleOnTheEditedCellFillsByDragAndByDoublePress) {
     EXPECT_TRUE(state().cellEditor().inlineEditing()) << "the edit stays open after a drag";
     EXPECT_TRUE(item()->fillHandle());
 
-    // Two presses with no time between: the second fills the column (ten rows, or to the last).
+    // Two presses 100 ms apart by their own times, which the table gets to
+    // most of a second apart: the second fills the column (ten rows, or to the last).
     timers->advance(std::chrono::milliseconds(300));
     const QPoint again = scenePoint(item()->fillHandle()->position() + QPointF(8, 8));
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, again);
-    settle();
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, again);
-    settle();
+    const auto clickAt = [&](ulong timestamp) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, again, window->mapToGlobal(again), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            e.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(window.get(), &e);
+        }
+        settle();
+    };
+    const ulong t = QTest::lastMouseTimestamp + 10'000;
+    clickAt(t);
+    EXPECT_EQ(cell(4, 0), "") << "one press starts a drag";
+    timers->advance(std::chrono::milliseconds(900));
+    clickAt(t + 100);
     EXPECT_EQ(cell(4, 0), "4");
     EXPECT_FALSE(state().cellEditor().inlineEditing());
     EXPECT_EQ(state().selection().rangeAnchorRow_, std::optional(1));

@@ -63,6 +63,7 @@ TEST_F(TableViews, FillHandleReportsThePointerAndDrawsItsSquare) {
     EXPECT_GE(moved.count(), 1);
     EXPECT_EQ(up.count(), 1);
     EXPECT_EQ(down.first().at(0).toInt(), 0);
+    EXPECT_GT(down.first().at(2).toLongLong(), 0) << "the press's own time goes with it";
 
     handle.setColor(QColor(0xff, 0, 0));
     const QImage img = render(handle, 16, 16);
