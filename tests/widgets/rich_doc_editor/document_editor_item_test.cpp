@@ -391,24 +391,47 @@ TEST_F(EditorView, ControlHomeAndEndGoToTheDocumentsEdgesAndShiftExtends) {
     EXPECT_EQ(*composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("b", 0)));
 }
 
+// The third click is timed by the events' own times, as Qt times the double
+// click itself, not by when a busy view gets to it.
 TEST_F(EditorView, ADoubleClickSelectsAWordAndATripleClickItsBlock) {
     item->updateLayout();
     auto pointAt = [this](const char* id, int offset) {
         const auto r = item->rectForPosition(DocumentPosition::text(id, offset));
         return item->documentToItem(QPointF(r->center().x() + 2, r->center().y())).toPoint();
     };
+    // As the window system sends them, stamped with when they were made.
+    const auto send = [this](QEvent::Type type, QPoint p, ulong timestamp) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, p, window.mapToGlobal(p), Qt::LeftButton, held, {});
+        e.setTimestamp(timestamp);
+        QCoreApplication::sendEvent(&window, &e);
+    };
+    const auto click = [&](QPoint p, ulong t) {
+        send(QEvent::MouseButtonPress, p, t);
+        send(QEvent::MouseButtonRelease, p, t);
+    };
+    const auto doubleClick = [&](QPoint p, ulong t) {
+        click(p, t);
+        send(QEvent::MouseButtonPress, p, t + 100);
+        send(QEvent::MouseButtonDblClick, p, t + 100);
+        send(QEvent::MouseButtonRelease, p, t + 100);
+    };
+    const ulong interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     // Inside "line" of "second line".
     const QPoint inWord = pointAt("b", 8);
-    QTest::mouseDClick(&window, Qt::LeftButton, {}, inWord);
+    ulong t = 100'000;
+    doubleClick(inWord, t);
     EXPECT_EQ(*composer->selection(), (DocumentSelection{DocumentPosition::text("b", 7), DocumentPosition::text("b", 11)}));
-    QTest::mousePress(&window, Qt::LeftButton, {}, inWord);
-    QTest::mouseRelease(&window, Qt::LeftButton, {}, inWord);
+    click(inWord, t + 100 + interval);
     EXPECT_EQ(*composer->selection(), (DocumentSelection{DocumentPosition::text("b", 0), DocumentPosition::text("b", 11)}));
 
-    // Later, a double click in another word selects that word alone.
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-    QTest::mouseDClick(&window, Qt::LeftButton, {}, pointAt("a", 2));
+    // Later, a double click in another word selects that word alone; a press
+    // made after the interval, however soon it is handled, is a new click.
+    t += 10'000;
+    doubleClick(pointAt("a", 2), t);
     EXPECT_EQ(*composer->selection(), (DocumentSelection{DocumentPosition::text("a", 0), DocumentPosition::text("a", 5)}));
+    click(pointAt("a", 2), t + 100 + interval + 1);
+    EXPECT_TRUE(composer->selection()->isCollapsed());
 }
 
 namespace {

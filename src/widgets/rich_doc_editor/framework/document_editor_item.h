@@ -10,6 +10,7 @@
 #include "core/doc_editor/keyboard.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
+#include "utils/tap_time.h"
 
 #include <QtCore/QPointer>
 
@@ -258,9 +259,10 @@ private:
     // A position to keep in view once the layout around it has settled.
     std::optional<DocumentPosition> pendingReveal_;
     bool selecting_ = false;
-    // A press soon after a double click near it selects the whole block.
+    // A press soon after a double click near it selects the whole block;
+    // soon by the events' own times, however late a busy view handles them.
     QPointF lastDoubleClickAt_;
-    qint64 lastDoubleClickMs_ = -1;
+    std::optional<TapTime> lastDoubleClick_;
     QString pressedNodeId_;  // the component a press went to, for its release
     QString hoveredNodeId_;
     QString inputRole_;

@@ -251,7 +251,7 @@ std::optional<std::pair<int, int>> wordAround(const AttributedText& text, int of
 void DocumentEditorItem::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!editor_ || event->button() != Qt::LeftButton) return QQuickPaintedItem::mouseDoubleClickEvent(event);
     lastDoubleClickAt_ = event->position();
-    lastDoubleClickMs_ = QDateTime::currentMSecsSinceEpoch();
+    lastDoubleClick_ = TapTime::of(qint64(event->timestamp()), *Clock::system());
     const auto p = positionAt(itemToDocument(event->position()));
     const auto* t = p && p->position.isText() ? asText(editor_->document().nodeById(p->nodeId)) : nullptr;
     const auto word = t ? detail_document_editor_item_input::wordAround(t->text(), p->position.offset) : std::nullopt;
@@ -280,10 +280,12 @@ void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
     inputMethod_->finishComposing();
     // The third click of a triple click takes the whole block of text.
     const int distance = QGuiApplication::styleHints()->startDragDistance();
-    if (event->button() == Qt::LeftButton && lastDoubleClickMs_ >= 0 &&
-        QDateTime::currentMSecsSinceEpoch() - lastDoubleClickMs_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+    const std::optional<qint64> sinceDoubleClick =
+        lastDoubleClick_ ? TapTime::of(qint64(event->timestamp()), *Clock::system()).since(*lastDoubleClick_) : std::nullopt;
+    if (event->button() == Qt::LeftButton && sinceDoubleClick &&
+        *sinceDoubleClick <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
         (event->position() - lastDoubleClickAt_).manhattanLength() <= distance) {
-        lastDoubleClickMs_ = -1;
+        lastDoubleClick_.reset();
         if (auto* t = asText(editor_->document().nodeById(p->nodeId))) {
             editor_->execute(request<ChangeSelectionRequest>(
                 DocumentSelection{DocumentPosition::text(p->nodeId, 0), DocumentPosition::text(p->nodeId, t->text().length())},
@@ -292,7 +294,7 @@ void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
             return;
         }
     }
-    lastDoubleClickMs_ = -1;
+    lastDoubleClick_.reset();
     const auto& sel = editor_->composer().selection();
     DocumentSelection next = (event->modifiers() & Qt::ShiftModifier) && sel ? DocumentSelection{sel->base, *p}
                                                                                : DocumentSelection::collapsed(*p);
