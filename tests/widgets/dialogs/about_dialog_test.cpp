@@ -90,4 +90,28 @@ TEST_F(AboutDialogTest, AForcedCheckShowsItsOutcomeAndOnlyASecureDownloadLinkOpe
     }
 }
 
+// Five taps on the version line with Control and Alt held switch developer
+// mode on, each within 1.5 s of the last by the taps' own times, however late
+// the dialog gets to them.
+TEST_F(AboutDialogTest, TheVersionGestureCountsTapsByTheirOwnTimes) {
+    const struct {
+        const char* name;
+        qint64 apartMs;  // between taps, as the input system saw them
+        bool enables;
+    } cases[] = {
+        {"taps 1.5 s apart, handled at once", 1500, true},
+        {"taps 1.6 s apart, handled at once", 1600, false},
+    };
+    for (const auto& c : cases) {
+        int enabled = 0;
+        AboutDialogInputs in;
+        in.onDevModeEnabled = [&enabled] { ++enabled; };
+        CustomAboutDialogState dialog(std::move(in), *updates);
+        dialog.setHeldForTests(true, true);
+        for (int i = 0; i < CustomAboutDialogState::kGestureTaps; ++i) dialog.versionTapped(100'000 + i * c.apartMs);
+        EXPECT_EQ(dialog.devMode(), c.enables) << c.name;
+        EXPECT_EQ(enabled, c.enables ? 1 : 0) << c.name;
+    }
+}
+
 }  // namespace about_dialog_test

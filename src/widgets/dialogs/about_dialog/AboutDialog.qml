@@ -58,7 +58,7 @@ Item {
                                 color: view.dialog.devMode ? view.theme.primary : view.theme.onSurfaceVariant
                                 font.pixelSize: 13
                                 font.family: view.theme.fontFamily
-                                TapHandler { onTapped: view.dialog.versionTapped() }
+                                TapHandler { onTapped: (eventPoint) => view.dialog.versionTapped(eventPoint.timestamp) }
                             }
                         }
                         Text { objectName: "aboutBuildDate"; text: view.dialog.buildDateLine; color: view.theme.onSurfaceVariant; font.pixelSize: 11; font.family: view.theme.fontFamily }

@@ -95,14 +95,17 @@ void CustomAboutDialogState::keyObserved(const QKeyEvent& event) {
     if (event.key() == Qt::Key_Alt) altHeld_ = down;
 }
 
-void CustomAboutDialogState::versionTapped() {
+void CustomAboutDialogState::versionTapped(qint64 timestampMs) {
     if (devMode_) return;
     if (!ctrlHeld_ || !altHeld_) {
         taps_ = 0;
         return;
     }
-    if (!lastTap_.isValid() || lastTap_.elapsed() > kGesturePauseMs) taps_ = 0;
-    lastTap_.restart();
+    // By the taps' own times, so that a dialog busy between two taps still counts them.
+    const TapTime at = TapTime::of(timestampMs, *Clock::system());
+    const std::optional<qint64> since = lastTap_ ? at.since(*lastTap_) : std::nullopt;
+    if (!since || *since > kGesturePauseMs) taps_ = 0;
+    lastTap_ = at;
     if (++taps_ < kGestureTaps) return;
     taps_ = 0;
     devMode_ = true;

@@ -3,12 +3,13 @@
 // channel's links, the licences page, the update section (not in a sandboxed
 // build) and a hidden gesture that switches developer mode on.
 #include "core/update/update_service.h"
+#include "utils/tap_time.h"
 #include "widgets/dialogs/dialog_host.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QVariantList>
 
 #include <functional>
+#include <optional>
 
 struct AboutDialogInputs {
     bool autoCheckUpdates = true;
@@ -64,8 +65,9 @@ public:
     Q_INVOKABLE void openDownload();
     Q_INVOKABLE void openLink(const QString& url);
     Q_INVOKABLE void openLicenses();
-    // A tap on the version line (the gesture counts taps while keys are held).
-    Q_INVOKABLE void versionTapped();
+    // A tap on the version line (the gesture counts taps while keys are held),
+    // at its event's time (0 for none).
+    Q_INVOKABLE void versionTapped(qint64 timestampMs = 0);
     Q_INVOKABLE void close() { finish(); }
     void escapePressed() override { finish(); }
     void outsideTapped() override { finish(); }
@@ -94,7 +96,7 @@ private:
     bool ctrlHeld_ = false;
     bool altHeld_ = false;
     int taps_ = 0;
-    QElapsedTimer lastTap_;
+    std::optional<TapTime> lastTap_;
     QString snack_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
