@@ -6,6 +6,8 @@
 // changes copies itself out first, as any shared string does, and the last
 // one left may grow in place over what the others held. A block is filled
 // by one thread; its strings may go anywhere.
+#include "utils/heap_block.h"
+
 #include <QtCore/QString>
 
 #include <string_view>
@@ -54,7 +56,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kUnits = 4096;
+    static constexpr qsizetype kUnits = sharedBlockUnits(8 * 1024, sizeof(char16_t));
 
     // Room for `n` units and their NUL, in a new block when this one is full.
     bool room(qsizetype n) {

@@ -160,4 +160,21 @@ TEST(PlatformUtils, FreedMemoryGoesBackWhicheverAllocatorServes) {
     }
 }
 
+// A block kept by the hundred thousand takes no size class above its own
+// under either allocator: a saved form shrunk in place stayed whole under
+// mimalloc, and a block of 8 KiB of text with Qt's header took 10 KiB.
+TEST(PlatformUtils, KeptBlocksTakeNoLargerRoomThanTheyNeed) {
+    QProcess helper;
+    helper.start(helperPath(QStringLiteral("heap_release_helper")), {QStringLiteral("fits")});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    const std::vector<heap_release_probe::Fit> inHelper =
+        heap_release_probe::parseFits(helper.readAllStandardOutput().constData());
+    const std::vector<heap_release_probe::Fit> here = heap_release_probe::fits();
+    for (const auto* fits : {&here, &inHelper}) {
+        SCOPED_TRACE(fits == &here ? "the tests' process" : "the program's allocator");
+        ASSERT_EQ(fits->size(), 4u);
+        for (const heap_release_probe::Fit& f : *fits) EXPECT_LE(f.given, f.most) << f.what;
+    }
+}
+
 }  // namespace

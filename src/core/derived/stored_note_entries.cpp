@@ -6,6 +6,7 @@
 #include "models/primary_note_doc.h"
 #include "utils/ascii_text.h"
 #include "utils/compact_text.h"
+#include "utils/heap_block.h"
 
 #include <simdjson.h>
 
@@ -237,9 +238,9 @@ void wipe(QString& s) {
     shrinkTo(s, 0);
 }
 
-// A shared block's size: the kept texts of about ten notes. A note whose
-// texts take more than an eighth of it gets a block of its own.
-constexpr qsizetype kSharedBlockChars = 4 * 1024;
+// A shared block's size: the kept texts of about ten notes in 8 KiB. A note
+// whose texts take more than an eighth of it gets a block of its own.
+constexpr qsizetype kSharedBlockChars = sharedBlockUnits(8 * 1024, sizeof(QChar));
 
 // The texts a note's entries keep (its title, tag ids, link targets,
 // reference ids and contexts), written one after another into a buffer of
@@ -382,7 +383,7 @@ private:
 };
 
 // The bytes of a shared block of search texts.
-constexpr qsizetype kSharedBlockBytes = 8 * 1024;
+constexpr qsizetype kSharedBlockBytes = sharedBlockUnits(8 * 1024, 1);
 
 // The search text as CompactText would keep it, in the free end of the
 // thread's shared block when a batch shares one.

@@ -124,8 +124,14 @@ QByteArray encodeDocument(const std::vector<IndexRecord>& records) {
 using namespace json_fast;
 
 QByteArray encodeRecord(const IndexRecord& r, bool asSaved) {
-    QByteArray out;
-    out.reserve(512);
+    // Written into this thread's buffer and copied out at its length: the form
+    // is kept with its record while the vault is open, and a block reserved
+    // for a guess and then shrunk stays whole under mimalloc, which shrinks
+    // in place only below half a block (24 MB more at 100,000 notes).
+    thread_local QByteArray scratch;
+    QByteArray& out = scratch;
+    out.resize(0);
+    if (out.capacity() < 512) out.reserve(512);
     out.append("{\"id\":");
     appendText(out, r.id);
     out.append(",\"kind\":");
@@ -185,10 +191,10 @@ QByteArray encodeRecord(const IndexRecord& r, bool asSaved) {
     optInt(",\"title_updated\":", r.titleUpdatedMs);
     if (r.isDeck) out.append(",\"is_deck\":true");
     out.append('}');
-    // Kept with its record for as long as the vault is open: the room left
-    // of the guess is handed back (a shrink in place).
-    out.squeeze();
-    return out;
+    QByteArray form(out.constData(), out.size());
+    // A record with a large wrap does not keep its room on this thread.
+    if (out.capacity() > 64 * 1024) out = QByteArray();
+    return form;
 }
 
 std::vector<QByteArrayView> itemParts(const std::vector<QByteArray>& items) {
