@@ -18,6 +18,7 @@
 #include <QtCore/QStringDecoder>
 #include <QtCore/QThread>
 
+#include <openssl/crypto.h>
 #include <simdjson.h>
 #include <sys/mman.h>
 
@@ -192,7 +193,10 @@ QByteArray encodeRecord(const IndexRecord& r, bool asSaved) {
     if (r.isDeck) out.append(",\"is_deck\":true");
     out.append('}');
     QByteArray form(out.constData(), out.size());
-    // A record with a large wrap does not keep its room on this thread.
+    // The form holds the note's title and tags in the clear: what this call
+    // wrote is wiped, and a large wrap's room is not kept on this thread.
+    OPENSSL_cleanse(out.data(), static_cast<size_t>(out.size()));
+    out.truncate(0);
     if (out.capacity() > 64 * 1024) out = QByteArray();
     return form;
 }
