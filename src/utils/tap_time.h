@@ -17,6 +17,9 @@ struct TapTime {
         const bool input = inputMs && *inputMs > 0;
         return {input ? *inputMs : clock.nowMs(), input};
     }
+    static TapTime of(qint64 inputMs, qint64 clockNowMs) {
+        return inputMs > 0 ? TapTime{inputMs, true} : TapTime{clockNowMs, false};
+    }
     // Milliseconds from `earlier` to this; none when they do not compare or
     // time ran back.
     std::optional<qint64> since(const TapTime& earlier) const {

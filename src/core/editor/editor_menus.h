@@ -146,9 +146,10 @@ std::optional<qint64> parseStartNumber(const QString& text);
 
 // ---- Format painter ---------------------------------------------------------
 constexpr qint64 kPainterDoubleTapMs = 400;
-// A tap within 400 ms of the previous one locks the painter.
-inline bool painterTapLocks(std::optional<qint64> lastTapAt, qint64 now) {
-    return lastTapAt && now - *lastTapAt < kPainterDoubleTapMs;
+// A tap within 400 ms of the previous one locks the painter (none: no
+// previous tap, or one timed apart).
+inline bool painterTapLocks(std::optional<qint64> sinceLastTapMs) {
+    return sinceLastTapMs && *sinceLastTapMs < kPainterDoubleTapMs;
 }
 
 }  // namespace editor_menus

@@ -117,15 +117,17 @@ Item {
                             // An item, not a handler: a tap on a panel lying over
                             // the strip (the toolbox's tab bar) stays with it.
                             MouseArea {
+                                id: hit
                                 objectName: "toolbarHit_" + cell.modelData.id
                                 anchors.fill: parent
                                 z: 1
                                 enabled: cell.modelData.enabled && !cell.dimmed
                                 onClicked: {
                                     if (cell.modelData.kind === "menu") menuButton.openMenu()
-                                    else bar.toolbar.press(cell.modelData.id)
+                                    else bar.toolbar.press(cell.modelData.id, hitPress.at)
                                 }
                             }
+                            PressTime { id: hitPress; target: hit }
                             ToolTipText {
                                 y: control.height + 4
                                 waitMs: 800

@@ -86,7 +86,7 @@ void EditorPaneFormatting::setHeading(int level) {
     pane().inRichMode([level](WysController& c) { c.heading(level); });
 }
 
-void EditorPaneFormatting::formatPainterPress() { pane().source()->painterPress(); }
+void EditorPaneFormatting::formatPainterPress(qint64 pressedAtMs) { pane().source()->painterPress(pressedAtMs); }
 
 void EditorPaneFormatting::indent() { sendKeyToEditor(Qt::Key_Tab, Qt::NoModifier); }
 // Qt reports Shift+Tab as Backtab.

@@ -40,8 +40,8 @@ public:
     // any other name does nothing.
     void dispatchFormat(const QString& format);
     void setHeading(int level);
-    // The toolbar's painter press.
-    Q_INVOKABLE void formatPainterPress();
+    // The toolbar's painter press, at its input time (0 for none).
+    Q_INVOKABLE void formatPainterPress(qint64 pressedAtMs = 0);
     // The editor font of the application: 2 larger (up to 64), 2 smaller
     // (down to 10), back to 16.
     void increaseFontSize();

@@ -212,12 +212,13 @@ void MarkdownSourceMode::selectionToolbarAction(const QString& id) {
 
 // ---- Format painter ------------------------------------------------------------------
 
-void MarkdownSourceMode::painterPress() {
+void MarkdownSourceMode::painterPress(qint64 pressedAtMs) {
     const bool rich = host_.isRich && host_.isRich();
     if (rich) {
-        const qint64 now = clock_->nowMs();
-        const bool locked = lastBrushTapMs_ && now - *lastBrushTapMs_ < kPainterLockMs;
-        lastBrushTapMs_ = now;
+        const TapTime at = TapTime::of(pressedAtMs, clock_->nowMs());
+        const std::optional<qint64> since = lastBrushTap_ ? at.since(*lastBrushTap_) : std::nullopt;
+        const bool locked = since && *since < kPainterLockMs;
+        lastBrushTap_ = at;
         const bool armed = host_.toggleRichPainter ? host_.toggleRichPainter(locked) : false;
         brushOn_ = armed;
         brushLocked_ = armed && host_.richPainterLocked && host_.richPainterLocked();

@@ -8,6 +8,7 @@
 #include "markdown/md_actions.h"
 #include "markdown/md_math_hit.h"
 #include "markdown/md_source_find.h"
+#include "utils/tap_time.h"
 #include "widgets/editor_pane/markdown_source_host.h"
 
 #include <QtCore/QDateTime>
@@ -168,8 +169,10 @@ public:
     // ---- Format painter ----------------------------------------------------------
     bool formatBrushOn() const { return brushOn_; }
     bool formatBrushLocked() const { return brushLocked_; }
-    // The toolbar's press, in either mode.
-    Q_INVOKABLE void painterPress();
+    // The toolbar's press, in either mode; two quick ones lock the rich
+    // editor's painter, quick by the presses' input times (0 for none: then
+    // by the clock).
+    Q_INVOKABLE void painterPress(qint64 pressedAtMs = 0);
     // The rich editor disarmed its painter itself.
     void richPainterDisarmed();
 
@@ -281,7 +284,7 @@ private:
 
     bool brushOn_ = false;
     bool brushLocked_ = false;
-    std::optional<qint64> lastBrushTapMs_;
+    std::optional<TapTime> lastBrushTap_;
     std::optional<QString> brushPrefix_;
     std::optional<QString> brushSuffix_;
 

@@ -152,7 +152,7 @@ QStringList PaneToolbarState::buttonIds() const {
     return ids;
 }
 
-void PaneToolbarState::press(const QString& id) {
+void PaneToolbarState::press(const QString& id, qint64 pressedAtMs) {
     if (paneGone_) return;
     if (pen_->chromeDisabled() && !(id == u"handwrite" && pen_->penMode())) return;
     const bool isRich = rich();
@@ -163,7 +163,7 @@ void PaneToolbarState::press(const QString& id) {
         if (isRich) pane_->part<EditorPaneFormatting>()->redo();
         else pane_->source()->redo();
     } else if (id == u"painter") {
-        pane_->part<EditorPaneFormatting>()->formatPainterPress();
+        pane_->part<EditorPaneFormatting>()->formatPainterPress(pressedAtMs);
     } else if (id == u"clear") {
         if (!isRich) return;
         pane_->part<EditorPaneFormatting>()->clearFormatting();

@@ -42,8 +42,8 @@ public:
     // The ids of `buttons()`, in order.
     QStringList buttonIds() const;
 
-    // A plain button.
-    Q_INVOKABLE void press(const QString& id);
+    // A plain button, pressed at `pressedAtMs` by the input system (0 for none).
+    Q_INVOKABLE void press(const QString& id, qint64 pressedAtMs = 0);
     // What a menu button lists when it opens: {value, label, icon, enabled,
     // checked, divider, fontSize, fontWeight}.
     Q_INVOKABLE QVariantList menuEntries(const QString& menuId) const;

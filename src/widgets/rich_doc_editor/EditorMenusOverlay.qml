@@ -305,10 +305,11 @@ Item {
                     sizeMenu.visible = !sizeMenu.visible
                     overlay.model.setFontSizeMenuOpen(sizeMenu.visible)
                 } else {
-                    overlay.model.tapToolbar(button_.id)
+                    overlay.model.tapToolbar(button_.id, buttonPress.at)
                 }
             }
         }
+        PressTime { id: buttonPress; target: buttonArea }
         ToolTipText { text: button_.tooltip; shown: buttonArea.containsMouse }
     }
 

@@ -265,8 +265,8 @@ void EditorMenusModel::closeAllMenus() {
     if (state_) state_->menus().closeAllContextMenus();
 }
 
-void EditorMenusModel::tapToolbar(const QString& id) {
-    if (state_) state_->selectionToolbar().runToolbarAction(id);
+void EditorMenusModel::tapToolbar(const QString& id, qint64 pressedAtMs) {
+    if (state_) state_->selectionToolbar().runToolbarAction(id, pressedAtMs);
 }
 
 void EditorMenusModel::setFontSizeMenuOpen(bool open) {

@@ -117,7 +117,8 @@ public:
     Q_INVOKABLE void tapContextRow(const QString& id);
     Q_INVOKABLE void openSubmenu(const QString& id);
     Q_INVOKABLE void closeAllMenus();
-    Q_INVOKABLE void tapToolbar(const QString& id);
+    // `pressedAtMs`: the press's input time, 0 for none.
+    Q_INVOKABLE void tapToolbar(const QString& id, qint64 pressedAtMs = 0);
     Q_INVOKABLE void setFontSizeMenuOpen(bool open);
     // A size from the size menu; -1 asks for the custom dialog.
     Q_INVOKABLE void chooseFontSize(double size);

@@ -47,10 +47,10 @@ bool EditorFormatPainter::toggleFormatPainter(bool locked) {
     return true;
 }
 
-void EditorFormatPainter::tapFormatPainter() {
-    const qint64 now = context_.nowMs();
-    const bool locked = editor_menus::painterTapLocks(lastFormatPainterTapAt_, now);
-    lastFormatPainterTapAt_ = now;
+void EditorFormatPainter::tapFormatPainter(qint64 pressedAtMs) {
+    const TapTime at = TapTime::of(pressedAtMs, context_.nowMs());
+    const bool locked = editor_menus::painterTapLocks(lastFormatPainterTap_ ? at.since(*lastFormatPainterTap_) : std::nullopt);
+    lastFormatPainterTap_ = at;
     toggleFormatPainter(locked);
 }
 

@@ -4,6 +4,7 @@
 // them. Two quick taps lock it until Escape or another tap.
 #include "core/doc_editor/document_position.h"
 #include "core/editor/format_painter_manager.h"
+#include "utils/tap_time.h"
 
 #include <memory>
 #include <optional>
@@ -38,8 +39,9 @@ public:
     // Arms (locked or once) with the format at the caret, or disarms; true
     // when it is armed afterwards.
     bool toggleFormatPainter(bool locked);
-    // The toolbar's button: a second tap soon after the first locks.
-    void tapFormatPainter();
+    // The toolbar's button: a second tap soon after the first locks; soon by
+    // the presses' input times (0 for none: then by the clock).
+    void tapFormatPainter(qint64 pressedAtMs = 0);
     // The selection a pointer release left: painted unless it is collapsed
     // or the one the painter was armed on.
     void applyPainterOnPointerUp(const std::optional<docedit::DocumentSelection>& selection);
@@ -49,5 +51,5 @@ private:
     EditorFormatPainterHost& host_;
     std::unique_ptr<FormatPainterManager> painter_;
     std::optional<docedit::DocumentSelection> painterArmSelection_;
-    std::optional<qint64> lastFormatPainterTapAt_;
+    std::optional<TapTime> lastFormatPainterTap_;
 };

@@ -160,7 +160,7 @@ QList<EditorSelectionToolbar::ToolbarButton> EditorSelectionToolbar::selectionTo
     return row;
 }
 
-void EditorSelectionToolbar::runToolbarAction(const QString& id) {
+void EditorSelectionToolbar::runToolbarAction(const QString& id, qint64 pressedAtMs) {
     WysController* c = context_.params().controller;
     auto rebuild = [this] {
         if (selectionToolbarShown_) host_.menusChanged();
@@ -179,7 +179,7 @@ void EditorSelectionToolbar::runToolbarAction(const QString& id) {
         setSkipNextToolbar();
     };
     if (id == QLatin1String("painter")) {
-        host_.tapFormatPainter();
+        host_.tapFormatPainter(pressedAtMs);
         rebuild();
         setSkipNextToolbar();
     } else if (id == QLatin1String("clearFormatting")) {

@@ -35,7 +35,8 @@ public:
     virtual void runAiAction(const QString&) {}
     virtual bool formatPainterArmed() const = 0;
     virtual bool formatPainterLocked() const = 0;
-    virtual void tapFormatPainter() = 0;
+    // At the press's input time (0 for none).
+    virtual void tapFormatPainter(qint64 pressedAtMs) = 0;
     // The colour bars: the colour at the selection, else the last one used.
     virtual QString highlightBarHex() const = 0;
     virtual QString textColorBarHex() const = 0;
@@ -82,7 +83,8 @@ public:
     std::optional<editor_menus::ToolbarPlacement> selectionToolbarPlacement() const;
     QList<ToolbarButton> selectionToolbarFirstRow() const;
     QList<ToolbarButton> selectionToolbarSecondRow() const;
-    void runToolbarAction(const QString& id);
+    // `pressedAtMs`: the press's input time, 0 for none.
+    void runToolbarAction(const QString& id, qint64 pressedAtMs = 0);
     // The size menu and the custom dialog keep the toolbar while open.
     void setFontSizeDropdownOpen(bool open) { fontSizeDropdownOpen_ = open; }
     bool fontSizeDropdownOpen() const { return fontSizeDropdownOpen_; }

@@ -494,7 +494,7 @@ public:
     void runAiAction(const QString& id) override { s_.ai().runMenuAction(id); }
     bool formatPainterArmed() const override { return s_.parts_->formatPainter_->isFormatPainterArmed(); }
     bool formatPainterLocked() const override { return s_.parts_->formatPainter_->isFormatPainterLocked(); }
-    void tapFormatPainter() override { s_.parts_->formatPainter_->tapFormatPainter(); }
+    void tapFormatPainter(qint64 pressedAtMs) override { s_.parts_->formatPainter_->tapFormatPainter(pressedAtMs); }
     QString highlightBarHex() const override {
         const EditorFormatting& formatting = *s_.parts_->formatting_;
         return formatting.getActiveStylesAtSelection().highlightHex.value_or(

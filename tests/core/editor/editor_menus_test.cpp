@@ -277,9 +277,9 @@ TEST(MenuFontSizes, CustomSizesLabelsAndStartNumbers) {
     EXPECT_EQ(parseStartNumber("-3"), std::nullopt);
     EXPECT_EQ(parseStartNumber("1.5"), std::nullopt);
 
-    EXPECT_TRUE(painterTapLocks(1000, 1399));
-    EXPECT_FALSE(painterTapLocks(1000, 1400));
-    EXPECT_FALSE(painterTapLocks(std::nullopt, 1000));
+    EXPECT_TRUE(painterTapLocks(399));
+    EXPECT_FALSE(painterTapLocks(400));
+    EXPECT_FALSE(painterTapLocks(std::nullopt));
 }
 
 }  // namespace editor_menus_test

@@ -251,6 +251,50 @@ namespace pane_toolbar_view_test {
 
 // The toolbox lies over the strip and the page: a tap on its Properties
 // title edits the title there and nothing under it.
+// Two presses on the painter lock it when the input system made them within
+// 400 ms, however late a busy pane handles them, and not when it made them
+// further apart, however soon.
+TEST_F(PaneToolbarViewTest, ThePaintersDoubleTapIsTimedByThePressesOwnTimes) {
+    const struct {
+        const char* name;
+        ulong apartMs;        // between the presses, as the input system stamped them
+        qint64 handledApartMs;  // between the pane handling them
+        bool locks;
+    } cases[] = {
+        {"quick presses handled late", 150, 1500, true},
+        {"slow presses handled at once", 1000, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorPaneState& p = pane(false);
+        p.focusEditor();
+        settle();
+        // Where the button stands now: the strip is laid out again after a tap.
+        const auto tap = [&](ulong timestamp) {
+            nextFrame();
+            QQuickItem* button = part("toolbarHit_painter");
+            ASSERT_NE(button, nullptr);
+            const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+                QMouseEvent e(type, at, window->mapToGlobal(at), Qt::LeftButton, held, {});
+                e.setTimestamp(timestamp);
+                QCoreApplication::sendEvent(window.get(), &e);
+            }
+            settle();
+        };
+        tap(500'000);
+        ASSERT_TRUE(p.source()->formatBrushOn());
+        clock->advanceMs(c.handledApartMs);
+        tap(500'000 + c.apartMs);
+        EXPECT_EQ(p.source()->formatBrushOn(), c.locks);
+        EXPECT_EQ(p.source()->formatBrushLocked(), c.locks);
+        delete view;
+        view = nullptr;
+        window.reset();
+    }
+}
+
 TEST_F(PaneToolbarViewTest, TheToolboxOverTheStripTakesItsOwnTaps) {
     EditorPaneState& p = pane(false, {QStringLiteral("hello")}, {1200, 800});
     p.part<EditorPaneToolbox>()->controller()->openProperties();

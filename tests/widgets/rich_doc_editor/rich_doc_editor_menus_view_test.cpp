@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_report.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
@@ -169,6 +170,56 @@ TEST_F(RichDocEditorMenusViewTest, ExpandedToolbarWithTheHighlightPanel) {
     click(menuPart("swatch_highlight:FFD54F"));
     EXPECT_EQ(s->formatting().recentHighlightColors_, QStringList{QStringLiteral("FFD54F")});
     EXPECT_TRUE(asText(s->document()->nodeById(id))->text().hasAttributionIdAt(0, QStringLiteral("highlight")));
+}
+
+// The toolbar's painter locks on two presses the input system made within
+// 400 ms, however late a busy editor handles them, and not on two it made
+// further apart, however soon; a press on the toolbar leaves the text alone.
+TEST_F(RichDocEditorMenusViewTest, ThePaintersDoubleTapIsTimedByThePressesOwnTimes) {
+    RichDocEditorState* s = editor->state();
+    const QString id = idOfText(QStringLiteral("second"));
+    const DocumentSelection selected{DocumentPosition::text(id, 0), DocumentPosition::text(id, 6)};
+    const struct {
+        const char* name;
+        ulong apartMs;          // between the presses, as the input system stamped them
+        qint64 handledApartMs;  // between the editor handling them
+        bool locks;
+    } cases[] = {
+        {"quick presses handled late", 150, 1500, true},
+        {"slow presses handled at once", 1000, 0, false},
+    };
+    ulong t = 500'000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->formatPainter().disarmFormatPainter();
+        timers->advance(std::chrono::seconds(5));
+        s->editor()->execute(request<ChangeSelectionRequest>(selected));
+        s->selectionReport().computeAndReportSelectionRect();
+        frames();
+        ASSERT_TRUE(shown("selectionToolbar"));
+        // Where the button stands now: the toolbar is laid out again after a tap.
+        const auto tap = [&](ulong timestamp) {
+            if (QQuickTest::qIsPolishScheduled(&window)) ASSERT_TRUE(QQuickTest::qWaitForPolish(&window, 8000));
+            QQuickItem* button = menuPart("toolbarButton_painter");
+            ASSERT_TRUE(button);
+            const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+                QMouseEvent e(type, at, window.mapToGlobal(at), Qt::LeftButton, held, {});
+                e.setTimestamp(timestamp);
+                QCoreApplication::sendEvent(&window, &e);
+            }
+            frames();
+        };
+        tap(t);
+        ASSERT_TRUE(s->formatPainter().isFormatPainterArmed());
+        timers->advance(std::chrono::milliseconds(c.handledApartMs));
+        tap(t + c.apartMs);
+        EXPECT_EQ(s->formatPainter().isFormatPainterArmed(), c.locks);
+        EXPECT_EQ(s->formatPainter().isFormatPainterLocked(), c.locks);
+        EXPECT_EQ(*s->editor()->composer().selection(), selected);
+        t += 10'000;
+    }
 }
 
 }  // namespace rich_doc_editor_menus_view_test
