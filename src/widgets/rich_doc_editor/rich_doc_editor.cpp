@@ -29,6 +29,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_view_ports.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -149,6 +150,10 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     s->viewPorts().setScrollPort(this);
     s->viewPorts().setLayoutPort(this);
     installMathEditDialogPresenter(this, s->math());
+    // A click's selection change is heard while the surface handles it.
+    s->math().pointerTimeInHand = [surface = QPointer(surface_)] {
+        return surface ? surface->pointerTimeInHand() : std::nullopt;
+    };
     // A local file opens only after the user saw its path and said yes.
     QPointer<RichDocEditor> self(this);
     s->links().confirmOpenLocalFile = [self](QString path) { return tessik::detail_rich_doc_editor::askToOpenLocalFile(self, path); };

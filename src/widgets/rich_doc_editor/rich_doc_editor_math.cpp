@@ -281,11 +281,14 @@ void EditorMath::checkInlineMathPlaceholderClick() {
     if (host_.lastUserInputAt() && now - *host_.lastUserInputAt() < kAfterKeyMs) return;
     const auto sel = currentSelection();
     if (!sel) return;
-    if (mathClickNodeId_ && mathClickOffset_ && now - mathClickAtMs_ < kSecondClickMs &&
+    const std::optional<qint64> input = pointerTimeInHand ? pointerTimeInHand() : std::nullopt;
+    const TapTime clickAt = TapTime::of(input.value_or(0), now);
+    const std::optional<qint64> sinceFirst = mathClickAt_ ? clickAt.since(*mathClickAt_) : std::nullopt;
+    if (mathClickNodeId_ && mathClickOffset_ && sinceFirst && *sinceFirst < kSecondClickMs &&
         (sel->base.nodeId == *mathClickNodeId_ || sel->extent.nodeId == *mathClickNodeId_)) {
         const auto* tn = docedit::asText(context_.document()->nodeById(*mathClickNodeId_));
         if (const auto ph = tn ? mathPlaceholderAt(tn->text(), *mathClickOffset_) : nullptr) {
-            mathClickAtMs_ = 0;
+            mathClickAt_.reset();
             mathClickNodeId_.reset();
             mathClickOffset_.reset();
             auto running = onInlineMathPlaceholderTap(ph);
@@ -299,12 +302,12 @@ void EditorMath::checkInlineMathPlaceholderClick() {
             if (at >= 0 && mathPlaceholderAt(tn->text(), at)) {
                 mathClickNodeId_ = sel->extent.nodeId;
                 mathClickOffset_ = at;
-                mathClickAtMs_ = now;
+                mathClickAt_ = clickAt;
                 return;
             }
         }
     }
-    mathClickAtMs_ = 0;
+    mathClickAt_.reset();
     mathClickNodeId_.reset();
     mathClickOffset_.reset();
 }

@@ -5,6 +5,7 @@
 // caret is EditorLatexPreview's.
 #include "core/doc_editor/attributed_text.h"
 #include "core/doc_editor/document_position.h"
+#include "utils/tap_time.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -63,8 +64,12 @@ public:
     void insertBlockMathAtIndex(int index, const QString& latex);
 
     // Selection listener: a second click beside an inline formula within
-    // 400 ms opens it.
+    // 400 ms opens it; 400 ms by the clicks' input times, as
+    // `pointerTimeInHand` gives them (none: by the clock).
     void checkInlineMathPlaceholderClick();
+    // The input time of the pointer event whose selection change is being
+    // heard, if any. The view sets it.
+    std::function<std::optional<qint64>()> pointerTimeInHand;
     QCoro::Task<> onInlineMathPlaceholderTap(std::shared_ptr<const docedit::InlineMathPlaceholder> placeholder);
     QCoro::Task<> onInlineMathTap(int offset, QString latex, QString nodeId);
     QCoro::Task<> onBlockMathTap(QString latex, QString nodeId);
@@ -86,7 +91,7 @@ public:
 
     bool mathDialogOpen_ = false;
     qint64 mathDialogClosedAtMs_ = 0;
-    qint64 mathClickAtMs_ = 0;
+    std::optional<TapTime> mathClickAt_;
     std::optional<QString> mathClickNodeId_;
     std::optional<int> mathClickOffset_;
 

@@ -189,6 +189,39 @@ TEST_F(MathTest, ASecondClickBesideAFormulaWithin400msOpensTheMathEditor) {
     EXPECT_FALSE(state->math().mathClickNodeId_.has_value());
 }
 
+// The view hands in the clicks' input times: two clicks made within 400 ms
+// pair however late the editor hears them, two made further apart do not
+// however soon, and a timed click never pairs with an untimed one.
+TEST_F(MathTest, TheSecondClickIsTimedByTheClicksOwnTimes) {
+    open({textPara(QStringLiteral("p"), withFormulas(QStringLiteral("ab@cd"), {QStringLiteral("x")}))});
+    std::optional<qint64> inHand;
+    state->math().pointerTimeInHand = [&inHand] { return inHand; };
+    const struct {
+        const char* name;
+        std::optional<qint64> first, second;  // the clicks' input times
+        std::chrono::milliseconds heardApart;
+        bool opens;
+    } cases[] = {
+        {"quick clicks heard late", 100'000, 100'150, 1500ms, true},
+        {"slow clicks heard at once", 200'000, 201'000, 0ms, false},
+        {"a timed click, then an untimed one", 300'000, std::nullopt, 100ms, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        advance(2s);
+        const qsizetype before = opened.size();
+        caret(QStringLiteral("p"), 0);
+        inHand = c.first;
+        caret(QStringLiteral("p"), 3);
+        advance(c.heardApart);
+        inHand = c.second;
+        caret(QStringLiteral("p"), 2);
+        inHand.reset();
+        settle();
+        EXPECT_EQ(opened.size() - before, c.opens ? 1 : 0);
+    }
+}
+
 TEST_F(MathTest, OfTwoEqualFormulasTheClickedOneIsEdited) {
     open({textPara(QStringLiteral("p"), withFormulas(QStringLiteral("@ and @"), {QStringLiteral("x"), QStringLiteral("x")}))});
     answers << Result{false, QStringLiteral("y\nz")};

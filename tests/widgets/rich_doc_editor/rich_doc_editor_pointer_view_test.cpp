@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_frames.h"
@@ -89,6 +90,59 @@ protected:
     QList<double> pinches;
     QStringList wikiClicks;
 };
+
+// A second click beside an inline formula opens it when the input system
+// made the two clicks within 400 ms, however late the editor handles them,
+// and not when it made them further apart, however soon.
+TEST_F(PointerViewTest, TheSecondClickOnAFormulaIsTimedByTheClicksOwnTimes) {
+    RichDocEditorState* s = editor->state();
+    const QString id = s->document()->nodeAt(0)->id();
+    AttributedText text(QStringLiteral("ab"));
+    text.insertPlaceholder(2, std::make_shared<InlineMathPlaceholder>(QStringLiteral("x")));
+    text.insert(3, QStringLiteral("cd"));
+    s->editor()->execute(request<ReplaceNodeRequest>(id, std::make_shared<ParagraphNode>(id, text)));
+    frames();
+    QStringList opened;
+    s->math().mathEditDialogPresenter = [&opened](QString latex, bool) -> QCoro::Task<std::optional<EditorMath::MathEditResult>> {
+        opened << latex;
+        co_return std::nullopt;
+    };
+    const auto click = [this](QPoint at, ulong timestamp) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent e(type, at, window.mapToGlobal(at), Qt::LeftButton, held, {});
+            e.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(&window, &e);
+        }
+        frames();
+    };
+    const struct {
+        const char* name;
+        ulong apartMs;                          // between the clicks, as the input system stamped them
+        std::chrono::milliseconds handledApart;  // between the editor handling them
+        bool opens;
+    } cases[] = {
+        {"quick clicks handled late", 150, 1500ms, true},
+        {"slow clicks handled at once", 1000, 0ms, false},
+    };
+    ulong t = 500'000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        timers->advance(2s);
+        const qsizetype before = opened.size();
+        click(over(QStringLiteral("visit"), 0), t);
+        // Just after the formula, then just before it.
+        click(over(QStringLiteral("ab"), 3), t + 5000);
+        ASSERT_EQ(*s->editor()->composer().selection(), DocumentSelection::collapsed(DocumentPosition::text(id, 3)));
+        timers->advance(c.handledApart);
+        click(over(QStringLiteral("ab"), 2), t + 5000 + c.apartMs);
+        ASSERT_EQ(*s->editor()->composer().selection(), DocumentSelection::collapsed(DocumentPosition::text(id, 2)));
+        frames();
+        EXPECT_EQ(opened.size() - before, c.opens ? 1 : 0);
+        t += 20'000;
+    }
+    EXPECT_EQ(opened.value(0), QStringLiteral("x"));
+}
 
 TEST_F(PointerViewTest, RestingOnAWikiLinkShowsItsPreviewAt600Ms) {
     RichDocEditorState* s = editor->state();

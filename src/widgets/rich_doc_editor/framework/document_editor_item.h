@@ -135,6 +135,10 @@ public:
     // A frame painted outside a window clips to it the same way.
     QRect pendingRepaintRect() const;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // The input time of the pointer event being handled (a press, a drag, a
+    // double click), so that what its selection change sets off is timed by
+    // it; none outside one, or for an event made up without a time.
+    std::optional<qint64> pointerTimeInHand() const { return pointerTimeInHand_; }
 
 Q_SIGNALS:
     void viewportChanged();
@@ -259,6 +263,7 @@ private:
     // A position to keep in view once the layout around it has settled.
     std::optional<DocumentPosition> pendingReveal_;
     bool selecting_ = false;
+    std::optional<qint64> pointerTimeInHand_;
     // A press soon after a double click near it selects the whole block;
     // soon by the events' own times, however late a busy view handles them.
     QPointF lastDoubleClickAt_;

@@ -5,6 +5,7 @@
 
 #include "core/doc_editor/edit_requests.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
@@ -246,9 +247,15 @@ std::optional<std::pair<int, int>> wordAround(const AttributedText& text, int of
     return std::make_pair(start, end);
 }
 
+std::optional<qint64> inputTime(const QMouseEvent* event) {
+    const auto at = qint64(event->timestamp());
+    return at > 0 ? std::optional(at) : std::nullopt;
+}
+
 }  // namespace detail_document_editor_item_input
 
 void DocumentEditorItem::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QScopedValueRollback inHand(pointerTimeInHand_, detail_document_editor_item_input::inputTime(event));
     if (!editor_ || event->button() != Qt::LeftButton) return QQuickPaintedItem::mouseDoubleClickEvent(event);
     lastDoubleClickAt_ = event->position();
     lastDoubleClick_ = TapTime::of(qint64(event->timestamp()), *Clock::system());
@@ -267,6 +274,7 @@ void DocumentEditorItem::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
+    const QScopedValueRollback inHand(pointerTimeInHand_, detail_document_editor_item_input::inputTime(event));
     takeKeyboardFocus(Qt::MouseFocusReason);
     if (!editor_) return;
     pressedNodeId_ = nodeIdAt(event->position());
@@ -304,6 +312,7 @@ void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
 }
 
 void DocumentEditorItem::mouseMoveEvent(QMouseEvent* event) {
+    const QScopedValueRollback inHand(pointerTimeInHand_, detail_document_editor_item_input::inputTime(event));
     if (!selecting_ || !editor_) return;
     auto p = positionAt(itemToDocument(event->position()));
     const auto& sel = editor_->composer().selection();
