@@ -154,6 +154,9 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     s->math().pointerTimeInHand = [surface = QPointer(surface_)] {
         return surface ? surface->pointerTimeInHand() : std::nullopt;
     };
+    // A second click beside a formula on the spot of the first moves no
+    // selection, so the formula's click check hears it from the surface.
+    connect(surface_, &docedit::DocumentEditorItem::pressedInPlace, s, [s] { s->math().checkInlineMathPlaceholderClick(); });
     // A local file opens only after the user saw its path and said yes.
     QPointer<RichDocEditor> self(this);
     s->links().confirmOpenLocalFile = [self](QString path) { return tessik::detail_rich_doc_editor::askToOpenLocalFile(self, path); };

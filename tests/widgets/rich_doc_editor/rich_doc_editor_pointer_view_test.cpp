@@ -144,6 +144,67 @@ TEST_F(PointerViewTest, TheSecondClickOnAFormulaIsTimedByTheClicksOwnTimes) {
     EXPECT_EQ(opened.value(0), QStringLiteral("x"));
 }
 
+// Both clicks of a double click on a formula with spaces around it put the
+// caret on the same spot, so the second moves no selection; it opens the
+// formula all the same. Two such clicks a second apart do not.
+TEST_F(PointerViewTest, ADoubleClickOnTheSameSpotBesideAFormulaOpensIt) {
+    RichDocEditorState* s = editor->state();
+    const QString id = s->document()->nodeAt(0)->id();
+    AttributedText text(QStringLiteral("ab "));
+    text.insertPlaceholder(3, std::make_shared<InlineMathPlaceholder>(QStringLiteral("x")));
+    text.insert(4, QStringLiteral(" cd"));
+    s->editor()->execute(request<ReplaceNodeRequest>(id, std::make_shared<ParagraphNode>(id, text)));
+    frames();
+    QStringList opened;
+    s->math().mathEditDialogPresenter = [&opened](QString latex, bool) -> QCoro::Task<std::optional<EditorMath::MathEditResult>> {
+        opened << latex;
+        co_return std::nullopt;
+    };
+    const QPoint at = over(QStringLiteral("ab"), 3);
+    const auto send = [&](QEvent::Type type, ulong timestamp) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, window.mapToGlobal(at), Qt::LeftButton, held, {});
+        e.setTimestamp(timestamp);
+        QCoreApplication::sendEvent(&window, &e);
+    };
+    const struct {
+        const char* name;
+        ulong apartMs;
+        bool asDoubleClick;
+        bool opens;
+    } cases[] = {
+        {"a double click", 120, true, true},
+        {"two clicks a second apart", 1000, false, false},
+    };
+    ulong t = 900'000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        timers->advance(2s);
+        // Away from the formula first, so that each case starts with no click recorded.
+        const QPoint away = over(QStringLiteral("visit"), 0);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, away, window.mapToGlobal(away), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            e.setTimestamp(t);
+            QCoreApplication::sendEvent(&window, &e);
+        }
+        frames();
+        const qsizetype before = opened.size();
+        send(QEvent::MouseButtonPress, t + 5000);
+        send(QEvent::MouseButtonRelease, t + 5050);
+        frames();
+        const auto first = *s->editor()->composer().selection();
+        ASSERT_TRUE(first.isCollapsed());
+        send(QEvent::MouseButtonPress, t + 5000 + c.apartMs);
+        if (c.asDoubleClick) send(QEvent::MouseButtonDblClick, t + 5000 + c.apartMs);
+        send(QEvent::MouseButtonRelease, t + 5050 + c.apartMs);
+        frames();
+        EXPECT_EQ(opened.size() - before, c.opens ? 1 : 0);
+        t += 20'000;
+    }
+    EXPECT_EQ(opened.value(0), QStringLiteral("x"));
+}
+
 TEST_F(PointerViewTest, RestingOnAWikiLinkShowsItsPreviewAt600Ms) {
     RichDocEditorState* s = editor->state();
     QTest::mouseMove(&window, over("Read", 8));

@@ -144,6 +144,9 @@ Q_SIGNALS:
     void viewportChanged();
     // A pointer button went up over the text.
     void pointerReleased();
+    // A press placed the selection where it already was (a second click on
+    // the same spot), which changes no selection.
+    void pressedInPlace();
     void cursorRectangleChanged();
     void inputRoleChanged();
     void keyboardFocusChanged(bool focused);

@@ -306,9 +306,12 @@ void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
     const auto& sel = editor_->composer().selection();
     DocumentSelection next = (event->modifiers() & Qt::ShiftModifier) && sel ? DocumentSelection{sel->base, *p}
                                                                                : DocumentSelection::collapsed(*p);
+    const bool inPlace = sel == next;
     editor_->execute(request<ChangeSelectionRequest>(next, reason::kUserInteraction));
     selecting_ = true;
     event->accept();
+    // An equal selection notifies nobody, yet the press was a click there.
+    if (inPlace) Q_EMIT pressedInPlace();
 }
 
 void DocumentEditorItem::mouseMoveEvent(QMouseEvent* event) {
