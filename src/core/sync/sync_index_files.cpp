@@ -2,6 +2,7 @@
 
 #include "core/sync/sync_files.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/process_pools.h"
 #include "utils/bilingual.h"
 #include "utils/thread_hand_over.h"
 
@@ -287,8 +288,18 @@ QCoro::Task<SyncIndexFiles::BaseAndScan> SyncIndexFiles::readBaseAndScan() const
     };
     // One job: the scan needs the base, and nothing on this thread waits in between.
     auto work = [path = baseIndexFile(), kept = keptBase_, root = ctx_->vaultDir, filter = scans_->filter()] {
-        Done done{readBaseBlocking(path, kept), {}};
-        done.scanned = SyncScans::scanFolderBlocking(root, filter, done.base.entries);
+        Done done;
+        // A base as this object last kept it is scanned against as it is;
+        // the round's own copy of it (an entry a file) is made beside the
+        // scan, not before it.
+        if (kept && sync_files::versionOf(path) == std::optional(kept->version)) {
+            done.base.kept = kept;
+            runAlongside([&] { done.scanned = SyncScans::scanFolderBlocking(root, filter, kept->entries); },
+                         [&] { done.base.entries = kept->entries; });
+        } else {
+            done.base = readBaseBlocking(path, kept);
+            done.scanned = SyncScans::scanFolderBlocking(root, filter, done.base.entries);
+        }
         return done;
     };
     Done done = co_await sync_files::run(std::move(work));
