@@ -142,7 +142,8 @@ QString SyncApply::tempFileFor(const QString& path) const {
 }
 
 QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local,
-                                          const IdxMap& base, std::optional<ReadyFolder> readyFolder) {
+                                          const IdxMap& base, std::optional<ReadyFolder> readyFolder,
+                                          const QHash<QString, QByteArray>* read) {
     Progress p;
     p.ctx = ctx_.get();
     // Most entries of a round need nothing: only the others are walked (and
@@ -172,7 +173,7 @@ QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& rem
             co_await download(path, *m, local.get(path), p);
             break;
         case MergeAction::upload:
-            co_await upload(path, remote, p, dropped, result, readyFolder);
+            co_await upload(path, remote, p, dropped, result, readyFolder, read);
             break;
         case MergeAction::delete_:
             co_await deletePath(path, *m, remote, local.get(path));
@@ -293,12 +294,17 @@ QCoro::Task<void> SyncApply::download(const QString& path, MergeEntry& entry, st
 }
 
 QCoro::Task<void> SyncApply::upload(const QString& path, const IdxMap& remote, Progress& p, QStringList& dropped,
-                                    MergeResult& result, const std::optional<ReadyFolder>& readyFolder) {
+                                    MergeResult& result, const std::optional<ReadyFolder>& readyFolder,
+                                    const QHash<QString, QByteArray>* read) {
     const QString local = ctx_->pathOf(path);
     if (tessik::detail_sync_apply::isFile(local)) {
         const bool ready = co_await tessik::detail_sync_apply::readyFor(path, readyFolder);
         std::optional<QCoro::Task<void>> sending;
-        if (ready) {
+        const auto scanned = read ? read->constFind(path) : QHash<QString, QByteArray>::const_iterator();
+        if (ready && read && scanned != read->cend()) {
+            // What the scan hashed, which the index will name.
+            sending.emplace(ctx_->client->uploadBytesInReadyFolder(ctx_->vaultId, path, *scanned, local));
+        } else if (ready) {
             sending.emplace(ctx_->client->uploadFileInReadyFolder(ctx_->vaultId, path, local));
         } else {
             sending.emplace(ctx_->client->uploadFile(ctx_->vaultId, path, local));

@@ -42,8 +42,11 @@ public:
         QFuture<void> answered;
         std::shared_ptr<const bool> ready;
     };
+    // `read`: the bytes of files as the round's scan hashed them; an upload
+    // into the readied folder sends those.
     QCoro::Task<void> applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local,
-                                   const IdxMap& base, std::optional<ReadyFolder> readyFolder = std::nullopt);
+                                   const IdxMap& base, std::optional<ReadyFolder> readyFolder = std::nullopt,
+                                   const QHash<QString, QByteArray>* read = nullptr);
     // Base copies of the note documents in the result, for the next round's
     // block-level merge; failures are ignored. `scanned` is the round's local
     // scan: a note it saw as the copy's source, untouched by the apply,
@@ -70,7 +73,8 @@ private:
     struct Progress;
     QCoro::Task<void> download(const QString& path, MergeEntry& entry, std::optional<Idx> scanned, Progress& p);
     QCoro::Task<void> upload(const QString& path, const IdxMap& remote, Progress& p, QStringList& dropped,
-                             MergeResult& result, const std::optional<ReadyFolder>& readyFolder);
+                             MergeResult& result, const std::optional<ReadyFolder>& readyFolder,
+                             const QHash<QString, QByteArray>* read);
     QCoro::Task<void> deletePath(const QString& path, const MergeEntry& entry, const IdxMap& remote,
                                  std::optional<Idx> scanned);
     QCoro::Task<void> conflict(const QString& path, MergeEntry& entry, Progress& p, std::optional<QString> agreedHash);

@@ -92,6 +92,13 @@ public:
     virtual QCoro::Task<void> uploadFileInReadyFolder(QString vaultId, QString relativePath, QString localFile) {
         co_await uploadFile(std::move(vaultId), std::move(relativePath), std::move(localFile));
     }
+    // The same with the file's bytes as the round's scan read them; a backend
+    // that uploads from the file reads it again.
+    virtual QCoro::Task<void> uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes,
+                                                       QString localFile) {
+        (void)bytes;
+        co_await uploadFileInReadyFolder(std::move(vaultId), std::move(relativePath), std::move(localFile));
+    }
     // RemoteNotFound (or HttpException "404") when the remote file is missing.
     virtual QCoro::Task<void> downloadFile(QString vaultId, QString relativePath, QString localFile) = 0;
     // A file that is already gone counts as deleted.

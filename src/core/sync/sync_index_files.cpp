@@ -285,6 +285,7 @@ QCoro::Task<SyncIndexFiles::BaseAndScan> SyncIndexFiles::readBaseAndScan() const
     struct Done {
         BaseRead base;
         IdxMap scanned;
+        ScannedBytes read;
     };
     // One job: the scan needs the base, and nothing on this thread waits in between.
     auto work = [path = baseIndexFile(), kept = keptBase_, root = ctx_->vaultDir, filter = scans_->filter()] {
@@ -294,17 +295,17 @@ QCoro::Task<SyncIndexFiles::BaseAndScan> SyncIndexFiles::readBaseAndScan() const
         // scan, not before it.
         if (kept && sync_files::versionOf(path) == std::optional(kept->version)) {
             done.base.kept = kept;
-            runAlongside([&] { done.scanned = SyncScans::scanFolderBlocking(root, filter, kept->entries); },
+            runAlongside([&] { done.scanned = SyncScans::scanFolderBlocking(root, filter, kept->entries, &done.read); },
                          [&] { done.base.entries = kept->entries; });
         } else {
             done.base = readBaseBlocking(path, kept);
-            done.scanned = SyncScans::scanFolderBlocking(root, filter, done.base.entries);
+            done.scanned = SyncScans::scanFolderBlocking(root, filter, done.base.entries, &done.read);
         }
         return done;
     };
     Done done = co_await sync_files::run(std::move(work));
     keptBase_ = std::move(done.base.kept);
-    co_return BaseAndScan{std::move(done.base.entries), std::move(done.scanned)};
+    co_return BaseAndScan{std::move(done.base.entries), std::move(done.scanned), std::move(done.read.files)};
 }
 
 IdxMap SyncIndexFiles::heldBy(IdxMap entries) {

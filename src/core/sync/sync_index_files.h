@@ -53,6 +53,8 @@ public:
     struct BaseAndScan {
         IdxMap base;
         IdxMap scanned;
+        // The bytes of the files the scan hashed.
+        QHash<QString, QByteArray> read;
     };
     QCoro::Task<BaseAndScan> readBaseAndScan() const;
     QCoro::Task<void> writeBaseIndex(IdxMap entries) const;

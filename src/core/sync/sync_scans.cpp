@@ -7,6 +7,7 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -124,6 +125,20 @@ struct Walk {
     // Where the previous index is expected to go on: a folder nobody touched
     // lists its files in the order the previous scan recorded them.
     int cursor = 0;
+    ScannedBytes* read = nullptr;
+
+    // The bytes of a file to hash that `read` has room for, when it still
+    // holds exactly the size its stat gave: the entry, its hash and the bytes
+    // then describe one version. Else (and when it cannot be read) nothing,
+    // and the file is hashed as it streams by.
+    std::optional<QByteArray> keptBytesOf(const QString& path, qint64 size) const {
+        if (!read || size > ScannedBytes::kFileLimit || read->total + size > ScannedBytes::kTotalLimit) return std::nullopt;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        QByteArray bytes = f.read(size + 1);
+        if (bytes.size() != size || f.error() != QFileDevice::NoError) return std::nullopt;
+        return bytes;
+    }
 
     // The previous entry of `rel`, and its key to share; the next one in
     // order is tried before a look-up.
@@ -270,6 +285,10 @@ struct Walk {
             const Idx* before = known ? &known->second : nullptr;
             if (before && before->hash && before->ts == idx.ts && before->size == idx.size) {
                 idx.hash = before->hash;
+            } else if (std::optional<QByteArray> bytes = keptBytesOf(root + QLatin1Char('/') + rel, idx.size)) {
+                idx.hash = QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
+                read->total += bytes->size();
+                read->files.insert(QString(rel.constData(), rel.size()), std::move(*bytes));
             } else {
                 idx.hash = sync_files::sha256Of(root + QLatin1Char('/') + rel);
             }
@@ -345,11 +364,12 @@ bool SyncScans::skipPath(const QString& absolutePath) const {
 }
 
 IdxMap SyncScans::scanFolderBlocking(const QString& root, const SyncFilter& filter,
-                                     const std::optional<IdxMap>& previous) {
+                                     const std::optional<IdxMap>& previous, ScannedBytes* read) {
     namespace d = tessik::detail_sync_scans;
     const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw d::scanError(root, errno);
     d::Walk walk{filter, previous, root, {}};
+    walk.read = read;
     if (previous) walk.out.reserve(previous->size());
     walk.folder(fd, QString());
     return std::move(walk.out);

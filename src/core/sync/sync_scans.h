@@ -6,6 +6,8 @@
 #include "core/sync/sync_index.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <memory>
@@ -36,6 +38,16 @@ struct SyncFilter {
     bool skipsFolder(const QString& relative) const;
 };
 
+// The bytes of the files a scan read to hash them, by path: an upload of one
+// sends what was hashed without reading the file again. Only small files are
+// kept, up to a total.
+struct ScannedBytes {
+    static constexpr qint64 kFileLimit = 1 << 20;
+    static constexpr qint64 kTotalLimit = 8 << 20;
+    QHash<QString, QByteArray> files;
+    qint64 total = 0;
+};
+
 class SyncScans {
 public:
     explicit SyncScans(std::shared_ptr<const SyncEngineContext> ctx);
@@ -59,9 +71,9 @@ public:
     QCoro::Task<void> scanRemoteSubdirRecursive(IdxMap& entries, QString folder, qint64 ts, int depth = 0) const;
 
     // The scan of a folder on the calling thread (the worker of the scan, and
-    // the benchmark).
+    // the benchmark); the bytes it hashed go into `read` when given.
     static IdxMap scanFolderBlocking(const QString& root, const SyncFilter& filter,
-                                     const std::optional<IdxMap>& previous);
+                                     const std::optional<IdxMap>& previous, ScannedBytes* read = nullptr);
 
 private:
     std::shared_ptr<const SyncEngineContext> ctx_;

@@ -388,11 +388,13 @@ QCoro::Task<Refusal> roundUnderLock(std::shared_ptr<Engine> self, FoldersAhead& 
     }
     IdxMap base;
     IdxMap scanned;
+    QHash<QString, QByteArray> read;
     std::exception_ptr localFailure;
     try {
         SyncIndexFiles::BaseAndScan here = co_await std::move(reading);
         base = std::move(here.base);
         scanned = std::move(here.scanned);
+        read = std::move(here.read);
     } catch (...) {
         localFailure = std::current_exception();
     }
@@ -426,7 +428,7 @@ QCoro::Task<Refusal> roundUnderLock(std::shared_ptr<Engine> self, FoldersAhead& 
     // The changes go out first: the apply's first request leaves before
     // anything else is worked out.
     std::exception_ptr applyFailure;
-    QCoro::Task<void> applying = self->apply->applyActions(result, view.entries, local, base, ahead.notes);
+    QCoro::Task<void> applying = self->apply->applyActions(result, view.entries, local, base, ahead.notes, &read);
     // The new index as the merge planned it (with whatever the apply changed
     // before its first wait) is written out, sealed, and with the tag staged
     // beside its file, while the changes go out; used as it is when the apply
@@ -522,7 +524,7 @@ QCoro::Task<Refusal> roundUnderLock(std::shared_ptr<Engine> self, FoldersAhead& 
     // Thousands of entries between them: freed here, they would hold up the
     // round's end by as long as any of its steps.
     releaseOnWorker(std::make_tuple(std::move(base), std::move(scanned), std::move(local), std::move(result),
-                                    std::move(view.entries), std::move(plan.entries)));
+                                    std::move(view.entries), std::move(plan.entries), std::move(read)));
     ctx.log(bilingual(QStringLiteral("Sync complete (hash-aware three-way merge / ETag)"),
                       QStringLiteral("同步完成（hash-aware 三向合并 / ETag）")));
     co_return Refusal::none;

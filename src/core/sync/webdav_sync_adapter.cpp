@@ -126,6 +126,12 @@ QCoro::Task<void> WebDavSyncAdapter::uploadFileInReadyFolder(QString vaultId, QS
     co_await client_->uploadBytes(path, std::move(bytes));
 }
 
+QCoro::Task<void> WebDavSyncAdapter::uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes,
+                                                              QString localFile) {
+    (void)localFile;
+    co_await client_->uploadBytes(tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath), std::move(bytes));
+}
+
 QCoro::Task<void> WebDavSyncAdapter::downloadFile(QString vaultId, QString relativePath, QString localFile) {
     const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath);
     std::exception_ptr failure;

@@ -1,5 +1,6 @@
 #include "core/sync/sync_files.h"
 #include "core/sync/sync_index.h"
+#include "core/sync/sync_scans.h"
 #include "core/sync/sync_session_guard.h"
 #include "core/sync/vault_sync_service.h"
 #include "services/ink_stroke_store/ink_stroke_store.h"
@@ -157,8 +158,22 @@ public:
     }
 };
 
+// A readying backend that sends the bytes it is given, as WebDAV does.
+class BytesClient : public ReadyingClient {
+public:
+    QStringList sentAsGiven;
+    QCoro::Task<void> uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes,
+                                               QString localFile) override {
+        (void)localFile;
+        sentAsGiven << relativePath;
+        remote(vaultId).files.insert(relativePath, bytes);
+        co_return;
+    }
+};
+
 }  // namespace tessik::detail_vault_sync_service_test
 
+using tessik::detail_vault_sync_service_test::BytesClient;
 using tessik::detail_vault_sync_service_test::collect;
 using tessik::detail_vault_sync_service_test::Outcome;
 using tessik::detail_vault_sync_service_test::ReadyingClient;
@@ -985,4 +1000,55 @@ TEST_F(ServiceTest, ABaseCopyIsWrittenOnlyWhenItsNoteChanged) {
     write(QStringLiteral("notes/a.json.enc"), "alpha, edited");
     runSync(service->syncNow());
     EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha, edited");
+}
+
+TEST_F(ServiceTest, AnUploadIntoTheReadiedFolderSendsTheBytesTheScanHashed) {
+    // Each file is changed on disk once the scan is over, before its upload.
+    // Where the scan kept the bytes it hashed (a small file in the readied
+    // folder), those go up and the index names their hash; any other upload
+    // reads the file as it is then.
+    struct Case {
+        const char* what;
+        QString path;
+        qint64 size;
+        bool asScanned;
+    };
+    const std::vector<Case> cases = {
+        {"a note in the readied folder", QStringLiteral("notes/a.json.enc"), 64, true},
+        {"a note too large to keep", QStringLiteral("notes/b.json.enc"), ScannedBytes::kFileLimit + 1, false},
+        {"a file below the readied folder", QStringLiteral("notes/attachments/a/p.png"), 64, false},
+        {"a file outside it", QStringLiteral("resources/r.bin"), 64, false},
+    };
+    auto bytes = std::make_shared<BytesClient>();
+    VaultSyncService::Config cfg = config();
+    cfg.client = bytes;
+    QDir(path(QStringLiteral(".sync"))).removeRecursively();
+    write(QStringLiteral("index.json.enc"), "sealed");
+    for (const Case& c : cases) write(c.path, QByteArray(c.size, 's'));
+    bool changed = false;
+    cfg.callbacks.onProgress = [&](int, int, int, int) {
+        if (changed) return;
+        changed = true;
+        for (const Case& c : cases) write(c.path, QByteArray(c.size, 'c'));
+    };
+    auto service = make(std::move(cfg));
+    runSync(service->syncNow());
+    ASSERT_TRUE(changed);
+    MemorySyncClient::Remote& r = bytes->remote(service->context().vaultId);
+    ASSERT_TRUE(r.index);
+    const Json files = runSync(codec->decodeAsync(*r.index))["files"];
+    QStringList expectedAsGiven;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray scanned(c.size, 's');
+        const QByteArray later(c.size, 'c');
+        EXPECT_EQ(r.files.value(c.path) == scanned, c.asScanned);
+        EXPECT_EQ(r.files.value(c.path) == later, !c.asScanned);
+        if (!c.asScanned) continue;
+        // The index names the very bytes that went up.
+        EXPECT_EQ(files[c.path.toStdString()]["hash"], sync_test::sha256Hex(scanned).toStdString());
+        expectedAsGiven << c.path;
+    }
+    EXPECT_EQ(bytes->sentAsGiven, expectedAsGiven);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
