@@ -85,10 +85,34 @@ protected:
         return item && item->isVisible() ? item : nullptr;
     }
 
+    // The first paragraph made `before`, a formula "x", then `after`; the
+    // editor's formula dialog then only records the LaTeX it opens with.
+    void formulaBetween(const QString& before, const QString& after) {
+        RichDocEditorState* s = editor->state();
+        const QString id = s->document()->nodeAt(0)->id();
+        AttributedText text(before);
+        text.insertPlaceholder(before.size(), std::make_shared<InlineMathPlaceholder>(QStringLiteral("x")));
+        text.insert(before.size() + 1, after);
+        s->editor()->execute(request<ReplaceNodeRequest>(id, std::make_shared<ParagraphNode>(id, text)));
+        frames();
+        s->math().mathEditDialogPresenter = [this](QString latex, bool) -> QCoro::Task<std::optional<EditorMath::MathEditResult>> {
+            openedFormulas << latex;
+            co_return std::nullopt;
+        };
+    }
+    // A pointer event at `at` stamped with the input system's `timestamp`.
+    void sendStamped(QEvent::Type type, const QPoint& at, ulong timestamp) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, window.mapToGlobal(at), Qt::LeftButton, held, {});
+        e.setTimestamp(timestamp);
+        QCoreApplication::sendEvent(&window, &e);
+    }
+
     MemoryUrlLauncher* urls = nullptr;
     QList<double> zoomSteps;
     QList<double> pinches;
     QStringList wikiClicks;
+    QStringList openedFormulas;
 };
 
 // A second click beside an inline formula opens it when the input system
@@ -97,23 +121,11 @@ protected:
 TEST_F(PointerViewTest, TheSecondClickOnAFormulaIsTimedByTheClicksOwnTimes) {
     RichDocEditorState* s = editor->state();
     const QString id = s->document()->nodeAt(0)->id();
-    AttributedText text(QStringLiteral("ab"));
-    text.insertPlaceholder(2, std::make_shared<InlineMathPlaceholder>(QStringLiteral("x")));
-    text.insert(3, QStringLiteral("cd"));
-    s->editor()->execute(request<ReplaceNodeRequest>(id, std::make_shared<ParagraphNode>(id, text)));
-    frames();
-    QStringList opened;
-    s->math().mathEditDialogPresenter = [&opened](QString latex, bool) -> QCoro::Task<std::optional<EditorMath::MathEditResult>> {
-        opened << latex;
-        co_return std::nullopt;
-    };
+    formulaBetween(QStringLiteral("ab"), QStringLiteral("cd"));
+    QStringList& opened = openedFormulas;
     const auto click = [this](QPoint at, ulong timestamp) {
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-            QMouseEvent e(type, at, window.mapToGlobal(at), Qt::LeftButton, held, {});
-            e.setTimestamp(timestamp);
-            QCoreApplication::sendEvent(&window, &e);
-        }
+        sendStamped(QEvent::MouseButtonPress, at, timestamp);
+        sendStamped(QEvent::MouseButtonRelease, at, timestamp);
         frames();
     };
     const struct {
@@ -149,24 +161,10 @@ TEST_F(PointerViewTest, TheSecondClickOnAFormulaIsTimedByTheClicksOwnTimes) {
 // formula all the same. Two such clicks a second apart do not.
 TEST_F(PointerViewTest, ADoubleClickOnTheSameSpotBesideAFormulaOpensIt) {
     RichDocEditorState* s = editor->state();
-    const QString id = s->document()->nodeAt(0)->id();
-    AttributedText text(QStringLiteral("ab "));
-    text.insertPlaceholder(3, std::make_shared<InlineMathPlaceholder>(QStringLiteral("x")));
-    text.insert(4, QStringLiteral(" cd"));
-    s->editor()->execute(request<ReplaceNodeRequest>(id, std::make_shared<ParagraphNode>(id, text)));
-    frames();
-    QStringList opened;
-    s->math().mathEditDialogPresenter = [&opened](QString latex, bool) -> QCoro::Task<std::optional<EditorMath::MathEditResult>> {
-        opened << latex;
-        co_return std::nullopt;
-    };
+    formulaBetween(QStringLiteral("ab "), QStringLiteral(" cd"));
+    QStringList& opened = openedFormulas;
     const QPoint at = over(QStringLiteral("ab"), 3);
-    const auto send = [&](QEvent::Type type, ulong timestamp) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, at, window.mapToGlobal(at), Qt::LeftButton, held, {});
-        e.setTimestamp(timestamp);
-        QCoreApplication::sendEvent(&window, &e);
-    };
+    const auto send = [&](QEvent::Type type, ulong timestamp) { sendStamped(type, at, timestamp); };
     const struct {
         const char* name;
         ulong apartMs;
@@ -182,12 +180,8 @@ TEST_F(PointerViewTest, ADoubleClickOnTheSameSpotBesideAFormulaOpensIt) {
         timers->advance(2s);
         // Away from the formula first, so that each case starts with no click recorded.
         const QPoint away = over(QStringLiteral("visit"), 0);
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, away, window.mapToGlobal(away), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
-            e.setTimestamp(t);
-            QCoreApplication::sendEvent(&window, &e);
-        }
+        sendStamped(QEvent::MouseButtonPress, away, t);
+        sendStamped(QEvent::MouseButtonRelease, away, t);
         frames();
         const qsizetype before = opened.size();
         send(QEvent::MouseButtonPress, t + 5000);
