@@ -34,25 +34,55 @@ bool layoutStill(const ItemMap& m) {
     return l && l->text == QLatin1String("still");
 }
 
-// A topic note inside the view, clear of the statistics card, whose circle
-// with a small margin touches no other node's: a press there takes that one.
-QString freeNode(const ItemMap& m) {
+// Whether `r` lies clear of the view's overlays: the statistics card and the
+// minimap, which takes a press for itself and moves the view.
+bool clearOfOverlays(const ItemMap& m, const QRect& r) {
+    for (const char* name : {"graphStats", "graphMinimap"}) {
+        const std::optional<Item> o = m.shown(QString::fromLatin1(name));
+        if (o && o->rect.adjusted(-20, -20, 20, 20).intersects(r)) return false;
+    }
+    return true;
+}
+
+// A topic note inside the view, clear of the overlays where it is and where
+// a drag by `by` leaves it, whose circle with a small margin touches no other
+// node's: a press there takes that one, before the drag and after it.
+QString freeNode(const ItemMap& m, QPoint by) {
     const std::optional<Item> view = m.shown(QStringLiteral("graphView"));
     if (!view) return {};
     const QRect inner = view->rect.adjusted(60, 60, -60, -60);
-    const std::optional<Item> stats = m.shown(QStringLiteral("graphStats"));
-    const std::optional<Item> minimap = m.shown(QStringLiteral("graphMinimap"));
     const QList<Item> nodes = m.shownWithPrefix(QStringLiteral("graphNode_"));
     for (const Item& n : nodes) {
-        if (!n.name.startsWith(QLatin1String("graphNode_Topic")) || !inner.contains(n.rect) || n.rect.width() < 8) continue;
-        if (stats && stats->rect.adjusted(-20, -20, 20, 20).intersects(n.rect)) continue;
-        if (minimap && minimap->rect.adjusted(-20, -20, 20, 20).intersects(n.rect)) continue;
+        if (!n.name.startsWith(QLatin1String("graphNode_Topic")) || n.rect.width() < 8) continue;
+        const QRect dropped = n.rect.translated(by);
+        if (!inner.contains(n.rect) || !inner.contains(dropped)) continue;
+        if (!clearOfOverlays(m, n.rect) || !clearOfOverlays(m, dropped)) continue;
         const QRect grown = n.rect.adjusted(-2, -2, 2, 2);
         bool alone = true;
         for (const Item& o : nodes) alone = alone && (o.name == n.name || !grown.intersects(o.rect));
         if (alone) return n.name;
     }
     return {};
+}
+
+// A point of the view, as an offset into it, that no node, overlay or card is
+// near: a click there is one on empty space, which a click on a node (it
+// focuses the node and flies the view to it) is not.
+std::optional<QPoint> emptySpot(const ItemMap& m) {
+    const std::optional<Item> view = m.shown(QStringLiteral("graphView"));
+    if (!view) return std::nullopt;
+    const QList<Item> nodes = m.shownWithPrefix(QStringLiteral("graphNode_"));
+    const std::optional<Item> card = m.shown(QStringLiteral("graphInfoCard"));
+    for (int y = 30; y < view->rect.height() - 30; y += 20) {
+        for (int x = 30; x < view->rect.width() - 30; x += 20) {
+            const QPoint at = view->rect.topLeft() + QPoint(x, y);
+            const QRect near(at - QPoint(20, 20), QSize(41, 41));
+            bool empty = clearOfOverlays(m, near) && !(card && card->rect.intersects(near));
+            for (const Item& n : nodes) empty = empty && !n.rect.intersects(near);
+            if (empty) return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
 }
 
 // The Harvest note the search steps on, or empty.
@@ -184,9 +214,10 @@ TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard)
                 // overlaps, once the layout holds still.
                 const ItemMap m = app->waitUntil([](const ItemMap& map) { return layoutStill(map); },
                                                  QStringLiteral("the layout at rest"));
-                picked = freeNode(m);
+                const QPoint by(40, 30);
+                picked = freeNode(m, by);
                 check(!picked.isEmpty(), QStringLiteral("no lone topic note in the middle of the view"));
-                drag(j.desktop(), app->waitFor(picked), QPoint(40, 30));
+                drag(j.desktop(), app->waitFor(picked), by);
                 app->waitUntil([&](const ItemMap& map) { return partKind(map, picked) == QLatin1String("pinned"); },
                                QStringLiteral("the dragged node pinned"));
                 app->waitFor(QStringLiteral("graphResetPins"));
@@ -197,12 +228,24 @@ TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard)
                 const Item node = app->waitFor(picked);
                 app->rightClickAt(node, QPoint(node.rect.width() / 2, node.rect.height() / 2));
                 const QString title = picked.mid(QStringLiteral("graphNode_").size());
-                app->waitFor(QStringLiteral("graphInfoCardTitle"), [&](const Item& i) { return i.text == title; });
+                const auto cardOf = [&](const QString& what) {
+                    app->waitUntil([&](const ItemMap& m) {
+                        const std::optional<Item> t = m.shown(QStringLiteral("graphInfoCardTitle"));
+                        return t && t->text == title;
+                    }, QStringLiteral("the card of ") + title + QStringLiteral(" ") + what);
+                };
+                cardOf(QStringLiteral("after the right click"));
                 // Topic notes link to their neighbours both ways.
                 app->waitFor(QStringLiteral("graphInfoCardCounts"), [](const Item& i) { return i.text.contains(QStringLiteral("↙")); });
                 shot("info-card");
-                app->clickAt(app->waitFor(QStringLiteral("graphView")), QPoint(30, 30));
-                app->waitGone(QStringLiteral("graphInfoCard"));
+                const auto clickEmptySpace = [&] {
+                    std::optional<QPoint> spot;
+                    app->waitUntil([&](const ItemMap& map) { return layoutStill(map) && (spot = emptySpot(map)); },
+                                   QStringLiteral("empty space in the view at rest"));
+                    app->clickAt(app->waitFor(QStringLiteral("graphView")), *spot);
+                    app->waitGone(QStringLiteral("graphInfoCard"));
+                };
+                clickEmptySpace();
                 // A press held still shows the same card while the button is
                 // down, and the release leaves it. Released after a set time
                 // instead, a busy application that got to the press late took
@@ -210,11 +253,10 @@ TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard)
                 const Item held = app->waitFor(picked);
                 pointerTo(j, held, held.centre());
                 xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
-                app->waitFor(QStringLiteral("graphInfoCardTitle"), [&](const Item& i) { return i.text == title; });
+                cardOf(QStringLiteral("while the press is held"));
                 xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
-                app->waitFor(QStringLiteral("graphInfoCardTitle"), [&](const Item& i) { return i.text == title; });
-                app->clickAt(app->waitFor(QStringLiteral("graphView")), QPoint(30, 30));
-                app->waitGone(QStringLiteral("graphInfoCard"));
+                cardOf(QStringLiteral("after the release"));
+                clickEmptySpace();
             });
             j.step(QStringLiteral("a double click opens the note (%1)").arg(lang), [&] {
                 // Where the pinned node is once the others have settled around it.
