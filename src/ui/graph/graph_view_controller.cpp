@@ -456,8 +456,10 @@ void GraphViewController::dismissInfoCard() {
     changed();
 }
 
-void GraphViewController::pressStarted(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize) {
+void GraphViewController::pressStarted(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize,
+                                       std::optional<qint64> inputMs) {
     longPressed_ = false;
+    held_ = HeldPress{screen, windowPoint, windowSize, TapTime::of(inputMs, *clock_)};
     longPress_ = timers_->startSingleShot(std::chrono::milliseconds(kLongPressMs), [this, screen, windowPoint, windowSize] {
         longPress_.reset();
         longPressed_ = true;
@@ -465,11 +467,29 @@ void GraphViewController::pressStarted(const QPointF& screen, const QPointF& win
     });
 }
 
-void GraphViewController::pressMoved() { longPress_.reset(); }
-
-bool GraphViewController::pressEnded() {
+void GraphViewController::pressMoved() {
     longPress_.reset();
-    return std::exchange(longPressed_, false);
+    held_.reset();
+}
+
+bool GraphViewController::pressEnded(std::optional<qint64> inputMs) {
+    longPress_.reset();
+    bool longPress = std::exchange(longPressed_, false);
+    const std::optional<HeldPress> press = std::exchange(held_, std::nullopt);
+    if (!press) return longPress;
+    // The timer runs on the clock of handling: a view that got to a quick
+    // click late saw the half second pass between its press and its release,
+    // and one that got to a long press late may see its release at once.
+    const std::optional<qint64> heldMs = TapTime::of(inputMs, *clock_).since(press->at);
+    if (!heldMs) return longPress;
+    if (longPress && *heldMs < kLongPressMs) {
+        dismissInfoCard();
+        longPress = false;
+    } else if (!longPress && *heldMs >= kLongPressMs) {
+        secondaryTap(press->screen, press->windowPoint, press->windowSize);
+        longPress = true;
+    }
+    return longPress;
 }
 
 void GraphViewController::secondaryTap(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize) {

@@ -8,6 +8,7 @@
 #include "ui/graph/graph_data.h"
 #include "ui/graph/graph_painter.h"
 #include "utils/clock.h"
+#include "utils/tap_time.h"
 #include "utils/timer_source.h"
 
 #include <QtCore/QHash>
@@ -131,11 +132,14 @@ public:
     void secondaryTap(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize);
     // A press goes down: held still for kLongPressMs it is a long press,
     // which shows the card as a right click does. Moving past the slop or
-    // letting go before ends the wait.
-    void pressStarted(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize);
+    // letting go before ends the wait. `inputMs` is the input event's own
+    // time, when it has one: how long the press was held is judged by the
+    // press's and the release's times, however late a busy view gets to them.
+    void pressStarted(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize,
+                      std::optional<qint64> inputMs = std::nullopt);
     void pressMoved();
     // Whether the press that ends was a long press (then it is no tap).
-    bool pressEnded();
+    bool pressEnded(std::optional<qint64> inputMs = std::nullopt);
     const std::optional<GraphInfoCard>& infoCard() const { return infoCard_; }
     void dismissInfoCard();
     void wheel(const QPointF& screen, double deltaY);
@@ -226,4 +230,11 @@ private:
     std::unique_ptr<TimerSource::Handle> pendingTap_;
     std::unique_ptr<TimerSource::Handle> longPress_;
     bool longPressed_ = false;
+    // The press that may turn into a long press; gone once it moves.
+    struct HeldPress {
+        QPointF screen, windowPoint;
+        QSizeF windowSize;
+        TapTime at;
+    };
+    std::optional<HeldPress> held_;
 };

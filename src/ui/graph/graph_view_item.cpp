@@ -167,7 +167,7 @@ void GraphViewItem::mousePressEvent(QMouseEvent* e) {
     travel_ = 0;
     gesture_ = false;
     const QSizeF windowSize = window() ? QSizeF(window()->size()) : size();
-    page_->graph().pressStarted(e->position(), mapToScene(e->position()), windowSize);
+    page_->graph().pressStarted(e->position(), mapToScene(e->position()), windowSize, qint64(e->timestamp()));
 }
 
 void GraphViewItem::mouseMoveEvent(QMouseEvent* e) {
@@ -194,7 +194,7 @@ void GraphViewItem::mouseReleaseEvent(QMouseEvent* e) {
         page_->graph().secondaryTap(e->position(), mapToScene(e->position()), windowSize);
         return;
     }
-    const bool longPress = page_->graph().pressEnded();
+    const bool longPress = page_->graph().pressEnded(qint64(e->timestamp()));
     if (gesture_) page_->graph().gestureEnd();
     else if (pressAt_ && !longPress) page_->graph().tap(e->position());
     pressAt_.reset();
@@ -203,7 +203,11 @@ void GraphViewItem::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void GraphViewItem::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (page_ && e->button() == Qt::LeftButton) page_->graph().doubleTap(e->position());
+    if (!page_ || e->button() != Qt::LeftButton) return;
+    page_->graph().doubleTap(e->position());
+    // Its second press is no long press, and its release no tap.
+    page_->graph().pressMoved();
+    pressAt_.reset();
 }
 
 void GraphViewItem::hoverMoveEvent(QHoverEvent* e) {

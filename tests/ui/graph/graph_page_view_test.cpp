@@ -120,4 +120,52 @@ TEST_F(GraphPageViewTest, AViewOfABuiltGraphReportsItsNodesAtOnce) {
     runSync(std::move(task));
 }
 
+// A busy view gets to a press and its release apart from when they were
+// made: whether the press was held long enough to show the note's card goes
+// by the events' own times, not by the time between handling them.
+TEST_F(GraphPageViewTest, APressShowsTheCardWhenHeldByItsOwnTimes) {
+    openWindow(1000, 700);
+    auto task = GraphPage::showAsDialog(page(), sources());
+    shown();
+    auto* graph = qobject_cast<GraphViewItem*>(find(QStringLiteral("graphView")));
+    ASSERT_TRUE(graph);
+    const auto still = [graph] {
+        const QVariantList parts = graph->itemMapParts();
+        return !parts.isEmpty() && parts.front().toMap().value(QStringLiteral("text")) == QLatin1String("still");
+    };
+    const auto waitStill = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (!still() && t.elapsed() < 15000) settle(50);
+        ASSERT_TRUE(still());
+    };
+    const auto send = [graph](QEvent::Type type, QPointF at, ulong ms) {
+        QMouseEvent e(type, at, graph->mapToScene(at), graph->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        e.setTimestamp(ms);
+        QCoreApplication::sendEvent(graph, &e);
+    };
+    const auto cardNote = [graph] { return graph->infoCard().value(QStringLiteral("noteId")).toString(); };
+
+    // A click of 12 ms whose release is handled most of a second later: a
+    // tap, with no card.
+    waitStill();
+    QPointF at = graph->nodePoint(QStringLiteral("n1"));
+    send(QEvent::MouseButtonPress, at, 10000);
+    settle(800);
+    send(QEvent::MouseButtonRelease, at, 10012);
+    EXPECT_TRUE(cardNote().isEmpty());
+
+    // Held for 700 ms, its release handled at once: the card.
+    settle(400);
+    waitStill();
+    at = graph->nodePoint(QStringLiteral("n1"));
+    send(QEvent::MouseButtonPress, at, 20000);
+    send(QEvent::MouseButtonRelease, at, 20700);
+    EXPECT_EQ(cardNote(), QStringLiteral("n1"));
+
+    click(find(QStringLiteral("graphCloseButton")));
+    runSync(std::move(task));
+}
+
 }  // namespace graph_page_view_test

@@ -359,6 +359,46 @@ TEST_F(GraphViewControllerTest, ALongPressShowsTheCardAndIsNoTap) {
 }
 
 
+// How long a press was held is judged by the press's and the release's own
+// times: a busy view that gets to a click late, its half second gone by when
+// it sees the release, shows no card and takes it for a tap; one that sees a
+// long press's release at once shows the card.
+TEST_F(GraphViewControllerTest, ALongPressIsJudgedByTheEventsOwnTimes) {
+    show(3);
+    settle();
+    const GraphNode* n1 = view.graphData()->getNode(QStringLiteral("n1"));
+    const QPointF at = QPointF(n1->x, n1->y) * view.scale() + view.offset();
+    struct Case {
+        const char* what;
+        qint64 pressMs, releaseMs;  // the events' own times (0: none)
+        std::chrono::milliseconds handledApart;
+        bool longPress;
+    };
+    const Case cases[] = {
+        {"a click handled a second apart", 1000, 1012, 1000ms, false},
+        {"a long press whose release is handled at once", 1000, 1700, 0ms, true},
+        {"a long press handled as it came", 1000, 1600, 600ms, true},
+        {"a click handled as it came", 1000, 1100, 100ms, false},
+        {"no times: the clock of handling", 0, 0, 600ms, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.dismissInfoCard();
+        view.pressStarted(at, QPointF(300, 300), QSizeF(1000, 700), c.pressMs);
+        timers->advance(c.handledApart);
+        EXPECT_EQ(view.pressEnded(c.releaseMs), c.longPress);
+        EXPECT_EQ(view.infoCard().has_value(), c.longPress);
+        if (c.longPress) EXPECT_EQ(view.infoCard()->noteId, QStringLiteral("n1"));
+    }
+    // A press that moved is a drag, however long it was held.
+    view.dismissInfoCard();
+    view.pressStarted(at, QPointF(300, 300), QSizeF(1000, 700), 1000);
+    view.pressMoved();
+    EXPECT_FALSE(view.pressEnded(3000));
+    EXPECT_FALSE(view.infoCard());
+}
+
+
 // A large graph ticks off the frame: a frame hands its ticks to a pool
 // thread and draws what the batch before left; what the user does to the
 // simulation meanwhile reaches it between batches, and the picture never
