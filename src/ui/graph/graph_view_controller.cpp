@@ -388,15 +388,25 @@ std::optional<QString> GraphViewController::hitTest(const QPointF& screen) const
     if (!data_) return std::nullopt;
     const QPointF w = (screen - offset_) / scale_;
     const auto& nodes = data_->nodes();
+    // The topmost dot drawn under the point; else the dot nearest to it
+    // within a small margin: a press on a dot's middle takes that dot, not a
+    // neighbour drawn over its edge.
+    std::optional<QString> near;
+    double nearest = 5;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         const double dx = w.x() - it->x, dy = w.y() - it->y;
         if (in_.nodeShape == GraphNodeShape::pill) {
             if (std::abs(dx) <= 75 / scale_ && std::abs(dy) <= 16 / scale_) return it->id;
-        } else if (dx * dx + dy * dy <= (it->radius + 5) * (it->radius + 5)) {
-            return it->id;
+            continue;
+        }
+        const double outside = std::hypot(dx, dy) - it->radius;
+        if (outside <= 0) return it->id;
+        if (outside <= nearest) {
+            nearest = outside;
+            near = it->id;
         }
     }
-    return std::nullopt;
+    return near;
 }
 
 void GraphViewController::fadeTo(double target) {

@@ -359,6 +359,28 @@ TEST_F(GraphViewControllerTest, ALongPressShowsTheCardAndIsNoTap) {
 }
 
 
+// A press takes the topmost dot drawn under it; off every dot, the nearest
+// within a small margin. A dot drawn over a neighbour's edge does not take a
+// press on that neighbour's middle.
+TEST_F(GraphViewControllerTest, APressTakesTheDotUnderItThenTheNearest) {
+    show(3);
+    settle();
+    GraphNode* under = view.graphData()->getNode(QStringLiteral("n0"));
+    GraphNode* over = view.graphData()->getNode(QStringLiteral("n2"));  // drawn after n0
+    under->x = 100, under->y = 100, under->radius = 10;
+    over->x = 114, over->y = 100, over->radius = 10;
+    view.graphData()->getNode(QStringLiteral("n1"))->x = 1000;
+    const auto hit = [&](QPointF world) { return view.hitTest(world * view.scale() + view.offset()).value_or(QString()); };
+    EXPECT_EQ(hit({100, 100}), QStringLiteral("n0")) << "the middle of the dot beneath, in the margin of the one above";
+    over->x = 123;
+    EXPECT_EQ(hit({111.4, 100}), QStringLiteral("n0")) << "off both, nearer the dot beneath";
+    EXPECT_EQ(hit({112, 100}), QStringLiteral("n2")) << "off both, nearer the dot above";
+    over->x = 115;  // now over n0's edge
+    EXPECT_EQ(hit({106, 100}), QStringLiteral("n2")) << "under both: the one drawn on top";
+    EXPECT_EQ(hit({88, 100}), QStringLiteral("n0")) << "within the margin of one only";
+    EXPECT_EQ(hit({80, 100}), QString()) << "beyond every margin";
+}
+
 // How long a press was held is judged by the press's and the release's own
 // times: a busy view that gets to a click late, its half second gone by when
 // it sees the release, shows no card and takes it for a tap; one that sees a
