@@ -388,25 +388,21 @@ std::optional<QString> GraphViewController::hitTest(const QPointF& screen) const
     if (!data_) return std::nullopt;
     const QPointF w = (screen - offset_) / scale_;
     const auto& nodes = data_->nodes();
-    // The topmost dot drawn under the point; else the dot nearest to it
+    // The topmost dot drawn under the point; else, as ever, the topmost one
     // within a small margin: a press on a dot's middle takes that dot, not a
-    // neighbour drawn over its edge.
-    std::optional<QString> near;
-    double nearest = 5;
+    // neighbour drawn after it whose margin reaches there.
+    std::optional<QString> inMargin;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         const double dx = w.x() - it->x, dy = w.y() - it->y;
         if (in_.nodeShape == GraphNodeShape::pill) {
             if (std::abs(dx) <= 75 / scale_ && std::abs(dy) <= 16 / scale_) return it->id;
             continue;
         }
-        const double outside = std::hypot(dx, dy) - it->radius;
-        if (outside <= 0) return it->id;
-        if (outside <= nearest) {
-            nearest = outside;
-            near = it->id;
-        }
+        const double d2 = dx * dx + dy * dy;
+        if (d2 <= it->radius * it->radius) return it->id;
+        if (!inMargin && d2 <= (it->radius + 5) * (it->radius + 5)) inMargin = it->id;
     }
-    return near;
+    return inMargin;
 }
 
 void GraphViewController::fadeTo(double target) {

@@ -359,10 +359,10 @@ TEST_F(GraphViewControllerTest, ALongPressShowsTheCardAndIsNoTap) {
 }
 
 
-// A press takes the topmost dot drawn under it; off every dot, the nearest
-// within a small margin. A dot drawn over a neighbour's edge does not take a
-// press on that neighbour's middle.
-TEST_F(GraphViewControllerTest, APressTakesTheDotUnderItThenTheNearest) {
+// A press takes the topmost dot drawn under it; off every dot, the topmost
+// one within a small margin. A dot drawn after a neighbour, whose margin
+// reaches the neighbour's middle, does not take a press there.
+TEST_F(GraphViewControllerTest, APressTakesTheDotUnderItThenTheTopmostWithinItsMargin) {
     show(3);
     settle();
     GraphNode* under = view.graphData()->getNode(QStringLiteral("n0"));
@@ -373,8 +373,7 @@ TEST_F(GraphViewControllerTest, APressTakesTheDotUnderItThenTheNearest) {
     const auto hit = [&](QPointF world) { return view.hitTest(world * view.scale() + view.offset()).value_or(QString()); };
     EXPECT_EQ(hit({100, 100}), QStringLiteral("n0")) << "the middle of the dot beneath, in the margin of the one above";
     over->x = 123;
-    EXPECT_EQ(hit({111.4, 100}), QStringLiteral("n0")) << "off both, nearer the dot beneath";
-    EXPECT_EQ(hit({112, 100}), QStringLiteral("n2")) << "off both, nearer the dot above";
+    EXPECT_EQ(hit({111.4, 100}), QStringLiteral("n2")) << "off both, in both margins: the one drawn on top";
     over->x = 115;  // now over n0's edge
     EXPECT_EQ(hit({106, 100}), QStringLiteral("n2")) << "under both: the one drawn on top";
     EXPECT_EQ(hit({88, 100}), QStringLiteral("n0")) << "within the margin of one only";
