@@ -249,8 +249,6 @@ TEST_F(PaneToolbarViewTest, PageSettingsOpensTheStyleCardOnTheGlobalScope) {
 
 namespace pane_toolbar_view_test {
 
-// The toolbox lies over the strip and the page: a tap on its Properties
-// title edits the title there and nothing under it.
 // Two presses on the painter lock it when the input system made them within
 // 400 ms, however late a busy pane handles them, and not when it made them
 // further apart, however soon.
@@ -295,6 +293,8 @@ TEST_F(PaneToolbarViewTest, ThePaintersDoubleTapIsTimedByThePressesOwnTimes) {
     }
 }
 
+// The toolbox lies over the strip and the page: a tap on its Properties
+// title edits the title there and nothing under it.
 TEST_F(PaneToolbarViewTest, TheToolboxOverTheStripTakesItsOwnTaps) {
     EditorPaneState& p = pane(false, {QStringLiteral("hello")}, {1200, 800});
     p.part<EditorPaneToolbox>()->controller()->openProperties();
