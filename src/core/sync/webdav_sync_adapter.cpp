@@ -120,10 +120,9 @@ QCoro::Task<bool> WebDavSyncAdapter::readyUploadFolder(QString vaultId, QString 
 }
 
 QCoro::Task<void> WebDavSyncAdapter::uploadFileInReadyFolder(QString vaultId, QString relativePath, QString localFile) {
-    const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath);
     auto read = [localFile] { return sync_files::readAll(localFile); };
     QByteArray bytes = co_await sync_files::run(std::move(read));
-    co_await client_->uploadBytes(path, std::move(bytes));
+    co_await uploadBytesInReadyFolder(std::move(vaultId), std::move(relativePath), std::move(bytes), std::move(localFile));
 }
 
 QCoro::Task<void> WebDavSyncAdapter::uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes,

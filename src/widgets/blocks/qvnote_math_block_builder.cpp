@@ -199,8 +199,7 @@ bool MathBlockComponent::pointerEvent(const docedit::ComponentPointerEvent& e) {
     if (e.type != docedit::ComponentPointerEvent::Type::Press || e.button != Qt::LeftButton) return false;
     // By when the user pressed, so that a view busy between the two presses
     // still pairs them; a press made up without a time goes by the host's clock.
-    const TapTime at = e.timestampMs > 0 ? TapTime{e.timestampMs, true}
-                                         : TapTime{host_->nowMs ? host_->nowMs() : QDateTime::currentMSecsSinceEpoch(), false};
+    const TapTime at = TapTime::of(e.timestampMs, host_->nowMs ? host_->nowMs() : QDateTime::currentMSecsSinceEpoch());
     const std::optional<qint64> since = lastPress_ ? at.since(*lastPress_) : std::nullopt;
     if (since && *since < kDoublePressMs) {
         lastPress_.reset();
