@@ -114,14 +114,19 @@ if [ "${TSAN:-1}" != 0 ]; then
 fi
 
 status=0
+optimised_log="$san/optimised-tests.log"
+fuzz_log="$san/fuzz-run.log"
+rm -f "$optimised_log" "$fuzz_log"
 [ ${#optimised[@]} -gt 0 ] || optimised=(-)
 if cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
   touch "$optimised_built"
-  ./scripts/run-tests.sh "$build" "$jobs" "${optimised[@]}" || status=1
+  ./scripts/run-tests.sh "$build" "$jobs" "${optimised[@]}" 2>&1 | tee "$optimised_log" || status=1
 else
   touch "$optimised_built"
+  echo "test-all: the optimised tree's build failed" >"$optimised_log"
   status=1
 fi
+opt_status="$status"
 # The fuzz smoke runs on the targets built alongside, beside the rest of the
 # instrumented tests: each target fuzzes for seconds of processor time, and at
 # their lower priority the tests take what it leaves. Run after them, it
@@ -133,19 +138,43 @@ fuzz_seconds="${FUZZ_SECONDS:-5}"
 while [ ! -f "$san_built" ] && kill -0 "$san_run" 2>/dev/null; do sleep 1; done
 fuzz_status=0
 if [ "$(cat "$san_built" 2>/dev/null)" = 0 ]; then
-  SANITIZE_BUILD_DIR="$san" FUZZ_RUN_ONLY=1 FUZZ_JOBS="$jobs" ./scripts/fuzz.sh "$fuzz_seconds" || fuzz_status=1
+  SANITIZE_BUILD_DIR="$san" FUZZ_RUN_ONLY=1 FUZZ_JOBS="$jobs" ./scripts/fuzz.sh "$fuzz_seconds" 2>&1 | tee "$fuzz_log" ||
+    fuzz_status=1
   touch "$san_free"
   wait "$san_run" 2>/dev/null || true
 else
   wait "$san_run" 2>/dev/null || true
-  SANITIZE_BUILD_DIR="$san" FUZZ_JOBS="$jobs" ./scripts/fuzz.sh "$fuzz_seconds" || fuzz_status=1
+  SANITIZE_BUILD_DIR="$san" FUZZ_JOBS="$jobs" ./scripts/fuzz.sh "$fuzz_seconds" 2>&1 | tee "$fuzz_log" || fuzz_status=1
 fi
 cat "$san_tests_log"
-[ "$(cat "$san_status" 2>/dev/null)" = 0 ] || { echo "test-all: the instrumented tests failed ($san_tests_log)" >&2; status=1; }
+san_ok=1
+[ "$(cat "$san_status" 2>/dev/null)" = 0 ] || { echo "test-all: the instrumented tests failed ($san_tests_log)" >&2; status=1; san_ok=0; }
 [ "$fuzz_status" = 0 ] || status=1
 if [ "${TSAN:-1}" != 0 ]; then
   wait "$tsan_run" 2>/dev/null || true
-  cat "$tsan_log"
-  [ "$(cat "$tsan_status" 2>/dev/null)" = 0 ] || { echo "test-all: ThreadSanitizer's run failed ($tsan_log)" >&2; status=1; }
+  # Its build's warnings stay in the file; a failed run shows its end.
+  if [ "$(cat "$tsan_status" 2>/dev/null)" = 0 ]; then
+    grep '^tsan: ' "$tsan_log" || true
+  else
+    tail -60 "$tsan_log"
+    echo "test-all: ThreadSanitizer's run failed ($tsan_log)" >&2
+    status=1
+  fi
 fi
+
+# CI shows a run's last lines: they name every stage's outcome and why a
+# failed test failed, whatever scrolled past above.
+summary() { grep -E "^(tests|sanitize|fuzz|tsan|test-all): " "$1" 2>/dev/null | tail -${2:-4} || true; }
+why() { [ -s "$1" ] && { echo "  why ($1):"; head -40 "$1" | sed 's/^/    /'; } || true; }
+echo
+echo "==== test-all: summary"
+echo "  the optimised tree's tests:"
+summary "$optimised_log" | sed 's/^/    /'
+[ "$opt_status" = 0 ] || why "$build/test-logs/why.txt"
+echo "  the instrumented tests:"
+summary "$san_tests_log" | sed 's/^/    /'
+[ "$san_ok" = 1 ] || why "$san/test-logs/why.txt"
+echo "  fuzz smoke: $([ "$fuzz_status" = 0 ] && echo passed || { echo failed; summary "$fuzz_log" 2; })"
+[ "${TSAN:-1}" = 0 ] || { echo "  ThreadSanitizer:"; summary "$tsan_log" 20 | sed 's/^/    /'; }
+if [ "$status" = 0 ]; then echo "==== test-all: passed"; else echo "==== test-all: FAILED"; fi
 exit "$status"
