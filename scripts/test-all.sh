@@ -164,7 +164,7 @@ fi
 
 # CI shows a run's last lines: they name every stage's outcome and why a
 # failed test failed, whatever scrolled past above.
-summary() { grep -E "^(tests|sanitize|fuzz|tsan|test-all): " "$1" 2>/dev/null | tail -${2:-4} || true; }
+summary() { grep -E "^(tests|sanitize|fuzz|tsan|test-all): " "$1" 2>/dev/null | grep -v " left out: " | tail -${2:-4} || true; }
 why() { [ -s "$1" ] && { echo "  why ($1):"; head -40 "$1" | sed 's/^/    /'; } || true; }
 echo
 echo "==== test-all: summary"
