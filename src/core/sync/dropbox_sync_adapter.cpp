@@ -52,6 +52,14 @@ QCoro::Task<void> DropboxSyncAdapter::uploadFile(QString vaultId, QString relati
     co_await client_->uploadFile(path, localFile);
 }
 
+QCoro::Task<void> DropboxSyncAdapter::uploadBytes(QString vaultId, QString relativePath, QByteArray bytes) {
+    const QString path = vaultPath(vaultId) + QLatin1Char('/') + relativePath;
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+    if (folder != vaultPath(vaultId)) co_await client_->createFolder(folder);
+    const DropboxClient::WriteMode replace;
+    co_await client_->writeText(path, std::move(bytes), replace);
+}
+
 QCoro::Task<void> DropboxSyncAdapter::downloadFile(QString vaultId, QString relativePath, QString localFile) {
     co_await client_->downloadFile(vaultPath(vaultId) + QLatin1Char('/') + relativePath, localFile);
 }

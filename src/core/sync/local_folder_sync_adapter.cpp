@@ -430,6 +430,14 @@ QCoro::Task<void> LocalFolderSyncAdapter::uploadFile(QString vaultId, QString re
     co_await sync_files::run(std::move(copy));
 }
 
+QCoro::Task<void> LocalFolderSyncAdapter::uploadBytes(QString vaultId, QString relativePath, QByteArray bytes) {
+    const QString target = filePath(vaultId, relativePath);
+    auto store = [target, bytes = std::move(bytes)] {
+        tessik::detail_local_folder_sync_adapter::atomicWriteBytes(target, bytes);
+    };
+    co_await sync_files::run(std::move(store));
+}
+
 QCoro::Task<void> LocalFolderSyncAdapter::downloadFile(QString vaultId, QString relativePath, QString localFile) {
     namespace d = tessik::detail_local_folder_sync_adapter;
     const QString source = filePath(vaultId, relativePath);

@@ -72,6 +72,12 @@ QCoro::Task<void> MemorySyncClient::uploadFile(QString vaultId, QString relative
     co_return;
 }
 
+QCoro::Task<void> MemorySyncClient::uploadBytes(QString vaultId, QString relativePath, QByteArray bytes) {
+    enter(QStringLiteral("upload"), relativePath);
+    remotes_[vaultId].files.insert(relativePath, std::move(bytes));
+    co_return;
+}
+
 QCoro::Task<void> MemorySyncClient::downloadFile(QString vaultId, QString relativePath, QString localFile) {
     enter(QStringLiteral("download"), relativePath);
     const Remote& r = remotes_[vaultId];

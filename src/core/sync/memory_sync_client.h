@@ -43,6 +43,7 @@ public:
     QCoro::Task<void> writeIndexJson(QString vaultId, QByteArray text, std::optional<QString> ifMatch) override;
     QCoro::Task<QStringList> listRemoteFiles(QString vaultId, QString folder) override;
     QCoro::Task<void> uploadFile(QString vaultId, QString relativePath, QString localFile) override;
+    QCoro::Task<void> uploadBytes(QString vaultId, QString relativePath, QByteArray bytes) override;
     QCoro::Task<void> downloadFile(QString vaultId, QString relativePath, QString localFile) override;
     QCoro::Task<void> deleteRemoteFile(QString vaultId, QString relativePath) override;
     QCoro::Task<bool> remoteFileExists(QString vaultId, QString name) override;

@@ -173,7 +173,7 @@ QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& rem
             co_await download(path, *m, local.get(path), p);
             break;
         case MergeAction::upload:
-            co_await upload(path, remote, p, dropped, result, readyFolder, read);
+            co_await upload(path, remote, p, dropped, result, readyFolder, read, local.get(path));
             break;
         case MergeAction::delete_:
             co_await deletePath(path, *m, remote, local.get(path));
@@ -295,19 +295,50 @@ QCoro::Task<void> SyncApply::download(const QString& path, MergeEntry& entry, st
 
 QCoro::Task<void> SyncApply::upload(const QString& path, const IdxMap& remote, Progress& p, QStringList& dropped,
                                     MergeResult& result, const std::optional<ReadyFolder>& readyFolder,
-                                    const QHash<QString, QByteArray>* read) {
+                                    const QHash<QString, QByteArray>* read, std::optional<Idx> scanned) {
+    namespace d = tessik::detail_sync_apply;
     const QString local = ctx_->pathOf(path);
-    if (tessik::detail_sync_apply::isFile(local)) {
-        const bool ready = co_await tessik::detail_sync_apply::readyFor(path, readyFolder);
-        std::optional<QCoro::Task<void>> sending;
-        const auto scanned = read ? read->constFind(path) : QHash<QString, QByteArray>::const_iterator();
-        if (ready && read && scanned != read->cend()) {
-            // What the scan hashed, which the index will name.
-            sending.emplace(ctx_->client->uploadBytesInReadyFolder(ctx_->vaultId, path, *scanned, local));
-        } else if (ready) {
-            sending.emplace(ctx_->client->uploadFileInReadyFolder(ctx_->vaultId, path, local));
+    if (d::isFile(local)) {
+        // What goes up must be what the index will name. The bytes the scan
+        // hashed are that version; any other file is read again here, and
+        // when it changed since the scan its entry becomes the one read.
+        const MergeEntry* planned = result.find(path);
+        const std::optional<QString> plannedHash = planned ? planned->entry.hash : std::nullopt;
+        const auto kept = read ? read->constFind(path) : QHash<QString, QByteArray>::const_iterator();
+        const bool asScanned = read && kept != read->cend() && scanned && scanned->hash && scanned->hash == plannedHash;
+        std::optional<QCoro::Task<std::optional<sync_files::FileRead>>> reading;
+        if (!asScanned) {
+            auto again = [local] { return sync_files::readVersion(local); };
+            reading.emplace(sync_files::run(std::move(again)));
+        }
+        const bool ready = co_await d::readyFor(path, readyFolder);
+        QByteArray bytes;
+        if (asScanned) {
+            bytes = *kept;
         } else {
-            sending.emplace(ctx_->client->uploadFile(ctx_->vaultId, path, local));
+            std::optional<sync_files::FileRead> now = co_await std::move(*reading);
+            if (!now) {
+                // Still being written: the next round's scan sees it as changed.
+                ctx_->log(QStringLiteral("[Sync] %1 changed during this round; kept for the next round").arg(path));
+                if (const Idx* r = remote.find(path)) {
+                    result.insert(path, MergeEntry{*r, MergeAction::noop});
+                } else {
+                    dropped << path;
+                }
+                ++p.uploadsDone;
+                p.report();
+                co_return;
+            }
+            if (now->entry.hash != plannedHash) {
+                if (MergeEntry* m = result.find(path)) m->entry = now->entry;
+            }
+            bytes = std::move(now->bytes);
+        }
+        std::optional<QCoro::Task<void>> sending;
+        if (ready) {
+            sending.emplace(ctx_->client->uploadBytesInReadyFolder(ctx_->vaultId, path, std::move(bytes)));
+        } else {
+            sending.emplace(ctx_->client->uploadBytes(ctx_->vaultId, path, std::move(bytes)));
         }
         co_await std::move(*sending);
         ctx_->log(QStringLiteral("↑ ") + path);
@@ -427,12 +458,16 @@ QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entr
                               .arg(loserName));
                 co_await conflicts_->recordConflict(path, loserCopy, ts);
             }
-            co_await ctx_->client->uploadFile(ctx_->vaultId, path, local);
+            // The file as it is now (a save after the merge included) goes
+            // up, and the index names that version.
+            auto again = [local] { return sync_files::readVersion(local); };
+            std::optional<sync_files::FileRead> now = co_await sync_files::run(std::move(again));
+            if (!now) throw d::changedDuringSync(path);
+            co_await ctx_->client->uploadBytes(ctx_->vaultId, path, std::move(now->bytes));
             ctx_->log(bilingual(QStringLiteral("🔀 %1 (block-level merge succeeded)"),
                                 QStringLiteral("🔀 %1 (块级合并成功)"))
                           .arg(path));
-            auto stat = [local] { return sync_files::entryOf(local); };
-            if (std::optional<Idx> now = co_await sync_files::run(std::move(stat))) entry.entry = *now;
+            entry.entry = now->entry;
             merged = true;
         }
     } catch (const std::exception& e) {
@@ -460,9 +495,9 @@ QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Pr
         }
     }
     if (tag_graph_merge::isTagFile(path) && d::isFile(local)) {
-        if (co_await tagFiles_->tryTagFileMerge(path, local, std::move(agreedHash))) {
-            auto stat = [local] { return sync_files::entryOf(local); };
-            if (std::optional<Idx> now = co_await sync_files::run(std::move(stat))) entry.entry = *now;
+        std::optional<Idx> sent = co_await tagFiles_->tryTagFileMerge(path, local, std::move(agreedHash));
+        if (sent) {
+            entry.entry = *sent;
             p.downloaded();
             co_return;
         }

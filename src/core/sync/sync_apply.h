@@ -43,7 +43,10 @@ public:
         std::shared_ptr<const bool> ready;
     };
     // `read`: the bytes of files as the round's scan hashed them; an upload
-    // into the readied folder sends those.
+    // of one sends those. Any other upload reads its file again and sends
+    // what it read, its entry in the result becoming that version's when the
+    // file changed since the scan (or the remote's, as for a vanished file,
+    // while the file is still being written).
     QCoro::Task<void> applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local,
                                    const IdxMap& base, std::optional<ReadyFolder> readyFolder = std::nullopt,
                                    const QHash<QString, QByteArray>* read = nullptr);
@@ -74,7 +77,7 @@ private:
     QCoro::Task<void> download(const QString& path, MergeEntry& entry, std::optional<Idx> scanned, Progress& p);
     QCoro::Task<void> upload(const QString& path, const IdxMap& remote, Progress& p, QStringList& dropped,
                              MergeResult& result, const std::optional<ReadyFolder>& readyFolder,
-                             const QHash<QString, QByteArray>* read);
+                             const QHash<QString, QByteArray>* read, std::optional<Idx> scanned);
     QCoro::Task<void> deletePath(const QString& path, const MergeEntry& entry, const IdxMap& remote,
                                  std::optional<Idx> scanned);
     QCoro::Task<void> conflict(const QString& path, MergeEntry& entry, Progress& p, std::optional<QString> agreedHash);

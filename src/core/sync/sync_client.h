@@ -88,16 +88,12 @@ public:
         (void)folder;
         co_return false;
     }
-    // uploadFile once readyUploadFolder answered true for the file's folder.
-    virtual QCoro::Task<void> uploadFileInReadyFolder(QString vaultId, QString relativePath, QString localFile) {
-        co_await uploadFile(std::move(vaultId), std::move(relativePath), std::move(localFile));
-    }
-    // The same with the file's bytes as the round's scan read them; a backend
-    // that uploads from the file reads it again.
-    virtual QCoro::Task<void> uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes,
-                                                       QString localFile) {
-        (void)bytes;
-        co_await uploadFileInReadyFolder(std::move(vaultId), std::move(relativePath), std::move(localFile));
+    // Stores `bytes` as the vault's file, walking its folders as uploadFile
+    // does: the sync round sends the very version whose entry it records.
+    virtual QCoro::Task<void> uploadBytes(QString vaultId, QString relativePath, QByteArray bytes) = 0;
+    // uploadBytes once readyUploadFolder answered true for the file's folder.
+    virtual QCoro::Task<void> uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes) {
+        co_await uploadBytes(std::move(vaultId), std::move(relativePath), std::move(bytes));
     }
     // RemoteNotFound (or HttpException "404") when the remote file is missing.
     virtual QCoro::Task<void> downloadFile(QString vaultId, QString relativePath, QString localFile) = 0;

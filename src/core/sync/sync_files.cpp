@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessik::detail_sync_files {
 
@@ -79,6 +81,50 @@ bool stillAsScanned(const QString& path, const std::optional<Idx>& scanned) {
     const std::optional<Idx> now = entryOf(path);
     if (!now || now->ts != scanned->ts || now->size != scanned->size) return false;
     return !scanned->hash || now->hash == scanned->hash;
+}
+
+std::optional<FileRead> readVersion(const QString& path) {
+    namespace d = tessik::detail_sync_files;
+    // One descriptor: a save by rename leaves the open file as it was, and an
+    // in-place write shows in its stat.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw d::fileError(QStringLiteral("read"), path, systemErrorText(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    auto same = [](const struct stat& a, const struct stat& b) {
+        return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat before {};
+        if (::fstat(fd, &before) != 0) throw d::fileError(QStringLiteral("read"), path, systemErrorText(errno));
+        QByteArray bytes(qsizetype(before.st_size), Qt::Uninitialized);
+        qsizetype got = 0;
+        // One byte past the size tells a file that grew meanwhile.
+        char extra = 0;
+        for (;;) {
+            char* to = got < bytes.size() ? bytes.data() + got : &extra;
+            const size_t room = got < bytes.size() ? size_t(bytes.size() - got) : 1;
+            const ssize_t n = ::pread(fd, to, room, off_t(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw d::fileError(QStringLiteral("read"), path, systemErrorText(errno));
+            if (n == 0) break;
+            got += n;
+            if (got > bytes.size()) break;
+        }
+        struct stat after {};
+        if (::fstat(fd, &after) != 0) throw d::fileError(QStringLiteral("read"), path, systemErrorText(errno));
+        if (got != bytes.size() || !same(before, after)) continue;
+        FileRead out;
+        out.entry.ts = qint64(before.st_mtim.tv_sec) * 1000 + before.st_mtim.tv_nsec / 1000000;
+        out.entry.size = before.st_size;
+        out.entry.hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        out.bytes = std::move(bytes);
+        return out;
+    }
+    return std::nullopt;
 }
 
 QByteArray readAll(const QString& path) {

@@ -53,6 +53,16 @@ std::optional<FileVersion> folderVersionOf(const QString& path);
 
 // Blocking, for workers: the bytes, or IoError.
 QByteArray readAll(const QString& path);
+// A file's bytes with the entry a scan would give them (its time and size
+// from the open file, the hash of the bytes read), so that what is sent and
+// what is recorded are one version. nullopt while the file is being written
+// (its time or size moved during each of a few reads); IoError when it
+// cannot be opened or read.
+struct FileRead {
+    QByteArray bytes;
+    Idx entry;
+};
+std::optional<FileRead> readVersion(const QString& path);
 // Creates the folder and its parents (0700); IoError on failure.
 void makeFolders(const QString& dir);
 // Removes a file; a missing one counts as removed.

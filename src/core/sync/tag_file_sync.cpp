@@ -31,8 +31,8 @@ Json objectOf(const QByteArray& bytes, const QString& what) {
 
 TagFileSync::TagFileSync(std::shared_ptr<const SyncEngineContext> ctx) : ctx_(std::move(ctx)) {}
 
-QCoro::Task<bool> TagFileSync::tryTagFileMerge(QString relativePath, QString localFile,
-                                               std::optional<QString> agreedHash) {
+QCoro::Task<std::optional<Idx>> TagFileSync::tryTagFileMerge(QString relativePath, QString localFile,
+                                                             std::optional<QString> agreedHash) {
     namespace d = tessik::detail_tag_file_sync;
     const QString name = sync_paths::fileNameOf(relativePath);
     const QString tmpDir = ctx_->syncFile(QStringLiteral("merge_tmp"));
@@ -45,10 +45,10 @@ QCoro::Task<bool> TagFileSync::tryTagFileMerge(QString relativePath, QString loc
         ctx_->error(bilingual(QStringLiteral("[TagMerge] Download remote %1 failed: %2"),
                               QStringLiteral("[TagMerge] 下载远端 %1 失败: %2"))
                         .arg(relativePath, failureMessage(e)));
-        co_return false;
+        co_return std::nullopt;
     }
 
-    bool merged = false;
+    std::optional<Idx> merged;
     try {
         const QString basePath = baseFolder() + QLatin1Char('/') + name;
         auto read = [localFile, downloaded, basePath, agreedHash] {
@@ -91,9 +91,15 @@ QCoro::Task<bool> TagFileSync::tryTagFileMerge(QString relativePath, QString loc
             throw IoError(QStringLiteral("the local file changed while it was merged"),
                           QStringLiteral("本地文件在合并期间已更改"));
         }
-        co_await ctx_->client->uploadFile(ctx_->vaultId, relativePath, localFile);
+        auto again = [localFile] { return sync_files::readVersion(localFile); };
+        std::optional<sync_files::FileRead> now = co_await sync_files::run(std::move(again));
+        if (!now) {
+            throw IoError(QStringLiteral("the local file changed while it was merged"),
+                          QStringLiteral("本地文件在合并期间已更改"));
+        }
+        co_await ctx_->client->uploadBytes(ctx_->vaultId, relativePath, std::move(now->bytes));
         co_await sync_files::writeFile(basePath, text);
-        merged = true;
+        merged = now->entry;
     } catch (const std::exception& e) {
         ctx_->log(bilingual(QStringLiteral("[TagMerge] %1 merge failed: %2"), QStringLiteral("[TagMerge] %1 合并失败: %2"))
                       .arg(relativePath, failureMessage(e)));

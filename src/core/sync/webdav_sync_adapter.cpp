@@ -119,15 +119,13 @@ QCoro::Task<bool> WebDavSyncAdapter::readyUploadFolder(QString vaultId, QString 
     co_return true;
 }
 
-QCoro::Task<void> WebDavSyncAdapter::uploadFileInReadyFolder(QString vaultId, QString relativePath, QString localFile) {
-    auto read = [localFile] { return sync_files::readAll(localFile); };
-    QByteArray bytes = co_await sync_files::run(std::move(read));
-    co_await uploadBytesInReadyFolder(std::move(vaultId), std::move(relativePath), std::move(bytes), std::move(localFile));
+QCoro::Task<void> WebDavSyncAdapter::uploadBytes(QString vaultId, QString relativePath, QByteArray bytes) {
+    const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath);
+    co_await client_->ensureAllDirs(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    co_await client_->uploadBytes(path, std::move(bytes));
 }
 
-QCoro::Task<void> WebDavSyncAdapter::uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes,
-                                                              QString localFile) {
-    (void)localFile;
+QCoro::Task<void> WebDavSyncAdapter::uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes) {
     co_await client_->uploadBytes(tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath), std::move(bytes));
 }
 

@@ -37,9 +37,8 @@ public:
     QCoro::Task<QStringList> listRemoteFiles(QString vaultId, QString folder) override;
     QCoro::Task<void> uploadFile(QString vaultId, QString relativePath, QString localFile) override;
     QCoro::Task<bool> readyUploadFolder(QString vaultId, QString folder) override;
-    QCoro::Task<void> uploadFileInReadyFolder(QString vaultId, QString relativePath, QString localFile) override;
-    QCoro::Task<void> uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes,
-                                               QString localFile) override;
+    QCoro::Task<void> uploadBytes(QString vaultId, QString relativePath, QByteArray bytes) override;
+    QCoro::Task<void> uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes) override;
     QCoro::Task<void> downloadFile(QString vaultId, QString relativePath, QString localFile) override;
     QCoro::Task<void> deleteRemoteFile(QString vaultId, QString relativePath) override;
     QCoro::Task<bool> remoteFileExists(QString vaultId, QString name) override;

@@ -56,8 +56,24 @@ protected:
     }
 };
 
+// A backend whose upload is followed, before it returns, by whatever a test
+// makes of it: a save landing while the request is out.
+class AfterUploadClient : public MemorySyncClient {
+public:
+    std::function<void(const QString&)> afterUpload;
+    QCoro::Task<void> uploadFile(QString vaultId, QString relativePath, QString localFile) override {
+        co_await MemorySyncClient::uploadFile(std::move(vaultId), relativePath, std::move(localFile));
+        if (afterUpload) afterUpload(relativePath);
+    }
+    QCoro::Task<void> uploadBytes(QString vaultId, QString relativePath, QByteArray bytes) override {
+        co_await MemorySyncClient::uploadBytes(std::move(vaultId), relativePath, std::move(bytes));
+        if (afterUpload) afterUpload(relativePath);
+    }
+};
+
 }  // namespace tessik::detail_sync_apply_test
 
+using tessik::detail_sync_apply_test::AfterUploadClient;
 using tessik::detail_sync_apply_test::ApplyTest;
 
 TEST(SyncApplyNames, ConflictCopyNames) {
@@ -315,6 +331,81 @@ TEST_F(ApplyTest, AnUploadWhoseFileVanishedKeepsTheRemoteEntry) {
     EXPECT_EQ(files["notes/a.json.enc"], before);
     EXPECT_FALSE(files.contains("notes/fresh.json.enc"));
     EXPECT_EQ(progress.back()[2], 2);
+}
+
+TEST_F(ApplyTest, AnUploadOfAFileStillBeingWrittenWaitsForTheNextRound) {
+    write(QStringLiteral("notes/a.json.enc"), "a");
+    agree();
+    const Json before = remoteIndex()["files"]["notes/a.json.enc"];
+    write(QStringLiteral("notes/a.json.enc"), "a changed");
+    write(QStringLiteral("notes/fresh.json.enc"), "fresh");
+    // Between the scan and the upload both become files whose bytes never
+    // match their stat, as one being written does.
+    client->setHook([this](const QString& op, const QString&) {
+        if (op != QLatin1String("readIndex")) return;
+        for (const QString& rel : {QStringLiteral("notes/a.json.enc"), QStringLiteral("notes/fresh.json.enc")}) {
+            QFile::remove(path(rel));
+            ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), path(rel)));
+        }
+    });
+    RoundDriver(ctx).run();
+    client->setHook({});
+    EXPECT_TRUE(client->calls().filter(QStringLiteral("upload")).isEmpty());
+    const Json files = remoteIndex()["files"];
+    EXPECT_EQ(files["notes/a.json.enc"], before);
+    EXPECT_FALSE(files.contains("notes/fresh.json.enc"));
+    EXPECT_EQ(logs.filter(QStringLiteral("changed during this round; kept for the next round")).size(), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(progress.back()[2], 2);
+}
+
+TEST_F(ApplyTest, AMergedFileSavedDuringItsUploadIsRecordedAsTheVersionSent) {
+    // The merged file goes up, then a save lands before the round records
+    // it: the index names what went up, and the next round sends the save.
+    struct Case {
+        const char* what;
+        QString path;
+        QByteArray base, local, remote;
+    };
+    const std::vector<Case> cases = {
+        {"a note's blocks", QStringLiteral("notes/n.json.enc"), "base", "local edit", "remote edit"},
+        {"the tag graph", QStringLiteral("tag_graph_v2.json"), R"({"version":3,"tags":{"a":{"tag_id":"a"}}})",
+         R"({"version":3,"tags":{"a":{"tag_id":"a","name":"A"}}})",
+         R"({"version":3,"tags":{"a":{"tag_id":"a"},"b":{"tag_id":"b"}}})"},
+    };
+    auto saving = std::make_shared<AfterUploadClient>();
+    client = saving;
+    ctx->client = saving;
+    ctx->callbacks.onBlockLevelMerge = [](QString, QString, QString,
+                                          std::optional<QString>) -> QCoro::Task<std::optional<BlockMergeOutcome>> {
+        BlockMergeOutcome out;
+        out.merged = "merged";
+        out.loser = MergeLoser::none;
+        co_return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.path, c.base);
+        agree();
+        write(c.path, c.local);
+        remoteWrites(c.path, c.remote, kNow);
+        clock->advanceMs(5);
+        const QByteArray later = QByteArray("saved during the upload of ") + c.what;
+        saving->afterUpload = [&](const QString& rel) {
+            if (rel == c.path) write(c.path, later);
+        };
+        RoundDriver(ctx).run();
+        saving->afterUpload = {};
+        const QByteArray sent = remote().files.value(c.path);
+        EXPECT_NE(sent, later);
+        EXPECT_NE(sent, c.remote);
+        EXPECT_EQ(remoteIndex()["files"][c.path.toStdString()]["hash"], sync_test::sha256Hex(sent).toStdString());
+        EXPECT_EQ(read(c.path), later);
+        RoundDriver(ctx).run();
+        EXPECT_EQ(remote().files.value(c.path), later);
+        EXPECT_EQ(remoteIndex()["files"][c.path.toStdString()]["hash"], sync_test::sha256Hex(later).toStdString());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ApplyTest, ARebuiltRemoteViewDeletesNothing) {

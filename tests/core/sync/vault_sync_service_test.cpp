@@ -152,28 +152,14 @@ public:
         if (answer == Answer::fails) throw HttpException(QStringLiteral("PROPFIND v1/notes => 503"));
         co_return answer == Answer::ready;
     }
-    QCoro::Task<void> uploadFileInReadyFolder(QString vaultId, QString relativePath, QString localFile) override {
+    QCoro::Task<void> uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes) override {
         intoReady << relativePath;
-        co_await uploadFile(std::move(vaultId), std::move(relativePath), std::move(localFile));
-    }
-};
-
-// A readying backend that sends the bytes it is given, as WebDAV does.
-class BytesClient : public ReadyingClient {
-public:
-    QStringList sentAsGiven;
-    QCoro::Task<void> uploadBytesInReadyFolder(QString vaultId, QString relativePath, QByteArray bytes,
-                                               QString localFile) override {
-        (void)localFile;
-        sentAsGiven << relativePath;
-        remote(vaultId).files.insert(relativePath, bytes);
-        co_return;
+        co_await uploadBytes(std::move(vaultId), std::move(relativePath), std::move(bytes));
     }
 };
 
 }  // namespace tessik::detail_vault_sync_service_test
 
-using tessik::detail_vault_sync_service_test::BytesClient;
 using tessik::detail_vault_sync_service_test::collect;
 using tessik::detail_vault_sync_service_test::Outcome;
 using tessik::detail_vault_sync_service_test::ReadyingClient;
@@ -1002,53 +988,68 @@ TEST_F(ServiceTest, ABaseCopyIsWrittenOnlyWhenItsNoteChanged) {
     EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha, edited");
 }
 
-TEST_F(ServiceTest, AnUploadIntoTheReadiedFolderSendsTheBytesTheScanHashed) {
+TEST_F(ServiceTest, EveryUploadSendsTheVersionTheIndexNames) {
     // Each file is changed on disk once the scan is over, before its upload.
-    // Where the scan kept the bytes it hashed (a small file in the readied
-    // folder), those go up and the index names their hash; any other upload
-    // reads the file as it is then.
-    struct Case {
+    // A small file goes up as the scan hashed it; any other is read again and
+    // the index names what was read. Either way the remote's bytes hash to
+    // the index's entry, whether the round readied the notes folder or not.
+    struct File {
         const char* what;
         QString path;
         qint64 size;
         bool asScanned;
     };
-    const std::vector<Case> cases = {
+    const std::vector<File> files = {
         {"a note in the readied folder", QStringLiteral("notes/a.json.enc"), 64, true},
         {"a note too large to keep", QStringLiteral("notes/b.json.enc"), ScannedBytes::kFileLimit + 1, false},
-        {"a file below the readied folder", QStringLiteral("notes/attachments/a/p.png"), 64, false},
-        {"a file outside it", QStringLiteral("resources/r.bin"), 64, false},
+        {"a file below the readied folder", QStringLiteral("notes/attachments/a/p.png"), 64, true},
+        {"a file outside it", QStringLiteral("resources/r.bin"), 64, true},
+        {"a large file outside it", QStringLiteral("resources/big.bin"), ScannedBytes::kFileLimit + 5, false},
     };
-    auto bytes = std::make_shared<BytesClient>();
-    VaultSyncService::Config cfg = config();
-    cfg.client = bytes;
-    QDir(path(QStringLiteral(".sync"))).removeRecursively();
-    write(QStringLiteral("index.json.enc"), "sealed");
-    for (const Case& c : cases) write(c.path, QByteArray(c.size, 's'));
-    bool changed = false;
-    cfg.callbacks.onProgress = [&](int, int, int, int) {
-        if (changed) return;
-        changed = true;
-        for (const Case& c : cases) write(c.path, QByteArray(c.size, 'c'));
-    };
-    auto service = make(std::move(cfg));
-    runSync(service->syncNow());
-    ASSERT_TRUE(changed);
-    MemorySyncClient::Remote& r = bytes->remote(service->context().vaultId);
-    ASSERT_TRUE(r.index);
-    const Json files = runSync(codec->decodeAsync(*r.index))["files"];
-    QStringList expectedAsGiven;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QByteArray scanned(c.size, 's');
-        const QByteArray later(c.size, 'c');
-        EXPECT_EQ(r.files.value(c.path) == scanned, c.asScanned);
-        EXPECT_EQ(r.files.value(c.path) == later, !c.asScanned);
-        if (!c.asScanned) continue;
-        // The index names the very bytes that went up.
-        EXPECT_EQ(files[c.path.toStdString()]["hash"], sync_test::sha256Hex(scanned).toStdString());
-        expectedAsGiven << c.path;
+    for (const ReadyingClient::Answer answer : {ReadyingClient::Answer::ready, ReadyingClient::Answer::nothingToReady}) {
+        SCOPED_TRACE(answer == ReadyingClient::Answer::ready ? "readied" : "nothing to ready");
+        auto readying = std::make_shared<ReadyingClient>();
+        readying->answer = answer;
+        VaultSyncService::Config cfg = config();
+        cfg.vaultId = answer == ReadyingClient::Answer::ready ? QStringLiteral("v-ready") : QStringLiteral("v-plain");
+        cfg.client = readying;
+        QDir(path(QStringLiteral(".sync"))).removeRecursively();
+        write(QStringLiteral("index.json.enc"), "sealed");
+        for (const File& f : files) write(f.path, QByteArray(f.size, 's'));
+        bool changed = false;
+        cfg.callbacks.onProgress = [&](int, int, int, int) {
+            if (changed) return;
+            changed = true;
+            // A longer version, as a save is: its stat differs from the scan's.
+            for (const File& f : files) write(f.path, QByteArray(f.size + 1, 'c'));
+        };
+        auto service = make(std::move(cfg));
+        runSync(service->syncNow());
+        ASSERT_TRUE(changed);
+        MemorySyncClient::Remote& r = readying->remote(service->context().vaultId);
+        ASSERT_TRUE(r.index);
+        const Json entries = runSync(codec->decodeAsync(*r.index))["files"];
+        const Json base = parseJson(read(QStringLiteral(".sync/index.base.json")).toStdString())["files"];
+        for (const File& f : files) {
+            SCOPED_TRACE(f.what);
+            ASSERT_TRUE(r.files.contains(f.path));
+            const QByteArray sent = r.files.value(f.path);
+            EXPECT_EQ(sent, f.asScanned ? QByteArray(f.size, 's') : QByteArray(f.size + 1, 'c'));
+            const Json& e = entries[f.path.toStdString()];
+            EXPECT_EQ(e["hash"], sync_test::sha256Hex(sent).toStdString());
+            EXPECT_EQ(e["size"], sent.size());
+            // The local record agrees with the remote one.
+            EXPECT_EQ(base[f.path.toStdString()], e);
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        // The next round sees the saves sent as scanned as changes, and the
+        // others as already up: every file ends as saved, named by the index.
+        runSync(service->syncNow());
+        const Json after = runSync(codec->decodeAsync(*r.index))["files"];
+        for (const File& f : files) {
+            SCOPED_TRACE(f.what);
+            EXPECT_EQ(r.files.value(f.path), QByteArray(f.size + 1, 'c'));
+            EXPECT_EQ(after[f.path.toStdString()]["hash"], sync_test::sha256Hex(QByteArray(f.size + 1, 'c')).toStdString());
+        }
     }
-    EXPECT_EQ(bytes->sentAsGiven, expectedAsGiven);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
