@@ -82,6 +82,9 @@ Item {
                         required property var modelData
                         readonly property bool dimmed: modelData.dimmed
                         objectName: "toolbar_" + modelData.id
+                        // What the item map reads of a button: on or off, and its tooltip.
+                        readonly property bool checked: modelData.active
+                        readonly property string text: modelData.tooltip
                         width: (modelData.gapBefore ? 6 : 0) + control.width
                         height: bar.buttonSize
                         opacity: dimmed ? 0.45 : 1
