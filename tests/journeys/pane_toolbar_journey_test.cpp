@@ -1,7 +1,8 @@
 // A new user meets the formatting strip above a note: in the rich editor,
-// Bold from the strip, the More menu, and the strip's touch-sized form in a
-// window under 600 wide; in Markdown source, the More menu's Insert template
-// fills the note from the picker. Once in English, once in Chinese.
+// Bold from the strip, the format painter double-tapped to format two lines
+// and tapped again to let go, the More menu, and the strip's touch-sized form
+// in a window under 600 wide; in Markdown source, the More menu's Insert
+// template fills the note from the picker. Once in English, once in Chinese.
 #include "journeys/journey.h"
 #include "support/json_text.h"
 #include "utils/json.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QThread>
+
+#include <algorithm>
 
 namespace journeys::pane_toolbar {
 
@@ -30,6 +33,30 @@ const QList<Look>& looks() {
         {"chinese_source", "zh", true, "", "会议纪要"},
     };
     return all;
+}
+
+// The kinds of the spans that cover the whole of the saved paragraph with that
+// text; none when the vault holds no such paragraph.
+std::optional<QStringList> wholeSpans(const VaultDump& vault, const QString& text) {
+    for (const Json& n : vault.notes()) {
+        for (const Json& b : n.value("blocks", Json::array())) {
+            const Json content = b.value("content", Json::object());
+            if (json::str(content, "text") != text) continue;
+            QStringList kinds;
+            for (const Json& span : content.value("spans", Json::array())) {
+                if (span.value("start", -1) <= 0 && span.value("end", -1) >= text.size() - 1) kinds << json::str(span, "kind");
+            }
+            return kinds;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Item> shownParagraph(const ItemMap& m, const QString& text) {
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (b.kind == QLatin1String("paragraph") && b.text == text) return b;
+    }
+    return std::nullopt;
 }
 
 class PaneToolbarJourney : public ::testing::TestWithParam<Look> {};
@@ -72,6 +99,76 @@ TEST_P(PaneToolbarJourney, TheStripFormatsAndItsMenusAct) {
                 app->type(QStringLiteral("Strong words"));
                 app->waitFor(QStringLiteral("toolbar_bold"), [](const Item& i) { return i.rect.height() == 36; });
                 shot("rich_wide");
+            });
+            const bool zh = QLatin1String(look.locale) == QLatin1String("zh");
+            const QStringList lines = zh ? QStringList{QStringLiteral("第一行"), QStringLiteral("第二行"), QStringLiteral("第三行")}
+                                         : QStringList{QStringLiteral("first line"), QStringLiteral("second line"), QStringLiteral("third line")};
+            const QString vault = j.folders().vault(QStringLiteral("Strip"));
+            const auto saved = [&](const QString& what, const std::function<bool(const VaultDump&)>& done) {
+                return waitForVault(vault, kPassword, done, what);
+            };
+            // A press at the line's start and a release past its end: the whole line selected.
+            const auto dragAcross = [&](const QString& text) {
+                const std::optional<Item> line = shownParagraph(app->map(), text);
+                check(line.has_value(), QStringLiteral("the line shows: ") + text);
+                const int y = line->rect.center().y();
+                pointerTo(j, *line, QPoint(line->rect.left() + 2, y));
+                xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+                for (int k = 1; k <= 4; ++k) pointerTo(j, *line, QPoint(line->rect.left() + 2 + (line->rect.width() - 10) * k / 4, y));
+                xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            };
+            const auto painter = [&](const std::function<bool(const Item&)>& state) {
+                return app->waitFor(QStringLiteral("toolbar_painter"), state);
+            };
+            const auto locked = [](const Item& i) { return i.checked == true && i.text.endsWith(QLatin1String("(ESC)")); };
+            const auto off = [](const Item& i) { return i.checked == false && !i.text.endsWith(QLatin1String("(ESC)")); };
+            const auto painterNow = [&] { return app->map().shown(QStringLiteral("toolbar_painter")).value_or(Item{}); };
+            j.step("three plain lines under the bold words", [&] {
+                for (const QString& line : lines) {
+                    app->key(QStringLiteral("Return"));
+                    app->type(line);
+                }
+                const VaultDump d = saved(QStringLiteral("the three lines"), [&](const VaultDump& d) {
+                    return std::all_of(lines.begin(), lines.end(), [&](const QString& l) { return wholeSpans(d, l).has_value(); });
+                });
+                for (const QString& line : lines) check(wholeSpans(d, line) == QStringList(), line + QStringLiteral(" is plain"));
+            });
+            j.step("a double tap on the painter, the caret in the bold words, locks it", [&] {
+                const std::optional<Item> strong = shownParagraph(app->map(), QStringLiteral("Strong words"));
+                check(strong.has_value(), QStringLiteral("the bold line shows"));
+                app->clickAt(*strong, QPoint(12, strong->rect.height() / 2));
+                app->waitUntil([](const ItemMap& m) { const auto b = shownParagraph(m, QStringLiteral("Strong words")); return b && b->focus; },
+                               QStringLiteral("the caret in the bold words"));
+                const Item hit = app->waitFor(QStringLiteral("toolbarHit_painter"));
+                painter(off);
+                app->multiClickAt(hit, hit.centre() - hit.rect.topLeft(), 2);
+                painter(locked);
+                shot("painter_locked");
+            });
+            j.step("the locked painter formats one line, then another", [&] {
+                for (int k = 0; k < 2; ++k) {
+                    dragAcross(lines[k]);
+                    saved(lines[k] + QStringLiteral(" made bold"), [&](const VaultDump& d) {
+                        const auto kinds = wholeSpans(d, lines[k]);
+                        return kinds && kinds->contains(QStringLiteral("bold"));
+                    });
+                    // Applied, it stays on for the next selection.
+                    check(locked(painterNow()), QStringLiteral("the painter stays locked after painting ") + lines[k]);
+                    shot(k == 0 ? "painter_painted_one" : "painter_painted_two");
+                }
+            });
+            j.step("a tap releases the painter; the next selection keeps its own format", [&] {
+                app->click(app->waitFor(QStringLiteral("toolbarHit_painter")));
+                painter(off);
+                dragAcross(lines[2]);
+                app->key(QStringLiteral("ctrl+i"));
+                const VaultDump d = saved(lines[2] + QStringLiteral(" made italic"), [&](const VaultDump& d) {
+                    const auto kinds = wholeSpans(d, lines[2]);
+                    return kinds && kinds->contains(QStringLiteral("italic"));
+                });
+                check(wholeSpans(d, lines[2]) == QStringList{QStringLiteral("italic")}, lines[2] + QStringLiteral(" took no bold"));
+                check(off(painterNow()), QStringLiteral("the painter stays off"));
+                shot("painter_released");
             });
             j.step("the More menu lists find, history and hide", [&] {
                 app->click(QStringLiteral("toolbarMenu_more"));
