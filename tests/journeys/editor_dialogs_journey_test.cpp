@@ -1,11 +1,13 @@
 // The editor's dialogs as a new user meets them: a math block pressed twice
 // opens the math dialog, whose completion and Control+Enter put the drawn
-// formula in the note; a table cell's Insert Symbol puts a symbol in the
-// cell; Control+K's link dialog takes the keyboard and Escape gives it
-// back; the library search icon's "General search" opens the highlight
-// dialog, whose Save stores it. A 3 MB picture inserted from the Pictures
-// folder is offered compression and stored small; the lightbox's Crop at
-// 16:9 stores the cut; saved weights re-sort a search. In English and Chinese.
+// formula in the note; an inline formula put between two words from the
+// palette opens again on a double click right beside it; a table cell's
+// Insert Symbol puts a symbol in the cell; Control+K's link dialog takes the
+// keyboard and Escape gives it back; the library search icon's "General
+// search" opens the highlight dialog, whose Save stores it. A 3 MB picture
+// inserted from the Pictures folder is offered compression and stored small;
+// the lightbox's Crop at 16:9 stores the cut; saved weights re-sort a search.
+// In English and Chinese.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 
@@ -26,6 +28,14 @@ const QString kPassword = QStringLiteral("dialogs-pass-5");
 std::optional<Item> mathBlock(const ItemMap& map) {
     for (const Item& b : map.shownWithPrefix(QStringLiteral("editorBlock"))) {
         if (b.blockType == QLatin1String("math_block")) return b;
+    }
+    return std::nullopt;
+}
+
+// The shown paragraph holding an inline formula, which its text shows as U+FFFC.
+std::optional<Item> formulaLine(const ItemMap& map) {
+    for (const Item& b : map.shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (b.kind == QLatin1String("paragraph") && b.text.contains(QChar(0xFFFC))) return b;
     }
     return std::nullopt;
 }
@@ -75,6 +85,87 @@ TEST_P(EditorDialogsJourney, TheMathDialogCompletesAndInsertsAndTheHighlightDial
                 },
                 QStringLiteral("the formula in the math block"));
             keepScreen(j, QStringLiteral("math_block_drawn_") + locale, 1200);
+        });
+        const bool zh = locale == QLatin1String("zh");
+        const QString before = zh ? QStringLiteral("面积 ") : QStringLiteral("Area ");
+        const QString after = zh ? QStringLiteral(" 增长") : QStringLiteral(" grows");
+        QString latex;
+        QPoint besideFormula;  // just after the formula, from the top left of its line
+        j.step("the palette's Insert Inline Math puts a formula between two words", [&] {
+            app->type(before);
+            app->key(QStringLiteral("ctrl+shift+p"));
+            app->waitFor(QStringLiteral("commandPaletteSearch"), [](const Item& i) { return i.focus; });
+            app->type(zh ? QStringLiteral("行内公式") : QStringLiteral("inline math"));
+            app->click(app->waitFor(QStringLiteral("commandPaletteRow_editor.insertMathInline")));
+            app->waitGone(QStringLiteral("commandPalette"));
+            app->waitFor(QStringLiteral("mathEditDialog"));
+            app->waitFor(QStringLiteral("latexInput"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("x^2"));
+            latex = app->waitFor(QStringLiteral("latexInput"), [](const Item& i) {
+                           return i.text == QLatin1String("x^{2}") || i.text == QLatin1String("x^2");
+                       }).text;
+            app->key(QStringLiteral("Return"));
+            app->waitGone(QStringLiteral("mathEditDialog"));
+            std::optional<Item> line;
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    line = formulaLine(m);
+                    return line && line->focus && line->text == before + QChar(0xFFFC);
+                },
+                QStringLiteral("the caret back in the formula's line"));
+            // It settles just after the formula, where the next words go.
+            const Item bar = app->waitFor(QStringLiteral("editorCaretBar"), [&](const Item& b) {
+                return line->rect.contains(b.centre()) && b.rect.left() > line->rect.left();
+            });
+            besideFormula = QPoint(bar.rect.left() + 1, bar.rect.center().y()) - line->rect.topLeft();
+            app->type(after);
+            app->waitUntil([&](const ItemMap& m) { const auto l = formulaLine(m); return l && l->text == before + QChar(0xFFFC) + after; },
+                           QStringLiteral("the words on both sides of the formula"));
+        });
+        j.step("a double click right after the formula opens it with its LaTeX", [&] {
+            // The save waits for the typing to pause: the clicks then come well
+            // after the last key and the dialog's close, as a user's do (a click
+            // soon after either is not taken for one on the formula).
+            waitForVault(j.folders().vault(QStringLiteral("Dialogs")), kPassword,
+                         [&](const VaultDump& d) {
+                             for (const Json& n : d.notes()) {
+                                 const QString text = QString::fromUtf8(json::dump(n));
+                                 if (text.contains(QStringLiteral("math_inline_new")) && text.contains(after) &&
+                                     text.contains(QStringLiteral("\"latex\":\"") + latex + QLatin1Char('"')))
+                                     return true;
+                             }
+                             return false;
+                         },
+                         QStringLiteral("the formula saved between the words"));
+            std::optional<Item> line;
+            app->waitUntil([&](const ItemMap& m) { return (line = formulaLine(m)).has_value(); }, QStringLiteral("the formula's line"));
+            keepScreen(j, QStringLiteral("inline_formula_in_note_") + locale, 1200);
+            app->multiClickAt(*line, besideFormula, 2);
+            app->waitFor(QStringLiteral("mathEditDialog"));
+            app->waitFor(QStringLiteral("latexInput"), [&](const Item& i) { return i.text == latex; });
+            keepScreen(j, QStringLiteral("inline_formula_reopened_") + locale, 1200);
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("mathEditDialog"));
+            // The next block starts on a line of its own.
+            line = formulaLine(app->map());
+            check(line && line->text == before + QChar(0xFFFC) + after,
+                  QStringLiteral("the formula's line changed: ") + (line ? line->describe() : QStringLiteral("none")));
+            app->clickAt(*line, QPoint(line->rect.width() - 4, line->rect.height() / 2));
+            app->waitUntil([](const ItemMap& m) { const auto l = formulaLine(m); return l && l->focus; },
+                           QStringLiteral("the caret in the formula's line"));
+            app->key(QStringLiteral("End"));
+            app->key(QStringLiteral("Return"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const auto l = formulaLine(m);
+                    if (!l || l->focus) return false;
+                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                        if (b.focus && b.kind == QLatin1String("paragraph") && QString(b.text).remove(QChar(0x200B)).isEmpty() &&
+                            b.rect.top() > l->rect.top()) return true;
+                    }
+                    return false;
+                },
+                QStringLiteral("the caret on an empty line under the formula's"));
         });
         j.step("a table cell's Insert Symbol puts ∞ in the cell", [&] {
             app->type(QStringLiteral("/"));
