@@ -450,7 +450,10 @@ bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Control) control = press;
         if (key->key() == Qt::Key_Meta) meta = press;
         state_->pointer().setModifierKeys(control, meta);
-        if (event->type() == QEvent::KeyPress) state_->drafts().noteUserInput();
+        if (press) {
+            state_->drafts().noteUserInput();
+            state_->math().keyPressed(qint64(key->timestamp()));
+        }
     }
     if (watched == surface_ && state_ &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride ||

@@ -278,11 +278,13 @@ void EditorMath::checkInlineMathPlaceholderClick() {
     if (mathDialogOpen_ || host_.loading() || !context_.document()) return;
     const qint64 now = context_.nowMs();
     if (mathDialogClosedAtMs_ > 0 && now - mathDialogClosedAtMs_ < kAfterDialogMs) return;
-    if (host_.lastUserInputAt() && now - *host_.lastUserInputAt() < kAfterKeyMs) return;
-    const auto sel = currentSelection();
-    if (!sel) return;
     const std::optional<qint64> input = pointerTimeInHand ? pointerTimeInHand() : std::nullopt;
     const TapTime clickAt = TapTime::of(input.value_or(0), now);
+    // A busy editor hears a key and a click made a second apart together.
+    const std::optional<qint64> sinceKey = lastKeyAt_ ? clickAt.since(*lastKeyAt_) : std::nullopt;
+    if (sinceKey ? *sinceKey < kAfterKeyMs : host_.lastUserInputAt() && now - *host_.lastUserInputAt() < kAfterKeyMs) return;
+    const auto sel = currentSelection();
+    if (!sel) return;
     const std::optional<qint64> sinceFirst = mathClickAt_ ? clickAt.since(*mathClickAt_) : std::nullopt;
     if (mathClickNodeId_ && mathClickOffset_ && sinceFirst && *sinceFirst < kSecondClickMs &&
         (sel->base.nodeId == *mathClickNodeId_ || sel->extent.nodeId == *mathClickNodeId_)) {
@@ -311,6 +313,8 @@ void EditorMath::checkInlineMathPlaceholderClick() {
     mathClickNodeId_.reset();
     mathClickOffset_.reset();
 }
+
+void EditorMath::keyPressed(qint64 inputMs) { lastKeyAt_ = TapTime::of(inputMs, context_.nowMs()); }
 
 QCoro::Task<> EditorMath::onInlineMathPlaceholderTap(
     std::shared_ptr<const docedit::InlineMathPlaceholder> placeholder) {

@@ -70,6 +70,10 @@ public:
     // The input time of the pointer event whose selection change is being
     // heard, if any. The view sets it.
     std::function<std::optional<qint64>()> pointerTimeInHand;
+    // A key press reached the editor, made at the input system's `inputMs`
+    // (0: a press made up without a time). A click soon after a key is not
+    // one on a formula: soon by the two events' times when both have one.
+    void keyPressed(qint64 inputMs);
     QCoro::Task<> onInlineMathPlaceholderTap(std::shared_ptr<const docedit::InlineMathPlaceholder> placeholder);
     QCoro::Task<> onInlineMathTap(int offset, QString latex, QString nodeId);
     QCoro::Task<> onBlockMathTap(QString latex, QString nodeId);
@@ -92,6 +96,7 @@ public:
     bool mathDialogOpen_ = false;
     qint64 mathDialogClosedAtMs_ = 0;
     std::optional<TapTime> mathClickAt_;
+    std::optional<TapTime> lastKeyAt_;
     std::optional<QString> mathClickNodeId_;
     std::optional<int> mathClickOffset_;
 

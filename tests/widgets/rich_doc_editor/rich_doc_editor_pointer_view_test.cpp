@@ -156,6 +156,48 @@ TEST_F(PointerViewTest, TheSecondClickOnAFormulaIsTimedByTheClicksOwnTimes) {
     EXPECT_EQ(opened.value(0), QStringLiteral("x"));
 }
 
+// Clicks soon after a key are not taken for clicks on a formula: soon by the
+// input system's times of the key and the clicks, however late the editor
+// handles them.
+TEST_F(PointerViewTest, ClicksSoonAfterAKeyAreTimedByTheEventsOwnTimes) {
+    formulaBetween(QStringLiteral("ab"), QStringLiteral("cd"));
+    QStringList& opened = openedFormulas;
+    const auto click = [this](QPoint at, ulong timestamp) {
+        sendStamped(QEvent::MouseButtonPress, at, timestamp);
+        sendStamped(QEvent::MouseButtonRelease, at, timestamp);
+        frames();
+    };
+    const struct {
+        const char* name;
+        ulong afterKeyMs;                       // from the key to the first click, as stamped
+        std::chrono::milliseconds handledApart;  // between the editor handling the key and the clicks
+        bool opens;
+    } cases[] = {
+        {"clicks a second after the key, handled with it", 1000, 0ms, true},
+        {"clicks just after the key, handled late", 50, 1500ms, false},
+    };
+    ulong t = 1'500'000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        timers->advance(2s);
+        click(over(QStringLiteral("visit"), 0), t);
+        const qsizetype before = opened.size();
+        // Shift moves nothing; it is a key press all the same.
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_Shift, Qt::NoModifier);
+            key.setTimestamp(t + 5000);
+            QCoreApplication::sendEvent(&window, &key);
+        }
+        timers->advance(c.handledApart);
+        // Just after the formula, then just before it, 150 ms apart.
+        click(over(QStringLiteral("ab"), 3), t + 5000 + c.afterKeyMs);
+        click(over(QStringLiteral("ab"), 2), t + 5150 + c.afterKeyMs);
+        frames();
+        EXPECT_EQ(opened.size() - before, c.opens ? 1 : 0);
+        t += 20'000;
+    }
+}
+
 // Both clicks of a double click on a formula with spaces around it put the
 // caret on the same spot, so the second moves no selection; it opens the
 // formula all the same. Two such clicks a second apart do not.
