@@ -179,6 +179,8 @@ public:
         // every retry go there or nowhere. Empty in a sub-window.
         std::weak_ptr<EncryptedRepo> vault{};
         bool hasVault = false;
+        // Counts the saves handed in, across notes: a higher one is newer.
+        quint64 serial = 0;
     };
 
     // Records the newest document of a note and (re)starts its timer (800 ms
@@ -413,6 +415,11 @@ private:
 
     std::unordered_map<QString, std::unique_ptr<TimerSource::Handle>> saveTimers_;
     QHash<QString, PrimaryJsonPending> pendingPrimaryJson_;
+    quint64 nextPendingSerial_ = 0;
+    // Note id -> the newest save of it a flush has taken. A flush that waited
+    // after taking its save writes nothing older than that, nor gives it back:
+    // it would land over the newer document.
+    QHash<QString, quint64> takenSerial_;
     QHash<QString, qint64> lastPrimaryJsonWrite_;
     QHash<QString, QString> lastPrimaryJsonHash_;
     // What a read from the vault showed of a note's stored document, for a

@@ -478,6 +478,7 @@ void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QStr
         pending.vault = std::move(*vault);
         pending.hasVault = true;
     }
+    pending.serial = ++nextPendingSerial_;
     auto it = pendingPrimaryJson_.find(noteId);
     if (it == pendingPrimaryJson_.end()) {
         // emplace moves: QHash::insert would copy the whole document.
@@ -578,6 +579,9 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
     }
     PrimaryJsonPending pending = std::move(*it);
     pendingPrimaryJson_.erase(it);
+    const quint64 taking = pending.serial;
+    takenSerial_[noteId] = std::max(takenSerial_.value(noteId), taking);
+    auto overtaken = [this, &noteId, taking] { return takenSerial_.value(noteId) > taking; };
     auto writeEnded = std::make_shared<QPromise<void>>();
     writeEnded->start();
     const quint64 serial = ++nextWriteSerial_;
@@ -600,6 +604,18 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
     }
     if (!enabled) {
         protectedCacheIds_.remove(noteId);
+        co_return FlushOutcome{};
+    }
+    if (overtaken()) {
+        // A newer save of the note came while this one waited, and another
+        // flush took it (the editor's last draft at quitting): written after
+        // that one, or handed back below, this one would undo it. Who waits
+        // for this write waits for that one instead.
+        storage(QStringLiteral("flushPJ"), QStringLiteral("overtaken"), noteId);
+        if (auto w = writingNow_.constFind(noteId); w != writingNow_.constEnd() && w->serial != serial) {
+            QFuture<void> newer = w->done;
+            co_await newer;
+        }
         co_return FlushOutcome{};
     }
 
@@ -669,7 +685,7 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
     const QString why = failureMessage(failure);
     qWarning().noquote() << "[NoteService] primary document write failed for" << noteId << ":" << why;
     storage(QStringLiteral("flushPJ"), QStringLiteral("error"), noteId, std::nullopt, why);
-    if (!pendingPrimaryJson_.contains(noteId)) pendingPrimaryJson_.emplace(noteId, std::move(pending));
+    if (!pendingPrimaryJson_.contains(noteId) && !overtaken()) pendingPrimaryJson_.emplace(noteId, std::move(pending));
     const qint64 previous = retryDelayMs_.value(noteId, 0);
     const qint64 delay = previous ? std::min(previous * 2, kMaxRetryMs) : kFirstRetryMs;
     retryDelayMs_.insert(noteId, delay);

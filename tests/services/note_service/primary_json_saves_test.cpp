@@ -959,4 +959,119 @@ TEST_F(PrimarySaveTest, AFlushOfEverythingWaitsForTheWriteTheGapHeldBack) {
     EXPECT_EQ(onDisk(*repo, id), QStringLiteral("second"));
 }
 
+namespace {
+
+QCoro::Task<void> flushThenRead(NoteService* store, EncryptedRepo* repo, QString id, std::shared_ptr<QString> seen) {
+    co_await store->flushPrimaryJson(id);
+    const std::optional<Json> document = co_await repo->readPrimaryJson(id);
+    *seen = firstText(document);
+}
+
+}  // namespace
+
+// The debounce's write of a save stops at its first step (reading whether
+// documents are written) while a newer save of the note is handed in and
+// flushed, as the editor's last draft is when the application quits. The
+// older one never lands over the newer, whichever of the two reads ends
+// first and whether or not the gap since the last write holds it back; a
+// flush that came before the newer save, to wait for the older one, returns
+// with one of the two on disk.
+TEST_F(PrimarySaveTest, ASaveOvertakenWhileItWaitedIsNotWrittenOverTheNewerOne) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    struct Case {
+        const char* what;
+        bool withinGap;
+        bool olderReadEndsFirst;
+    };
+    const Case cases[] = {
+        {"past the gap, the newer read ends first", false, false},
+        {"past the gap, the older read ends first", false, true},
+        {"within the gap, the newer read ends first", true, false},
+        {"within the gap, the older read ends first", true, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString older = QStringLiteral("table %1").arg(round);
+        const QString newer = QStringLiteral("table and cell %1").arg(round++);
+        store->setPrimaryJsonEnabledReader([]() -> QCoro::Task<bool> { co_return true; });
+        store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("before")), entry, id);
+        runSync(store->flushPrimaryJson(id));
+        if (!c.withinGap) timers->advance(std::chrono::milliseconds(NoteService::kMinGapMs));
+
+        // The two reads wait for a gate each; any later one goes through.
+        auto gates = std::make_shared<QList<std::shared_ptr<QPromise<void>>>>();
+        store->setPrimaryJsonEnabledReader([gates]() -> QCoro::Task<bool> {
+            if (gates->size() >= 2) co_return true;
+            auto gate = std::make_shared<QPromise<void>>();
+            gate->start();
+            gates->append(gate);
+            QFuture<void> opened = gate->future();
+            co_await opened;
+            co_return true;
+        });
+        store->savePrimaryJsonDebounced(blockDoc(older), entry, id);
+        timers->advance(std::chrono::milliseconds(NoteService::kDebounceMs));
+        ASSERT_EQ(gates->size(), 1) << "the debounce took the older save";
+        auto seen = std::make_shared<QString>();
+        Started waiting = start(flushThenRead(store.get(), repo.get(), id, seen));
+        store->savePrimaryJsonDebounced(blockDoc(newer), entry, id);
+        Started flushing = start(store->flushPrimaryJson(id));
+        ASSERT_EQ(gates->size(), 2) << "the flush took the newer save";
+
+        (*gates)[c.olderReadEndsFirst ? 0 : 1]->finish();
+        settle();
+        (*gates)[c.olderReadEndsFirst ? 1 : 0]->finish();
+        ASSERT_TRUE(pumpUntil([&] { return *flushing.done && *waiting.done; }));
+        EXPECT_FALSE(*flushing.failure);
+        EXPECT_FALSE(*waiting.failure);
+        EXPECT_TRUE(*seen == older || *seen == newer) << seen->toStdString();
+        // What a gap held back falls due, then the flush before quitting.
+        timers->advance(std::chrono::milliseconds(NoteService::kMinGapMs));
+        runSync(store->flushAllPrimaryJson());
+        settle();
+        EXPECT_EQ(onDisk(*repo, id), newer);
+        EXPECT_FALSE(store->hasPendingPrimaryJson(id));
+        EXPECT_FALSE(store->isWritingPrimaryJson(id));
+    }
+}
+
+// A write that fails after a newer save of the note was taken gives its
+// document no second try: the retry would put it over the newer one.
+TEST_F(PrimarySaveTest, AFailedWriteOvertakenByANewerSaveIsNotTriedAgain) {
+    auto failures = std::make_shared<int>(0);
+    EncryptedRepo::WriteAtomic writer = EncryptedRepo::defaultWriter();
+    EncryptedRepo::WriteAtomic flaky = [failures, writer](QString path, QByteArray data) -> QCoro::Task<void> {
+        if (*failures > 0 && path.endsWith(QLatin1String(".json.enc")) && path.contains(QLatin1String("/notes/"))) {
+            --*failures;
+            throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
+        }
+        co_await writer(std::move(path), std::move(data));
+    };
+    answerNext(QStringLiteral("pw"));
+    auto repo = EncryptedRepo::create(prompt.fn(), flaky, options());
+    runSync(repo->init(root));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+
+    *failures = 1;
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("older")), entry, id);
+    timers->advance(std::chrono::milliseconds(NoteService::kDebounceMs));
+    ASSERT_TRUE(store->isWritingPrimaryJson(id)) << "the debounce's write is under way";
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("newer")), entry, id);
+    Started flushing = start(store->flushPrimaryJson(id));
+    ASSERT_TRUE(pumpUntil([&] { return *flushing.done; }));
+    EXPECT_FALSE(*flushing.failure);
+    ASSERT_EQ(*failures, 0) << "the older write failed";
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("newer"));
+
+    advance(NoteService::kFirstRetryMs);
+    runSync(store->flushAllPrimaryJson());
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("newer"));
+    EXPECT_FALSE(store->hasPendingPrimaryJson(id));
+    runSync(repo->settleIndex());
+}
+
 }  // namespace primary_json_saves_test
