@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -432,7 +433,30 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
         {"refused by both", R"({"id":"x","title":"t","created":"1","updated":2})"},
         {"not an object", "[1]"},
     };
+    // The general reader takes each item on its own and fails a document at
+    // its first item that fails, so its records for a document with one item
+    // put in are the plain document's with that one replaced. It reads the
+    // whole document at the first and last place of each item, to show that
+    // this holds; at every place it was a tenth of the test's time.
+    const std::vector<IndexRecord> plainGeneral = records(index_codec::parseDocument(index_codec::joinItems(items)));
+    ASSERT_EQ(plainGeneral.size(), items.size());
+    std::vector<QByteArray> plainEncoded;
+    plainEncoded.reserve(plainGeneral.size());
+    for (const IndexRecord& r : plainGeneral) plainEncoded.push_back(index_codec::encodeRecord(r, true));
     for (const auto& o : odd) {
+        std::optional<IndexRecord> oddRecord;
+        QByteArray oddEncoded;
+        QString oddError;
+        if (!o.item.isEmpty()) {
+            try {
+                const std::vector<IndexRecord> alone = records(index_codec::parseDocument(index_codec::joinItems({o.item})));
+                ASSERT_EQ(alone.size(), 1u) << o.name;
+                oddRecord = alone[0];
+                oddEncoded = index_codec::encodeRecord(*oddRecord, true);
+            } catch (const AppError& e) {
+                oddError = e.en();
+            }
+        }
         // With nothing put in, every place gives the same document. Near
         // each eighth, one of the places is the item two of the pieces a
         // launch reads at once are read around, from a copy of its own, and
@@ -453,12 +477,26 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
             std::vector<QByteArray> these = items;
             if (!o.item.isEmpty()) these[at] = o.item;
             const QByteArray document = index_codec::joinItems(these);
-            QString generalError;
-            std::vector<IndexRecord> general;
-            try {
-                general = records(index_codec::parseDocument(document));
-            } catch (const AppError& e) {
-                generalError = e.en();
+            const bool put = oddRecord.has_value();
+            const QString generalError = oddError;
+            const size_t generalCount = generalError.isEmpty() ? items.size() : 0;
+            const auto general = [&](size_t i) -> const IndexRecord& { return put && i == at ? *oddRecord : plainGeneral[i]; };
+            const auto generalEncoded = [&](size_t i) -> const QByteArray& {
+                return put && i == at ? oddEncoded : plainEncoded[i];
+            };
+            if (at == places.front() || at == places.back()) {
+                QString wholeError;
+                std::vector<IndexRecord> whole;
+                try {
+                    whole = records(index_codec::parseDocument(document));
+                } catch (const AppError& e) {
+                    wholeError = e.en();
+                }
+                ASSERT_EQ(wholeError, generalError) << "the general reader read the whole document otherwise";
+                ASSERT_EQ(whole.size(), generalCount) << "the general reader read the whole document otherwise";
+                for (size_t i = 0; i < whole.size(); ++i) {
+                    ASSERT_EQ(whole[i], general(i)) << i << ": the general reader read the whole document otherwise";
+                }
             }
             QString fastError;
             std::vector<StoredRecord> fast;
@@ -468,13 +506,10 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
                 fastError = e.en();
             }
             EXPECT_EQ(fastError, generalError);
-            ASSERT_EQ(fast.size(), general.size());
-            std::vector<QByteArray> generalEncoded;
-            generalEncoded.reserve(general.size());
-            for (const IndexRecord& r : general) generalEncoded.push_back(index_codec::encodeRecord(r, true));
+            ASSERT_EQ(fast.size(), generalCount);
             for (size_t i = 0; i < fast.size(); ++i) {
-                ASSERT_EQ(fast[i].record, general[i]) << i;
-                ASSERT_EQ(fast[i].encoded, generalEncoded[i]) << i;
+                ASSERT_EQ(fast[i].record, general(i)) << i;
+                ASSERT_EQ(fast[i].encoded, generalEncoded(i)) << i;
             }
             // Without their forms (an unlock) the records read their wraps
             // only when asked, and are then the same.
@@ -486,16 +521,16 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
                 leanError = e.en();
             }
             EXPECT_EQ(leanError, generalError);
-            ASSERT_EQ(lean.size(), general.size());
+            ASSERT_EQ(lean.size(), generalCount);
             if (o.item.isEmpty()) {
                 EXPECT_FALSE(lean[0].record.wraps.isMade()) << "the fast reader made wraps nobody read";
             }
             for (size_t i = 0; i < lean.size(); ++i) {
-                ASSERT_EQ(lean[i].record.isProtected(), general[i].isProtected()) << i;
-                ASSERT_EQ(lean[i].record.hasWrap("mk"), general[i].hasWrap("mk")) << i;
+                ASSERT_EQ(lean[i].record.isProtected(), general(i).isProtected()) << i;
+                ASSERT_EQ(lean[i].record.hasWrap("mk"), general(i).hasWrap("mk")) << i;
                 ASSERT_TRUE(lean[i].encoded.isEmpty()) << i;
-                ASSERT_EQ(index_codec::encodeRecord(lean[i].record, true), generalEncoded[i]) << i;
-                ASSERT_EQ(lean[i].record, general[i]) << i;
+                ASSERT_EQ(index_codec::encodeRecord(lean[i].record, true), generalEncoded(i)) << i;
+                ASSERT_EQ(lean[i].record, general(i)) << i;
             }
             // An unlock's reader, each record in a place of its own.
             QString sharedError;
@@ -506,11 +541,11 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
                 sharedError = e.en();
             }
             EXPECT_EQ(sharedError, generalError);
-            ASSERT_EQ(shared.size(), general.size());
+            ASSERT_EQ(shared.size(), generalCount);
             for (size_t i = 0; i < shared.size(); ++i) {
                 ASSERT_TRUE(shared[i]) << i;
                 ASSERT_TRUE(shared[i]->encoded.isEmpty()) << i;
-                ASSERT_EQ(shared[i]->record, general[i]) << i;
+                ASSERT_EQ(shared[i]->record, general(i)) << i;
             }
             // The same into memory made ready, as a launch opens it: the
             // items read in pieces at once, in the text's own bytes.
@@ -528,8 +563,8 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
             }
             EXPECT_EQ(text, document) << "the text was left changed";
             EXPECT_EQ(piecesError, generalError);
-            ASSERT_EQ(pieces.size(), general.size());
-            for (size_t i = 0; i < pieces.size(); ++i) ASSERT_EQ(pieces[i]->record, general[i]) << i;
+            ASSERT_EQ(pieces.size(), generalCount);
+            for (size_t i = 0; i < pieces.size(); ++i) ASSERT_EQ(pieces[i]->record, general(i)) << i;
             // As an unlock keeps them: in order, with the table of their ids
             // its lanes filled.
             ready = index_codec::prepareOpen(document.size() / 3 * 4 + 4096);
@@ -544,13 +579,13 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
             }
             EXPECT_EQ(text, document) << "the text was left changed";
             EXPECT_EQ(orderError, generalError);
-            ASSERT_EQ(order.size(), general.size());
+            ASSERT_EQ(order.size(), generalCount);
             QSet<QString> seen;
             for (size_t i = 0; i < order.size(); ++i) {
-                ASSERT_EQ(order[i]->record, general[i]) << i;
-                const bool first = !seen.contains(general[i].id);
-                seen.insert(general[i].id);
-                ASSERT_EQ(ids.find(general[i].id) == &order[i], first) << i;
+                ASSERT_EQ(order[i]->record, general(i)) << i;
+                const bool first = !seen.contains(general(i).id);
+                seen.insert(general(i).id);
+                ASSERT_EQ(ids.find(general(i).id) == &order[i], first) << i;
             }
             EXPECT_EQ(ids.size(), static_cast<size_t>(seen.size()));
             if (o.item.isEmpty()) {
