@@ -284,6 +284,18 @@ void DecorationLayerItem::paint(QPainter* painter) {
     }
 }
 
+bool DecorationLayerItem::holdsPicture() const { return !drawn_.isEmpty() || interaction_->selection(); }
+
+QSGNode* DecorationLayerItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    // As Qt Quick does for an item of no size; the next update() makes the
+    // picture again.
+    if (!holdsPicture()) {
+        delete old;
+        return nullptr;
+    }
+    return QQuickPaintedItem::updatePaintNode(old, data);
+}
+
 void DecorationLayerItem::paintHandles(QPainter* p, const QRectF& box) {
     paintDecorationHandles(*p, box, QVcolorFromHex(inputs_.paperColorHex), interaction_->hoverHandle(),
                            interaction_->handleDragging());

@@ -103,6 +103,9 @@ public:
     // The boxes of the last layout, by decoration id, in item coordinates.
     QHash<QString, QRectF> boxes() const;
     void paint(QPainter* painter) override;
+    // Whether the layer keeps a picture of itself: one the size of the page
+    // while the note has no decoration would be memory held for nothing.
+    bool holdsPicture() const;
     // A host that draws the pictures itself, in its own stacking (a
     // whiteboard): the layer then draws only the selection's handles.
     void setPaintsPictures(bool paints) { paintsPictures_ = paints; }
@@ -166,6 +169,7 @@ private slots:
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

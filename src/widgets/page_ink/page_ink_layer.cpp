@@ -45,12 +45,22 @@ constexpr ToolName kTools[] = {
 // repaints this alone, whatever the page holds.
 class LiveStrokeItem final : public QQuickPaintedItem {
 public:
-    LiveStrokeItem(QQuickItem* parent, std::function<void(QPainter*)> paint)
-        : QQuickPaintedItem(parent), paint_(std::move(paint)) {}
+    LiveStrokeItem(QQuickItem* parent, std::function<void(QPainter*)> paint, std::function<bool()> holdsPicture)
+        : QQuickPaintedItem(parent), paint_(std::move(paint)), holdsPicture_(std::move(holdsPicture)) {}
     void paint(QPainter* p) override { paint_(p); }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override {
+        if (!holdsPicture_()) {
+            delete old;
+            return nullptr;
+        }
+        return QQuickPaintedItem::updatePaintNode(old, data);
+    }
 
 private:
     std::function<void(QPainter*)> paint_;
+    std::function<bool()> holdsPicture_;
 };
 
 }  // namespace tessik::detail_page_ink_layer
@@ -63,9 +73,10 @@ PageInkLayer::PageInkLayer(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAcceptTouchEvents(false);
     makeState();
     // First among the children: under the tool strip and its shields.
-    live_ = new pil_detail::LiveStrokeItem(this, [this](QPainter* p) {
-        paintPageInkLive(p, liveStroke_, scrollOffset(), contentOrigin(), QSizeF(width(), height()));
-    });
+    live_ = new pil_detail::LiveStrokeItem(
+        this,
+        [this](QPainter* p) { paintPageInkLive(p, liveStroke_, scrollOffset(), contentOrigin(), QSizeF(width(), height())); },
+        [this] { return liveHoldsPicture(); });
     multiFinger_ = std::make_unique<InkMultiFingerGestureDetector>(InkMultiFingerGestureDetector::Callbacks{
         .onMultiFingerStart =
             [this] {
@@ -383,6 +394,21 @@ QColor PageInkLayer::activeColor() const {
 
 void PageInkLayer::paint(QPainter* p) {
     paintPageInkStrokes(p, *state_, scrollOffset(), contentOrigin(), QSizeF(width(), height()));
+}
+
+bool PageInkLayer::holdsPicture() const { return !state_->strokes().isEmpty() && !state_->nativePkActive(); }
+
+// Kept while the pen writes, so that a stroke's first move need not make it.
+bool PageInkLayer::liveHoldsPicture() const { return inputOn() || liveStroke_->has_value(); }
+
+QSGNode* PageInkLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    // As Qt Quick does for an item of no size; the next update() makes the
+    // picture again.
+    if (!holdsPicture()) {
+        delete old;
+        return nullptr;
+    }
+    return QQuickPaintedItem::updatePaintNode(old, data);
 }
 
 QString PageInkLayer::phaseName() const {

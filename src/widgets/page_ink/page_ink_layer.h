@@ -108,6 +108,11 @@ public:
     Q_INVOKABLE QVariantList itemMapParts() const;
 
     void paint(QPainter* painter) override;
+    // Whether the layer, and the item of the stroke being written, keep a
+    // picture of themselves: each is the size of the page, held for nothing
+    // on a page without handwriting.
+    bool holdsPicture() const;
+    bool liveHoldsPicture() const;
 
 Q_SIGNALS:
     void penChanged();
@@ -126,6 +131,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -119,6 +119,37 @@ TEST_F(EditorPaneDecorationViewTest, DraggingAStickerOntoAnotherBlockReanchorsIt
     EXPECT_EQ(decos->decorations().at(0).anchor.blockId, block(1)) << "one undo puts the whole move back";
 }
 
+// The layer is a picture the size of the page: a note without decorations
+// keeps none, and the first decoration given is drawn all the same.
+TEST_F(EditorPaneDecorationViewTest, ALayerWithoutDecorationsKeepsNoPictureUntilOneIsGiven) {
+    shown();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(layer->holdsPicture());
+    nextFrame();
+    const QImage bare = window->grabWindow();
+
+    decos->applyExternalDecorations({place("s", DecorationKind::sticker, "sticker-star", {block(1), AnchorRelation::after, 60, -10})});
+    settle();
+    EXPECT_TRUE(layer->holdsPicture());
+    nextFrame();
+    const QImage drawn = window->grabWindow();
+    const QRect box = sceneBox("s").toAlignedRect();
+    ASSERT_FALSE(box.isEmpty());
+    int changed = 0;
+    const double dpr = drawn.devicePixelRatio();
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPoint p = (QPointF(x, y) * dpr).toPoint();
+            if (drawn.rect().contains(p) && drawn.pixel(p) != bare.pixel(p)) ++changed;
+        }
+    }
+    EXPECT_GT(changed, box.width() * box.height() / 10) << "the sticker is drawn in its box";
+
+    decos->applyExternalDecorations({});
+    settle();
+    EXPECT_FALSE(layer->holdsPicture());
+}
+
 TEST_F(EditorPaneDecorationViewTest, TheCornerHandleScalesInOneStepAndShiftSnapsTheRotation) {
     shown();
     decos->applyExternalDecorations({place("s", DecorationKind::sticker, "sticker-star", {block(2), AnchorRelation::after, 200, 0}, 2)});

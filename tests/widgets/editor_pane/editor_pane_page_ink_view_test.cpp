@@ -136,9 +136,14 @@ TEST_F(EditorPanePageInkViewTest, AStrokeOverAParagraphMovesWithItWhenALineIsTyp
     EditorPaneState& pane = shown();
     ASSERT_NE(layer, nullptr);
     EXPECT_FALSE(shows("pageInkStrip")) << "no strip outside pen mode";
+    // Each a picture the size of the page: none on a page without ink.
+    EXPECT_FALSE(layer->holdsPicture());
+    EXPECT_FALSE(layer->liveHoldsPicture());
     penMode(true);
     ASSERT_TRUE(shows("pageInkStrip"));
     ASSERT_EQ(layer->phaseName(), QStringLiteral("ready"));
+    EXPECT_FALSE(layer->holdsPicture());
+    EXPECT_TRUE(layer->liveHoldsPicture()) << "ready for the pen's first move";
 
     const double top = blockTop(pane, 1);
     layer->state().setColorOverride(0xFFE53935);
@@ -156,8 +161,10 @@ TEST_F(EditorPanePageInkViewTest, AStrokeOverAParagraphMovesWithItWhenALineIsTyp
     const QImage before = window->grabWindow();
     const double refY = *pageInkStrokeRefY(stroke);
     EXPECT_TRUE(inkNear(before, sceneAt(pane, 140, refY + 1))) << "the stroke is drawn where it was written";
+    EXPECT_TRUE(layer->holdsPicture());
 
     penMode(false);
+    EXPECT_FALSE(layer->liveHoldsPicture());
     // A line more in the first paragraph pushes the second down.
     typeAtEnd(pane, QStringLiteral(" and a good many more words that fill this first paragraph to a second line of its "
                                    "own, and then some more words again to be sure it wraps"));
