@@ -29,7 +29,7 @@ QString keyIn(TextBlock* block, const QString& text) {
     });
 }
 
-void indexKeys(QHash<QString, QString>& byTitle, QHash<QString, QString>& byAlias, const QString& title,
+void indexKeys(FlatKeyTable<QString>& byTitle, FlatKeyTable<QString>& byAlias, const QString& title,
                const QStringList& aliases, const QString& noteId, TextBlock* block = nullptr) {
     const QString titleKey = keyIn(block, title);
     if (!titleKey.isEmpty()) byTitle.insert(titleKey, noteId);
@@ -56,9 +56,8 @@ struct NoteResolver::Build {
     std::vector<Row> rows;
     IdOfPath idOf;
 
-    QHash<QString, qsizetype> byId;
-    QHash<QString, QString> byTitle;
-    QHash<QString, QString> byAlias;
+    FlatKeyTable<qsizetype> byId;
+    std::shared_ptr<Keys> keys = std::make_shared<Keys>();
     std::exception_ptr failure;
 
     std::mutex mutex;
@@ -78,7 +77,7 @@ struct NoteResolver::Build {
         // Sized once: a vault of many notes would otherwise rehash each table
         // several times.
         byId.reserve(static_cast<qsizetype>(rows.size()));
-        byTitle.reserve(static_cast<qsizetype>(rows.size()));
+        keys->byTitle.reserve(static_cast<qsizetype>(rows.size()));
         const bool split = static_cast<qsizetype>(rows.size()) >= kSplitFrom && std::thread::hardware_concurrency() >= 2;
         // Each id shared by the tables, and with the entry when they agree:
         // made apart, a vault's ids were held once more for as long as it
@@ -97,8 +96,10 @@ struct NoteResolver::Build {
             for (size_t i = 0; i < rows.size(); ++i) byId.insert(ids[i], rows[i].at);
         };
         const auto fillKeys = [&] {
-            TextBlock keys;
-            for (size_t i = 0; i < rows.size(); ++i) indexKeys(byTitle, byAlias, rows[i].title, rows[i].aliases, ids[i], &keys);
+            TextBlock block;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                indexKeys(keys->byTitle, keys->byAlias, rows[i].title, rows[i].aliases, ids[i], &block);
+            }
         };
         // The id table is filled beside the key tables, each by one thread and
         // in list order.
@@ -120,8 +121,7 @@ void NoteResolver::rebuild(const QList<std::shared_ptr<NoteEntry>>& entries, con
     // readable here, even for one turn of the event loop. A build still
     // running on a worker ends unseen.
     byId_.clear();
-    byTitle_.clear();
-    byAlias_.clear();
+    keys_ = std::make_shared<Keys>();
     build_.reset();
     pendingIdOf_.reset();
     entries_ = entries;
@@ -192,48 +192,51 @@ void NoteResolver::finishBuild() {
     if (here) build->run();
     if (build->failure) std::rethrow_exception(build->failure);
     byId_ = std::move(build->byId);
-    byTitle_ = std::move(build->byTitle);
-    byAlias_ = std::move(build->byAlias);
+    keys_ = std::move(build->keys);
 }
 
 void NoteResolver::updateNote(std::shared_ptr<NoteEntry> entry, const QString& noteId) {
     if (!entry) return;
     // Built first, or the list's build would later undo this note's keys.
     ensureBuilt();
-    byTitle_.removeIf([&](const QHash<QString, QString>::iterator it) { return it.value() == noteId; });
-    byAlias_.removeIf([&](const QHash<QString, QString>::iterator it) { return it.value() == noteId; });
+    // A snapshot handed out keeps the keys as they were.
+    if (keys_.use_count() > 1) keys_ = std::make_shared<Keys>(*keys_);
+    const auto ofNote = [&](const QString&, const QString& id) { return id == noteId; };
+    keys_->byTitle.removeIf(ofNote);
+    keys_->byAlias.removeIf(ofNote);
     // A listed note takes its own place again: a title edited many times
     // would otherwise add a place (and keep an old entry) on every change.
-    if (const auto at = byId_.constFind(noteId); at != byId_.constEnd()) {
-        entries_[*at] = std::move(entry);
+    qsizetype at = 0;
+    if (const qsizetype* listed = byId_.find(noteId)) {
+        at = *listed;
+        entries_[at] = std::move(entry);
     } else {
         entries_.push_back(std::move(entry));
-        byId_.insert(noteId, entries_.size() - 1);
+        at = entries_.size() - 1;
+        byId_.insert(noteId, at);
     }
-    const std::shared_ptr<NoteEntry>& kept = entries_[byId_.value(noteId)];
-    indexKeys(byTitle_, byAlias_, kept->title(), kept->meta().aliases, noteId);
+    const std::shared_ptr<NoteEntry>& kept = entries_[at];
+    indexKeys(keys_->byTitle, keys_->byAlias, kept->title(), kept->meta().aliases, noteId);
     Q_EMIT changed();
+}
+
+std::optional<QString> NoteResolver::Keys::resolve(const QString& text) const {
+    const QString k = keyOf(text);
+    if (k.isEmpty()) return std::nullopt;
+    if (const QString* id = byTitle.find(k)) return *id;
+    if (const QString* id = byAlias.find(k)) return *id;
+    return std::nullopt;
 }
 
 std::optional<QString> NoteResolver::resolveToId(const QString& text) const {
     ensureBuilt();
-    const QString k = keyOf(text);
-    if (k.isEmpty()) return std::nullopt;
-    if (auto it = byTitle_.constFind(k); it != byTitle_.constEnd()) return it.value();
-    if (auto it = byAlias_.constFind(k); it != byAlias_.constEnd()) return it.value();
-    return std::nullopt;
+    return keys_->resolve(text);
 }
 
 std::function<std::optional<QString>(const QString&)> NoteResolver::snapshot() const {
     ensureBuilt();
-    // Copies share the hashes; the next change here detaches from them.
-    return [byTitle = byTitle_, byAlias = byAlias_](const QString& text) -> std::optional<QString> {
-        const QString k = keyOf(text);
-        if (k.isEmpty()) return std::nullopt;
-        if (auto it = byTitle.constFind(k); it != byTitle.constEnd()) return it.value();
-        if (auto it = byAlias.constFind(k); it != byAlias.constEnd()) return it.value();
-        return std::nullopt;
-    };
+    // Shares the keys; the next change here copies them first.
+    return [keys = std::shared_ptr<const Keys>(keys_)](const QString& text) { return keys->resolve(text); };
 }
 
 bool NoteResolver::handleTitleChange(const QString& noteId, const QString& oldTitle, const QString& newTitle) {

@@ -9,8 +9,8 @@
 // that turn a large list's titles are copied and its tables built on a
 // worker; a lookup meanwhile waits for them.
 #include "models/note_model.h"
+#include "services/note_resolver/flat_key_table.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -45,8 +45,8 @@ public:
 
     std::shared_ptr<NoteEntry> entry(const QString& noteId) const {
         ensureBuilt();
-        const auto it = byId_.constFind(noteId);
-        return it == byId_.constEnd() ? nullptr : entries_[*it];
+        const qsizetype* at = byId_.find(noteId);
+        return at ? entries_[*at] : nullptr;
     }
     static QString keyOf(const QString& text) { return text.toLower().trimmed(); }
 
@@ -58,6 +58,13 @@ protected:
 
 private:
     struct Build;
+    // Shared with the snapshots handed out; copied before a change while
+    // one holds them.
+    struct Keys {
+        FlatKeyTable<QString> byTitle;
+        FlatKeyTable<QString> byAlias;
+        std::optional<QString> resolve(const QString& text) const;
+    };
 
     void ensureBuilt() const {
         if (pendingIdOf_ || build_) const_cast<NoteResolver*>(this)->finishBuild();
@@ -73,7 +80,6 @@ private:
     std::optional<IdOfPath> pendingIdOf_;
     std::shared_ptr<Build> build_;
 
-    QHash<QString, qsizetype> byId_;
-    QHash<QString, QString> byTitle_;
-    QHash<QString, QString> byAlias_;
+    FlatKeyTable<qsizetype> byId_;
+    std::shared_ptr<Keys> keys_ = std::make_shared<Keys>();
 };
