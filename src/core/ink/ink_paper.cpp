@@ -393,7 +393,9 @@ void PaperBackground::paint(QPainter* p, const QSizeF& size) const {
     const QColor lc = lineColorOf(lineColor);
     const double spacing = std::max(20.0, lineHeight);
     p->save();
-    if (paperStyle == u"grid") {
+    if (const std::optional<QColor> plain = plainColor()) {
+        p->fillRect(QRectF(QPointF(0, 0), size), *plain);
+    } else if (paperStyle == u"grid") {
         gridPaper(p, size, paper, lc, lineStyle, gridVerticalOnly ? GridType::verticalOnly : GridType::full, spacing,
                   offset);
     } else if (paperStyle == u"dotgrid") {
@@ -402,15 +404,22 @@ void PaperBackground::paint(QPainter* p, const QSizeF& size) const {
         cornellPaper(p, size, paper, lc, spacing);
     } else if (paperStyle == u"todo") {
         todoPaper(p, size, paper, lc);
-    } else if (paperStyle == u"cream") {
-        p->fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(0xFFFFFBF2));
-    } else if (paperStyle == u"kraft") {
-        p->fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(0xFFFAE7CF));
     } else {
         p->fillRect(QRectF(QPointF(0, 0), size), paper);
     }
     if (showRows && hasRows(paperStyle)) rows(p, size, lc, lineStyle, spacing, offset);
     p->restore();
+}
+
+std::optional<QColor> PaperBackground::plainColor() const {
+    using namespace tessik::detail_ink_paper;
+    if (paperStyle == u"grid" || paperStyle == u"dotgrid" || paperStyle == u"cornell" || paperStyle == u"todo") {
+        return std::nullopt;
+    }
+    if (showRows && hasRows(paperStyle)) return std::nullopt;
+    if (paperStyle == u"cream") return QColor::fromRgba(0xFFFFFBF2);
+    if (paperStyle == u"kraft") return QColor::fromRgba(0xFFFAE7CF);
+    return inkPaperHexColor(paperColorHex);
 }
 
 QList<double> LinedBgPainter::rowYs(double height, bool snapped) const {

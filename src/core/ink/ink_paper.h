@@ -11,6 +11,8 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
+#include <optional>
+
 class QPainter;
 
 // Ordered (key, label in the interface language) lists.
@@ -44,6 +46,8 @@ struct PaperBackground {
     bool showRows = false;
 
     void paint(QPainter* painter, const QSizeF& size) const;
+    // The one colour paint() fills with when the paper has no pattern or rows.
+    std::optional<QColor> plainColor() const;
     bool operator==(const PaperBackground&) const = default;
 };
 

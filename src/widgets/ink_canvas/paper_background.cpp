@@ -19,9 +19,7 @@ LinedBgPainter rows(const LinedBackgroundSpec& spec) {
     return r;
 }
 
-}  // namespace detail_paper_background
-
-void paintPaperBackground(QPainter* painter, const QRectF& area, const PaperBackgroundSpec& spec) {
+PaperBackground paperOf(const PaperBackgroundSpec& spec) {
     PaperBackground paper;
     paper.paperStyle = spec.paperStyle;
     paper.paperColorHex = spec.paper.name(QColor::HexArgb);
@@ -32,6 +30,17 @@ void paintPaperBackground(QPainter* painter, const QRectF& area, const PaperBack
     paper.gridVerticalOnly = spec.verticalGridOnly;
     // Rows come from the lined painter, which knows the text's baselines.
     paper.showRows = false;
+    return paper;
+}
+
+}  // namespace detail_paper_background
+
+std::optional<QColor> plainPaperColor(const PaperBackgroundSpec& spec) {
+    return detail_paper_background::paperOf(spec).plainColor();
+}
+
+void paintPaperBackground(QPainter* painter, const QRectF& area, const PaperBackgroundSpec& spec) {
+    const PaperBackground paper = detail_paper_background::paperOf(spec);
     painter->save();
     painter->translate(area.topLeft());
     paper.paint(painter, area.size());

@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
+#include <optional>
+
 class QPainter;
 
 struct PaperBackgroundSpec {
@@ -20,6 +22,8 @@ struct PaperBackgroundSpec {
     bool operator==(const PaperBackgroundSpec&) const = default;
 };
 void paintPaperBackground(QPainter* painter, const QRectF& area, const PaperBackgroundSpec& spec);
+// The one colour paintPaperBackground() fills with, when the paper has no pattern.
+std::optional<QColor> plainPaperColor(const PaperBackgroundSpec& spec);
 
 struct LinedBackgroundSpec {
     double lineSpacing = 24;

@@ -9,6 +9,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QMouseEvent>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRectangleNode>
 
 #include <utility>
 
@@ -54,6 +56,27 @@ void EditorBackdropItem::paint(QPainter* painter) {
     const QRectF area(0, 0, width(), height());
     paintPaperBackground(painter, area, paper_);
     if (lines_) paintLinedBackground(painter, area, *lines_);
+}
+
+QSGNode* EditorBackdropItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    // Paper of one colour is a rectangle: a painted node would keep one or
+    // two pictures the size of the page for it.
+    const std::optional<QColor> plain = lines_ ? std::nullopt : plainPaperColor(paper_);
+    auto* rect = dynamic_cast<QSGRectangleNode*>(old);
+    if (plain && window()) {
+        if (!rect) {
+            delete old;
+            rect = window()->createRectangleNode();
+        }
+        rect->setRect(boundingRect());
+        rect->setColor(*plain);
+        return rect;
+    }
+    if (rect) {
+        delete rect;
+        old = nullptr;
+    }
+    return QQuickPaintedItem::updatePaintNode(old, data);
 }
 
 // ---- Loading card --------------------------------------------------------------

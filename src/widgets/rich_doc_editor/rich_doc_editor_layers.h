@@ -18,6 +18,9 @@ public:
     void setLines(const std::optional<LinedBackgroundSpec>& lines);
     void paint(QPainter* painter) override;
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
 private:
     PaperBackgroundSpec paper_;
     std::optional<LinedBackgroundSpec> lines_;

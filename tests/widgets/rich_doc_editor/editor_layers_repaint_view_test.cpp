@@ -38,9 +38,10 @@ int paintsInAFrame(QQuickWindow& window, Counted<Layer>& layer) {
     return layer.paints - before;
 }
 
+// A grid: plain paper is a rectangle, never painted.
 PaperBackgroundSpec paper(double scroll) {
     PaperBackgroundSpec s;
-    s.paperStyle = QStringLiteral("plain");
+    s.paperStyle = QStringLiteral("grid");
     s.paper = QColor(0xFAF7EE);
     s.lineColor = QColor(0x8899AA);
     s.lineSpacing = 24;
@@ -80,6 +81,48 @@ void checkRepaintsOnlyForAChange(const Case<Layer>& c) {
     EXPECT_EQ(paintsInAFrame(window, *layer), 0) << "the same look painted again";
     c.set(*layer, true);
     EXPECT_EQ(paintsInAFrame(window, *layer), 1) << "a new look did not paint";
+    delete layer;
+}
+
+// Paper of one colour shows as a rectangle of it: a painted node would keep
+// pictures the size of the page for it. A pattern or rules are painted.
+TEST(EditorLayersRepaint, PlainPaperIsARectangleOfItsColour) {
+    QQuickWindow window;
+    window.resize(300, 200);
+    auto* layer = new Counted<EditorBackdropItem>(window.contentItem());
+    layer->setSize(QSizeF(300, 200));
+    PaperBackgroundSpec plain = paper(0);
+    plain.paperStyle = QStringLiteral("plain");
+    layer->setPaper(plain);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shownAt = [&](QPoint at) {
+        paintsInAFrame(window, *layer);
+        return QColor(window.grabWindow().pixel(at));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> set;
+        QColor shown;  // at the middle, between the grid's lines; invalid: not checked
+        bool painted;
+    };
+    PaperBackgroundSpec cream = plain;
+    cream.paperStyle = QStringLiteral("cream");
+    const Step steps[] = {
+        {"plain", [] {}, QColor(0xFAF7EE), false},
+        {"a grid", [&] { layer->setPaper(paper(0)); }, QColor(), true},
+        {"cream", [&] { layer->setPaper(cream); }, QColor(0xFFFBF2), false},
+        {"rules over plain paper", [&] { layer->setLines(lines(0)); }, QColor(), true},
+        {"the rules taken away", [&] { layer->setLines(std::nullopt); }, QColor(0xFFFBF2), false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const int before = layer->paints;
+        s.set();
+        const QColor shown = shownAt(QPoint(150, 100));
+        if (s.shown.isValid()) EXPECT_EQ(shown.name(), s.shown.name());
+        EXPECT_EQ(layer->paints > before, s.painted);
+    }
     delete layer;
 }
 
