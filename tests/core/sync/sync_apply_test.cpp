@@ -10,6 +10,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
+#include <functional>
+
 using sync_test::RoundDriver;
 using sync_test::SyncFixture;
 
@@ -53,6 +55,27 @@ protected:
             if (!p.startsWith(vault + QLatin1Char('/'))) out << p;
         }
         return out;
+    }
+    // A changed note and a new one, each turned by `turn` between the scan
+    // and its upload: neither goes up, the remote keeps the note's entry and
+    // never hears of the new one.
+    void turnBothBeforeTheirUpload(const std::function<void(const QString& rel)>& turn) {
+        write(QStringLiteral("notes/a.json.enc"), "a");
+        agree();
+        const Json before = remoteIndex()["files"]["notes/a.json.enc"];
+        write(QStringLiteral("notes/a.json.enc"), "a changed");
+        write(QStringLiteral("notes/fresh.json.enc"), "fresh");
+        client->setHook([&turn](const QString& op, const QString&) {
+            if (op != QLatin1String("readIndex")) return;
+            for (const QString& rel : {QStringLiteral("notes/a.json.enc"), QStringLiteral("notes/fresh.json.enc")}) turn(rel);
+        });
+        RoundDriver(ctx).run();
+        client->setHook({});
+        EXPECT_TRUE(client->calls().filter(QStringLiteral("upload")).isEmpty());
+        const Json files = remoteIndex()["files"];
+        EXPECT_EQ(files["notes/a.json.enc"], before);
+        EXPECT_FALSE(files.contains("notes/fresh.json.enc"));
+        EXPECT_EQ(progress.back()[2], 2);
     }
 };
 
@@ -312,51 +335,18 @@ TEST_F(ApplyTest, AnOpenEditorsTypingIsWrittenFirstMergedWithADownloadAndShownAt
 }
 
 TEST_F(ApplyTest, AnUploadWhoseFileVanishedKeepsTheRemoteEntry) {
-    write(QStringLiteral("notes/a.json.enc"), "a");
-    agree();
-    const Json before = remoteIndex()["files"]["notes/a.json.enc"];
-    write(QStringLiteral("notes/a.json.enc"), "a changed");
-    write(QStringLiteral("notes/fresh.json.enc"), "fresh");
-    // Both files go between the scan and their upload.
-    client->setHook([this](const QString& op, const QString&) {
-        if (op == QLatin1String("readIndex")) {
-            QFile::remove(path(QStringLiteral("notes/a.json.enc")));
-            QFile::remove(path(QStringLiteral("notes/fresh.json.enc")));
-        }
-    });
-    RoundDriver(ctx).run();
-    client->setHook({});
-    EXPECT_TRUE(client->calls().filter(QStringLiteral("upload")).isEmpty());
-    const Json files = remoteIndex()["files"];
-    EXPECT_EQ(files["notes/a.json.enc"], before);
-    EXPECT_FALSE(files.contains("notes/fresh.json.enc"));
-    EXPECT_EQ(progress.back()[2], 2);
+    turnBothBeforeTheirUpload([this](const QString& rel) { QFile::remove(path(rel)); });
 }
 
 TEST_F(ApplyTest, AnUploadOfAFileStillBeingWrittenWaitsForTheNextRound) {
-    write(QStringLiteral("notes/a.json.enc"), "a");
-    agree();
-    const Json before = remoteIndex()["files"]["notes/a.json.enc"];
-    write(QStringLiteral("notes/a.json.enc"), "a changed");
-    write(QStringLiteral("notes/fresh.json.enc"), "fresh");
-    // Between the scan and the upload both become files whose bytes never
-    // match their stat, as one being written does.
-    client->setHook([this](const QString& op, const QString&) {
-        if (op != QLatin1String("readIndex")) return;
-        for (const QString& rel : {QStringLiteral("notes/a.json.enc"), QStringLiteral("notes/fresh.json.enc")}) {
-            QFile::remove(path(rel));
-            ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), path(rel)));
-        }
+    // Both become files whose bytes never match their stat, as one being
+    // written does.
+    turnBothBeforeTheirUpload([this](const QString& rel) {
+        QFile::remove(path(rel));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), path(rel)));
     });
-    RoundDriver(ctx).run();
-    client->setHook({});
-    EXPECT_TRUE(client->calls().filter(QStringLiteral("upload")).isEmpty());
-    const Json files = remoteIndex()["files"];
-    EXPECT_EQ(files["notes/a.json.enc"], before);
-    EXPECT_FALSE(files.contains("notes/fresh.json.enc"));
     EXPECT_EQ(logs.filter(QStringLiteral("changed during this round; kept for the next round")).size(), 2);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(progress.back()[2], 2);
 }
 
 TEST_F(ApplyTest, AMergedFileSavedDuringItsUploadIsRecordedAsTheVersionSent) {

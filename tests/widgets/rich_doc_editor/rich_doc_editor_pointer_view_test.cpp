@@ -108,6 +108,13 @@ protected:
         QCoreApplication::sendEvent(&window, &e);
     }
 
+    // A press and its release at `at`, both stamped `timestamp`, then the frames.
+    void click(const QPoint& at, ulong timestamp) {
+        sendStamped(QEvent::MouseButtonPress, at, timestamp);
+        sendStamped(QEvent::MouseButtonRelease, at, timestamp);
+        frames();
+    }
+
     MemoryUrlLauncher* urls = nullptr;
     QList<double> zoomSteps;
     QList<double> pinches;
@@ -123,11 +130,6 @@ TEST_F(PointerViewTest, TheSecondClickOnAFormulaIsTimedByTheClicksOwnTimes) {
     const QString id = s->document()->nodeAt(0)->id();
     formulaBetween(QStringLiteral("ab"), QStringLiteral("cd"));
     QStringList& opened = openedFormulas;
-    const auto click = [this](QPoint at, ulong timestamp) {
-        sendStamped(QEvent::MouseButtonPress, at, timestamp);
-        sendStamped(QEvent::MouseButtonRelease, at, timestamp);
-        frames();
-    };
     const struct {
         const char* name;
         ulong apartMs;                          // between the clicks, as the input system stamped them
@@ -162,11 +164,6 @@ TEST_F(PointerViewTest, TheSecondClickOnAFormulaIsTimedByTheClicksOwnTimes) {
 TEST_F(PointerViewTest, ClicksSoonAfterAKeyAreTimedByTheEventsOwnTimes) {
     formulaBetween(QStringLiteral("ab"), QStringLiteral("cd"));
     QStringList& opened = openedFormulas;
-    const auto click = [this](QPoint at, ulong timestamp) {
-        sendStamped(QEvent::MouseButtonPress, at, timestamp);
-        sendStamped(QEvent::MouseButtonRelease, at, timestamp);
-        frames();
-    };
     const struct {
         const char* name;
         ulong afterKeyMs;                       // from the key to the first click, as stamped
