@@ -44,6 +44,10 @@ inline Figures measure() {
     Figures f;
     f.allocator = int(heapAllocator());
     f.seesArenas = onMainArena().has_value() ? 1 : 0;
+    // Whatever ran before in this process may have left freed space resident
+    // that the blocks would reuse unseen: glibc's own trim clears it, not the
+    // call measured.
+    ::malloc_trim(0);
     f.baseKb = residentKb();
     std::vector<char*> blocks(kBlocks);
     for (char*& b : blocks) {
