@@ -156,6 +156,16 @@ void DialogController::finish() {
 
 bool DialogController::eventFilter(QObject* watched, QEvent* event) {
     if (!open_ || watched != window_) return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+        lastInputMs_ = qint64(static_cast<const QInputEvent*>(event)->timestamp());
+        break;
+    default: break;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     keyObserved(*key);

@@ -61,6 +61,10 @@ public:
     double bodyMaxHeight() const { return bodyMaxHeightFor(windowHeight_, keyboardInset_); }
 
     bool isOpen() const { return open_; }
+    // The input system's time of the last key press, click or touch the
+    // window delivered while open: the one that closed the dialog when input
+    // did. 0 when there was none or it had no time.
+    qint64 lastInputMs() const { return lastInputMs_; }
 
     // Escape on key-down while this is the dialog in front.
     Q_INVOKABLE virtual void escapePressed() {}
@@ -96,6 +100,7 @@ private:
     double windowHeight_ = 600;
     double keyboardInset_ = 0;
     bool open_ = true;
+    qint64 lastInputMs_ = 0;
     QPointer<QQuickWindow> window_;
     QPointer<QQuickItem> view_;
 };

@@ -395,7 +395,12 @@ bool MathEditDialogState::keyPressed(int key, int modifiers, bool autoRepeat) {
 void MathEditDialogState::escapePressed() { keyPressed(Qt::Key_Escape, Qt::NoModifier); }
 
 QCoro::Task<std::optional<MathEditDialogResult>> showMathEditDialog(QQuickItem* context, MathEditDialogOptions options) {
+    std::function<void(qint64)> closedByInput = std::move(options.closedByInput);
     auto* dialog = new MathEditDialogState(std::move(options));
+    // Before the result is handed over, so the caller has both when it resumes.
+    if (closedByInput)
+        QObject::connect(dialog, &DialogController::closed, dialog,
+                         [dialog, closedByInput] { closedByInput(dialog->lastInputMs()); });
     DialogPresentation how;
     how.barrier = QColor(0, 0, 0, 66);
     how.dismissOnOutsideTap = true;

@@ -14,6 +14,7 @@
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
+#include <functional>
 #include <optional>
 
 struct MathEditDialogResult {
@@ -30,6 +31,9 @@ struct MathEditDialogOptions {
     QColor surfaceColor;
     QColor inkColor;
     QColor borderColor;
+    // Told as it closes the input time of the key or click that closed it
+    // (0 when none), for the caller to judge later clicks by the same times.
+    std::function<void(qint64 inputMs)> closedByInput;
 };
 
 class MathEditDialogState : public DialogController {

@@ -277,9 +277,14 @@ void EditorMath::checkInlineMathPlaceholderClick() {
     using namespace detail_rich_doc_editor_math;
     if (mathDialogOpen_ || host_.loading() || !context_.document()) return;
     const qint64 now = context_.nowMs();
-    if (mathDialogClosedAtMs_ > 0 && now - mathDialogClosedAtMs_ < kAfterDialogMs) return;
     const std::optional<qint64> input = pointerTimeInHand ? pointerTimeInHand() : std::nullopt;
     const TapTime clickAt = TapTime::of(input.value_or(0), now);
+    // As with the key below: a busy editor hears the dialog's closing and a
+    // double click made a second later together.
+    const std::optional<qint64> sinceDialog = mathDialogClosedAt_ ? clickAt.since(*mathDialogClosedAt_) : std::nullopt;
+    if (sinceDialog ? *sinceDialog < kAfterDialogMs
+                    : mathDialogClosedAtMs_ > 0 && now - mathDialogClosedAtMs_ < kAfterDialogMs)
+        return;
     // A busy editor hears a key and a click made a second apart together.
     const std::optional<qint64> sinceKey = lastKeyAt_ ? clickAt.since(*lastKeyAt_) : std::nullopt;
     if (sinceKey ? *sinceKey < kAfterKeyMs : host_.lastUserInputAt() && now - *host_.lastUserInputAt() < kAfterKeyMs) return;
@@ -314,6 +319,13 @@ void EditorMath::checkInlineMathPlaceholderClick() {
     mathClickOffset_.reset();
 }
 
+void EditorMath::dialogClosed() {
+    mathDialogClosedAtMs_ = context_.nowMs();
+    // Kept only by input time: a close without one goes by the clock alone.
+    const qint64 inputMs = std::exchange(closingInputMs_, 0);
+    mathDialogClosedAt_ = inputMs > 0 ? std::optional(TapTime{inputMs, true}) : std::nullopt;
+}
+
 void EditorMath::keyPressed(qint64 inputMs) { lastKeyAt_ = TapTime::of(inputMs, context_.nowMs()); }
 
 QCoro::Task<> EditorMath::onInlineMathPlaceholderTap(
@@ -339,7 +351,7 @@ QCoro::Task<> EditorMath::onInlineMathPlaceholderTap(
     }
     if (!found) {
         mathDialogOpen_ = false;
-        mathDialogClosedAtMs_ = context_.nowMs();
+        dialogClosed();
         co_return;
     }
     QPointer<EditorMath> self(this);
@@ -347,7 +359,7 @@ QCoro::Task<> EditorMath::onInlineMathPlaceholderTap(
     const std::optional<MathEditResult> result = co_await std::move(shown);
     if (!self) co_return;
     mathDialogOpen_ = false;
-    mathDialogClosedAtMs_ = context_.nowMs();
+    dialogClosed();
     if (!result || !context_.mounted()) co_return;
     if (result->isBlock) {
         convertInlinePlaceholderToBlock(found->second, result->latex, found->first);

@@ -53,6 +53,9 @@ public:
     // show it. The view sets the presenter.
     QCoro::Task<std::optional<MathEditResult>> showMathEditDialog(QString latex, bool isBlock);
     Presenter mathEditDialogPresenter;
+    // The presenter tells the input time of the key or click that closed the
+    // math editor (0 when none) before its result comes back.
+    void mathDialogClosedByInput(qint64 inputMs) { closingInputMs_ = inputMs; }
     // Paper and ink the math editor is shown in.
     const RichDocEditorParams& params() const;
 
@@ -95,6 +98,8 @@ public:
 
     bool mathDialogOpen_ = false;
     qint64 mathDialogClosedAtMs_ = 0;
+    std::optional<TapTime> mathDialogClosedAt_;
+    qint64 closingInputMs_ = 0;
     std::optional<TapTime> mathClickAt_;
     std::optional<TapTime> lastKeyAt_;
     std::optional<QString> mathClickNodeId_;
@@ -102,6 +107,9 @@ public:
 
 private:
     std::optional<docedit::DocumentSelection> currentSelection() const;
+    // When the math editor closed, by the clock and by its closing input's
+    // time when it had one.
+    void dialogClosed();
     // The history, rebuild and draft that end a formula edit.
     void finishFormulaEdit(const QString& tag);
     // A block formula and an empty paragraph for the caret at `index`.

@@ -35,6 +35,9 @@ void installMathEditDialogPresenter(QQuickItem* view, EditorMath& math) {
             options.inkColor = inkColorFor(paper, editor->params().fontColorHex);
             options.borderColor = options.inkColor;
             options.borderColor.setAlphaF(0.12f);
+            options.closedByInput = [editor](qint64 inputMs) {
+                if (editor) editor->mathDialogClosedByInput(inputMs);
+            };
         }
         return detail_rich_doc_editor_math_dialog::present(guarded, std::move(options));
     };

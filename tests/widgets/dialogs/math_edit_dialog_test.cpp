@@ -71,6 +71,56 @@ TEST_F(MathEditDialogTest, TheFormulaTypedComesBackWithTheChosenKind) {
     }
 }
 
+// The dialog tells its caller the input system's time of the key or click
+// that closed it, so that the caller can judge later clicks by the same times.
+TEST_F(MathEditDialogTest, ClosingTellsTheTimeOfTheInputThatClosedIt) {
+    openWindow(900, 700);
+    const auto stampedClick = [this](const QString& name, ulong timestamp) {
+        QQuickItem* item = find(name);
+        ASSERT_TRUE(item);
+        waitStill(item);
+        const QPoint at = itemPoint(item, item->width() / 2, item->height() / 2);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, window()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            e.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(window(), &e);
+        }
+    };
+    const auto stampedKey = [this](Qt::Key k, ulong timestamp) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        e.setTimestamp(timestamp);
+        QCoreApplication::sendEvent(window(), &e);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+        qint64 told;
+        bool confirmed;
+    };
+    const QList<Case> cases = {
+        {"escape", [&] { stampedKey(Qt::Key_Escape, 70'000); }, 70'000, false},
+        {"enter", [&] { stampedKey(Qt::Key_Return, 71'000); }, 71'000, true},
+        {"ok button", [&] { stampedClick(QStringLiteral("okButton"), 72'000); }, 72'000, true},
+        {"cancel button", [&] { stampedClick(QStringLiteral("cancelButton"), 73'000); }, 73'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<qint64> told;
+        MathEditDialogOptions o;
+        o.initialLatex = QStringLiteral("y");
+        o.closedByInput = [&told](qint64 inputMs) { told = inputMs; };
+        auto task = showMathEditDialog(page(), o);
+        shown();
+        ASSERT_TRUE(top<MathEditDialogState>());
+        c.close();
+        const Result got = runSync(std::move(task));
+        EXPECT_EQ(got.has_value(), c.confirmed);
+        EXPECT_EQ(told, std::optional<qint64>(c.told));
+        ASSERT_TRUE(goneSoon(QStringLiteral("mathEditDialog")));
+    }
+}
+
 TEST_F(MathEditDialogTest, OkWaitsForAFormulaAndTheTitleFollowsTheKind) {
     openWindow(900, 700);
     auto task = open(QString(), false);

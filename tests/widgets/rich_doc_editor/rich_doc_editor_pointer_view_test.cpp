@@ -195,6 +195,52 @@ TEST_F(PointerViewTest, ClicksSoonAfterAKeyAreTimedByTheEventsOwnTimes) {
     }
 }
 
+// Clicks soon after the formula dialog closes are not taken for clicks on a
+// formula: soon by the input system's times of what closed it and of the
+// clicks, however late the editor handles them.
+TEST_F(PointerViewTest, ClicksSoonAfterTheFormulaDialogClosesAreTimedByTheEventsOwnTimes) {
+    formulaBetween(QStringLiteral("ab"), QStringLiteral("cd"));
+    QStringList& opened = openedFormulas;
+    // The dialog closes at once, by a key stamped `closedAt`, as the real one
+    // tells it.
+    ulong closedAt = 0;
+    EditorMath& math = editor->state()->math();
+    math.mathEditDialogPresenter = [&](QString latex, bool) -> QCoro::Task<std::optional<EditorMath::MathEditResult>> {
+        opened << latex;
+        math.mathDialogClosedByInput(qint64(closedAt));
+        co_return std::nullopt;
+    };
+    // Just after the formula, then just before it, 150 ms apart.
+    const auto doubleClick = [&](ulong timestamp) {
+        click(over(QStringLiteral("ab"), 3), timestamp);
+        click(over(QStringLiteral("ab"), 2), timestamp + 150);
+    };
+    const struct {
+        const char* name;
+        ulong afterCloseMs;                     // from the closing key to the double click, as stamped
+        std::chrono::milliseconds handledApart;  // between the editor handling the two
+        bool opens;
+    } cases[] = {
+        {"a double click a second after the close, handled with it", 1000, 0ms, true},
+        {"a double click just after the close, handled late", 100, 1500ms, false},
+    };
+    ulong t = 2'500'000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        timers->advance(2s);
+        click(over(QStringLiteral("visit"), 0), t);
+        closedAt = t + 6000;
+        const qsizetype first = opened.size();
+        doubleClick(t + 5000);
+        const qsizetype before = opened.size();
+        ASSERT_EQ(before, first + 1);
+        timers->advance(c.handledApart);
+        doubleClick(closedAt + c.afterCloseMs);
+        EXPECT_EQ(opened.size() - before, c.opens ? 1 : 0);
+        t += 20'000;
+    }
+}
+
 // Both clicks of a double click on a formula with spaces around it put the
 // caret on the same spot, so the second moves no selection; it opens the
 // formula all the same. Two such clicks a second apart do not.
