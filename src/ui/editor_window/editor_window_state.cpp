@@ -18,6 +18,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPromise>
+#include <QtCore/QScopeGuard>
 
 
 namespace tessik::detail_editor_window {
@@ -484,13 +486,52 @@ QCoro::Task<void> EditorWindowState::flushSteps() {
     co_await notes.flushAllPrimaryJson();
 }
 
+namespace tessik::detail_editor_window_state {
+
+// Returns once `ended` has, or once the main window is gone: a call on a
+// link whose other end went fails, one to a stalled main window is answered
+// late. A close then never ends before a write still on its way through it.
+QCoro::Task<void> whileMainWindowThere(std::shared_ptr<WindowChannel> link, std::shared_ptr<TimerSource> timers,
+                                       QFuture<void> ended) {
+    while (!ended.isFinished()) {
+        if (link) {
+            try {
+                co_await link->invokeMethod(QStringLiteral("ping"), Json::object());
+            } catch (...) {
+                co_return;
+            }
+        }
+        if (ended.isFinished()) co_return;
+        co_await coro::sleepFor(timers, std::chrono::milliseconds(100));
+    }
+}
+
+}  // namespace tessik::detail_editor_window_state
+
 QCoro::Task<void> EditorWindowState::flushAll() {
     std::weak_ptr<bool> alive = alive_;
     auto failure = std::make_shared<std::exception_ptr>();
-    const coro::Bounded outcome =
-        co_await coro::awaitWithin(flushSteps(), deps_.timers, std::chrono::milliseconds(kCloseFlushLimitMs), failure);
+    auto ending = std::make_shared<QPromise<void>>();
+    ending->start();
+    const QFuture<void> ended = ending->future();
+    auto steps = [](EditorWindowState* self, std::shared_ptr<QPromise<void>> ending) -> QCoro::Task<void> {
+        const auto finish = qScopeGuard([ending] { ending->finish(); });
+        co_await self->flushSteps();
+    }(this, std::move(ending));
+    coro::Bounded outcome =
+        co_await coro::awaitWithin(std::move(steps), deps_.timers, std::chrono::milliseconds(kCloseFlushLimitMs), failure);
     if (alive.expired()) co_return;
-    if (outcome == coro::Bounded::timedOut) qWarning().noquote() << "[EditorWindow] the writes did not end within 2 s";
+    if (outcome == coro::Bounded::timedOut) {
+        // Under a starved scheduler the main window answers late; closed now,
+        // this window would take the edit with it.
+        qWarning().noquote() << "[EditorWindow] the writes did not end within 2 s; waiting while the main window is there";
+        auto waiting = tessik::detail_editor_window_state::whileMainWindowThere(deps_.link, deps_.timers, ended);
+        co_await coro::awaitWithin(std::move(waiting), deps_.timers,
+                                   std::chrono::milliseconds(kCloseFlushMostMs - kCloseFlushLimitMs));
+        if (alive.expired()) co_return;
+        if (!ended.isFinished()) qWarning().noquote() << "[EditorWindow] the writes did not end";
+        if (*failure) outcome = coro::Bounded::failed;
+    }
     if (outcome == coro::Bounded::failed) qWarning().noquote() << "[EditorWindow] flush failed:" << failureMessage(*failure);
 }
 

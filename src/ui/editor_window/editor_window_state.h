@@ -54,9 +54,11 @@ public:
     static constexpr int kPingIntervalMs = 500;
     static constexpr int kPingLimitMs = 500;
     static constexpr int kMissedPingsToClose = 3;
-    // A close waits at most this long for the writes; the main window's
-    // quit gives its sub-windows 3 s.
+    // A close waits this long for the writes; the main window's quit gives
+    // its sub-windows 3 s. Writes still under way then are waited for while
+    // the main window, which they go through, is still there, up to the most.
     static constexpr int kCloseFlushLimitMs = 2000;
+    static constexpr int kCloseFlushMostMs = 30000;
 
     struct Deps {
         int windowId = 0;
@@ -132,7 +134,8 @@ public:
     Q_INVOKABLE void snackActionTriggered();
     Q_INVOKABLE void dismissSnack();
     // Writes everything typed: the pane's save chain, the save queue, the
-    // note store. At most kCloseFlushLimitMs; failures are logged.
+    // note store. Past kCloseFlushLimitMs only while the main window still
+    // answers, at most kCloseFlushMostMs; failures are logged.
     QCoro::Task<void> flushAll();
     // Flushes, then lets the registry go and closes the window. A second
     // close while one runs waits for it.

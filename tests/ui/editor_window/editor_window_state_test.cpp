@@ -18,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroFuture>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPromise>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -119,8 +122,11 @@ protected:
         d.hideWindow = [this] { ++hidden; };
         d.closeWindow = [this] { ++closed; };
         d.writer = [this](QString path, QByteArray data) -> QCoro::Task<void> {
+            if (std::shared_ptr<QPromise<void>> hold = writesHeld) {
+                QFuture<void> released = hold->future();
+                co_await released;
+            }
             written << path + QStringLiteral(" <- ") + QString::fromUtf8(data);
-            co_return;
         };
         d.makePane = [](EditorPaneArgs, QObject*) { return std::unique_ptr<EditorPaneState>(); };
         state = std::make_unique<EditorWindowState>(std::move(d));
@@ -146,6 +152,8 @@ protected:
     NoteService notes;
     std::unique_ptr<EditorWindowState> state;
     QString storedText;
+    // Set, a write ends once it is finished: a main window that answers late.
+    std::shared_ptr<QPromise<void>> writesHeld;
     bool decryptFails = false;
     bool mainGone = false;
     QStringList decrypted;
@@ -272,6 +280,41 @@ TEST_F(EditorWindowStateTest, EveryCloseWritesWhatWaitsFirstAndAnswersAfterThat)
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(runSync(registry->findNoteWindow(QStringLiteral("n1"))), std::nullopt);
     EXPECT_TRUE(bus->types().contains(window_messages::kNoteUpdated));
+}
+
+// A write that outlasts the close's 2 s (a stalled main window, a starved
+// machine) is still waited for while the main window answers; once it is
+// gone the window closes without it rather than never.
+TEST_F(EditorWindowStateTest, ACloseWaitsPastItsLimitForAWriteOnlyWhileTheMainWindowIsThere) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "the main window gone" : "the main window there");
+        const QString path = file(QStringLiteral("n1.md"), textOf(QStringLiteral("Plain")).toUtf8());
+        written.clear();
+        closed = 0;
+        mainGone = false;
+        writesHeld = std::make_shared<QPromise<void>>();
+        writesHeld->start();
+        const QString typed = gone ? QStringLiteral("typed, the main window then gone") : QStringLiteral("typed just before the close");
+        const QString write = path + QStringLiteral(" <- ") + typed;
+        EditorWindowState& w = make(QStringLiteral("n1"), path);
+        w.saveNote(typed);
+        w.requestClose();
+        mainGone = gone;
+        settleUntil([&] { return closed > 0; }, 400);
+        if (gone) {
+            EXPECT_EQ(closed, 1);
+            EXPECT_FALSE(written.contains(write));
+        } else {
+            // 4 s on, past the limit: open, the write still under way.
+            EXPECT_EQ(closed, 0);
+            writesHeld->finish();
+            EXPECT_TRUE(settleUntil([&] { return closed == 1; }));
+            EXPECT_EQ(written, QStringList{write});
+        }
+        writesHeld->finish();
+        writesHeld.reset();
+        state.reset();
+    }
 }
 
 TEST_F(EditorWindowStateTest, AnEncryptedNoteIsSavedByTheMainWindowNeverAsTextOverItsFile) {
