@@ -105,6 +105,11 @@ void EditorWindowState::start() {
         deps_.bus->startListening();
         listening_ = true;
     }
+    watchMainWindow();
+}
+
+void EditorWindowState::watchMainWindow() {
+    std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<MainWindowIPC> ipc = deps_.ipc;
     MainWindowLiveness::Options lo;
     lo.intervalMs = kPingIntervalMs;
@@ -118,11 +123,37 @@ void EditorWindowState::start() {
         },
         lo,
         [this, alive] {
-            if (alive.expired()) return;
-            qWarning().noquote() << "[EditorWindow] the main window stopped answering; closing";
-            cleanupAndClose();
+            if (!alive.expired()) mainWindowMissedPings();
         });
     liveness_->start();
+}
+
+QCoro::Task<void> EditorWindowState::mainWindowMissedPings() {
+    std::weak_ptr<bool> alive = alive_;
+    // A main window that went fails a call on the link at once; a stalled
+    // one (a starved machine) answers once it runs again, and closing on it
+    // would send the user's next keys to the main window.
+    bool there = false;
+    if (std::shared_ptr<WindowChannel> link = deps_.link) {
+        try {
+            co_await link->invokeMethod(QStringLiteral("ping"), Json::object());
+            there = true;
+        } catch (...) {
+        }
+    }
+    if (alive.expired() || closing_) co_return;
+    if (there) {
+        qWarning().noquote() << "[EditorWindow] the main window answered late; still watching";
+        // Queued: the watch that called here may still be on the stack.
+        QMetaObject::invokeMethod(
+            this, [this, alive] {
+                if (!alive.expired() && !closing_) watchMainWindow();
+            },
+            Qt::QueuedConnection);
+        co_return;
+    }
+    qWarning().noquote() << "[EditorWindow] the main window stopped answering; closing";
+    cleanupAndClose();
 }
 
 QString EditorWindowState::windowTitle() const {

@@ -50,7 +50,8 @@ class EditorWindowState : public QObject {
     Q_PROPERTY(bool chinese READ chinese NOTIFY changed)
 
 public:
-    // Pings every 500 ms, each given 500 ms; three missed in a row close it.
+    // Pings every 500 ms, each given 500 ms; three missed in a row close it
+    // unless a call on the link is then answered, late.
     static constexpr int kPingIntervalMs = 500;
     static constexpr int kPingLimitMs = 500;
     static constexpr int kMissedPingsToClose = 3;
@@ -160,6 +161,10 @@ private:
     void postError(const QString& text);
     void setSnack(QString text, QString action);
     QCoro::Task<void> unregisterWindow();
+    // Pings the main window; a run of missed answers is confirmed on the
+    // link (answered late, the watch starts again) before the window closes.
+    void watchMainWindow();
+    QCoro::Task<void> mainWindowMissedPings();
     QCoro::Task<void> flushSteps();
     QCoro::Task<void> closeSoon();
     void updateTitleBarTheme();

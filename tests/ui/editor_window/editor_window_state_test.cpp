@@ -68,6 +68,10 @@ protected:
         mainSide = other;
         mainSide->setMethodHandler(QStringLiteral("ping"), [this](Json) -> QCoro::Task<Json> {
             if (mainGone) throw WindowCallError(QStringLiteral("The other window is gone"));
+            if (std::shared_ptr<QPromise<void>> hold = pingsHeld) {
+                QFuture<void> released = hold->future();
+                co_await released;
+            }
             co_return Json("pong");
         });
         mainSide->setMethodHandler(QStringLiteral("decrypt_note"), [this](Json args) -> QCoro::Task<Json> {
@@ -154,6 +158,8 @@ protected:
     QString storedText;
     // Set, a write ends once it is finished: a main window that answers late.
     std::shared_ptr<QPromise<void>> writesHeld;
+    // Set, the main window answers pings once it is finished: stalled.
+    std::shared_ptr<QPromise<void>> pingsHeld;
     bool decryptFails = false;
     bool mainGone = false;
     QStringList decrypted;
@@ -342,6 +348,26 @@ TEST_F(EditorWindowStateTest, ThreeMissedPingsInARowCloseTheWindow) {
     pumpUntil([] { return false; }, 50);
     EXPECT_EQ(closed, 0);
     timers->advance(500ms);
+    EXPECT_TRUE(settleUntil([&] { return closed == 1; }));
+}
+
+// Stalled, the main window misses the pings' limits and answers afterwards:
+// not gone, so the window stays open and watches on (a close would send the
+// user's next keys to the main window).
+TEST_F(EditorWindowStateTest, PingsAnsweredLateAreNotAGoneMainWindow) {
+    file(QStringLiteral("n1.json.enc"), "sealed");
+    storedText = textOf(QStringLiteral("Harbor"));
+    make(QStringLiteral("n1"), QDir(vault).filePath(QStringLiteral("n1.json.enc")));
+    pingsHeld = std::make_shared<QPromise<void>>();
+    pingsHeld->start();
+    settleUntil([&] { return closed > 0; }, 300);
+    EXPECT_EQ(closed, 0);
+    pingsHeld->finish();
+    pingsHeld.reset();
+    settleUntil([&] { return closed > 0; }, 300);
+    EXPECT_EQ(closed, 0);
+    // Still watched: gone now, it closes the window.
+    mainGone = true;
     EXPECT_TRUE(settleUntil([&] { return closed == 1; }));
 }
 
