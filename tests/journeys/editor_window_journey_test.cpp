@@ -109,7 +109,13 @@ TEST_P(EditorWindowJourney, OpenInNewWindowTypeCloseAndTheFrameKept) {
         QRect mainFrame;
         std::unique_ptr<SubWindowRun> editor;
         j.step("the note's menu opens it in a window of its own", [&] {
-            titleRow(*app, kPopped);
+            // The picture's save moves the note to the top of the list: a
+            // row clicked before that lands would be the other note's.
+            app->waitUntil([](const ItemMap& m) {
+                const std::optional<Item> popped = shownWithText(m, QStringLiteral("tileTitle"), kPopped);
+                const std::optional<Item> other = shownWithText(m, QStringLiteral("tileTitle"), kOther);
+                return popped && other && popped->rect.y() < other->rect.y();
+            }, QStringLiteral("the edited note listed first"), 20000);
             app->click(titleRow(*app, kPopped));
             app->waitUntil([](const ItemMap& m) { return showsText(m, QStringLiteral("First words of ") + kPopped); },
                            QStringLiteral("the popped note shown in the pane"));
