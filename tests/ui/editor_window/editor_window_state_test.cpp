@@ -317,7 +317,10 @@ TEST_F(EditorWindowStateTest, ACloseWaitsPastItsLimitForAWriteOnlyWhileTheMainWi
             EXPECT_TRUE(settleUntil([&] { return closed == 1; }));
             EXPECT_EQ(written, QStringList{write});
         }
+        // The held write ends here, not in a later test's events after this
+        // fixture is gone.
         writesHeld->finish();
+        EXPECT_TRUE(settleUntil([&] { return written.contains(write); }));
         writesHeld.reset();
         state.reset();
     }
