@@ -61,6 +61,8 @@ public:
     void updateCellText(int col, const QString& text, const QString& tableId, int row);
 
     virtual void markDocumentDirty() = 0;
+    // False once the editor is being torn down: a table going with it writes nothing.
+    virtual bool acceptsEdits() const { return true; }
     virtual QStringList latexFavoriteIds() const = 0;
     virtual void updateLatexFavorites(const QStringList& ids) = 0;
     virtual std::optional<QString> paperColorHex() const = 0;

@@ -72,6 +72,8 @@ public:
     // Commits every such edit into the document: before a draft is taken for
     // saving, closing, switching or locking, so nothing typed is left behind.
     void commitOpenBlockEdits();
+    // A block (a table's cell) holds typed text the document does not have yet.
+    bool hasOpenBlockEdits() const { return !openBlockEdits_.isEmpty(); }
     // Runs the menu a block registered under its id; false when none is.
     bool openEmbeddedBlockMenu(const QString& blockId, QPointF globalPosition);
     void cancelEmbeddedScrollPin();

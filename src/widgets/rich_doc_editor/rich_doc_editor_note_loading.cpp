@@ -402,8 +402,9 @@ bool EditorLoading::acceptOutsideMarkdown(const QString& incoming) {
         host_.lastExportedMarkdown() = incoming;
         return false;
     }
-    // Work in progress is never replaced under the user's hands.
-    if (host_.focused()) return false;
+    // Work in progress is never replaced under the user's hands: an open
+    // table cell has the keyboard without the editor.
+    if (host_.focused() || host_.embeddedBlocks().hasOpenBlockEdits()) return false;
 
     reloadInProgress_ = true;
     const int generation = ++loadGeneration_;

@@ -130,6 +130,8 @@ void QVTableEditHostImpl::markDocumentDirty() {
     host_.pollAtActiveRate();
 }
 
+bool QVTableEditHostImpl::acceptsEdits() const { return context_.mounted(); }
+
 QStringList QVTableEditHostImpl::latexFavoriteIds() const { return context_.params().latexFavoriteIds; }
 
 void QVTableEditHostImpl::updateLatexFavorites(const QStringList& ids) {

@@ -51,6 +51,7 @@ public:
 
     void applyTableMutation(const QString& tag, const docedit::RequestBatch& requests) override;
     void markDocumentDirty() override;
+    bool acceptsEdits() const override;
     QStringList latexFavoriteIds() const override;
     void updateLatexFavorites(const QStringList& ids) override;
     std::optional<QString> paperColorHex() const override;

@@ -166,6 +166,25 @@ void QVTableCellEditor::cancelInlineCellEdit() {
     table_.selectThisNode();
 }
 
+void QVTableCellEditor::closeForUnmount(bool write) {
+    if (!inlineEditing_) return;
+    const int row = editingRow_.value_or(table_.selection().activeRow_);
+    const int col = editingCol_.value_or(table_.selection().activeCol_);
+    const QString text = inlineEditText_;
+    const bool changed = text != editingOriginalText_;
+    const QString id = nodeId();
+    announceOpenEdit(false);
+    // Closed first: the focus leaving the going grid then commits nothing again.
+    closeFields();
+    table_.formulas().editClosed();
+    if (!table_.host()) return;
+    if (write && changed) {
+        table_.host()->updateCellText(col, text, id, row);
+        table_.host()->markDocumentDirty();
+    }
+    table_.host()->resumeEditorImeAfterOverlay();
+}
+
 void QVTableCellEditor::nodeReplaced() {
     if (!inlineEditing_) return;
     const int r = editingRow_.value_or(table_.selection().activeRow_);

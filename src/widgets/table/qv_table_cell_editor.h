@@ -32,6 +32,9 @@ public:
     // Tells the host whether a cell edit is open, with how to commit it: the
     // editor commits it before it saves, closes or switches the note.
     void announceOpenEdit(bool open);
+    // The table's view goes: an open edit closes, its changed text written
+    // when `write` (nothing may ask for it later).
+    void closeForUnmount(bool write);
     // The table has a new node: an edit whose cell is gone closes unwritten.
     void nodeReplaced();
 

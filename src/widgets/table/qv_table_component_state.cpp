@@ -160,12 +160,12 @@ void QVTableComponentState::setState() {
 void QVTableComponentState::deactivate() {
     if (!mounted_) return;
     savedActiveCells().insert(nodeId(), QVTableCell{selection_->activeRow_, selection_->activeCol_});
-    if (cellEditor_->inlineEditing() && host_) {
-        host_->setOpenCellCommit(nodeId(), {});
-        host_->resumeEditorImeAfterOverlay();
-    }
     if (host_ && host_->activeCell && host_->activeCell->tableId == nodeId()) host_->activeCell.reset();
     mounted_ = false;
+    // The view may go with no save after it (rebuilt, the block's node
+    // replaced, the focus in the cell's dialog): what the open cell holds is
+    // written now. Unmounted first, so the write repaints no going item.
+    if (cellEditor_->inlineEditing()) cellEditor_->closeForUnmount(host_ && host_->acceptsEdits());
     chromeHideTimer_.reset();
     selection_->stopDragAutoScroll();
     detachVirtualScrollListener();

@@ -6,6 +6,8 @@
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/table/qv_table_cell_editor.h"
+#include "widgets/table/qv_table_grid_item.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
 namespace editor_pane_focus_view_test {
@@ -235,6 +237,52 @@ TEST_F(EditorPaneTableFocusViewTest, TextTypedIntoAnOpenCellIsSavedWithTheNoteAn
     // The pane's last write finishes on its own.
     EXPECT_TRUE(pumpUntil([&] { return cells(note->id()).value(2) == QStringLiteral("pear"); }));
     EXPECT_EQ(cells(note->id()), (QStringList{QStringLiteral("a"), QStringLiteral("plum"), QStringLiteral("pear"), QStringLiteral("d")}));
+}
+
+// The editor builds its blocks again when a formula has been typeset; a cell
+// whose own menu holds the keyboard then has no focus to lose. What it holds
+// reaches its own note, once, however soon the note is left.
+TEST_F(EditorPaneTableFocusViewTest, ACellHeldOpenByItsMenuKeepsItsTextThroughARebuildAndALeave) {
+    struct Case {
+        const char* name;
+        bool paneGoes;
+    };
+    for (const Case c : {Case{"another note opened at once", false}, Case{"the pane closed at once", true}}) {
+        SCOPED_TRACE(c.name);
+        auto note = tableNote();
+        auto other = newNote(QStringLiteral("Other"), {QStringLiteral("elsewhere")});
+        EditorPaneState& pane = create(note);
+        loadAndShow(pane, {900, 640});
+        clickCell(pane, 1, 1);
+        type(pane, QStringLiteral("fig"));
+        auto* grid = qobject_cast<QVTableGridItem*>(this->grid());
+        ASSERT_NE(grid, nullptr);
+        grid->state()->cellEditor().setCellMenuOpen(true);
+        surface(pane)->forceActiveFocus();
+        settle();
+        ASSERT_TRUE(grid->state()->cellEditor().inlineEditing()) << "the menu keeps the edit open";
+
+        surface(pane)->invalidateComponents();
+        frame(pane);
+        settle();
+        if (c.paneGoes) {
+            panes.clear();
+            delete view;
+            view = nullptr;
+            window.reset();
+        } else {
+            pane.updateArgs(argsFor(other));
+            runSync(pane.load());
+            frame(pane);
+        }
+        EXPECT_TRUE(pumpUntil([&] { return cells(note->id()).value(3) == QStringLiteral("fig"); }));
+        EXPECT_EQ(cells(note->id()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("fig")}));
+        EXPECT_EQ(stored(other->id()), QStringList{QStringLiteral("elsewhere")}) << "nothing went into the other note";
+        delete view;
+        view = nullptr;
+        window.reset();
+        panes.clear();
+    }
 }
 
 }  // namespace editor_pane_focus_view_test

@@ -548,6 +548,12 @@ TEST_F(EditorLoadingTest, MarkdownFromThePaneReloadsPastTheEchoAndTheGuards) {
     s.viewPorts().setEditorFocused(true);
     EXPECT_EQ(hand(QStringLiteral("focused")), "typed later");
     s.viewPorts().setEditorFocused(false);
+    // A table's open cell has the keyboard, not the editor: its text is not in the document yet.
+    int cellCommits = 0;
+    s.embeddedBlocks().setOpenBlockEdit(QStringLiteral("tb"), [&] { ++cellCommits; });
+    EXPECT_EQ(hand(QStringLiteral("over a cell")), "typed later");
+    EXPECT_EQ(cellCommits, 0);
+    s.embeddedBlocks().setOpenBlockEdit(QStringLiteral("tb"), {});
     EXPECT_EQ(hand(QStringLiteral("unfocused")), "unfocused");
     EXPECT_EQ(s.lastExportedMarkdown_.text(), "unfocused");
 }

@@ -477,4 +477,76 @@ TEST_F(CellEditor, ACoveredCellOpensItsRegionsTopLeftCell) {
     EXPECT_EQ(cell(1, 1), "e");
 }
 
+// The table's view may go while a cell is open and no save follows: the
+// editor rebuilds its blocks when a formula is typeset, a new look changes
+// the view model, a reload lets go of the document. The focus may be in the
+// edit's own menu or dialog then, so its loss commits nothing.
+TEST_F(CellEditor, AnOpenEditIsWrittenOnceWhenTheTablesViewGoes) {
+    struct Case {
+        const char* name;
+        bool focusInTheMenu;
+        std::function<void()> retire;
+        bool viewStays;
+    };
+    auto rebuilt = [this] { view->invalidateComponents(); };
+    auto restyled = [this] {
+        auto blockHost = std::make_shared<blocks::BlockBuilderHost>();
+        blockHost->tableHost = host.get();
+        blockHost->timers = timers;
+        blockHost->baseFontSize = 20;
+        view->setComponentBuilders({std::make_shared<QVTableComponentBuilder>(blockHost)});
+    };
+    auto letGo = [this] { view->setEditor(nullptr); };
+    const Case cases[] = {
+        {"rebuilt, the grid focused", false, rebuilt, true},
+        {"rebuilt, the edit's menu focused", true, rebuilt, true},
+        {"restyled, the grid focused", false, restyled, true},
+        {"restyled, the edit's menu focused", true, restyled, true},
+        {"the document let go, the edit's menu focused", true, letGo, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(tableOf({{"h1", "h2"}, {"abc", "b"}}));
+        click(1, 0);
+        type("typed");
+        if (c.focusInTheMenu) {
+            state().cellEditor().setCellMenuOpen(true);
+            view->forceActiveFocus();
+            settle();
+            ASSERT_TRUE(state().cellEditor().inlineEditing()) << "the menu keeps the edit open";
+        }
+        c.retire();
+        settle();
+        EXPECT_EQ(cell(1, 0), "typed");
+        EXPECT_EQ(host->tags, QStringList{table::tabletag::kCell}) << "written once";
+        if (!c.viewStays) continue;
+        ASSERT_NE(item(), nullptr);
+        EXPECT_FALSE(state().cellEditor().inlineEditing());
+        EXPECT_EQ(table::cellPlainText(state().node()->cellAt(1, 0)), "typed") << "the new view shows the written text";
+        EXPECT_EQ(active(), std::pair(1, 0));
+    }
+
+    // An editor being torn down takes nothing more; a table whose block went
+    // has nowhere to write.
+    open(tableOf({{"h1"}, {"abc"}}));
+    click(1, 0);
+    type("late");
+    host->tornDown = true;
+    view->setEditor(nullptr);
+    settle();
+    EXPECT_EQ(cell(1, 0), "abc");
+    EXPECT_TRUE(host->tags.isEmpty());
+    host->tornDown = false;
+    view->setEditor(&host->editor());
+    settle();
+    click(1, 0);
+    type("gone");
+    state().cellEditor().setCellMenuOpen(true);
+    view->forceActiveFocus();
+    host->editor().execute(docedit::request<docedit::DeleteNodeRequest>(QStringLiteral("t1")));
+    settle();
+    EXPECT_EQ(host->document().nodeCount(), 1);
+    EXPECT_EQ(item(), nullptr);
+}
+
 }  // namespace table_cell_editor_test

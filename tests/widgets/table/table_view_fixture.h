@@ -23,7 +23,10 @@ public:
         TestTableHost::applyTableMutation(tag, requests);
         if (afterMutation) afterMutation(tag);
     }
+    bool acceptsEdits() const override { return !tornDown; }
     std::function<void(const QString&)> afterMutation;
+    // The editor is being torn down: what a table writes then goes nowhere.
+    bool tornDown = false;
 };
 
 inline QList<QStringList> grid(int rows, int cols) {

@@ -348,9 +348,13 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
         vm->style = stylesheet_.styleFor(doc, index);
         for (const auto& b : std::as_const(builders_)) b->adjustViewModel(doc, *vm);
         if (!e.viewModel || !e.viewModel->equals(*vm)) {
+            // A component may write what it still holds as it goes (a table's
+            // open cell): the view model is then made again from the new node.
+            const quint64 revision = doc.revision();
+            e.component.reset();
+            if (doc.revision() != revision) return realize(index);
             e.viewModel = vm;
             e.builder = owner;
-            e.component.reset();
             repaintEntry(index);
         } else if (e.viewModel->node != vm->node) {
             e.viewModel = vm;
