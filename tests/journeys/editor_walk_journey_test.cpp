@@ -1,8 +1,9 @@
 // The rich editor's everyday tools in one note, as a new user reaches them:
 // a bold word typed with Ctrl+B, a link to another note from the completion
 // list, a line pasted from another program, a word found with Ctrl+F and
-// replaced from the panel, a table with a typed cell, then quit, restart and
-// unlock: the note is there as left, on screen and in the vault.
+// replaced from the panel, a table with a typed cell left at once for another
+// note and back, a second cell typed and the application quit at once, then
+// restart and unlock: the note is there as left, on screen and in the vault.
 #include "journeys/journey.h"
 #include "support/json_text.h"
 #include "support/qt_printers.h"
@@ -115,7 +116,20 @@ TEST(EditorWalkJourney, FormatLinkPasteFindAndTableInOneNoteAreThereAfterARestar
             app->type(QStringLiteral("Oaks"));
             app->waitFor(QStringLiteral("tableCell_0_0"), [](const Item& i) { return i.text == QLatin1String("Oaks"); });
         });
-        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        j.step("another note opened with the cell still open, and back", [&] {
+            app->click(waitForTitleRow(*app, QStringLiteral("Hills")));
+            app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text == QLatin1String("Hills"); });
+            app->click(waitForTitleRow(*app, QStringLiteral("Walk")));
+            app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text == QLatin1String("Walk"); });
+            app->waitFor(QStringLiteral("tableCell_0_0"), [](const Item& i) { return !i.focus && i.text == QLatin1String("Oaks"); });
+        });
+        j.step("a second cell typed", [&] {
+            app->click(app->waitFor(QStringLiteral("tableCell_0_1")));
+            app->waitFor(QStringLiteral("tableCell_0_1"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("Elms"));
+            app->waitFor(QStringLiteral("tableCell_0_1"), [](const Item& i) { return i.text == QLatin1String("Elms"); });
+        });
+        j.step("quit with the cell still open", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
 
         app = &j.start();
@@ -125,11 +139,12 @@ TEST(EditorWalkJourney, FormatLinkPasteFindAndTableInOneNoteAreThereAfterARestar
             app->waitUntil(
                 [](const ItemMap& m) {
                     const std::optional<Item> cell = m.shown(QStringLiteral("tableCell_0_0"));
+                    const std::optional<Item> second = m.shown(QStringLiteral("tableCell_0_1"));
                     return showsLine(m, QStringLiteral("the dog sat")) &&
                            showsLine(m, QStringLiteral("a cat from the clipboard")) && cell &&
-                           cell->text == QLatin1String("Oaks");
+                           cell->text == QLatin1String("Oaks") && second && second->text == QLatin1String("Elms");
                 },
-                QStringLiteral("the replaced line, the pasted line and the cell"));
+                QStringLiteral("the replaced line, the pasted line and the cells"));
             // Its link to Hills is listed under the page once the vault's index is read.
             app->waitFor(QStringLiteral("outgoingTab"));
         });
@@ -137,16 +152,22 @@ TEST(EditorWalkJourney, FormatLinkPasteFindAndTableInOneNoteAreThereAfterARestar
 
         const VaultDump vault = readVault(j.folders().vault(kVault), kPassword);
         std::optional<Json> walk;
+        std::optional<Json> hills;
         for (const Json& n : vault.notes()) {
             if (json::str(n, "title") == QLatin1String("Walk")) walk = n;
+            if (json::str(n, "title") == QLatin1String("Hills")) hills = n;
         }
         ASSERT_TRUE(walk.has_value());
+        ASSERT_TRUE(hills.has_value());
+        QStringList hillsBlocks = VaultDump::blockLines(*hills);
+        hillsBlocks.removeAll(QStringLiteral("paragraph: "));
+        EXPECT_EQ(hillsBlocks, QStringList{QStringLiteral("paragraph: the route")}) << "the cell went into its own note only";
         QStringList blocks = VaultDump::blockLines(*walk);
         blocks.removeAll(QStringLiteral("paragraph: "));
         EXPECT_EQ(blocks, (QStringList{QStringLiteral("paragraph: the dog sat"),
                                        QStringLiteral("paragraph: See Hills first"),
                                        QStringLiteral("paragraph: a cat from the clipboard"),
-                                       QStringLiteral("table: Oaks |  /  | ")}));
+                                       QStringLiteral("table: Oaks | Elms /  | ")}));
         // The replaced word keeps the bold it was typed with, and the link its target.
         const std::string stored = jsonText(*walk);
         EXPECT_NE(stored.find("bold"), std::string::npos) << stored;
