@@ -239,15 +239,36 @@ TEST_F(EditorPaneTableFocusViewTest, TextTypedIntoAnOpenCellIsSavedWithTheNoteAn
     EXPECT_EQ(cells(note->id()), (QStringList{QStringLiteral("a"), QStringLiteral("plum"), QStringLiteral("pear"), QStringLiteral("d")}));
 }
 
-// The editor builds its blocks again when a formula has been typeset; a cell
-// whose own menu holds the keyboard then has no focus to lose. What it holds
-// reaches its own note, once, however soon the note is left.
-TEST_F(EditorPaneTableFocusViewTest, ACellHeldOpenByItsMenuKeepsItsTextThroughARebuildAndALeave) {
+// A cell's text reaches its own note, once, however soon the note is left:
+// written by Enter and not drafted yet (the editor waits for a pause in the
+// typing), or still open. The editor builds its blocks again when a formula
+// has been typeset; a cell whose own menu holds the keyboard then has no
+// focus to lose.
+TEST_F(EditorPaneTableFocusViewTest, ACellsTextReachesItsOwnNoteHoweverSoonTheNoteIsLeft) {
+    auto committed = [this](EditorPaneState& pane) { key(pane, Qt::Key_Return); };
+    auto heldByItsMenuThroughARebuild = [this](EditorPaneState& pane) {
+        auto* grid = qobject_cast<QVTableGridItem*>(this->grid());
+        ASSERT_NE(grid, nullptr);
+        grid->state()->cellEditor().setCellMenuOpen(true);
+        surface(pane)->forceActiveFocus();
+        settle();
+        ASSERT_TRUE(grid->state()->cellEditor().inlineEditing()) << "the menu keeps the edit open";
+        surface(pane)->invalidateComponents();
+        frame(pane);
+        settle();
+    };
     struct Case {
         const char* name;
+        std::function<void(EditorPaneState&)> leaveTheCell;
         bool paneGoes;
     };
-    for (const Case c : {Case{"another note opened at once", false}, Case{"the pane closed at once", true}}) {
+    const Case cases[] = {
+        {"written, another note opened at once", committed, false},
+        {"written, the pane closed at once", committed, true},
+        {"held open through a rebuild, another note opened at once", heldByItsMenuThroughARebuild, false},
+        {"held open through a rebuild, the pane closed at once", heldByItsMenuThroughARebuild, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto note = tableNote();
         auto other = newNote(QStringLiteral("Other"), {QStringLiteral("elsewhere")});
@@ -255,16 +276,7 @@ TEST_F(EditorPaneTableFocusViewTest, ACellHeldOpenByItsMenuKeepsItsTextThroughAR
         loadAndShow(pane, {900, 640});
         clickCell(pane, 1, 1);
         type(pane, QStringLiteral("fig"));
-        auto* grid = qobject_cast<QVTableGridItem*>(this->grid());
-        ASSERT_NE(grid, nullptr);
-        grid->state()->cellEditor().setCellMenuOpen(true);
-        surface(pane)->forceActiveFocus();
-        settle();
-        ASSERT_TRUE(grid->state()->cellEditor().inlineEditing()) << "the menu keeps the edit open";
-
-        surface(pane)->invalidateComponents();
-        frame(pane);
-        settle();
+        c.leaveTheCell(pane);
         if (c.paneGoes) {
             panes.clear();
             delete view;
