@@ -22,7 +22,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThreadPool>
-#include <QtCore/QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -370,6 +369,7 @@ NoteHistoryService::NoteHistoryService(Deps deps) : deps_(std::move(deps)) {
         deps_.cachedNotePassword = [](const QString& id) { return FileService::instance().getCachedNpPassword(id); };
     }
     if (!deps_.clock) deps_.clock = Clock::system();
+    if (!deps_.timers) deps_.timers = TimerSource::system();
 }
 
 NoteHistoryService::~NoteHistoryService() { NoteHistorySlot::releaseIf(this); }
@@ -387,15 +387,12 @@ NoteHistoryService::HeldFiles::~HeldFiles() {
 }
 
 void NoteHistoryService::letGoOfHeldLater() {
-    if (!heldTimer_) {
-        heldTimer_ = std::make_unique<QTimer>();
-        heldTimer_->setSingleShot(true);
-        heldTimer_->setInterval(kHeldForMs);
-        QObject::connect(heldTimer_.get(), &QTimer::timeout, [this] {
-            if (!removedHeld_.fds.empty()) releaseOnWorker(std::move(removedHeld_));
-        });
-    }
-    heldTimer_->start();
+    // A new quiet spell from this save on: the handle it replaces cancels the last one's.
+    heldTimer_ = deps_.timers->startSingleShot(std::chrono::milliseconds(kHeldForMs), [this] {
+        // The handle owns this callback; let it go after the call.
+        auto keep = std::move(heldTimer_);
+        if (!removedHeld_.fds.empty()) releaseOnWorker(std::move(removedHeld_));
+    });
 }
 
 QString NoteHistoryService::historyDir(const QString& vaultRoot, const QString& noteId) {

@@ -8,6 +8,7 @@
 #include "foundation/crypto/secure_bytes.h"
 #include "utils/clock.h"
 #include "utils/json.h"
+#include "utils/timer_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
@@ -25,7 +26,6 @@
 #include <vector>
 
 class EncryptedRepo;
-class QTimer;
 class SessionLock;
 
 struct SnapshotMeta {
@@ -63,12 +63,14 @@ struct HistoryMeta {
 class NoteHistoryService {
 public:
     // Who seals the files of a vault folder, the settings of every save, the
-    // cached note passwords and the clock; the running app's by default.
+    // cached note passwords, the clock and the timers; the running app's by
+    // default.
     struct Deps {
         std::function<std::shared_ptr<EncryptedRepo>()> repo;
         std::function<QCoro::Task<AppSettings>()> settings;
         std::function<std::optional<QString>(const QString& noteId)> cachedNotePassword;
         std::shared_ptr<const Clock> clock;
+        std::shared_ptr<TimerSource> timers;
     };
 
     static constexpr const char* kFolder = "history";
@@ -193,7 +195,7 @@ private:
 
     Deps deps_;
     HeldFiles removedHeld_;
-    std::unique_ptr<QTimer> heldTimer_;  // after removedHeld_: stopped first
+    std::unique_ptr<TimerSource::Handle> heldTimer_;  // after removedHeld_: stopped first
     QHash<QString, std::shared_ptr<SessionLock>> locks_;
     QHash<QString, qint64> lastSaveTimes_;
     // Index writes of each note so far: an index read before the lock is

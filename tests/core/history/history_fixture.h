@@ -1,6 +1,6 @@
 #pragma once
 // An open vault whose note keys the test knows, and a history store over it
-// with settings and a clock the test drives.
+// with settings, a clock and timers the test drives.
 #include "core/history/canonical_serialization.h"
 #include "core/history/note_history_service.h"
 #include "services/enc_store/attachment_fixture.h"
@@ -33,6 +33,7 @@ protected:
             return passwords.value(id);
         };
         deps.clock = clock;
+        deps.timers = timers;
         return std::make_unique<NoteHistoryService>(deps);
     }
 
@@ -53,6 +54,8 @@ protected:
 
     void advanceSeconds(qint64 s) { clock->advanceMs(s * 1000); }
 
+    // Move the clock along with them; advanceSeconds moves it alone.
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(clock);
     AppSettings settings;
     std::optional<QFuture<void>> settingsHeld;
     QHash<QString, QString> passwords;

@@ -5,8 +5,6 @@
 #include "support/helpers.h"
 #include "support/write_order_log.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 
 namespace note_history_service_test {
@@ -344,11 +342,11 @@ TEST_F(HistoryTest, ASaveThinsOnlyWhenSomethingGoesAndThenStampsTheCleanup) {
     releasePool()->waitForDone();
     for (const QString& held : removedButOpen(n1)) EXPECT_FALSE(held.contains(oldest)) << held.toStdString();
     // With no save after it, a quiet spell lets go of what the last one removed.
-    QDeadlineTimer quiet(NoteHistoryService::kHeldForMs * 4);
-    while (!removedButOpen(n1).isEmpty() && !quiet.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        releasePool()->waitForDone();
-    }
+    timers->advance(std::chrono::milliseconds(NoteHistoryService::kHeldForMs - 1));
+    releasePool()->waitForDone();
+    EXPECT_EQ(removedButOpen(n1).size(), 1) << "let go of before the quiet spell ended";
+    timers->advance(std::chrono::milliseconds(1));
+    releasePool()->waitForDone();
     EXPECT_EQ(removedButOpen(n1), QStringList()) << "held past the quiet spell";
     advanceSeconds(40);
     ASSERT_TRUE(save(QStringLiteral("n1"), QStringLiteral("e")));
