@@ -387,14 +387,14 @@ void HomePageWindows::installCalls() {
     };
     calls_ = std::make_unique<MainWindowCalls>(NoteService::instance(), FileService::instance(), std::move(hooks));
     calls_->install(host_->incoming());
-    // The note store's save barrier asks every sub-window to flush.
+    // The note store's save barrier asks every sub-window to flush: those
+    // still connected, as one whose line closed is ending and wrote what it
+    // held before.
     WindowHost* host = host_;
     NoteService::instance().setSubWindowLister([self, host]() {
         QList<std::shared_ptr<WindowChannel>> out;
         if (!self) return out;
-        for (int id : host->subWindowIds()) {
-            if (auto link = host->link(id)) out << link;
-        }
+        for (const std::shared_ptr<WindowLink>& link : host->connectedLinks()) out << link;
         return out;
     });
     if (peers_->hasTabs()) {

@@ -1067,6 +1067,14 @@ QFuture<void> NoteService::flushSubWindow(std::shared_ptr<WindowChannel> channel
     auto ask = [](std::shared_ptr<WindowChannel> ch, std::shared_ptr<Call> c) -> QCoro::Task<void> {
         try {
             co_await ch->invokeMethod(window_methods::kFlushPrimaryJson, Json::object());
+        } catch (const WindowCallError& e) {
+            // A window writes what it holds before it closes: one that closed
+            // before it answered has nothing left here.
+            if (e.code() == window_errors::kWindowGone) {
+                qDebug().noquote() << "[NoteService] a sub-window closed before its flush:" << e.what();
+            } else {
+                qWarning().noquote() << "[NoteService] sub-window flush failed:" << e.what();
+            }
         } catch (const std::exception& e) {
             qWarning().noquote() << "[NoteService] sub-window flush failed:" << e.what();
         }

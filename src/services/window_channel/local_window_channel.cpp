@@ -32,7 +32,7 @@ WindowCallError callError(const QString& en, const QString& zh, const QString& c
 
 WindowCallError windowGone() {
     return callError(QStringLiteral("The other window is gone"), QStringLiteral("另一个窗口已关闭"),
-                     QStringLiteral("window_gone"));
+                     window_errors::kWindowGone);
 }
 
 WindowCallError unknownMethod(const QString& method) {
@@ -497,6 +497,17 @@ QList<int> WindowHost::subWindowIds() const {
 }
 
 std::shared_ptr<WindowLink> WindowHost::link(int windowId) const { return links_.value(windowId); }
+
+QList<std::shared_ptr<WindowLink>> WindowHost::connectedLinks() const {
+    QList<int> ids;
+    for (auto it = links_.cbegin(); it != links_.cend(); ++it) {
+        if (it.value()->isConnected()) ids << it.key();
+    }
+    std::sort(ids.begin(), ids.end());
+    QList<std::shared_ptr<WindowLink>> out;
+    for (int id : std::as_const(ids)) out << links_.value(id);
+    return out;
+}
 
 std::optional<Json> WindowHost::argumentsOf(int windowId) const {
     const auto it = arguments_.constFind(windowId);

@@ -158,6 +158,11 @@ public:
     // Ids of the sub-windows that run (started and not ended) or are connected.
     QList<int> subWindowIds() const;
     std::shared_ptr<WindowLink> link(int windowId) const;
+    // The links a call can still go through, in the order of their ids. A
+    // window closes its line as it ends, and its process may run on for a
+    // while after it (its tear-down, a loaded machine): it is listed by
+    // subWindowIds() until then, but not here.
+    QList<std::shared_ptr<WindowLink>> connectedLinks() const;
     // The arguments a window this host started was given; none for another id.
     std::optional<Json> argumentsOf(int windowId) const;
     // Calls a method on a sub-window; WindowCallError when it is not connected.

@@ -31,6 +31,12 @@ inline const QString kWritePrimaryJson = QStringLiteral("write_primary_json");
 inline const QString kFlushPrimaryJson = QStringLiteral("flush_primary_json");
 }  // namespace window_methods
 
+namespace window_errors {
+// The code of a call whose other window closed before it answered, or was
+// gone already.
+inline const QString kWindowGone = QStringLiteral("window_gone");
+}  // namespace window_errors
+
 class WindowCallError : public AppError {
 public:
     using AppError::AppError;

@@ -7,7 +7,9 @@
 // calls until the main window says "close". "connect_only": exit 0 when the
 // main window accepted the connection, 3 when it refused it. "attachments":
 // read "slide.png" of its own note and of TESSIK_HELPER_OTHER_NOTE, and
-// "../slide.png" of its own, then report what came back.
+// "../slide.png" of its own, then report what came back. "linger": report
+// its pid, close its line and go on running until it is killed, as a window
+// does whose tear-down outlasts its connection.
 // TESSIK_HELPER_UID: switch to that user before connecting.
 #include "core/window_manager/main_window_ipc.h"
 #include "core/window_manager/sub_window_args.h"
@@ -102,6 +104,14 @@ int main(int argc, char** argv) {
     QTimer::singleShot(30000, &app, [&app] { app.exit(6); });
 
     auto run = [&]() -> QCoro::Task<void> {
+        if (qgetenv("TESSIK_HELPER_MODE") == "linger") {
+            Json sent = Json{{"window_id", args->windowId}, {"report", {{"pid", ::getpid()}}}};
+            co_await link->invokeMethod(QStringLiteral("report"), std::move(sent));
+            link->close();
+            // Ended by the test; by the alarm's default action if it never is.
+            ::alarm(60);
+            for (;;) ::pause();
+        }
         Json report;
         try {
             // Not a conditional expression: g++ 12 runs both awaits of one.

@@ -17,6 +17,7 @@
 #include <QtCore/QSet>
 #include <QtNetwork/QLocalSocket>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,7 @@ TEST_F(WindowProcessesTest, ASubWindowReadsAndWritesItsNoteThroughTheMainWindow)
     WindowRegistry registry(support);
     EXPECT_EQ(runSync(registry.findNoteWindow(entry->id())), id);
     EXPECT_EQ(host->subWindowIds(), QList<int>{id});
+    EXPECT_EQ(host->connectedLinks(), QList<std::shared_ptr<WindowLink>>{host->link(id)});
 
     // The main window calls the sub-window back, then closes it.
     EXPECT_NO_THROW(runSync(host->invokeMethod(id, QStringLiteral("flush_primary_json"), Json::object())));
@@ -155,6 +157,32 @@ TEST_F(WindowProcessesTest, ASlidesWindowReadsOnlyItsOwnNotesAttachments) {
     EXPECT_TRUE(report["pathLike"].is_null()) << jsonText(report);
     runSync(host->invokeMethod(id, QStringLiteral("close"), Json::object()));
     ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 10000));
+}
+
+// A window closes its line as it ends, and its process may run on for a
+// while after it: it still counts as running, but it is not among the links
+// a call can go through, so the flush at quit does not ask it.
+TEST_F(WindowProcessesTest, AWindowWhoseLineClosedIsNoLongerCalledWhileItsProcessEnds) {
+    qputenv("TESSIK_HELPER_MODE", "linger");
+    const int id = host->createWindow(editorArgs(1, QStringLiteral("n"), QStringLiteral("/v/notes/n.md.enc")).toJson());
+    qunsetenv("TESSIK_HELPER_MODE");
+    bool closed = false;
+    QObject::connect(host.get(), &WindowHost::windowClosed, host.get(), [&](int gone) { closed = closed || gone == id; });
+    ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }, 20000));
+    const pid_t pid = reports.first()["report"]["pid"].get<pid_t>();
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::shared_ptr<WindowLink> l = host->link(id);
+        return l && !l->isConnected();
+    }, 10000));
+    // Held there until it is killed below.
+    ASSERT_EQ(::kill(pid, 0), 0) << "the helper's process ended";
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(host->subWindowIds(), QList<int>{id});
+    EXPECT_TRUE(host->connectedLinks().isEmpty());
+    EXPECT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(pumpUntil([&] { return closed; }, 10000));
+    EXPECT_EQ(host->subWindowIds(), QList<int>());
+    EXPECT_EQ(host->link(id), nullptr);
 }
 
 // The secret is the only proof a connecting window gives: 32 random bytes

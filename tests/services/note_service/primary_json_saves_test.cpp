@@ -869,6 +869,40 @@ TEST_F(BarrierTest, ASubWindowThatNeverAnswersIsGivenTwoSeconds) {
     settle();
 }
 
+// A window writes what it holds before it closes, so one that closed before
+// it answered the flush has nothing left to write: no warning. Any other
+// failure of a flush stays one.
+TEST_F(BarrierTest, OnlyAFlushThatFailsForAnotherReasonThanAClosedWindowIsWarnedOf) {
+    auto repo = open(QStringLiteral("pw"));
+    struct Case {
+        QString code;
+        bool warned;
+    };
+    const Case cases[] = {{window_errors::kWindowGone, false},
+                          {QStringLiteral("no_handler"), true},
+                          {QStringLiteral("write_failed"), true},
+                          {QString(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        subEnd->setMethodHandler(window_methods::kFlushPrimaryJson, [code = c.code](Json) -> QCoro::Task<Json> {
+            throw WindowCallError(QStringLiteral("flush failed"), QStringLiteral("刷新失败"), code);
+            co_return Json();
+        });
+        const int asked = subEnd->answeredCalls();
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg) warnings << text;
+            });
+        runSync(store->flushAllPrimaryJsonBarrier());
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(subEnd->answeredCalls(), asked + 1) << "the sub-window was asked";
+        EXPECT_EQ(warnings.filter(QStringLiteral("sub-window flush failed")).size(), c.warned ? 1 : 0)
+            << warnings.join(u'\n').toStdString();
+    }
+}
+
 // Paste a long text, let the save timer start its write, undo, switch notes:
 // the flush of the undone document must not be skipped as "unchanged" while
 // the pasted one is still on its way to the file.
