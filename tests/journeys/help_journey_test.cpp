@@ -239,6 +239,37 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
     });
 }
 
+// The guide holds no writes: the main window quitting with it open asks it
+// to flush, and it answers at once, with no failure to warn of.
+TEST(HelpGuideJourney, QuittingWithTheGuideOpenWarnsOfNothing) {
+    Journey j;
+    j.run([&] {
+        AppRun& app = j.start();
+        j.step("create the vault", [&] { createVault(app, QStringLiteral("Guide"), kPassword); });
+        j.step("Help → User Guide opens the guide, moved aside from the library", [&] {
+            app.click(QStringLiteral("activityHelp"));
+            app.click(QStringLiteral("frostedMenuRow0"));
+            std::unique_ptr<SubWindowRun> guide = app.subWindow(QStringLiteral("guide"));
+            const Item title = guide->waitFor(QStringLiteral("guideTitle"));
+            const ToolResult r = j.desktop().xdo({QStringLiteral("windowmove"), QString::number(title.window),
+                                                  QStringLiteral("1000"), QStringLiteral("120")});
+            check(r.code == 0, QStringLiteral("xdotool could not move the window: ") + QString::fromUtf8(r.err));
+            guide->waitFor(QStringLiteral("guideTitle"), [](const Item& i) { return qAbs(i.windowGeometry.x() - 1000) <= 40; });
+        });
+        j.step("back in the library, as a user clicks on it", [&] {
+            // Read from the map as it is: a wait for an item waits for its window to be active.
+            const std::optional<Item> home = app.map().shown(QStringLiteral("homePage"));
+            check(home.has_value(), QStringLiteral("the library is not shown"));
+            const ToolResult r = j.desktop().xdo(
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(home->window)});
+            check(r.code == 0, QStringLiteral("xdotool could not activate the window: ") + QString::fromUtf8(r.err));
+            app.waitFor(QStringLiteral("homePage"));
+        });
+        j.step("quit with the guide open", [&] { EXPECT_EQ(quit(app), 0); });
+        EXPECT_EQ(app.ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, HelpJourney,
                          ::testing::Values(Language{"english", "en", QStringLiteral("Next"), QStringLiteral("Get Started"),
                                                     QStringLiteral("User Guide"), QStringLiteral("Tag System"), QStringLiteral("Import Documents")},

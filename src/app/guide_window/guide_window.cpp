@@ -50,6 +50,9 @@ int run(const SubWindowLaunch& launch) {
     if (!start) return 1;
     const std::shared_ptr<WindowLink> link = start->link;
     const WindowTicket* ticket = &start->ticket;
+    // The guide writes nothing: the main window's flush before it quits has
+    // nothing to wait for here.
+    link->setMethodHandler(window_methods::kFlushPrimaryJson, [](Json) -> QCoro::Task<Json> { co_return Json(); });
     // Gone once the main window missed three answers in a row (2 s apart, each
     // given 2 s); a hidden or suspended application stops asking for good.
     auto ipc = std::make_shared<MainWindowIPC>(link);

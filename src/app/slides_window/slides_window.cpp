@@ -57,8 +57,10 @@ int run(const SubWindowLaunch& launch) {
     deps.loadSettings = [&app]() -> QCoro::Task<void> { co_await app.loadAppSettings(); };
     deps.systemDark = [&app] { return app.isDark(); };
     SlidesWindowState state(std::move(deps));
-    // The deck and its pictures are read through the main window.
+    // The deck and its pictures are read through the main window, and the
+    // main window's flush before it quits is answered (nothing is written here).
     NoteService::instance().setMainWindowChannel(link);
+    NoteService::instance().answerFlushRequests(*link);
 
     QQmlApplicationEngine engine;
     const QRect frame = ticket->placement ? ticket->placement->frame : QRect(80, 80, 1280, 800);
