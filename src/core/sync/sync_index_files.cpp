@@ -286,25 +286,33 @@ QCoro::Task<SyncIndexFiles::BaseAndScan> SyncIndexFiles::readBaseAndScan() const
         BaseRead base;
         IdxMap scanned;
         ScannedBytes read;
+        std::shared_ptr<const FolderListings> listings;
     };
     // One job: the scan needs the base, and nothing on this thread waits in between.
-    auto work = [path = baseIndexFile(), kept = keptBase_, root = ctx_->vaultDir, filter = scans_->filter()] {
+    auto work = [path = baseIndexFile(), kept = keptBase_, root = ctx_->vaultDir, filter = scans_->filter(),
+                 listed = keptListings_] {
         Done done;
+        // The last round's listings are shared, not copied, until this scan
+        // replaces them.
+        FolderListings listings = listed ? *listed : FolderListings{};
         // A base as this object last kept it is scanned against as it is;
         // the round's own copy of it (an entry a file) is made beside the
         // scan, not before it.
         if (kept && sync_files::versionOf(path) == std::optional(kept->version)) {
             done.base.kept = kept;
-            runAlongside([&] { done.scanned = SyncScans::scanFolderBlocking(root, filter, kept->entries, &done.read); },
-                         [&] { done.base.entries = kept->entries; });
+            runAlongside(
+                [&] { done.scanned = SyncScans::scanFolderBlocking(root, filter, kept->entries, &done.read, &listings); },
+                [&] { done.base.entries = kept->entries; });
         } else {
             done.base = readBaseBlocking(path, kept);
-            done.scanned = SyncScans::scanFolderBlocking(root, filter, done.base.entries, &done.read);
+            done.scanned = SyncScans::scanFolderBlocking(root, filter, done.base.entries, &done.read, &listings);
         }
+        done.listings = std::make_shared<const FolderListings>(std::move(listings));
         return done;
     };
     Done done = co_await sync_files::run(std::move(work));
     keptBase_ = std::move(done.base.kept);
+    keptListings_ = std::move(done.listings);
     co_return BaseAndScan{std::move(done.base.entries), std::move(done.scanned), std::move(done.read.files)};
 }
 

@@ -137,6 +137,8 @@ private:
     // Touched only on the thread that runs the rounds.
     mutable std::shared_ptr<const KeptBase> keptBase_;
     mutable std::shared_ptr<const KeptRemote> keptRemote_;
+    // What the last round's scan read of the vault's folders.
+    mutable std::shared_ptr<const FolderListings> keptListings_;
     // The marker names this vault, as read or written since the round read
     // the remote index; a reset, which removes it, never runs within a round.
     mutable bool markerHolds_ = false;

@@ -20,6 +20,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include <vector>
 
 namespace tessik::detail_sync_scans {
@@ -117,6 +122,78 @@ bool appendName(QString& rel, const char* raw) {
     return true;
 }
 
+// A folder's entry as read: its name's place in the folder's name buffer,
+// and whether it may be a file to keep (then it is stat'ed).
+struct ListedEntry {
+    size_t name = 0;
+    unsigned char type = DT_UNKNOWN;
+    bool wanted = false;
+};
+
+struct StatOf {
+    int err = 0;
+    struct stat st {};
+};
+
+// What changes whenever a name is added to, removed from or renamed in a
+// folder (its change time cannot be set by anyone).
+struct FolderStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    nlink_t nlink = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static FolderStamp of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_nlink, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FolderStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && nlink == o.nlink && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+// A change made while a folder was read may carry the change time it had
+// before (the kernel's clock for it moves in ticks): a listing is kept only
+// when the folder last changed well before its read began.
+bool settledBefore(const timespec& changed, const timespec& readStart) {
+    return changed.tv_sec + 1 < readStart.tv_sec ||
+           (changed.tv_sec + 1 == readStart.tv_sec && changed.tv_nsec < readStart.tv_nsec);
+}
+
+// File systems on which a folder's change time moves with every change of
+// its names, to the nanosecond; elsewhere (network and user-space mounts
+// among them) every folder is read each time.
+bool listingsHoldOn(int fd) {
+#ifdef __linux__
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+}  // namespace tessik::detail_sync_scans
+
+struct FolderListings::Folder {
+    tessik::detail_sync_scans::FolderStamp stamp;
+    std::vector<tessik::detail_sync_scans::ListedEntry> entries;
+    std::vector<char> names;
+};
+
+namespace tessik::detail_sync_scans {
+
 struct Walk {
     const SyncFilter& filter;
     const std::optional<IdxMap>& previous;
@@ -126,6 +203,11 @@ struct Walk {
     // lists its files in the order the previous scan recorded them.
     int cursor = 0;
     ScannedBytes* read = nullptr;
+    // The earlier scan's listings, and this scan's (none when the file
+    // system's folder times cannot be relied on).
+    QHash<QString, std::shared_ptr<const FolderListings::Folder>> listedBefore{};
+    FolderListings* listings = nullptr;
+    dev_t rootDev = 0;
 
     // The bytes of a file to hash that `read` has room for, when it still
     // holds exactly the size its stat gave: the entry, its hash and the bytes
@@ -157,44 +239,37 @@ struct Walk {
         return &previous->at(at);
     }
 
-    // A folder's entry as read: its name's place in the folder's name
-    // buffer, and the stat taken of it when it may be a file to keep.
-    struct Entry {
-        size_t name = 0;
-        unsigned char type = DT_UNKNOWN;
-        bool wanted = false;
-        int err = 0;
-        struct stat st {};
-    };
-
-    static void statRange(int dirFd, std::vector<Entry>& entries, const std::vector<char>& names, size_t from,
-                          size_t to) {
+    static void statRange(int dirFd, const std::vector<ListedEntry>& entries, std::vector<StatOf>& stats,
+                          const std::vector<char>& names, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            Entry& en = entries[i];
-            if (en.wanted && ::fstatat(dirFd, names.data() + en.name, &en.st, AT_SYMLINK_NOFOLLOW) != 0) en.err = errno;
+            const ListedEntry& en = entries[i];
+            if (en.wanted && ::fstatat(dirFd, names.data() + en.name, &stats[i].st, AT_SYMLINK_NOFOLLOW) != 0) {
+                stats[i].err = errno;
+            }
         }
     }
 
     // Nearly all of a quiet scan is the kernel's look-up of each file for its
     // stat: a large folder's are shared out over the helper workers.
-    static void statAll(int dirFd, std::vector<Entry>& entries, const std::vector<char>& names) {
+    static void statAll(int dirFd, const std::vector<ListedEntry>& entries, std::vector<StatOf>& stats,
+                        const std::vector<char>& names) {
         constexpr size_t kPerPart = 128;
         const size_t n = entries.size();
         if (n < 2 * kPerPart) {
-            statRange(dirFd, entries, names, 0, n);
+            statRange(dirFd, entries, stats, names, 0, n);
             return;
         }
         const size_t parts = n >= 3 * kPerPart ? 3 : 2;
         const size_t first = n / parts;
         const size_t second = parts == 3 ? 2 * n / parts : n;
-        runAlongside([&] { statRange(dirFd, entries, names, 0, first); },
+        runAlongside([&] { statRange(dirFd, entries, stats, names, 0, first); },
                      [&] {
                          if (parts == 2) {
-                             statRange(dirFd, entries, names, first, n);
+                             statRange(dirFd, entries, stats, names, first, n);
                              return;
                          }
-                         runAlongside([&] { statRange(dirFd, entries, names, first, second); },
-                                      [&] { statRange(dirFd, entries, names, second, n); });
+                         runAlongside([&] { statRange(dirFd, entries, stats, names, first, second); },
+                                      [&] { statRange(dirFd, entries, stats, names, second, n); });
                      });
     }
 
@@ -232,40 +307,27 @@ struct Walk {
         };
         // The folder is read whole first, so that its files' stats can be
         // taken side by side; it is then gone through in the order read.
-        std::vector<Entry> entries;
-        std::vector<char> names;
-        for (;;) {
-            errno = 0;
-            struct dirent* e = ::readdir(dir);
-            if (!e) {
-                if (errno != 0) throw scanError(root + QLatin1Char('/') + relative, errno);
-                break;
-            }
-            const char* raw = e->d_name;
-            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
-            if (!relativeOf(rel, relative, prefix, raw)) continue;
-            Entry en;
-            en.type = e->d_type;
-            if (en.type == DT_REG) {
-                if (skippedFile()) continue;
-                en.wanted = true;
-            } else if (en.type == DT_UNKNOWN) {
-                en.wanted = true;
-            } else if (en.type != DT_DIR) {
-                continue;
-            }
-            en.name = names.size();
-            names.insert(names.end(), raw, raw + std::strlen(raw) + 1);
-            entries.push_back(en);
+        // Unchanged since the last scan listed it, it is not read again.
+        std::shared_ptr<const FolderListings::Folder> listing = listedAsBefore(dirFd, relative);
+        if (listing) {
+            ++listings->reused;
+            listings->folders.insert(relative, listing);
+        } else {
+            listing = readFolder(dir, relative, prefix, rel, skippedFile);
         }
-        statAll(::dirfd(dir), entries, names);
-        for (const Entry& en : entries) {
+        const std::vector<ListedEntry>& entries = listing->entries;
+        const std::vector<char>& names = listing->names;
+        std::vector<StatOf> stats(entries.size());
+        statAll(::dirfd(dir), entries, stats, names);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const ListedEntry& en = entries[i];
+            const StatOf& stat = stats[i];
             const char* raw = names.data() + en.name;
             relativeOf(rel, relative, prefix, raw);
             unsigned char type = en.type;
             if (type == DT_UNKNOWN) {
-                if (en.err != 0) throw scanError(root + QLatin1Char('/') + rel, en.err);
-                type = S_ISDIR(en.st.st_mode) ? DT_DIR : S_ISREG(en.st.st_mode) ? DT_REG : DT_LNK;
+                if (stat.err != 0) throw scanError(root + QLatin1Char('/') + rel, stat.err);
+                type = S_ISDIR(stat.st.st_mode) ? DT_DIR : S_ISREG(stat.st.st_mode) ? DT_REG : DT_LNK;
                 if (type == DT_REG && skippedFile()) continue;
             }
             if (type == DT_DIR) {
@@ -276,11 +338,11 @@ struct Walk {
                 continue;
             }
             if (type != DT_REG) continue;
-            if (en.err != 0) throw scanError(root + QLatin1Char('/') + rel, en.err);
-            if (!S_ISREG(en.st.st_mode)) continue;
+            if (stat.err != 0) throw scanError(root + QLatin1Char('/') + rel, stat.err);
+            if (!S_ISREG(stat.st.st_mode)) continue;
             Idx idx;
-            idx.ts = qint64(en.st.st_mtim.tv_sec) * 1000 + en.st.st_mtim.tv_nsec / 1000000;
-            idx.size = en.st.st_size;
+            idx.ts = qint64(stat.st.st_mtim.tv_sec) * 1000 + stat.st.st_mtim.tv_nsec / 1000000;
+            idx.size = stat.st.st_size;
             const std::pair<QString, Idx>* known = previousOf(rel);
             const Idx* before = known ? &known->second : nullptr;
             if (before && before->hash && before->ts == idx.ts && before->size == idx.size) {
@@ -294,6 +356,63 @@ struct Walk {
             }
             out.insert(known ? known->first : QString(rel.constData(), rel.size()), std::move(idx));
         }
+    }
+
+    // The listing an earlier scan made of the folder open at `dirFd`, while
+    // its names are as they were then.
+    std::shared_ptr<const FolderListings::Folder> listedAsBefore(int dirFd, const QString& relative) const {
+        if (!listings) return nullptr;
+        const auto it = listedBefore.constFind(relative);
+        if (it == listedBefore.constEnd()) return nullptr;
+        struct stat st {};
+        if (::fstat(dirFd, &st) != 0 || !(FolderStamp::of(st) == (*it)->stamp)) return nullptr;
+        return *it;
+    }
+
+    // The folder's names read, the ones that cannot sync left out; kept for
+    // the next scan when the folder had settled before the read.
+    template <typename Skipped>
+    std::shared_ptr<const FolderListings::Folder> readFolder(DIR* dir, const QString& relative, qsizetype prefix,
+                                                             QString& rel, const Skipped& skippedFile) {
+        auto out = std::make_shared<FolderListings::Folder>();
+        bool keep = false;
+        if (listings) {
+            // The clock first: a change after it cannot carry an earlier time.
+            timespec readStart{};
+            struct stat st {};
+            keep = ::clock_gettime(CLOCK_REALTIME, &readStart) == 0 && ::fstat(::dirfd(dir), &st) == 0 &&
+                   st.st_dev == rootDev && settledBefore(st.st_ctim, readStart) &&
+                   settledBefore(st.st_mtim, readStart);
+            out->stamp = FolderStamp::of(st);
+        }
+        std::vector<ListedEntry>& entries = out->entries;
+        std::vector<char>& names = out->names;
+        for (;;) {
+            errno = 0;
+            struct dirent* e = ::readdir(dir);
+            if (!e) {
+                if (errno != 0) throw scanError(root + QLatin1Char('/') + relative, errno);
+                break;
+            }
+            const char* raw = e->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+            if (!relativeOf(rel, relative, prefix, raw)) continue;
+            ListedEntry en;
+            en.type = e->d_type;
+            if (en.type == DT_REG) {
+                if (skippedFile()) continue;
+                en.wanted = true;
+            } else if (en.type == DT_UNKNOWN) {
+                en.wanted = true;
+            } else if (en.type != DT_DIR) {
+                continue;
+            }
+            en.name = names.size();
+            names.insert(names.end(), raw, raw + std::strlen(raw) + 1);
+            entries.push_back(en);
+        }
+        if (keep) listings->folders.insert(relative, out);
+        return out;
     }
 };
 
@@ -364,13 +483,25 @@ bool SyncScans::skipPath(const QString& absolutePath) const {
 }
 
 IdxMap SyncScans::scanFolderBlocking(const QString& root, const SyncFilter& filter,
-                                     const std::optional<IdxMap>& previous, ScannedBytes* read) {
+                                     const std::optional<IdxMap>& previous, ScannedBytes* read,
+                                     FolderListings* listings) {
     namespace d = tessik::detail_sync_scans;
     const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw d::scanError(root, errno);
     d::Walk walk{filter, previous, root, {}};
     walk.read = read;
     if (previous) walk.out.reserve(previous->size());
+    struct stat rootSt {};
+    if (listings && d::listingsHoldOn(fd) && ::fstat(fd, &rootSt) == 0) {
+        if (listings->filter == filter) walk.listedBefore = std::move(listings->folders);
+        listings->filter = filter;
+        listings->folders.clear();
+        listings->reused = 0;
+        walk.listings = listings;
+        walk.rootDev = rootSt.st_dev;
+    } else if (listings) {
+        *listings = FolderListings{filter, {}, 0};
+    }
     walk.folder(fd, QString());
     return std::move(walk.out);
 }

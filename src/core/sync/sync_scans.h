@@ -36,6 +36,17 @@ struct SyncFilter {
     // Whether a whole folder (relative path) holds only files that never
     // sync or are reserved, so a scan need not enter it.
     bool skipsFolder(const QString& relative) const;
+
+    bool operator==(const SyncFilter&) const = default;
+};
+
+// What a scan read of each folder, for the next scan: a folder whose entries
+// have not changed since is gone through as listed, without reading it again.
+struct FolderListings {
+    struct Folder;
+    SyncFilter filter;  // the rules the listed names were sorted under
+    QHash<QString, std::shared_ptr<const Folder>> folders;
+    int reused = 0;  // folders the last scan went through as listed
 };
 
 // The bytes of the files a scan read to hash them, by path: an upload of one
@@ -71,9 +82,12 @@ public:
     QCoro::Task<void> scanRemoteSubdirRecursive(IdxMap& entries, QString folder, qint64 ts, int depth = 0) const;
 
     // The scan of a folder on the calling thread (the worker of the scan, and
-    // the benchmark); the bytes it hashed go into `read` when given.
+    // the benchmark); the bytes it hashed go into `read` when given. With
+    // `listings`, the folders listed there by an earlier scan are gone through
+    // as listed while unchanged, and `listings` becomes this scan's.
     static IdxMap scanFolderBlocking(const QString& root, const SyncFilter& filter,
-                                     const std::optional<IdxMap>& previous, ScannedBytes* read = nullptr);
+                                     const std::optional<IdxMap>& previous, ScannedBytes* read = nullptr,
+                                     FolderListings* listings = nullptr);
 
 private:
     std::shared_ptr<const SyncEngineContext> ctx_;

@@ -1,7 +1,11 @@
 #include "core/sync/sync_scans.h"
 #include "sync_test_fixture.h"
 
+#include <QtCore/QThread>
+
 #include <dirent.h>
+#include <functional>
+#include <vector>
 
 using sync_test::SyncFixture;
 
@@ -274,4 +278,101 @@ TEST_F(SyncFixture, RemoteListingNamesThatLeaveTheVaultAreDroppedWithALogLine) {
     EXPECT_EQ(logs.filter(QStringLiteral("leaves the vault")).size(), 3);
     // The folder that cannot be listed is reported and left out.
     EXPECT_EQ(logs.filter(QStringLiteral("[Sync] Scan remote resources/ failed: listing refused")).size(), 1);
+}
+
+namespace {
+
+// What a scan gives of each file: its size, so that a stale listing or stat
+// shows as well as a missing or extra name.
+QMap<QString, qint64> sizesOf(const IdxMap& scanned) {
+    QMap<QString, qint64> out;
+    for (const auto& [rel, idx] : scanned) out.insert(rel, idx.size);
+    return out;
+}
+
+void writeAt(const QString& file, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(file);
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST_F(SyncFixture, AFolderListedByTheLastScanIsReadAgainOnceAnyOfItsNamesChanged) {
+    // Each case changes one vault after a scan that kept its listings; the
+    // next scan must give what a scan without listings gives, going through
+    // as listed only the folders the change left alone.
+    struct Case {
+        const char* what;
+        std::function<void(const QString& root)> change;
+        int reused;  // of the four folders ("", "notes", "notes/attachments", "notes/attachments/n1")
+        SyncFilter filter = {false, true};
+    };
+    auto file = [](const QString& root, const char* rel) { return root + QLatin1Char('/') + QLatin1String(rel); };
+    const std::vector<Case> cases = {
+        {"nothing", [](const QString&) {}, 4},
+        {"a note rewritten in place", [&](const QString& r) { writeAt(file(r, "notes/a.json.enc"), "longer alpha"); }, 4},
+        {"a note added", [&](const QString& r) { writeAt(file(r, "notes/c.json.enc"), "gamma"); }, 3},
+        {"a note removed", [&](const QString& r) { ASSERT_TRUE(QFile::remove(file(r, "notes/b.json.enc"))); }, 3},
+        {"a note renamed",
+         [&](const QString& r) { ASSERT_TRUE(QFile::rename(file(r, "notes/b.json.enc"), file(r, "notes/d.json.enc"))); },
+         3},
+        {"a save landing by rename",
+         [&](const QString& r) {
+             writeAt(file(r, "notes/e.json.enc.tmp"), "epsilon");
+             ASSERT_TRUE(QFile::rename(file(r, "notes/e.json.enc.tmp"), file(r, "notes/e.json.enc")));
+         },
+         3},
+        {"a note replaced by a folder of its name",
+         [&](const QString& r) {
+             ASSERT_TRUE(QFile::remove(file(r, "notes/b.json.enc")));
+             writeAt(file(r, "notes/b.json.enc/inner.bin"), "inner");
+         },
+         3},
+        {"a file added below a listed folder",
+         [&](const QString& r) { writeAt(file(r, "notes/attachments/n1/two.png.enc"), "two"); }, 3},
+        {"a file added at the top", [&](const QString& r) { writeAt(file(r, "tag_graph_v2.json"), "{}"); }, 3},
+        {"a skipped file added", [&](const QString& r) { writeAt(file(r, "notes/x.tmp"), "t"); }, 3},
+        {"the rules changed", [](const QString&) {}, 0, {true, true}},
+    };
+    std::vector<QString> roots;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString root = QDir(tmp.path()).filePath(QStringLiteral("case%1").arg(i));
+        writeAt(file(root, "notes/a.json.enc"), "alpha");
+        writeAt(file(root, "notes/b.json.enc"), "beta");
+        writeAt(file(root, "notes/attachments/n1/one.png.enc"), "one");
+        writeAt(file(root, "reminders/r.json"), "{}");
+        roots.push_back(root);
+    }
+    // A folder changed within the last second is not kept (a change in the
+    // same tick of the kernel's clock would not move its time); these are
+    // left to settle, once for every case.
+    QThread::msleep(1200);
+    const SyncFilter first{false, true};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        FolderListings listings;
+        const IdxMap before = SyncScans::scanFolderBlocking(roots[i], first, std::nullopt, nullptr, &listings);
+        EXPECT_EQ(listings.reused, 0);
+        EXPECT_EQ(listings.folders.size(), 4);
+        c.change(roots[i]);
+        const IdxMap after = SyncScans::scanFolderBlocking(roots[i], c.filter, before, nullptr, &listings);
+        EXPECT_EQ(sizesOf(after), sizesOf(SyncScans::scanFolderBlocking(roots[i], c.filter, std::nullopt)));
+        EXPECT_EQ(listings.reused, c.reused);
+    }
+}
+
+TEST_F(SyncFixture, AFolderThatChangedJustBeforeItWasReadIsReadAgainByTheNextScan) {
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    const SyncFilter filter{false, true};
+    FolderListings listings;
+    SyncScans::scanFolderBlocking(vault, filter, std::nullopt, nullptr, &listings);
+    // Written within the second: the folder was not kept.
+    EXPECT_FALSE(listings.folders.contains(QStringLiteral("notes")));
+    write(QStringLiteral("notes/b.json.enc"), "beta");
+    const IdxMap again = SyncScans::scanFolderBlocking(vault, filter, std::nullopt, nullptr, &listings);
+    EXPECT_EQ(listings.reused, 0);
+    EXPECT_EQ(sizesOf(again).keys(), (QStringList{QStringLiteral("notes/a.json.enc"), QStringLiteral("notes/b.json.enc")}));
 }

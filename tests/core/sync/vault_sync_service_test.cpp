@@ -13,6 +13,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
+#include <QtCore/QThread>
 
 #include <sys/stat.h>
 
@@ -206,6 +207,31 @@ TEST_F(ServiceTest, ARoundUploadsUnderBothLocksAndReleasesThem) {
                 logs.last().startsWith(QStringLiteral("同步完成")));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(flushes, 1);
+}
+
+TEST_F(ServiceTest, NotesAddedRemovedOrSavedBetweenRoundsGoUpThoughTheirFolderWasListedBefore) {
+    auto service = attached();
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    write(QStringLiteral("notes/b.json.enc"), "beta");
+    // Folders that changed within the last second are read again by every
+    // scan; these have settled, so the rounds' scans keep their listings.
+    QThread::msleep(1200);
+    runSync(service->syncNow());
+    runSync(service->syncNow());
+    ASSERT_EQ(remote().files.value(QStringLiteral("notes/b.json.enc")), "beta");
+    // A save landing by rename, a removal and a write in place.
+    write(QStringLiteral("notes/c.json.enc.tmp"), "gamma");
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("notes/c.json.enc.tmp")), path(QStringLiteral("notes/c.json.enc"))));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("notes/b.json.enc"))));
+    write(QStringLiteral("notes/a.json.enc"), "alpha again");
+    runSync(service->syncNow());
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/c.json.enc")), "gamma");
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha again");
+    EXPECT_FALSE(remote().files.contains(QStringLiteral("notes/b.json.enc")));
+    const Json files = remoteIndex()["files"];
+    EXPECT_EQ(files["notes/c.json.enc"]["hash"], sync_test::sha256Hex("gamma").toStdString());
+    EXPECT_EQ(files["notes/a.json.enc"]["hash"], sync_test::sha256Hex("alpha again").toStdString());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ServiceTest, CallsDuringARoundShareItsOutcomeAndGetOneFollowUp) {
