@@ -54,7 +54,7 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
         child.start(helperPath(QStringLiteral("primary_save_crash_helper")),
                     {root, support, QStringLiteral("pw"), QString::number(run)});
         ASSERT_TRUE(child.waitForStarted(5000));
-        // A limit, not a wait: an instrumented helper on a loaded machine starts slowly.
+        // A limit, not a wait; one that a loaded machine moves out.
         QByteArray out = readUntilReady(child, 60'000);
         ASSERT_TRUE(out.contains("READY")) << child.readAllStandardError().toStdString();
         out += killAfter(child, random.bounded(10, 250));

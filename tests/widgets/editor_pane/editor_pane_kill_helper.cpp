@@ -23,22 +23,21 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
 
 namespace editor_pane_kill_helper {
 
 constexpr int kEditedParagraphs = 4;
 
-// Runs the event loop until `done` or `ms` pass, asleep between events: a
-// spinning wait took a core for the whole of every run, thirty runs a test.
-bool pumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        processEventsOrSleep(5);
-    }
-    return true;
+// Runs the event loop until `done`, asleep between events: a spinning wait
+// took a core for the whole of every run, thirty runs a test. No limit of its
+// own: by the clock any limit failed a starved child that was still at work;
+// the test judges by the processor time it uses, and kills it.
+void pumpUntil(const std::function<bool()>& done) {
+    while (!done()) processEventsOrSleep(5);
 }
 
 int run(const QStringList& args) {
@@ -91,11 +90,11 @@ int run(const QStringList& args) {
         if (pane.editorItem() && pane.editorItem()->state()) pane.editorItem()->state()->frames().runPostFrameCallbacks();
     });
     frames.start(16);
-    if (!pumpUntil([&pane] { return pane.editorItem() && pane.editorItem()->state()->editorReady(); }, 110'000)) {
-        std::fprintf(stderr, "the editor was not ready after 110 s\n");
-        return 4;
-    }
-    pumpUntil([] { return false; }, 300);  // the editor settles after its load
+    pumpUntil([&pane] { return pane.editorItem() && pane.editorItem()->state()->editorReady(); });
+    // The editor settles after its load.
+    QElapsedTimer settling;
+    settling.start();
+    pumpUntil([&settling] { return settling.elapsed() >= 300; });
     std::printf("READY\n");
     std::fflush(stdout);
 
@@ -107,7 +106,7 @@ int run(const QStringList& args) {
         pane.setParagraph(paragraph, QStringLiteral("v:%1").arg(value));
         // What the editor's poll does after a pause in typing.
         pane.controller()->flushDraftNow(QStringLiteral("poll"));
-        if (!pumpUntil([&] { return saved > before; }, 10'000)) return 5;
+        pumpUntil([&] { return saved > before; });
         std::printf("ACK %d %lld\n", paragraph, static_cast<long long>(value));
         std::fflush(stdout);
     }
@@ -116,6 +115,8 @@ int run(const QStringList& args) {
 }  // namespace editor_pane_kill_helper
 
 int main(int argc, char** argv) {
+    // Waits without a limit of their own: the child goes with the test.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -6,7 +6,6 @@
 #include "support/helpers.h"
 #include "services/enc_store/vault_note_keys.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
@@ -72,19 +71,13 @@ protected:
             child.start(helperPath(QStringLiteral("editor_pane_kill_helper")),
                         {root, support, drafts.path(), QStringLiteral("pw"), file, title, QString::number(run)});
             ASSERT_TRUE(child.waitForStarted(5000));
-            // The instrumented child, starved, took longer than half a minute to load.
-            QByteArray out = readUntilReady(child, 120'000);
+            // As long as a loaded machine holds the child back: an instrumented
+            // one at a lower priority took over two minutes by the clock to load.
+            QByteArray out = readUntilReady(child, 60'000);
             ASSERT_TRUE(out.contains("READY")) << child.readAllStandardError().toStdString();
             // A starved child can have saved nothing by its kill in every run; the
             // last run then waits for its first saved edit before the random moment.
-            if (run == runs && acked.empty()) {
-                QElapsedTimer waited;
-                waited.start();
-                while (!out.contains("\nACK ") && waited.elapsed() < 30'000 && child.state() == QProcess::Running) {
-                    child.waitForReadyRead(100);
-                    out += child.readAllStandardOutput();
-                }
-            }
+            if (run == runs && acked.empty()) out = readOnUntil(child, out, "\nACK ", 30'000);
             out += killAfter(child, random.bounded(50, 1500));
             lastOutput = out.right(2000) + "\n--- stderr:\n" + child.readAllStandardError().right(2000);
             ++kills;
