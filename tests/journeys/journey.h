@@ -39,6 +39,10 @@ std::optional<QByteArray> unpackPixels(const QByteArray& packed, qsizetype n);
 QString howItEnded(QProcess& process);
 // Ended but not yet reaped: a zombie still takes signals.
 bool endedUnreaped(qint64 pid);
+// A process whose waits for a processor the deadlines leave out, from now
+// until it is unwatched: a tool the journey waits on.
+void watch(qint64 pid);
+void unwatch(qint64 pid);
 }
 class XTestInput;
 

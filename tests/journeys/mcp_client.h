@@ -25,13 +25,35 @@ inline ToolReply callTool(quint16 port, const QString& token, const char* name, 
     p.start(QStringLiteral("node"), {testSourcePath(QStringLiteral("journeys/mcp_tool_call.mjs")),
                                      QStringLiteral("http://127.0.0.1:%1/api/v1/mcp").arg(port), token, QString::fromLatin1(name),
                                      QString::fromUtf8(json::dump(arguments))});
-    p.waitForFinished(60'000);
-    const Json out = json::parseObject(p.readAllStandardOutput().trimmed()).value_or(Json::object());
     ToolReply r;
+    if (!p.waitForStarted(10'000)) {
+        r.failure = QStringLiteral("the client did not start: ") + p.errorString();
+        return r;
+    }
+    // The client and the application it waits on, both starved on a loaded
+    // machine, took longer than a minute by the clock: the wait is one that
+    // the load moves out, the client's time for a processor left out too.
+    const qint64 pid = p.processId();
+    detail_journey::watch(pid);
+    Deadline answered(60'000);
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(100) && !answered.passed()) {
+    }
+    detail_journey::unwatch(pid);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.failure = QStringLiteral("no answer to %1 in time; the client wrote: ").arg(QLatin1String(name)) +
+                    QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    const Json out = json::parseObject(p.readAllStandardOutput().trimmed()).value_or(Json::object());
     r.isError = out.value("isError", false);
     r.result = out.value("result", Json::object());
     r.failure = QString::fromStdString(out.value("failure", std::string()));
-    if (out.empty()) r.failure = QString::fromUtf8(p.readAllStandardError());
+    if (out.empty()) {
+        r.failure = QStringLiteral("the client answered nothing (%1); it wrote: ").arg(detail_journey::howItEnded(p)) +
+                    QString::fromUtf8(p.readAllStandardError());
+    }
     return r;
 }
 

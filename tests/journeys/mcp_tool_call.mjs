@@ -10,9 +10,12 @@ const client = new Client({ name: "journey-client", version: "1.0.0" });
 const transport = new StreamableHTTPClientTransport(new URL(url), {
     requestInit: { headers: { Authorization: "Bearer " + token } },
 });
+// The journey's wait decides how long an answer may take: the SDK's own
+// minute ended calls to an application a loaded machine held back.
+const patient = { timeout: 600_000 };
 try {
-    await client.connect(transport);
-    const r = await client.callTool({ name, arguments: JSON.parse(args) });
+    await client.connect(transport, patient);
+    const r = await client.callTool({ name, arguments: JSON.parse(args) }, undefined, patient);
     console.log(JSON.stringify({ isError: r.isError === true, result: JSON.parse(r.content[0].text) }));
     await client.close();
 } catch (e) {
