@@ -208,6 +208,9 @@ QCoro::Task<void> SyncController::doConfigure() {
         status().setNotConfigured();
         co_return;
     }
+    // A run that keeps the running engine gives back the state it covered:
+    // "connecting" left standing reads as sync not enabled until the next round.
+    const SyncStatusState covered = status().current();
     status().setConnecting();
     std::shared_ptr<bool> alive = alive_;
     std::shared_ptr<SyncClient> client = co_await buildSyncClientFromSettings();
@@ -225,7 +228,11 @@ QCoro::Task<void> SyncController::doConfigure() {
         status().setNotConfigured();
         co_return;
     }
-    if (currentVaultPath_ == canon(*vaultDir) && currentVaultId_ == vaultId && service_) co_return;
+    if (currentVaultPath_ == canon(*vaultDir) && currentVaultId_ == vaultId && service_) {
+        // Unless a round published its own outcome meanwhile.
+        if (status().current().status == SyncStatus::connecting) status().update(covered);
+        co_return;
+    }
     disposeService();
     co_await startSyncForVault(*vaultDir, vaultId, std::move(client));
 }

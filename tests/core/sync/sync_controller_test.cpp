@@ -10,6 +10,8 @@
 #include <QtCore/QPromise>
 #include <QtTest/QTest>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 namespace tessik::detail_sync_controller_test {
@@ -208,7 +210,7 @@ TEST_F(ControllerTest, ALocalFolderEngineIsKeptAndAnotherProviderOrSwitchingOffE
     EXPECT_TRUE(QFileInfo::exists(remoteRoot + QStringLiteral("/.tessik_sync_root.json")));
     configure();
     EXPECT_EQ(controller->enginesStarted(), 1) << "the same vault and id keep their engine";
-    EXPECT_EQ(status.current().status, SyncStatus::connecting);
+    EXPECT_EQ(status.current().status, SyncStatus::synced) << "and the status its last outcome";
 
     settings.syncProvider = QStringLiteral("none");
     configure();
@@ -231,6 +233,56 @@ TEST_F(ControllerTest, ALocalFolderEngineIsKeptAndAnotherProviderOrSwitchingOffE
     configure();
     EXPECT_EQ(controller->service(), nullptr);
     EXPECT_EQ(status.current().status, SyncStatus::notConfigured);
+}
+
+// A run that keeps the engine (a Sync Now pressed while the switch's own run
+// was still saving, say) shows "connecting" while it builds the backend, and
+// then the engine's state again: left standing, the sync section read "Sync
+// Not Enabled" until the next round, and a journey waiting for "Synced" after
+// its Sync Now waited in vain.
+TEST_F(ControllerTest, ARunThatKeepsTheEngineGivesTheStatusBackUnlessARoundPublishedMeanwhile) {
+    struct Case {
+        const char* name;
+        std::function<void(SyncStatusService&)> before;     // the engine's last outcome
+        std::function<void(SyncStatusService&)> meanwhile;  // published while the run builds
+        SyncStatus expected;
+    } cases[] = {
+        {"synced", [](SyncStatusService&) {}, {}, SyncStatus::synced},
+        {"failed", [](SyncStatusService& s) { s.setError(QStringLiteral("Server error")); }, {}, SyncStatus::error},
+        {"a round still running", [](SyncStatusService& s) { s.setSyncing(1, 0); }, {}, SyncStatus::syncing},
+        {"a round ended meanwhile", [](SyncStatusService& s) { s.setSyncing(); },
+         [](SyncStatusService& s) { s.setConflict(2); }, SyncStatus::conflict},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gate = QtFuture::makeReadyFuture();
+        makeOverMemory();
+        configure();
+        ASSERT_NE(controller->service(), nullptr);
+        c.before(status);
+        const SyncStatusState last = status.current();
+
+        QPromise<void> release;
+        release.start();
+        gate = release.future();
+        QCoro::Task<void> again = controller->configureSyncForCurrentVault();
+        EXPECT_EQ(status.current().status, SyncStatus::connecting);
+        if (c.meanwhile) c.meanwhile(status);
+        const SyncStatusState published = status.current();
+        release.finish();
+        runSync(std::move(again));
+
+        EXPECT_EQ(controller->enginesStarted(), 1);
+        const SyncStatusState& now = status.current();
+        EXPECT_EQ(now.status, c.expected);
+        const SyncStatusState& kept = c.meanwhile ? published : last;
+        EXPECT_EQ(now.errorMessage, kept.errorMessage);
+        EXPECT_EQ(now.lastSyncAt, kept.lastSyncAt);
+        EXPECT_EQ(now.conflictCount, kept.conflictCount);
+        EXPECT_EQ(now.pendingUploads, kept.pendingUploads);
+        EXPECT_EQ(controller->lastSyncTime().has_value(), c.expected == SyncStatus::synced);
+        controller.reset();
+    }
 }
 
 TEST_F(ControllerTest, TheFirstRoundPublishesConflictsOrSyncedAndRefreshesConflictPaths) {
