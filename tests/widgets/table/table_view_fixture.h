@@ -57,6 +57,9 @@ protected:
         view->setEditor(&host->editor());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The pointer starts outside: Qt drops a move to where the last test
+        // left it, so a first hover there would never arrive.
+        QTest::mouseMove(window.get(), QPoint(-1, -1));
         settle();
     }
     void close() {
