@@ -84,6 +84,10 @@ struct Rig {
     std::unique_ptr<VaultSyncService> service;
     std::shared_ptr<WebDavClient> raw;
     SecureBytes key = crypto_core::randKey();
+    // Rounds so far, over every repetition: a repetition that counted from
+    // zero again would write each note back as an earlier one left it, and
+    // its rounds would upload nothing.
+    int round = 0;
 
     Rig() {
         QString why;
@@ -149,7 +153,7 @@ void BM_SyncRoundOneChangedOf1000OnApache(benchmark::State& state) {
     qint64 wire = 0;
     qint64 floorWire = 0;
     int requests = 0;
-    int round = 0;
+    int& round = rig.round;
     for (auto _ : state) {
         const int changed = round % kNotes;
         rig.writeNote(changed, ++round);
