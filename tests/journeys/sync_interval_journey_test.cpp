@@ -46,9 +46,12 @@ TEST_P(SyncIntervalJourney, ANewIntervalKeepsTheEngineAndTheStatusSaysSynced) {
             check(savedInterval(h.vaultA()) == 120, QStringLiteral("the new interval was not saved"));
             a.waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == h.syncedText(); });
             a.waitFor(QStringLiteral("maintenanceLastSync"), [](const Item& i) { return i.visible && !i.text.isEmpty(); });
-            h.closeVaultCenter(a);
         });
-        h.a.step("the device quits", [&] { check(quit(a) == 0, QStringLiteral("the exit code")); });
+        // Closed only now, so that the last step's picture shows the status.
+        h.a.step("the device closes the vault center and quits", [&] {
+            h.closeVaultCenter(a);
+            check(quit(a) == 0, QStringLiteral("the exit code"));
+        });
     });
 }
 
