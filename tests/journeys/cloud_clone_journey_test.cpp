@@ -144,7 +144,7 @@ void syncNow(AppRun& app, const QString& vault, const Look& look, const QString&
     app.click(QStringLiteral("activityVaultCenter"));
     app.waitFor(QStringLiteral("maintenancePanel"));
     app.click(QStringLiteral("maintenanceNav_sync"));
-    const Item button = app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000);
+    const Item button = syncNowButton(app, look.locale);
     const std::pair<quint64, qint64> before = syncRecordOf(vault);
     const qint64 mark = since >= 0 ? since : app.passingMark();
     app.click(button);

@@ -69,7 +69,7 @@ TEST_P(ExternalFolderCloneJourney, TheSecondDeviceClonesFromTheSharedFolder) {
             }, QStringLiteral("the folder as the sync account"));
             const Item enable = a->waitFor(QStringLiteral("maintenanceSyncEnabled"));
             a->clickAt(enable, QPoint(enable.rect.width() - 28, enable.rect.height() / 2));
-            a->click(a->waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000));
+            a->click(syncNowButton(*a, look.locale));
             a->waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
             keepScreen(first, QStringLiteral("external_vault_center_") + locale);
             a->click(QStringLiteral("maintenanceClose"));

@@ -1732,6 +1732,11 @@ void closeVaultCenter(AppRun& app) {
     app.waitGone(QStringLiteral("maintenancePanel"));
 }
 
+Item syncNowButton(AppRun& app, const char* locale) {
+    const QString idle = QLatin1String(locale) == QLatin1String("zh") ? QStringLiteral("立即同步") : QStringLiteral("Sync Now");
+    return app.waitFor(QStringLiteral("maintenanceSyncNow"), [&](const Item& i) { return i.enabled && i.text == idle; }, 30000);
+}
+
 Item scrollVaultCenterTo(AppRun& app, Desktop& desktop, const QString& name) {
     return scrollWithin(app, desktop, QStringLiteral("maintenanceContent"), name);
 }

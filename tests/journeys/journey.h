@@ -515,6 +515,11 @@ void waitForSnackSince(AppRun& app, const QString& start, qint64 mark, int timeo
 // The vault center from the activity bar, at a section of its rail; and its close.
 void openVaultCenterAt(AppRun& app, const QString& section);
 void closeVaultCenter(AppRun& app);
+// The sync section's Sync Now button once it takes a press, in the language
+// of `locale` ("en", "zh"): while a round runs (a push or the first round) it
+// reads "Syncing…" and a press does nothing, so a press then would leave the
+// journey waiting on that round instead of its own.
+Item syncNowButton(AppRun& app, const char* locale);
 // Wheel notches over the vault center's page until the item shows whole in it.
 Item scrollVaultCenterTo(AppRun& app, Desktop& desktop, const QString& name);
 // The launch unlock form: the password typed and Return.

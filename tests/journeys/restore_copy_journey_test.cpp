@@ -32,7 +32,7 @@ void syncFromCenter(AppRun& app, const Look& look, bool turnOn) {
         const Item enable = app.waitFor(QStringLiteral("maintenanceSyncEnabled"));
         app.clickAt(enable, QPoint(enable.rect.width() - 28, enable.rect.height() / 2));
     }
-    app.click(app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000));
+    app.click(syncNowButton(app, look.locale));
     app.waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
 }
 

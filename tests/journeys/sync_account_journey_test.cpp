@@ -120,7 +120,7 @@ TEST_P(SelfSignedJourney, ACertificateIsTrustedByItsFingerprintAndAChangedOneRef
         });
         h.a.step("the vault center's round is refused, its log naming both", [&] {
             h.openSyncSection(a);
-            a.click(a.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000));
+            a.click(syncNowButton(a, h.lang.locale));
             a.click(scrollWithin(a, h.a.desktop(), QStringLiteral("maintenanceContent"), QStringLiteral("maintenanceActivityLog")));
             h.a.desktop().xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("15"),
                                QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("5")});

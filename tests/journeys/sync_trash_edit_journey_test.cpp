@@ -37,7 +37,7 @@ struct Look {
 // "Sync Now" in the vault center, until it says synced; the center stays open.
 void syncNow(AppRun& app, const Look& look) {
     openVaultCenterAt(app, QStringLiteral("sync"));
-    app.click(app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000));
+    app.click(syncNowButton(app, look.locale));
     app.waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
 }
 

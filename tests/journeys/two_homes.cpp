@@ -217,17 +217,9 @@ void TwoHomes::closeVaultCenter(AppRun& app) {
     app.waitGone(QStringLiteral("maintenancePanel"));
 }
 
-// The Sync Now button once it takes a press: while a round runs (a push or
-// the first round) it reads "Syncing…" and a press does nothing, so a press
-// then would leave the journey waiting on that round instead of its own.
-Item TwoHomes::syncNowButton(AppRun& app) {
-    const QString idle = lang.t("Sync Now", "立即同步");
-    return app.waitFor(QStringLiteral("maintenanceSyncNow"), [&](const Item& i) { return i.enabled && i.text == idle; }, 30000);
-}
-
 void TwoHomes::syncNow(AppRun& app, const QString& until) {
     openSyncSection(app);
-    app.click(syncNowButton(app));
+    app.click(journeys::syncNowButton(app, lang.locale));
     if (until == QLatin1String("conflict")) {
         app.waitFor(QStringLiteral("maintenanceViewConflicts"), {}, 60000);
     } else {
@@ -269,7 +261,7 @@ void TwoHomes::setUpSyncOnA() {
     openSyncSection(app);
     const Item enable = app.waitFor(QStringLiteral("maintenanceSyncEnabled"));
     app.clickAt(enable, QPoint(enable.rect.width() - 28, enable.rect.height() / 2));
-    app.click(syncNowButton(app));
+    app.click(journeys::syncNowButton(app, lang.locale));
     app.waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == syncedText(); }, 60000);
     closeVaultCenter(app);
 }

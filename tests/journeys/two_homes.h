@@ -107,7 +107,6 @@ public:
     // "Sync Now" in the vault center's sync section, until it says synced,
     // or ("conflict") until it offers the conflicts it left.
     void syncNow(AppRun& app, const QString& until = {});
-    Item syncNowButton(AppRun& app);
     // The vault center open at its sync section.
     void openSyncSection(AppRun& app);
     void closeVaultCenter(AppRun& app);
