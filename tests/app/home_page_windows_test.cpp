@@ -2,15 +2,22 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_windows.h"
 #include "app/window_geometry.h"
+#include "core/window_manager/sub_window_args.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/signal_service/signal_service.h"
+#include "services/window_channel/local_window_channel.h"
 #include "support/coro.h"
+#include "support/helpers.h"
 #include "support/home_page_fixture.h"
+#include "support/qt_printers.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace shell_test;
 using namespace std::chrono_literals;
@@ -271,6 +278,51 @@ TEST_F(WindowsOfNotesTest, MergingWaitsForEveryWindowToCloseThenOpensTheirNotesO
     facility.closeGate.reset();
     runSync(windows->mergeAllWindows());
     EXPECT_EQ(tabs->snack(), QStringLiteral("No other windows"));
+}
+
+// A window whose line closed is ending while its process runs on: merging
+// finds no window to merge, rather than calling it and counting it merged.
+TEST_F(WindowsPartTest, AWindowWhoseLineClosedIsNotMerged) {
+    qputenv("TESSIK_SUPPORT_DIR", support.path().toUtf8());
+    WindowHost::Options o;
+    o.runtimeBase = support.path();
+    o.program = helperPath(QStringLiteral("sub_window_helper"));
+    WindowHost host(o);
+    host.listen();
+    QList<Json> reports;
+    host.incoming().setMethodHandler(QStringLiteral("report"), [&](Json args) -> QCoro::Task<Json> {
+        reports.append(args);
+        co_return Json();
+    });
+    HomePageWindows::Hooks h;
+    h.host = &host;
+    h.registry = &registry;
+    windows->setHooks(h);
+    runSync(tabs->openNoteInTab(page->listedNotes()[0]));
+
+    SubWindowArgs args;
+    args.windowId = 1;
+    args.noteId = page->listedNotes()[1]->id();
+    args.notePath = page->listedNotes()[1]->file();
+    qputenv("TESSIK_HELPER_MODE", "linger");
+    const int id = host.createWindow(args.toJson());
+    qunsetenv("TESSIK_HELPER_MODE");
+    ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }, 20000));
+    const pid_t pid = reports.first()["report"]["pid"].get<pid_t>();
+    runSync(registry.registerNote(args.noteId, id));
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::shared_ptr<WindowLink> l = host.link(id);
+        return l && !l->isConnected();
+    }, 10000));
+    ASSERT_EQ(::kill(pid, 0), 0) << "the helper's process ended";
+
+    runSync(windows->mergeAllWindows());
+    EXPECT_EQ(tabs->snack(), QStringLiteral("No other windows"));
+    EXPECT_EQ(tabs->tabs().size(), 1);
+
+    EXPECT_EQ(::kill(pid, SIGKILL), 0);
+    EXPECT_TRUE(pumpUntil([&] { return host.subWindowIds().isEmpty(); }, 10000));
+    qunsetenv("TESSIK_SUPPORT_DIR");
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ public:
     struct Hooks {
         // The plain body of a masked note, or none (cancelled, wrong password).
         std::function<QCoro::Task<std::optional<QString>>(std::shared_ptr<NoteEntry>)> unlockMaskedNote;
-        // Ids of the running sub-windows; fails when they cannot be listed.
+        // Ids of the sub-windows still open (running, not ending); fails when
+        // they cannot be listed.
         std::function<QCoro::Task<QList<int>>()> subWindowIds;
         std::function<QCoro::Task<Json>(int windowId, QString method, Json args)> invokeWindow;
         WindowRegistry* registry = nullptr;

@@ -36,6 +36,7 @@ HomePageWindows::~HomePageWindows() { *alive_ = false; }
 void HomePageWindows::setHooks(Hooks hooks) {
     hooks_ = std::move(hooks);
     if (!hooks_.registry) hooks_.registry = &WindowRegistry::instance();
+    if (hooks_.host) host_ = hooks_.host;
 }
 
 int HomePageWindows::createWindow(const Json& arguments, std::optional<QRect> frame, const QString& title) {
@@ -53,7 +54,7 @@ int HomePageWindows::nextWindowId() const {
 
 QList<int> HomePageWindows::subWindowIds() const {
     if (hooks_.subWindowIds) return hooks_.subWindowIds();
-    return host_ ? host_->subWindowIds() : QList<int>{};
+    return host_ ? host_->openWindowIds() : QList<int>{};
 }
 
 QCoro::Task<Json> HomePageWindows::invokeWindow(int windowId, QString method, Json args) {
@@ -400,7 +401,9 @@ void HomePageWindows::installCalls() {
     if (peers_->hasTabs()) {
         HomePageWindowsPeers::TabWindowAccess access;
         access.registry = hooks_.registry;
-        access.subWindowIds = [host]() -> QCoro::Task<QList<int>> { co_return host->subWindowIds(); };
+        // A window whose line closed is ending: its notes open here, and it
+        // is neither focused nor merged (the call would fail as gone).
+        access.subWindowIds = [host]() -> QCoro::Task<QList<int>> { co_return host->openWindowIds(); };
         access.invokeWindow = [host](int id, QString method, Json args) -> QCoro::Task<Json> {
             co_return co_await host->invokeMethod(id, std::move(method), std::move(args));
         };

@@ -509,6 +509,15 @@ QList<std::shared_ptr<WindowLink>> WindowHost::connectedLinks() const {
     return out;
 }
 
+QList<int> WindowHost::openWindowIds() const {
+    QList<int> out;
+    for (int id : subWindowIds()) {
+        const std::shared_ptr<WindowLink> l = links_.value(id);
+        if (!l || l->isConnected()) out << id;
+    }
+    return out;
+}
+
 std::optional<Json> WindowHost::argumentsOf(int windowId) const {
     const auto it = arguments_.constFind(windowId);
     if (it == arguments_.constEnd()) return std::nullopt;

@@ -163,6 +163,10 @@ public:
     // while after it (its tear-down, a loaded machine): it is listed by
     // subWindowIds() until then, but not here.
     QList<std::shared_ptr<WindowLink>> connectedLinks() const;
+    // The sub-windows a user still has: those of subWindowIds() but the ones
+    // whose line closed (ending; a call to them fails as gone). A window that
+    // starts and has not connected yet is listed.
+    QList<int> openWindowIds() const;
     // The arguments a window this host started was given; none for another id.
     std::optional<Json> argumentsOf(int windowId) const;
     // Calls a method on a sub-window; WindowCallError when it is not connected.

@@ -185,6 +185,27 @@ TEST_F(WindowProcessesTest, AWindowWhoseLineClosedIsNoLongerCalledWhileItsProces
     EXPECT_EQ(host->link(id), nullptr);
 }
 
+// The windows the page still counts as open (focus, merge, a note's own
+// window): one that starts counts before it connects, one whose line closed
+// does not while its process ends, as a call to it would fail as gone.
+TEST_F(WindowProcessesTest, AStartingWindowIsOpenAndOneWhoseLineClosedIsNot) {
+    qputenv("TESSIK_HELPER_MODE", "linger");
+    const int id = host->createWindow(editorArgs(1, QStringLiteral("n"), QStringLiteral("/v/notes/n.md.enc")).toJson());
+    qunsetenv("TESSIK_HELPER_MODE");
+    ASSERT_EQ(host->link(id), nullptr) << "connected before the event loop ran";
+    EXPECT_EQ(host->openWindowIds(), QList<int>{id});
+    ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }, 20000));
+    const pid_t pid = reports.first()["report"]["pid"].get<pid_t>();
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::shared_ptr<WindowLink> l = host->link(id);
+        return l && !l->isConnected();
+    }, 10000));
+    ASSERT_EQ(::kill(pid, 0), 0) << "the helper's process ended";
+    EXPECT_EQ(host->openWindowIds(), QList<int>());
+    EXPECT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 10000));
+}
+
 // The secret is the only proof a connecting window gives: 32 random bytes
 // for each host, never a constant or a short draw.
 TEST(WindowHostSecret, EachHostDrawsThirtyTwoRandomBytesOfItsOwn) {
