@@ -84,6 +84,9 @@ struct SearchIndexEntry : IndexEntry {
     void prepareFold();
     // The same, from the caller's own copy of `plainText` (spares decoding it).
     void prepareFold(QStringView text);
+    // What a map of entries keeps of each side by side (OrderedHash).
+    using Mark = derived::PairMark;
+    Mark mark() const { return pairs.mark(); }
     // Whether the note may hold the query; false only when it cannot.
     bool mayHold(const derived::QueryPairs& query) const {
         return pairs.mayHold(query) && signature.mayHold(query);

@@ -37,6 +37,9 @@ class OrderedHash : private detail::OrderedHashTable<V> {
     using Table::slotIndex;
     using Table::slotOf;
     using Table::sweep;
+    using Table::allMarks;
+    using Table::remark;
+    using Table::kMarked;
 
 public:
     using Table::size;
@@ -47,9 +50,34 @@ public:
         const qsizetype at = slotIndex(key);
         return at < 0 ? nullptr : &allSlots()[static_cast<size_t>(at)].value;
     }
-    V* find(const QString& key) {
+    V* find(const QString& key)
+        requires(!kMarked)
+    {
         const qsizetype at = slotIndex(key);
         return at < 0 ? nullptr : &own()[static_cast<size_t>(at)].value;
+    }
+    // A marked map's value, changed in place through a handle that marks
+    // its slot again when it goes (at the end of the statement that took it).
+    class Changing {
+    public:
+        Changing(OrderedHash* map, qsizetype at) : map_(map), at_(at) {}
+        Changing(const Changing&) = delete;
+        Changing& operator=(const Changing&) = delete;
+        ~Changing() {
+            if (at_ >= 0) map_->remark(size_t(at_));
+        }
+        explicit operator bool() const { return at_ >= 0; }
+        V* operator->() const { return &map_->own()[size_t(at_)].value; }
+        V& operator*() const { return *operator->(); }
+
+    private:
+        OrderedHash* map_;
+        qsizetype at_;
+    };
+    Changing find(const QString& key)
+        requires kMarked
+    {
+        return Changing(this, slotIndex(key));
     }
 
     // Replaces the value in place, or appends a new key at the end.
@@ -69,14 +97,23 @@ public:
         bool made = false;
         const size_t at = slotOf(std::forward<K>(key), hash, made, [&]() -> T&& { return std::forward<T>(value); });
         V& v = (*slots_)[at].value;
-        if (!made) v = std::forward<T>(value);
+        if (!made) {
+            v = std::forward<T>(value);
+            remark(at);
+        }
         return v;
     }
 
     // The value under `key`, default-constructed at the end when absent.
-    V& operator[](const QString& key) { return valueOf(key, keyHash(key)); }
+    V& operator[](const QString& key)
+        requires(!kMarked)
+    {
+        return valueOf(key, keyHash(key));
+    }
     // The same, `hash` being keyHash(key).
-    V& valueOf(const QString& key, uint32_t hash) {
+    V& valueOf(const QString& key, uint32_t hash)
+        requires(!kMarked)
+    {
         qsizetype place = 0;
         return valueAndPlace(key, hash, place);
     }
@@ -84,7 +121,7 @@ public:
     // which stays its own until a removal sweeps the slots (slotCount()
     // then drops).
     template <class K>
-        requires std::is_same_v<std::remove_cvref_t<K>, QString>
+        requires(std::is_same_v<std::remove_cvref_t<K>, QString> && !kMarked)
     V& valueAndPlace(K&& key, uint32_t hash, qsizetype& place) {
         bool made = false;
         place = qsizetype(slotOf(std::forward<K>(key), hash, made, [] { return V(); }));
@@ -113,7 +150,9 @@ public:
     }
 
     // The live value and key of slot i, or none (removed, or past the end).
-    V* mutableValueAt(qsizetype i) {
+    V* mutableValueAt(qsizetype i)
+        requires(!kMarked)
+    {
         if (i < 0 || size_t(i) >= allSlots().size() || !allSlots()[size_t(i)].live) return nullptr;
         return &own()[size_t(i)].value;
     }
@@ -140,10 +179,12 @@ public:
         const uint32_t h = hashOf(key);
         size_t b = bucketOf(key, h);
         if (buckets()[b].at == 0) return false;
-        Slot& s = own()[size_t(buckets()[b].at - 1)];
+        const size_t at = size_t(buckets()[b].at - 1);
+        Slot& s = own()[at];
         s.live = false;
         s.value = V();
         s.key = QString();
+        remark(at);
         // Later keys of the run move back over the gap, so that a probe
         // still stops at the first empty bucket.
         std::vector<Bucket>& table = ownBuckets();
@@ -171,7 +212,20 @@ public:
             if (s.live) f(s.key, s.value);
         }
     }
+    // f(key, value) of the live values whose marks pass `test`, which reads
+    // the marks side by side and a slot only for a mark it lets through.
+    template <class Test, class F>
+        requires kMarked
+    void forEachMarked(Test&& test, F&& f) const {
+        const std::vector<Slot>& all = allSlots();
+        const auto& marks = allMarks();
+        Q_ASSERT(marks.size() == all.size());
+        for (size_t i = 0; i < marks.size(); ++i) {
+            if (test(marks[i]) && all[i].live) f(all[i].key, all[i].value);
+        }
+    }
     template <class F>
+        requires(!kMarked)
     void forEachMutable(F&& f) {
         for (Slot& s : own()) {
             if (s.live) f(s.key, s.value);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -27,21 +28,43 @@ inline uint32_t keyHash(QStringView key) {
 
 namespace detail {
 
+// A value that gives a small mark of itself (V::Mark, v.mark()) has the
+// marks of all slots kept side by side, in slot order: a walk that turns
+// most values away by their marks alone reads those instead of every slot.
+template <class V>
+concept Marked = requires(const V& v) {
+    typename V::Mark;
+    { v.mark() } -> std::same_as<typename V::Mark>;
+};
+template <class V>
+struct MarkOf {
+    struct type {};
+};
+template <Marked V>
+struct MarkOf<V> {
+    using type = typename V::Mark;
+};
+
 template <class V>
 class OrderedHashTable {
 public:
+    static constexpr bool kMarked = Marked<V>;
+    using Mark = typename MarkOf<V>::type;
+
     OrderedHashTable() = default;
     OrderedHashTable(const OrderedHashTable&) = default;
     OrderedHashTable& operator=(const OrderedHashTable&) = default;
     // A map moved from is left empty, as the hash it replaced was.
     OrderedHashTable(OrderedHashTable&& o) noexcept
         : slots_(std::move(o.slots_)),
+          marks_(std::move(o.marks_)),
           buckets_(std::move(o.buckets_)),
           count_(std::exchange(o.count_, 0)),
           dead_(std::exchange(o.dead_, 0)) {}
     OrderedHashTable& operator=(OrderedHashTable&& o) noexcept {
         if (this != &o) {
             slots_ = std::move(o.slots_);
+            marks_ = std::move(o.marks_);
             buckets_ = std::move(o.buckets_);
             count_ = std::exchange(o.count_, 0);
             dead_ = std::exchange(o.dead_, 0);
@@ -55,6 +78,7 @@ public:
     // Room for `n` keys in all, for a map about to be filled at once.
     void reserve(qsizetype n) {
         own().reserve(static_cast<size_t>(n));
+        if constexpr (kMarked) ownMarks().reserve(static_cast<size_t>(n));
         if (roomFor(n) > buckets().size()) rehash(roomFor(n));
     }
 
@@ -79,6 +103,8 @@ public:
             (!slots_ || slots_.use_count() == 1)) {
             if (!slots_) slots_ = std::make_shared<std::vector<Slot>>();
             slots_->swap(block);
+            // Removed slots may have gone with the block swapped out.
+            if constexpr (kMarked) ownMarks().clear();
         }
         // Its buckets were emptied when it was left.
         if (isEmpty() && table.size() == roomFor(n) && table.size() > buckets().size()) {
@@ -97,8 +123,10 @@ public:
             std::vector<Slot>& held = *slots_;
             if (held.empty()) {
                 slots_.reset();
+                marks_.reset();
             } else if (held.size() <= held.capacity() / 2) {
                 held.shrink_to_fit();
+                if constexpr (kMarked) ownMarks().shrink_to_fit();
             }
         }
         if (buckets_ && buckets_.use_count() == 1) {
@@ -149,6 +177,7 @@ public:
 
     void clear() {
         slots_.reset();
+        marks_.reset();
         buckets_.reset();
         count_ = 0;
         dead_ = 0;
@@ -171,6 +200,7 @@ protected:
             to.at = uint32_t(held.size() + 1);
             ++count_;
             held.emplace_back(std::forward<K>(key), make());
+            if constexpr (kMarked) ownMarks().push_back(held.back().value.mark());
             return held.size() - 1;
         }
         return size_t(buckets()[b].at - 1);
@@ -253,6 +283,28 @@ public:
     };
 
 protected:
+    // One mark a slot, in slot order, when V is Marked: kept by every change
+    // a map makes through its own members (which is why a marked map lends
+    // no value to be changed in place).
+    const std::vector<Mark>& allMarks() const {
+        static const std::vector<Mark> kNone;
+        return marks_ ? *marks_ : kNone;
+    }
+    std::vector<Mark>& ownMarks() {
+        if (!marks_) {
+            marks_ = std::make_shared<std::vector<Mark>>();
+        } else if (marks_.use_count() > 1) {
+            marks_ = std::make_shared<std::vector<Mark>>(*marks_);
+        } else {
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        return *marks_;
+    }
+    // Marks slot i again after its value changed.
+    void remark(size_t i) {
+        if constexpr (kMarked) ownMarks()[i] = allSlots()[i].value.mark();
+    }
+
     const std::vector<Slot>& allSlots() const {
         static const std::vector<Slot> kNone;
         return slots_ ? *slots_ : kNone;
@@ -286,11 +338,18 @@ protected:
             kept.push_back(std::move(s));
         }
         held = std::move(kept);
+        if constexpr (kMarked) {
+            std::vector<Mark> marks;
+            marks.reserve(held.size());
+            for (const Slot& s : held) marks.push_back(s.value.mark());
+            marks_ = std::make_shared<std::vector<Mark>>(std::move(marks));
+        }
         buckets_ = std::make_shared<std::vector<Bucket>>(std::move(table));
         dead_ = 0;
     }
 
     std::shared_ptr<std::vector<Slot>> slots_;
+    std::shared_ptr<std::vector<Mark>> marks_;
     std::shared_ptr<std::vector<Bucket>> buckets_;
     qsizetype count_ = 0;
     qsizetype dead_ = 0;

@@ -3,6 +3,7 @@
 #include "models/canvas/canvas_data.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -239,15 +240,32 @@ QList<SearchResult> SearchIndexBuilder::search(const SearchMap& map, const QStri
     QString title;
     derived::FoldedText folded;
     bool ordered = true;
-    map.forEach([&](const QString&, const SearchIndexEntry& entry) {
-        if (!entry.mayHold(pairs)) return;
+    // The walk over every slot streams the map from memory; each note it
+    // lets through then waited for its own title, text and id, which lie
+    // elsewhere. They are fetched as the walk finds them and read after it,
+    // so that those waits overlap the walk's instead of following it.
+    std::vector<const SearchIndexEntry*> candidates;
+    const auto fetch = [](const void* p) { __builtin_prefetch(p, 0, 1); };
+    const derived::PairMark mark = derived::PairMark::of(pairs);
+    map.forEachMarked([&mark](const derived::PairMark& held) { return held.mayHold(mark); },
+                       [&](const QString&, const SearchIndexEntry& entry) {
+                           if (!entry.mayHold(pairs)) return;
+                           candidates.push_back(&entry);
+                           fetch(entry.title.constData());
+                           fetch(entry.noteId.constData());
+                           const char* const bytes = entry.plainText.constData();
+                           fetch(bytes);
+                           fetch(bytes + 64);
+                       });
+    for (const SearchIndexEntry* candidate : candidates) {
+        const SearchIndexEntry& entry = *candidate;
         derived::lowerForSearchInto(entry.title, title);
         entry.plainText.toStringInto(text);
         folded.assign(text);
         const bool titleMatch = title.contains(q);
         const qsizetype at = folded.lower().indexOf(q);
         const bool contentMatch = at >= 0;
-        if (!titleMatch && !contentMatch) return;
+        if (!titleMatch && !contentMatch) continue;
         SearchResult r;
         r.noteId = entry.noteId;
         r.title = entry.title;
@@ -257,7 +275,7 @@ QList<SearchResult> SearchIndexBuilder::search(const SearchMap& map, const QStri
         if (contentMatch) r.snippet = snippetAround(text, folded, at, q.size());
         if (!hits.isEmpty() && hits.back().score < r.score) ordered = false;
         hits.append(std::move(r));
-    });
+    }
     // Most queries find notes of one kind of match, already in order.
     if (!ordered) {
         std::stable_sort(hits.begin(), hits.end(),

@@ -265,6 +265,21 @@ bool PairSketch::mayHold(const QueryPairs& query) const {
     return true;
 }
 
+PairMark PairSketch::mark() const {
+    PairMark m;
+    for (int w = 0; w < kWords; ++w) m.bits[size_t(w) % m.bits.size()] |= bits_[size_t(w)];
+    return m;
+}
+
+PairMark PairMark::of(const QueryPairs& query) {
+    PairMark m;
+    for (const quint64 h : query.hashes()) {
+        const quint64 bit = (h >> PairSketch::kShift) % (m.bits.size() * 64);
+        m.bits[bit >> 6] |= quint64(1) << (bit & 63);
+    }
+    return m;
+}
+
 }  // namespace derived
 
 SearchFold SearchFold::of(QStringView title, QStringView plainText) {

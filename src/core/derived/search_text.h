@@ -77,6 +77,24 @@ private:
     int shift_ = 64;
 };
 
+// A sketch folded to a quarter (256 bits: its bit b sets bit b mod 256), which
+// never lies either. A map of search entries keeps these side by side, so
+// that a search over many notes reads 32 bytes a note instead of the note's
+// entry whole.
+struct PairMark {
+    std::array<quint64, 4> bits{};
+
+    // The bits a text must hold to hold every pair of the query.
+    static PairMark of(const QueryPairs& query);
+    // Whether every bit of `query` is set here.
+    bool mayHold(const PairMark& query) const {
+        quint64 missing = 0;
+        for (size_t k = 0; k < bits.size(); ++k) missing |= query.bits[k] & ~bits[k];
+        return missing == 0;
+    }
+    bool operator==(const PairMark&) const = default;
+};
+
 // A small fixed sketch of the same pairs (1,024 bits), kept in the entry itself
 // so that a search reads no other memory for most notes; a long note fills
 // it and is then decided by its full signature.
@@ -85,8 +103,10 @@ public:
     PairSketch() = default;
     explicit PairSketch(std::initializer_list<QStringView> folded);
     bool mayHold(const QueryPairs& query) const;
+    PairMark mark() const;
 
 private:
+    friend struct PairMark;
     static constexpr int kWords = 16;
     static constexpr int kShift = 54;  // 64 - log2(kWords * 64)
     std::array<quint64, kWords> bits_ = allSet();

@@ -327,4 +327,93 @@ TEST(NoteSearch, FindsWhatAPlainScanOfTenThousandNotesFinds) {
     }
 }
 
+
+// The search turns notes away by marks the map keeps beside its slots; they
+// must follow every change the map makes: a note replaced, changed in place,
+// removed (and the slots swept), added after, a copy changed apart from the
+// original, and a map filled again into the blocks another let go.
+TEST(NoteSearch, FindsWhatAPlainScanFindsThroughEveryChangeOfTheMap) {
+    const QStringList words = QStringLiteral("apple pear plum fig kiwi lime date 番茄 花园 Über").split(QLatin1Char(' '));
+    quint32 seed = 7;
+    auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    auto phrase = [&](int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i) out << words.at(int(next(quint32(words.size()))));
+        return out.join(QLatin1Char(' '));
+    };
+    // The notes as the map should hold them, in its order.
+    QList<NoteSearchData> model;
+    SearchIndexBuilder::SearchMap map;
+    auto put = [&](const NoteSearchData& n) {
+        SearchIndexBuilder().updateNoteInIndex(map, n);
+        auto at = std::find_if(model.begin(), model.end(), [&](const NoteSearchData& m) { return m.noteId == n.noteId; });
+        if (at == model.end()) model << n; else *at = n;
+    };
+    auto scan = [](const QList<NoteSearchData>& notes, const QString& query) {
+        QList<std::pair<QString, int>> hits;
+        const QString q = query.toLower();
+        for (const NoteSearchData& n : notes) {
+            const QString title = n.title.toLower();
+            const bool t = title.contains(q);
+            const bool c = SearchIndexBuilder::extractPlainText(n.blocks).toLower().contains(q);
+            if (t || c) hits.append({n.noteId, (t ? 10 : 0) + (c ? 1 : 0) + (title == q ? 20 : 0)});
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        return hits;
+    };
+    auto expectScan = [&](const SearchIndexBuilder::SearchMap& searched, const QList<NoteSearchData>& notes,
+                          const char* step) {
+        for (const QString& q : words + QStringList{"pe", "e p", "ÜBER", "quince", "missing"}) {
+            QList<std::pair<QString, int>> found;
+            for (const SearchResult& r : SearchIndexBuilder().search(searched, q, 100000)) found.append({r.noteId, r.score});
+            EXPECT_EQ(found, scan(notes, q)) << step << ": " << q.toStdString();
+        }
+    };
+
+    for (int i = 0; i < 400; ++i) put(note(QStringLiteral("n%1").arg(i), phrase(1), phrase(1 + int(next(12)))));
+    expectScan(map, model, "filled");
+
+    const SearchIndexBuilder::SearchMap copy = map;
+    const QList<NoteSearchData> copied = model;
+    for (int i = 0; i < 400; i += 7) put(note(QStringLiteral("n%1").arg(i), phrase(1), phrase(1 + int(next(12)))));
+    expectScan(map, model, "replaced");
+    expectScan(copy, copied, "the copy");
+
+    {
+        auto changed = map.find(QStringLiteral("n5"));
+        ASSERT_TRUE(changed);
+        changed->plainText = QStringLiteral("quince changed in place");
+        changed->prepareFold();
+    }
+    model[5].blocks = {paragraph(QStringLiteral("p"), QStringLiteral("quince changed in place"))};
+    expectScan(map, model, "changed in place");
+
+    const qsizetype slotsBefore = map.slotCount();
+    for (int i = 0; i < 400; ++i) {
+        if (i % 4 == 0) continue;
+        const QString id = QStringLiteral("n%1").arg(i);
+        map.remove(id);
+        model.removeIf([&](const NoteSearchData& n) { return n.noteId == id; });
+    }
+    ASSERT_LT(map.slotCount(), slotsBefore) << "the removals swept the slots";
+    expectScan(map, model, "removed");
+    for (int i = 400; i < 450; ++i) put(note(QStringLiteral("n%1").arg(i), phrase(1), phrase(1 + int(next(12)))));
+    expectScan(map, model, "added after");
+
+    SearchIndexBuilder::SearchMap::Spare spare;
+    const qsizetype room = map.slotRoom();
+    map.clearInto(spare);
+    // Empty, but with the slots of the notes it lost.
+    SearchIndexBuilder::SearchMap refilled;
+    for (int i = 0; i < 3; ++i) SearchIndexBuilder().updateNoteInIndex(refilled, note(QStringLiteral("gone%1").arg(i), "fig", "fig"));
+    for (int i = 0; i < 3; ++i) refilled.remove(QStringLiteral("gone%1").arg(i));
+    refilled.reserve(room, spare);
+    ASSERT_EQ(refilled.slotCount(), 0) << "the spare's block taken";
+    for (const NoteSearchData& n : model) SearchIndexBuilder().updateNoteInIndex(refilled, n);
+    expectScan(refilled, model, "refilled");
+}
+
 }  // namespace

@@ -112,4 +112,26 @@ TEST(SearchText, EveryPairOfATextPassesItsSketchAndSignature) {
     EXPECT_FALSE(longSignature.mayHold(derived::QueryPairs(u"zqzq")));
 }
 
+
+// The folded mark a map keeps of each sketch never turns away a text's own
+// pairs, short or long, and turns away some pairs a short text lacks.
+TEST(SearchText, EveryPairOfATextPassesItsSketchsMark) {
+    const QString units = QStringLiteral("ab北京😀cdÉé xy");
+    QString longText;
+    for (int i = 0; longText.size() < 700; ++i) longText += QString::number(i * 7919) + units;
+    for (const QString& text : {units, longText}) {
+        const derived::PairMark mark = derived::PairSketch({QStringView(text)}).mark();
+        for (qsizetype at = 0; at + 2 <= text.size(); ++at) {
+            const derived::QueryPairs query(QStringView(text).mid(at, 3));
+            EXPECT_TRUE(mark.mayHold(derived::PairMark::of(query))) << text.size() << " at " << at;
+        }
+    }
+    const derived::PairMark shortMark = derived::PairSketch({QStringView(u"ab")}).mark();
+    int refused = 0;
+    for (const char16_t* q : {u"zq", u"ba", u"qz", u"xw", u"mv"}) refused += shortMark.mayHold(derived::PairMark::of(derived::QueryPairs(q))) ? 0 : 1;
+    EXPECT_EQ(refused, 5);
+    // An entry without a sketch lets every query through.
+    EXPECT_TRUE(derived::PairSketch().mark().mayHold(derived::PairMark::of(derived::QueryPairs(u"zqzq"))));
+}
+
 }  // namespace
