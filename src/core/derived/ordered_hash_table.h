@@ -256,13 +256,22 @@ protected:
         return buckets_ ? *buckets_ : kNone;
     }
     // Shared with copies as the slots are; made this map's own first.
-    std::vector<Bucket>& ownBuckets() {
-        if (buckets_.use_count() > 1) {
-            buckets_ = std::make_shared<std::vector<Bucket>>(*buckets_);
+    std::vector<Bucket>& ownBuckets() { return madeOwn(buckets_); }
+
+    // The vector `held` points to, made this map's own first. Only the
+    // thread that changes a map copies it, so a count of one cannot grow
+    // behind its back.
+    template <class T>
+    static std::vector<T>& madeOwn(std::shared_ptr<std::vector<T>>& held) {
+        if (!held) {
+            held = std::make_shared<std::vector<T>>();
+        } else if (held.use_count() > 1) {
+            held = std::make_shared<std::vector<T>>(*held);
         } else {
+            // Ordered after the reads of the copy that was let go last.
             std::atomic_thread_fence(std::memory_order_acquire);
         }
-        return *buckets_;
+        return *held;
     }
 
     struct Slot {
@@ -290,16 +299,7 @@ protected:
         static const std::vector<Mark> kNone;
         return marks_ ? *marks_ : kNone;
     }
-    std::vector<Mark>& ownMarks() {
-        if (!marks_) {
-            marks_ = std::make_shared<std::vector<Mark>>();
-        } else if (marks_.use_count() > 1) {
-            marks_ = std::make_shared<std::vector<Mark>>(*marks_);
-        } else {
-            std::atomic_thread_fence(std::memory_order_acquire);
-        }
-        return *marks_;
-    }
+    std::vector<Mark>& ownMarks() { return madeOwn(marks_); }
     // Marks slot i again after its value changed.
     void remark(size_t i) {
         if constexpr (kMarked) ownMarks()[i] = allSlots()[i].value.mark();
@@ -309,19 +309,8 @@ protected:
         static const std::vector<Slot> kNone;
         return slots_ ? *slots_ : kNone;
     }
-    // The slots, made this map's own first. Only the thread that changes a
-    // map copies it, so a count of one cannot grow behind its back.
-    std::vector<Slot>& own() {
-        if (!slots_) {
-            slots_ = std::make_shared<std::vector<Slot>>();
-        } else if (slots_.use_count() > 1) {
-            slots_ = std::make_shared<std::vector<Slot>>(*slots_);
-        } else {
-            // Ordered after the reads of the copy that was let go last.
-            std::atomic_thread_fence(std::memory_order_acquire);
-        }
-        return *slots_;
-    }
+    // The slots, made this map's own first.
+    std::vector<Slot>& own() { return madeOwn(slots_); }
 
     void sweep() {
         std::vector<Slot>& held = own();
