@@ -81,6 +81,18 @@ protected:
         a.notePath = notePath;
         return a;
     }
+    // A window in the helper's lingering mode: it connects, reports, closes
+    // its line and then blocks until it is killed.
+    int createLingering() {
+        qputenv("TESSIK_HELPER_MODE", "linger");
+        const int id = host->createWindow(editorArgs(1, QStringLiteral("n"), QStringLiteral("/v/notes/n.md.enc")).toJson());
+        qunsetenv("TESSIK_HELPER_MODE");
+        return id;
+    }
+    bool lineClosed(int id) const {
+        const std::shared_ptr<WindowLink> l = host->link(id);
+        return l && !l->isConnected();
+    }
 
     QString support;
     FileService files;
@@ -163,17 +175,12 @@ TEST_F(WindowProcessesTest, ASlidesWindowReadsOnlyItsOwnNotesAttachments) {
 // while after it: it still counts as running, but it is not among the links
 // a call can go through, so the flush at quit does not ask it.
 TEST_F(WindowProcessesTest, AWindowWhoseLineClosedIsNoLongerCalledWhileItsProcessEnds) {
-    qputenv("TESSIK_HELPER_MODE", "linger");
-    const int id = host->createWindow(editorArgs(1, QStringLiteral("n"), QStringLiteral("/v/notes/n.md.enc")).toJson());
-    qunsetenv("TESSIK_HELPER_MODE");
+    const int id = createLingering();
     bool closed = false;
     QObject::connect(host.get(), &WindowHost::windowClosed, host.get(), [&](int gone) { closed = closed || gone == id; });
     ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }, 20000));
     const pid_t pid = reports.first()["report"]["pid"].get<pid_t>();
-    ASSERT_TRUE(pumpUntil([&] {
-        const std::shared_ptr<WindowLink> l = host->link(id);
-        return l && !l->isConnected();
-    }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return lineClosed(id); }, 10000));
     // Held there until it is killed below.
     ASSERT_EQ(::kill(pid, 0), 0) << "the helper's process ended";
     EXPECT_FALSE(closed);
@@ -189,17 +196,12 @@ TEST_F(WindowProcessesTest, AWindowWhoseLineClosedIsNoLongerCalledWhileItsProces
 // window): one that starts counts before it connects, one whose line closed
 // does not while its process ends, as a call to it would fail as gone.
 TEST_F(WindowProcessesTest, AStartingWindowIsOpenAndOneWhoseLineClosedIsNot) {
-    qputenv("TESSIK_HELPER_MODE", "linger");
-    const int id = host->createWindow(editorArgs(1, QStringLiteral("n"), QStringLiteral("/v/notes/n.md.enc")).toJson());
-    qunsetenv("TESSIK_HELPER_MODE");
+    const int id = createLingering();
     ASSERT_EQ(host->link(id), nullptr) << "connected before the event loop ran";
     EXPECT_EQ(host->openWindowIds(), QList<int>{id});
     ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }, 20000));
     const pid_t pid = reports.first()["report"]["pid"].get<pid_t>();
-    ASSERT_TRUE(pumpUntil([&] {
-        const std::shared_ptr<WindowLink> l = host->link(id);
-        return l && !l->isConnected();
-    }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return lineClosed(id); }, 10000));
     ASSERT_EQ(::kill(pid, 0), 0) << "the helper's process ended";
     EXPECT_EQ(host->openWindowIds(), QList<int>());
     EXPECT_EQ(::kill(pid, SIGKILL), 0);
